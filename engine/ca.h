@@ -1,0 +1,314 @@
+#pragma once
+// One one-dimensional cellular automaton: its type, its rule (a lookup table
+// for the digital types 10 and 11, physical parameters for the analog types
+// 12 to 19), a ring of 16 row buffers with its recent rows, two rows of
+// real-valued wave cells, its fitness account, its tile and its colours.
+//
+// Invariants whenever no operation is running:
+//  - source_row/target_row/past_row are rowbuffer[...] at their indices, the
+//    wave row pointers are waverowbuffer[...] at theirs, and the source and
+//    target indices differ;
+//  - digital: radius/states is an accepted pair, statebits = log2(states),
+//    nabesize = 2*radius+1, nabeoptions = states^nabesize <= 16384,
+//    mask = nabeoptions-1, every used lookup entry is below states;
+//  - analog: radius 1, states 256, nabeoptions 256, nabesize 0; statebits,
+//    mask and lookup keep their last digital values;
+//  - horz_count <= W.
+// All buffers are allocated once, at their largest size, by the constructor;
+// no operation allocates afterwards.
+//
+// Fields are public: the population, the file reader and writer and the
+// panels read them directly, as the record is the shared data of the system.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/host.h"
+#include "render/bitmap.h"
+
+namespace tivra {
+
+class CAlist;
+class CA;
+
+// Cells per row buffer and wave row: the widest drawing surface supported.
+// Tiles are clipped to it.
+inline constexpr int W = 4096;
+
+// Largest neighbourhood code space: radius 3 with 4 states, 4^7.
+inline constexpr int kLookupSize = 16384;
+
+// Type codes.
+enum : uint8_t {
+  kStandard = 10,
+  kReversible = 11,
+  kWaveEquation = 12,
+  kWaveEquation2 = 13,
+  kDrivenHeat = 14,
+  kOscillators = 15,
+  kWaveOsc = 16,
+  kDiverseOsc = 17,
+  kDiverseWaveOsc = 18,
+  kFermiPastaUlam = 19,
+};
+
+// The labels of the ten types, by code - 10.
+extern const char* const kTypeLabels[10];
+
+inline bool IsDigital(int type) { return type == kStandard || type == kReversible; }
+
+// 1 if both codes are digital or both are analog, else 0.
+uint8_t Compatible(int type1, int type2);
+
+// Radius and states presets of the "Radius and States" list (row 11 is the
+// analog size, refused for a digital CA), and the sizes a randomly typed
+// digital CA takes.
+extern const int16_t RADIUS[12];
+extern const int16_t STATES[12];
+extern const char* const kRadiusStatesLabels[12];
+extern const int16_t StartRadius[10];
+extern const int16_t StartStates[10];
+
+// The display byte of a wave quantity x with range `range`: the truncation
+// toward zero of (x + range) * 255 / (2 * range), kept to its low 8 bits.
+// Defined for every input: NaN gives 127, values beyond the 32-bit integer
+// range saturate before the low 8 bits are taken.
+uint8_t DisplayByte(float x, float range);
+
+// One cell of an analog row.
+class Wavecell {
+ public:
+  Wavecell();  // draws its four factors from the random source (8 draws)
+  uint8_t state;
+  float intensity;
+  float velocity;
+  float friction_multiplier;
+  float spring_multiplier;
+  float driver_multiplier;
+  float frequency_multiplier;
+};
+
+// The periodic source cell every CA owns.
+class Generator {
+ public:
+  explicit Generator(CA* myca);
+  void Seed();
+  void Step();
+
+  CA* ca_ptr;
+  int16_t location;
+  uint8_t state;
+  float intensity;
+  float velocity;
+  float time;
+};
+
+class CA {
+ public:
+  // The window target that finished rows are copied into.
+  using DC = WindowSurface&;
+  using UpdateFn = void (CA::*)(DC);
+  using CellFn = void (CA::*)(int16_t, int16_t, int16_t);
+  using Cell2Fn = void (CA::*)(int16_t, int16_t, int16_t, int16_t, int16_t);
+
+  explicit CA(CAlist* mylist);
+  ~CA();
+  CA(const CA&) = delete;
+  CA& operator=(const CA&) = delete;
+
+  // False when an allocation failed during construction (the message has
+  // been shown and the destroy request sent); such a record must not be used.
+  bool Allocated() const { return allocated; }
+
+  // --- lifecycle -------------------------------------------------------
+  bool Allocate();
+  void Settype(int newtype);
+  int Gettype() const { return type_ca; }
+  void Changeradiusandstates(int iradius, int istates);
+  void CopyCA(const CA& goodCA);
+  void Update(DC hdc) { (this->*UpdateFunction)(hdc); }
+  void SyncRows();
+  void Locate(int itile_number, int dmaxx, int dmaxy, int CA_count_per_edge);
+
+  // --- accessors -------------------------------------------------------
+  int Getradius() const { return radius; }
+  int Getstates() const { return states; }
+  int Getwrapflag() const { return wrapflag; }
+  void Setwrapflag(int onoff) { wrapflag = static_cast<uint8_t>(onoff); }
+  int Getgeneratorflag() const { return generatorflag; }
+  float Getlambda() const { return static_cast<float>(lambda); }
+  float Getmaxintensity() const { return max_intensity; }
+  float Getmaxvelocity() const { return max_velocity; }
+  float Get_time_step() const { return time_step; }
+  float Get_space_step() const { return space_step; }
+  int Getband() const { return band_count; }
+  float Get_heat_inc() const { return heat_inc; }
+  float Get_friction() const { return friction_multiplier; }
+  float Get_spring() const { return spring_multiplier; }
+  float Get_mass() const { return mass; }
+  float Get_driver_amp() const { return driver_multiplier; }
+  float Get_driver_freq() const { return frequency_multiplier; }
+  double Getscore() const { return score; }
+  double Getentropy() const { return entropy; }
+  double Gettargetentropy() const { return target_entropy; }
+  double Getfailstripe() const { return fail_stripe; }
+  double Getentropybonus() const { return entropy_bonus; }
+  int Getshowmode() const { return showmode; }
+  void Setshowmode(int mode) { showmode = static_cast<int16_t>(mode); }
+  void Setentropyflag(int onoff);
+  void Resetscore() { score = 0; }
+
+  // --- digital rules ---------------------------------------------------
+  void Lambdalookup();
+  void Changelambda(float increment);
+  void Setlambda(float newlambda);
+  void Computeactual_lambda();
+  void Symmetrize();
+  void Reverse();
+  void StandardUpdate(DC hdc);
+  void ReversibleUpdate(DC hdc);
+  void Resetfreq();
+
+  // --- seeding ---------------------------------------------------------
+  void InitSeed();
+  void Seed();
+  void Sineseed();
+  void Oneseed();
+  void Zeroseed();
+
+  // --- analog rules ----------------------------------------------------
+  void WaveUpdate(DC hdc);
+  void WaveUpdate2(DC hdc);
+  void WaveUpdateStep(DC hdc);
+  void WaveVelInt1(int16_t l, int16_t c, int16_t r);
+  void WaveVelInt2(int16_t ll, int16_t l, int16_t c, int16_t r, int16_t rr);
+  void HeatInt1(int16_t l, int16_t c, int16_t r);
+  void Oscillator(int16_t l, int16_t c, int16_t r);
+  void OscillatorWave(int16_t l, int16_t c, int16_t r);
+  void DiverseOscillator(int16_t l, int16_t c, int16_t r);
+  void DiverseOscillatorWave(int16_t l, int16_t c, int16_t r);
+  void UlamWave(int16_t l, int16_t c, int16_t r);
+  // Periodic bounding into [vlo, vhi]; ends for every input.
+  static void RealWrap(float& vx, float vlo, float vhi);
+
+  // --- physical parameters ---------------------------------------------
+  void Adjust_acceleration_multiplier();
+  void Change_time_step(int updown);
+  void Change_space_step(int updown);
+  void Change_band_count(int updown);
+  void Change_max_intensity(int updown);
+  void Change_max_velocity(int updown);
+  void Change_heat_inc(int updown);
+  void Change_spring(int updown);
+  void Change_friction(int updown);
+  void Change_driver_amp(int updown);
+  void Change_driver_freq(int updown);
+  void Change_mass(int updown);
+  void Set_time_step(double ts);
+  void Set_space_step(double ss);
+  void Set_band_count(double bc);
+  void Set_max_velocity(double mv);
+  void Set_max_intensity(double mi);
+  void Set_heat_inc(double hi);
+  void Set_spring(double s);
+  void Set_friction(double f);
+  void Set_driver_amp(double da);
+  void Set_driver_freq(double df);
+  void Set_mass(double m);
+  void Setfailstripe(int updown);
+  void Setentropybonus(int updown);
+  void Setgeneratorflag(int onoff);
+
+  // --- fitness ---------------------------------------------------------
+  void Entropy();
+  void Avoidstripes();
+  void Changeentropy(double newentropy) { target_entropy = newentropy; }
+
+  // --- reproduction ----------------------------------------------------
+  void Become_child_of(const CA* mom, const CA* dad);
+  void Mutate(float mutation_strength);
+
+  // --- drawing ---------------------------------------------------------
+  void Show(DC hdc);
+  void Setcolortable();
+  void Setoldcolor();
+  uint32_t Color_look(int i) const { return colortable[lookup[i]]; }
+
+  // --- information grid ------------------------------------------------
+  void Install_Ramp(int paramcode, double rampvalue);
+
+  // True when this CA is its population's focus.
+  bool IsFocus() const;
+
+  // --- the record, in declaration order ---------------------------------
+  WindowBitmap* WBM = nullptr;
+  WindowHost* hwnd = nullptr;
+  uint32_t colortable[256] = {};
+  CAlist* calist_ptr = nullptr;
+  uint8_t type_ca = 0;
+  int16_t minx = 0, miny = 0, maxx = 0, maxy = 0;
+  int16_t horz_count = 0, vert_count = 0;
+  int16_t tile_number = 0;
+  int16_t computed_lines = 0;
+  int16_t row_number = 0;
+  int32_t cellcount = 0;
+  uint8_t wrapflag = 0;
+  uint8_t generatorflag = 0;
+  std::unique_ptr<Generator> generator_ptr;
+  double fitness = 0;
+  uint8_t entropyflag = 1;
+  double entropy = 0;
+  double target_entropy = 0.5;
+  double entropy_bonus = 200;
+  double fail_stripe = -100;
+  double score = 0;
+  uint8_t sourcerowindex = 0, targetrowindex = 1;
+  uint8_t* source_row = nullptr;
+  uint8_t* target_row = nullptr;
+  std::unique_ptr<uint8_t[]> rowbuffer[16];
+  std::unique_ptr<uint32_t[]> freqlookup;
+  int16_t radius = 0;
+  int16_t states = 0;
+  int16_t statebits = 0;
+  int16_t nabesize = 0;
+  uint16_t nabeoptions = 0;
+  uint16_t mask = 0;
+  double lambda = 0.3;
+  double actual_lambda = 0;
+  std::unique_ptr<uint8_t[]> lookup;
+  uint8_t pastrowindex = 15;
+  uint8_t* past_row = nullptr;
+  int16_t band_count = 64;
+  float max_intensity = 0;
+  float max_velocity = 0;
+  int16_t showmode = 0;
+  float time = 0;
+  float time_step = 0, space_step = 0;
+  float acceleration_multiplier = 0;
+  float half_time_step = 0;
+  Wavecell* wave_source_row = nullptr;
+  Wavecell* wave_target_row = nullptr;
+  uint8_t wavesourceindex = 0, wavetargetindex = 1;
+  std::unique_ptr<Wavecell[]> waverowbuffer[2];
+  int16_t oldstates = 8, oldradius = 1;
+  float friction_multiplier = 0;
+  float spring_multiplier = 0;
+  float driver_multiplier = 0;
+  float frequency_multiplier = 0;
+  float mass = 0;
+  float frequency_factor = 0;
+  float heat_inc = 1;
+  UpdateFn UpdateFunction = nullptr;
+  CellFn UpdateCell = nullptr;
+  Cell2Fn UpdateCell2 = nullptr;
+
+  // False after a failed allocation (see Allocated()).
+  bool allocated = true;
+
+  // --- implementation details of the row steps (owned by their files) ---
+  // [digital-impl]
+  // [analog-impl]
+  // [show-impl]
+};
+
+}  // namespace tivra

@@ -1,0 +1,165 @@
+#pragma once
+// The population: 36 CA records, of which the first `count` are shown side by
+// side in a square grid of tiles filling the main window's client area. It
+// lays the tiles out, keeps one CA as the focus, can zoom the focus to the
+// whole window, runs the tick, breeds, broadcasts settings to every shown CA
+// and saves and loads single CAs and whole experiments.
+//
+// Invariants: `focus` is one of list[0] .. list[count-1]; after a layout every
+// shown tile lies inside the client area (and within the row width W).
+// Records are never created or destroyed while the program runs.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/ca.h"
+#include "engine/host.h"
+#include "render/bitmap.h"
+
+namespace tivra {
+
+inline constexpr int kMaxCAs = 36;
+
+// View modes (the World panel's radio button ids).
+enum : int16_t {
+  kCycleDown = 648,
+  kScrollUp = 649,
+  kWireView = 650,
+  kGraphView = 651,
+};
+
+class CAlist {
+ public:
+  using DC = WindowSurface&;
+
+  // Builds `maxcount` (36) CAs. On a failed allocation the message has been
+  // shown, the destroy request sent, and Ok() is false.
+  CAlist(WindowHost* myhwnd, int maxcount);
+  ~CAlist();
+  CAlist(const CAlist&) = delete;
+  CAlist& operator=(const CAlist&) = delete;
+  bool Ok() const { return ok; }
+
+  // --- layout, focus and the tick ---------------------------------------
+  void Locate(int dmaxx, int dmaxy);
+  void Update_and_Show(DC hdc);
+  void Seed();
+  int Changecount(int icount);
+  int Bumpcount(int updown);
+  int Zoom(int onoff);
+  void Boxfocus(DC hdc, uint32_t color);
+  int Setfocus(DC hdc, CA* new_focus);
+  CA* Getfocus(int x, int y);
+  void DrawDivider(DC hdc);
+  void SetWindowBitmap(WindowBitmap* myWBM);
+  void SetSleep(int onoff) { sleep = static_cast<int16_t>(onoff); }
+  void ToggleSleep() { sleep ^= 1; }
+  int GetSleep() const { return sleep; }
+  int Count() const { return count; }
+  CA* FocusCA() const { return focus; }
+  CA* GetCA(int i) const { return list[i].get(); }
+  void Setviewmode(int mode);
+
+  // --- plain accessors --------------------------------------------------
+  unsigned char Getbreedflag() const { return breedflag; }
+  void Setbreedflag(unsigned char onoff) { breedflag = onoff; }
+  unsigned char Getmutateflag() const { return mutateflag; }
+  void Setmutateflag(unsigned char onoff) { mutateflag = onoff; }
+  unsigned char Getstripekillflag() const { return stripekillflag; }
+  void Setstripekillflag(int onoff) { stripekillflag = static_cast<uint8_t>(onoff); }
+  unsigned char Getstripeseedflag() const { return stripeseedflag; }
+  void Setstripeseedflag(int onoff) { stripeseedflag = static_cast<uint8_t>(onoff); }
+  int Getevolve() const { return evolveflag; }
+  void SetEvolve(unsigned char method) { evolveflag = method; }
+  float Getmutation() const { return mutation_strength; }
+  int Getbreedingsteps() const { return breedcycle; }
+  int Getshowvelocity() const { return showvelocity; }
+  void Setshowvelocity(int onoff) { showvelocity = static_cast<int16_t>(onoff); }
+  int Getviewmode() const { return viewmode; }
+  void Setgraphflag(int onoff) { graphflag = static_cast<uint8_t>(onoff); }
+  void Setwireflag(int onoff) { wireflag = static_cast<uint8_t>(onoff); }
+  void Setscrollflag(int onoff) { scrollflag = static_cast<uint8_t>(onoff); }
+
+  // --- reproduction and the evolve cycle --------------------------------
+  void Evolve();
+  void Sortfitness();
+  void Mutate();
+  void Breed();
+  void Copymutate();
+  void CopyCA(CA* ca1, CA* ca2);
+  void Randomize();
+  void Resetscores();
+  void Setbreedcycle(int updown);
+  void Setmutation(int updown);
+
+  // --- broadcast to every shown CA --------------------------------------
+  void Setentropy(int onoff);
+  void Setwrapflag(int onoff);
+  void Setgeneratorflag(int onoff);
+  void Changeradiusandstates(int iradius, int istates);
+  void Symmetrize();
+  void Reverse();
+  void Lambdalookup();
+  void Changelambda(float newlambda);
+  void Oneseed();
+  void Zeroseed();
+  void Sineseed();
+  void Setcolortable();
+  void Setshowmode(int newmode);
+  void Changeentropy(double newentropy);
+  void Setfailstripe(int updown);
+  void Setentropybonus(int updown);
+  void Change_time_step(int updown);
+  void Change_space_step(int updown);
+  void Change_band_count(int updown);
+  void Change_max_intensity(int updown);
+  void Change_max_velocity(int updown);
+  void Change_heat_inc(int updown);
+  void Change_spring(int updown);
+  void Change_friction(int updown);
+  void Change_driver_amp(int updown);
+  void Change_driver_freq(int updown);
+  void Change_mass(int updown);
+  void SetCAType(CA* target, uint8_t newtype);
+  void SetAllType(uint8_t newtype);
+
+  // --- files ------------------------------------------------------------
+  void Saveindividual(const std::string& filename, CA* target);
+  void Loadindividual(const std::string& filename, CA* target);
+  void Saveall(const std::string& filename);
+  void Loadall(const std::string& filename);
+
+  // --- information grid ---------------------------------------------------
+  void CheckRange(int paramcode, double* minmax);
+  void Install_Ramp(int paramcode, const double* ramptable);
+
+  // --- the record, in declaration order ---------------------------------
+  WindowHost* hwnd = nullptr;
+  WindowBitmap* WBM = nullptr;
+  int16_t count = 9;
+  std::unique_ptr<CA> list[kMaxCAs];
+  CA* focus = nullptr;
+  uint8_t zoomflag = 0;
+  float mutation_strength = 0.1f;
+  int16_t CA_count_per_edge = 3;
+  int16_t sleep = 0;
+  int16_t best_list[kMaxCAs] = {};
+  uint8_t mutateflag = 0;
+  uint8_t breedflag = 0;
+  uint16_t breedcycle = 600;
+  int16_t breedcycle_count = 0;
+  uint8_t evolveflag = 0;
+  int16_t viewmode = kScrollUp;
+  int16_t showvelocity = 0;
+  uint8_t graphflag = 0, wireflag = 0, scrollflag = 0;
+  uint8_t stripekillflag = 0, stripeseedflag = 0;
+
+  // Ticks since the last copy of tile rows to the window.
+  int16_t blt_flag = 0;
+  // Number of records actually built (36 unless an allocation failed).
+  int built = 0;
+  bool ok = true;
+};
+
+}  // namespace tivra

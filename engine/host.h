@@ -1,0 +1,60 @@
+#pragma once
+// The platform layer the engine reaches out through.
+//
+// `WindowHost` is the main window as the population and the CAs see it: its
+// client size, its message boxes, and the requests they send it (destroy,
+// the Clear command 100, the re-layout WM_SIZE 0, 0, the beep). The Qt
+// application, the headless runner and the tests each implement it; every
+// call is synchronous and returns only when the window has done it.
+//
+// `Profile` is the user profile (section "Tivra"): integers read with a
+// default, strings written at once.
+//
+// `update_flag` is the panel refresh flag: any code that changes what the
+// panels show sets it to 1; the tick sends the refresh command to every open
+// panel and clears it. It is a plain global so that the engine can set it
+// without knowing who listens.
+
+#include <string>
+#include <string_view>
+
+namespace tivra {
+
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgIcon { Exclamation, Information, Question, Stop };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct ClientSize {
+  int width = 0;
+  int height = 0;
+};
+
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+  // The client area in pixels.
+  virtual ClientSize GetClientSize() const = 0;
+  // A message box owned by the main window; returns the button pressed.
+  virtual MsgResult MessageBox(std::string_view text, std::string_view caption, MsgButtons buttons,
+                               MsgIcon icon) = 0;
+  // WM_DESTROY: the program is to end (after a fatal allocation failure).
+  virtual void Destroy() = 0;
+  // WM_COMMAND 100: blank the window, draw the focus frame and the dividers.
+  virtual void Clear() = 0;
+  // WM_SIZE with both parameters 0: lay the tiles out again for the client size.
+  virtual void Relayout() = 0;
+  // The default beep.
+  virtual void Beep() = 0;
+};
+
+class Profile {
+ public:
+  virtual ~Profile() = default;
+  virtual int GetProfileInt(std::string_view section, std::string_view key, int fallback) = 0;
+  virtual void WriteProfileString(std::string_view section, std::string_view key,
+                                  std::string_view value) = 0;
+};
+
+extern int update_flag;
+
+}  // namespace tivra

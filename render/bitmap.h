@@ -1,0 +1,139 @@
+#pragma once
+// The one drawing surface of the program and the window's picture.
+//
+// `WindowBitmap` holds two rasters of the same size (the screen size the host
+// reports, already clipped to the engine's row width by the creator):
+//  - the off-screen bitmap, into which every CA draws its rows, and
+//  - the window raster (`WindowSurface`), the content of the main window's
+//    client area: what a user sees.
+// Operations that the window shows (`WBMBitBlt`, `WBMWireBlt`, `Repaint`,
+// the window half of `Clear`, `PutRectangle`, `WBMMoveTo`/`WBMLineTo`) write
+// the window raster and add the rectangle they changed to its damage region;
+// the window takes and clears that region after each tick and paints only it.
+//
+// Colours at every interface are packed red + 256*green + 65536*blue. They are
+// converted once, where a pixel is stored, to the raster's 0xFFRRGGBB form
+// (QImage::Format_RGB32 reads it as it is). Coordinates are client pixels;
+// rectangles include all four edges. Every operation clips to the raster, so
+// no call can write outside it.
+//
+// This layer depends on nothing but the standard library and calls nobody.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tivra {
+
+// A rectangle with all four edges included.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = -1;
+  int bottom = -1;
+  bool Empty() const { return right < left || bottom < top; }
+  bool operator==(const Rect&) const = default;
+};
+
+// Packed red + 256*green + 65536*blue to the stored 0xFFRRGGBB pixel, and back.
+constexpr uint32_t PixelFromColor(uint32_t color) {
+  return 0xFF000000u | ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
+}
+constexpr uint32_t ColorFromPixel(uint32_t pixel) {
+  return ((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16);
+}
+
+// A plain raster of 0xFFRRGGBB pixels, row after row.
+class Raster {
+ public:
+  Raster() = default;
+  Raster(int width, int height, uint32_t color);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+  const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+  const uint32_t* Data() const { return pixels_.data(); }
+  // The packed colour at (x, y); 0 outside the raster.
+  uint32_t ColorAt(int x, int y) const;
+  // Clip a rectangle to the raster.
+  Rect Clip(Rect r) const;
+  void Fill(Rect r, uint32_t color);
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint32_t> pixels_;
+};
+
+// The window's content: its raster, the current pen position and the damage
+// region (the rectangles changed since the window last took them).
+class WindowSurface {
+ public:
+  Raster& Pixels() { return raster_; }
+  const Raster& Pixels() const { return raster_; }
+  // Add a rectangle (clipped to the raster) to the damage region.
+  void Damage(Rect r);
+  // Hand the damage region to the painter and clear it.
+  std::vector<Rect> TakeDamage();
+  const std::vector<Rect>& PendingDamage() const { return damage_; }
+
+ private:
+  friend class WindowBitmap;
+  Raster raster_;
+  std::vector<Rect> damage_;
+  int penx_ = 0;
+  int peny_ = 0;
+};
+
+class WindowBitmap {
+ public:
+  // A bitmap of cx x cy pixels, and a window raster of the same size, both
+  // filled with `background`. Throws std::bad_alloc when the rasters cannot
+  // be allocated; the creator reports "Failure in Bitmap Allocation!".
+  WindowBitmap(int cx, int cy, uint32_t background);
+
+  int Width() const { return WBM_CX; }
+  int Height() const { return WBM_CY; }
+  const Raster& Bitmap() const { return bitmap_; }
+  // The window target: passed as `hdc` to every drawing operation.
+  WindowSurface& Window() { return window_; }
+  const WindowSurface& Window() const { return window_; }
+
+  // Whole bitmap and whole window (the client rectangle `client`, clipped) filled with `col`.
+  void Clear(Rect client, uint32_t col);
+  // Rectangle filled with black, bitmap only.
+  void ClearSection(int left, int top, int right, int bottom);
+  // The window's invalid rectangle copied from the bitmap.
+  void Repaint(WindowSurface& hdc, Rect invalid);
+  // Pen for the lines that follow, in both places (style and width are kept
+  // for the interface; every line is one pixel wide and solid).
+  void Getpen(WindowSurface& hdc, int style, int width, uint32_t col);
+  void Discardpen(WindowSurface& hdc);
+  void WBMMoveTo(WindowSurface& hdc, int x, int y);
+  void WBMLineTo(WindowSurface& hdc, int x, int y);
+  void PutRectangle(WindowSurface& hdc, int x0, int y0, int x1, int y1, uint32_t color);
+  void WBMOnlyPutPixel(int x, int y, uint32_t color) {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(WBM_CX) &&
+        static_cast<unsigned>(y) < static_cast<unsigned>(WBM_CY)) {
+      bitmap_.Row(y)[x] = PixelFromColor(color);
+    }
+  }
+  // Row `y` of the bitmap for writing a run of pixels at once (already
+  // converted with PixelFromColor); the caller keeps x within Width().
+  uint32_t* BitmapRow(int y) { return bitmap_.Row(y); }
+  void WBMBumpup(int left, int top, int right, int bottom, int length);
+  void WBMBitBlt(WindowSurface& hdc, int left, int top, int right, int bottom);
+  void WBMWireBlt(WindowSurface& hdc, int left, int top, int right, int num);
+
+ private:
+  int16_t WBM_CX;
+  int16_t WBM_CY;
+  Raster bitmap_;
+  WindowSurface window_;
+  uint32_t pen_color_ = 0;
+  uint32_t old_pen_color_ = 0;
+  int bmpx_ = 0;
+  int bmpy_ = 0;
+};
+
+}  // namespace tivra

@@ -1,0 +1,1 @@
+# GUI suites run on Qt's offscreen platform (the GUI flag).

@@ -1,0 +1,1 @@
+tivra_gtest(NAME bitmap_test SOURCES render/bitmap_test.cpp LIBS render)
