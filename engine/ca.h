@@ -308,6 +308,14 @@ class CA {
   // --- implementation details of the row steps (owned by their files) ---
   // [digital-impl]
   // [analog-impl]
+  // The row functions instantiated per cell rule, so that the per-cell call
+  // inlines; the dispatch table of Settype points at these for the analog
+  // types (explicitly instantiated beside the rules). WaveUpdate and
+  // WaveUpdate2 are the same steps calling through UpdateCell/UpdateCell2.
+  template <CellFn Rule>
+  void WaveUpdateT(DC hdc);
+  template <Cell2Fn Rule>
+  void WaveUpdate2T(DC hdc);
   // [show-impl]
 };
 
