@@ -1,0 +1,6 @@
+# The headless runner, driven as a built binary.
+tivra_gtest(NAME tivra_run_test
+  SOURCES cli/tivra_run_test.cpp ${PROJECT_SOURCE_DIR}/cli/terminal_host.cpp
+  LIBS engine Qt6::Core Qt6::Gui)
+target_compile_definitions(tivra_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>")
+add_dependencies(tivra_run_test tivra-run)

@@ -1,0 +1,132 @@
+#include "cli/options.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace tivra::cli {
+
+const char* const kUsage =
+    "usage: tivra-run [options]\n"
+    "  --seed N               seed the random source with rseed(N), N from 1 to 65535, instead of Randomize from the clock\n"
+    "  --size WxH             client area in pixels (default 640x480)\n"
+    "  --experiment FILE      load an experiment file (.CAS) after start-up\n"
+    "  --load FILE            load a single CA file (.CA) into the focus CA\n"
+    "  --zoom                 zoom the focus CA to the whole client area (then lay out again)\n"
+    "  --ticks N              run N ticks of the population (default 0)\n"
+    "  --rows FILE            after every tick append one line: the focus CA's newest row, its first horz_count cell values as decimal integers separated by commas\n"
+    "  --state FILE           at the end write JSON\n"
+    "  --png FILE             at the end write the window picture as PNG\n"
+    "  --save FILE            at the end save the focus CA as a .CA file\n"
+    "  --save-experiment FILE at the end save the experiment as a .CAS file\n"
+    "  --overwrite            answer Yes to \"Do you want to overwrite the existing file?\" (default: No)\n"
+    "  --help, --version\n";
+
+namespace {
+
+// A whole decimal number without sign, within [lo, hi].
+std::optional<long long> WholeNumber(const QString& text, long long lo, long long hi) {
+  static const QRegularExpression digits("^[0-9]{1,18}$");
+  if (!digits.match(text).hasMatch()) return std::nullopt;
+  bool ok = false;
+  long long v = text.toLongLong(&ok);
+  if (!ok || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption seed("seed", "", "N");
+  const QCommandLineOption size("size", "", "WxH");
+  const QCommandLineOption experiment("experiment", "", "FILE");
+  const QCommandLineOption load("load", "", "FILE");
+  const QCommandLineOption zoom("zoom");
+  const QCommandLineOption ticks("ticks", "", "N");
+  const QCommandLineOption rows("rows", "", "FILE");
+  const QCommandLineOption state("state", "", "FILE");
+  const QCommandLineOption png("png", "", "FILE");
+  const QCommandLineOption save("save", "", "FILE");
+  const QCommandLineOption save_experiment("save-experiment", "", "FILE");
+  const QCommandLineOption overwrite("overwrite");
+  const QCommandLineOption help("help");
+  const QCommandLineOption version("version");
+  parser.addOptions({seed, size, experiment, load, zoom, ticks, rows, state, png, save,
+                     save_experiment, overwrite, help, version});
+
+  QStringList list{"tivra-run"};
+  for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
+
+  ParseResult result;
+  Options& o = result.options;
+  if (!parser.parse(list)) {
+    result.error = parser.errorText().toStdString();
+    return result;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    result.error = "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
+    return result;
+  }
+  // Options given twice are ambiguous in a script: refuse them.
+  for (const QString& name : parser.optionNames()) {
+    if (parser.optionNames().count(name) > 1) {
+      result.error = "option --" + name.toStdString() + " given more than once";
+      return result;
+    }
+  }
+  o.help = parser.isSet(help);
+  o.version = parser.isSet(version);
+  if (parser.isSet(seed)) {
+    auto v = WholeNumber(parser.value(seed), 1, 65535);
+    if (!v) {
+      result.error = "--seed takes a whole number from 1 to 65535, not '" +
+                     parser.value(seed).toStdString() + "'";
+      return result;
+    }
+    o.seed = static_cast<unsigned>(*v);
+  }
+  if (parser.isSet(size)) {
+    static const QRegularExpression form("^([0-9]{1,9})x([0-9]{1,9})$");
+    auto m = form.match(parser.value(size));
+    auto w = m.hasMatch() ? WholeNumber(m.captured(1), 1, kMaxEdge) : std::nullopt;
+    auto h = m.hasMatch() ? WholeNumber(m.captured(2), 1, kMaxEdge) : std::nullopt;
+    if (!w || !h) {
+      result.error = "--size takes WxH with W and H from 1 to " + std::to_string(kMaxEdge) +
+                     ", not '" + parser.value(size).toStdString() + "'";
+      return result;
+    }
+    o.width = static_cast<int>(*w);
+    o.height = static_cast<int>(*h);
+  }
+  if (parser.isSet(ticks)) {
+    auto v = WholeNumber(parser.value(ticks), 0, 1'000'000'000'000LL);
+    if (!v) {
+      result.error = "--ticks takes a whole number from 0 to 1000000000000, not '" +
+                     parser.value(ticks).toStdString() + "'";
+      return result;
+    }
+    o.ticks = *v;
+  }
+  struct FileOption {
+    const QCommandLineOption& option;
+    std::string& target;
+  };
+  for (const FileOption& f : {FileOption{experiment, o.experiment}, FileOption{load, o.load},
+                              FileOption{rows, o.rows}, FileOption{state, o.state},
+                              FileOption{png, o.png}, FileOption{save, o.save},
+                              FileOption{save_experiment, o.save_experiment}}) {
+    if (!parser.isSet(f.option)) continue;
+    f.target = parser.value(f.option).toLocal8Bit().toStdString();
+    if (f.target.empty()) {
+      result.error = "--" + f.option.names().first().toStdString() + " needs a file name";
+      return result;
+    }
+  }
+  o.zoom = parser.isSet(zoom);
+  o.overwrite = parser.isSet(overwrite);
+  return result;
+}
+
+}  // namespace tivra::cli

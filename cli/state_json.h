@@ -1,0 +1,21 @@
+#pragma once
+// The population's state as JSON, for scripts that read a run's result.
+// Reals are written in their shortest round-trip form (a float field as the
+// shortest text that reads back to the same float); non-finite reals, which
+// JSON cannot hold, are written as null.
+
+#include <cstdint>
+#include <ostream>
+
+#include "engine/calist.h"
+
+namespace tivra::cli {
+
+struct RunInfo {
+  uint16_t seed = 0;
+  long long ticks = 0;
+};
+
+void WriteStateJson(std::ostream& out, const CAlist& population, const RunInfo& run);
+
+}  // namespace tivra::cli

@@ -1,0 +1,291 @@
+// tivra-run end to end: the built binary, its files and its exit codes.
+
+#include <sys/wait.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/terminal_host.h"
+#include "engine/calist.h"
+#include "engine/random.h"
+#include "render/bitmap.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class TivraRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("tivra_run_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+
+  RunResult Run(const std::vector<std::string>& args) const {
+    std::string cmd = "'" TIVRA_RUN_PATH "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    cmd += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
+    RunResult r;
+    int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+  }
+
+  QJsonObject State(const fs::path& p) const {
+    QJsonParseError error;
+    auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(p)), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return doc.object();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TivraRun, SameSeedGivesSameStateAndAnotherSeedAnother) {
+  auto run = [&](const std::string& seed, const std::string& name) {
+    RunResult r = Run({"--seed", seed, "--ticks", "30", "--state", Path(name).string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return ReadFile(Path(name));
+  };
+  const std::string a = run("1234", "a.json");
+  const std::string b = run("1234", "b.json");
+  const std::string c = run("1235", "c.json");
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+
+  QJsonObject s = State(Path("a.json"));
+  EXPECT_EQ(s["W"].toInt(), 4096);
+  EXPECT_EQ(s["seed"].toInt(), 1234);
+  EXPECT_EQ(s["ticks"].toInt(), 30);
+  EXPECT_EQ(s["count"].toInt(), 9);
+  EXPECT_EQ(s["viewmode"].toInt(), 649);
+  ASSERT_EQ(s["cas"].toArray().size(), 9);
+  QJsonObject ca = s["cas"].toArray()[0].toObject();
+  EXPECT_EQ(ca["type_ca"].toInt(), 12);
+  EXPECT_EQ(ca["horz_count"].toInt(), 209);
+  EXPECT_EQ(ca["source_row"].toArray().size(), 209);
+  EXPECT_EQ(ca["intensity"].toArray().size(), 209);
+  EXPECT_EQ(ca["colortable"].toArray().size(), 256);
+  EXPECT_FALSE(ca.contains("lookup"));
+}
+
+// A Standard CA of radius 1 and 2 states with rule 90, no wrap, and a single
+// live cell in the middle of a 99-cell row.
+std::string Rule90File(int cells, int live) {
+  std::string f = "\r\n1D CA file format 3.\r\nCA type 10\r\nradius 1 states 2.\r\n";
+  f += "The lookup table with 8 entries follows:\r\n0,1,0,1,1,0,1,0,\r\n";
+  f += "The color table with 2 Red,Green,Blue values follows:\r\n0,0,0,255,255,255,\r\n";
+  f += "Show mode is 0\r\nGenerator flag is 0\r\nWrap flag is 0\r\nLambda value of 0.50\r\n";
+  f += "Entropy level of 0.50\r\nEntropy score of 200.00\r\nFailstripe value of -100.00\r\n";
+  f += "The source_row with " + std::to_string(cells) + " values follows:";
+  for (int i = 0; i < cells; ++i) {
+    if (i % 27 == 0) f += "\r\n";
+    f += i == live ? "1," : "0,";
+  }
+  return f;
+}
+
+TEST_F(TivraRun, Rule90FromOneCellGivesPascalsTriangleModTwo) {
+  // Zoomed into a 101 x 60 client area the tile is 99 cells wide.
+  WriteFile(Path("rule90.CA"), Rule90File(99, 49));
+  RunResult r = Run({"--seed", "5", "--size", "101x60", "--load", Path("rule90.CA").string(),
+                     "--zoom", "--ticks", "40", "--rows", Path("rows.txt").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  std::istringstream rows(ReadFile(Path("rows.txt")));
+  std::string line;
+  int t = 0;
+  while (std::getline(rows, line)) {
+    ++t;
+    std::vector<int> cells;
+    std::istringstream in(line);
+    std::string v;
+    while (std::getline(in, v, ',')) cells.push_back(std::stoi(v));
+    ASSERT_EQ(cells.size(), 99u) << "row " << t;
+    for (int i = 0; i < 99; ++i) {
+      const int k = i - 49;
+      // Lucas: C(t, m) is odd exactly when m and t - m share no bit.
+      int expected = 0;
+      if (std::abs(k) <= t && (t + k) % 2 == 0) {
+        const int m = (t + k) / 2;
+        expected = (m & (t - m)) == 0 ? 1 : 0;
+      }
+      ASSERT_EQ(cells[i], expected) << "row " << t << " cell " << i;
+    }
+  }
+  EXPECT_EQ(t, 40);
+}
+
+TEST_F(TivraRun, PngHoldsTheWindowPictureAtTheClientSize) {
+  RunResult r = Run({"--seed", "77", "--size", "200x150", "--ticks", "7", "--png",
+                     Path("w.png").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  QImage image(QString::fromStdString(Path("w.png").string()));
+  ASSERT_FALSE(image.isNull());
+  ASSERT_EQ(image.width(), 200);
+  ASSERT_EQ(image.height(), 150);
+
+  // The same start-up in this process gives the window raster to compare with.
+  tivra::cli::TerminalHost host(200, 150, false);
+  tivra::rseed(77);
+  tivra::WindowBitmap bitmap(200, 150, 0);
+  tivra::CAlist population(&host, tivra::kMaxCAs);
+  ASSERT_TRUE(population.Ok());
+  population.SetWindowBitmap(&bitmap);
+  host.Attach(&population, &bitmap);
+  host.Relayout();
+  for (int t = 0; t < 7; ++t) population.Update_and_Show(bitmap.Window());
+
+  const tivra::Raster& raster = bitmap.Window().Pixels();
+  int lit = 0;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const uint32_t expected = raster.ColorAt(x, y);
+      const QRgb p = image.pixel(x, y);
+      const uint32_t got = qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16);
+      ASSERT_EQ(got, expected) << "pixel " << x << "," << y;
+      lit += got != 0;
+    }
+  }
+  EXPECT_GT(lit, 0) << "the frames and tiles are drawn";
+}
+
+TEST_F(TivraRun, SavedExperimentLoadsBackTheSameCAs) {
+  const std::string cas = Path("run.CAS").string();
+  RunResult a = Run({"--seed", "9", "--ticks", "12", "--save-experiment", cas, "--state",
+                     Path("a.json").string()});
+  ASSERT_EQ(a.code, 0) << a.err;
+  RunResult b = Run({"--seed", "10", "--experiment", cas, "--state", Path("b.json").string()});
+  ASSERT_EQ(b.code, 0) << b.err;
+
+  QJsonObject sa = State(Path("a.json"));
+  QJsonObject sb = State(Path("b.json"));
+  for (const char* key : {"count", "CA_count_per_edge", "viewmode", "breedcycle",
+                          "mutation_strength", "showvelocity", "evolveflag"}) {
+    EXPECT_EQ(sa[key], sb[key]) << key;
+  }
+  QJsonArray ca = sa["cas"].toArray();
+  QJsonArray cb = sb["cas"].toArray();
+  ASSERT_EQ(ca.size(), cb.size());
+  for (int i = 0; i < ca.size(); ++i) {
+    QJsonObject x = ca[i].toObject();
+    QJsonObject y = cb[i].toObject();
+    for (const char* key :
+         {"type_ca", "radius", "states", "lambda", "time_step", "space_step", "max_intensity",
+          "max_velocity", "friction_multiplier", "spring_multiplier", "mass", "driver_multiplier",
+          "frequency_multiplier", "heat_inc", "band_count", "target_entropy", "entropy_bonus",
+          "fail_stripe", "wrapflag", "generatorflag", "showmode", "colortable", "source_row",
+          "intensity", "velocity"}) {
+      EXPECT_EQ(x[key], y[key]) << "CA " << i << " " << key;
+    }
+  }
+}
+
+TEST_F(TivraRun, OverwriteIsRefusedUnlessAsked) {
+  const std::string file = Path("one.CA").string();
+  WriteFile(file, "old");
+  RunResult no = Run({"--seed", "3", "--save", file});
+  EXPECT_EQ(no.code, 1);
+  EXPECT_NE(no.err.find("Do you want to overwrite the existing file?"), std::string::npos) << no.err;
+  EXPECT_NE(no.err.find(file), std::string::npos) << no.err;
+  EXPECT_EQ(ReadFile(file), "old");
+
+  RunResult yes = Run({"--seed", "3", "--save", file, "--overwrite"});
+  EXPECT_EQ(yes.code, 0) << yes.err;
+  EXPECT_NE(ReadFile(file).find("1D CA file format 3."), std::string::npos);
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string says;
+};
+
+TEST_F(TivraRun, UsageErrorsExitTwoWithReasonAndUsage) {
+  const std::vector<UsageCase> cases = {
+      {{"--seed", "0"}, "--seed"},
+      {{"--seed", "65536"}, "--seed"},
+      {{"--seed", "12x"}, "--seed"},
+      {{"--seed"}, "seed"},
+      {{"--size", "640"}, "--size"},
+      {{"--size", "0x100"}, "--size"},
+      {{"--size", "-5x100"}, "--size"},
+      {{"--ticks", "-1"}, "--ticks"},
+      {{"--ticks", "many"}, "--ticks"},
+      {{"--frobnicate"}, "frobnicate"},
+      {{"stray"}, "stray"},
+      {{"--ticks", "1", "--ticks", "2"}, "more than once"},
+  };
+  for (const UsageCase& c : cases) {
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.code, 2) << c.args[0];
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: tivra-run"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(TivraRun, HelpAndVersion) {
+  RunResult help = Run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--save-experiment FILE"), std::string::npos);
+  RunResult version = Run({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_NE(version.out.find("tivra-run 1.0"), std::string::npos);
+}
+
+TEST_F(TivraRun, UnreadableFilesExitOneNamingTheFile) {
+  const std::string missing = Path("missing.CAS").string();
+  RunResult r = Run({"--experiment", missing});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+
+  const std::string garbage = Path("garbage.CA").string();
+  WriteFile(garbage, std::string("\x01\x02 not a CA file \xff", 20));
+  RunResult g = Run({"--load", garbage, "--state", Path("s.json").string()});
+  EXPECT_EQ(g.code, 1);
+  EXPECT_NE(g.err.find("File Problems!"), std::string::npos) << g.err;
+  EXPECT_NE(g.err.find(garbage), std::string::npos) << g.err;
+
+  RunResult w = Run({"--state", (dir_ / "no" / "such" / "dir.json").string()});
+  EXPECT_EQ(w.code, 1);
+  EXPECT_NE(w.err.find("dir.json"), std::string::npos) << w.err;
+}
+
+}  // namespace
