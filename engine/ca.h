@@ -307,6 +307,15 @@ class CA {
 
   // --- implementation details of the row steps (owned by their files) ---
   // [digital-impl]
+  // One digital row without the generator step and the drawing: writes
+  // target_row from source_row (and past_row) and counts the codes. The row
+  // steps call these, and the benchmark and tests measure and check them alone.
+  // Both do nothing for a tile narrower than a neighbourhood (see RowFits).
+  void StandardRow();
+  void ReversibleRow();
+  // True when the tile is at least one neighbourhood wide; a narrower tile is
+  // not updated at all, so that no code reaches past either end of a row.
+  bool RowFits() const { return horz_count > 0 && horz_count >= 2 * radius + 1; }
   // [analog-impl]
   // The row functions instantiated per cell rule, so that the per-cell call
   // inlines; the dispatch table of Settype points at these for the analog
