@@ -1,1 +1,296 @@
+// The CA record's lifecycle: construction, retyping, resizing, copying and
+// the normalisation of its row rings.
+
+#include <algorithm>
+#include <new>
+
+#include "engine/ca.h"
+#include "engine/ca_testing.h"
 #include "engine/calist.h"
+#include "engine/random.h"
+
+namespace tivra {
+
+int ca_fail_allocation = 0;
+
+const char* const kTypeLabels[10] = {
+    "Standard",    "Reversible", "Wave Equation", "Wave Equation 2",  "Driven Heat",
+    "Oscillators", "Wave Osc",   "Diverse Osc",   "Diverse Wave Osc", "Fermi-Pasta-Ulam",
+};
+
+const int16_t RADIUS[12] = {1, 1, 1, 1, 2, 2, 3, 3, 4, 5, 6, 1};
+const int16_t STATES[12] = {2, 4, 8, 16, 2, 4, 2, 4, 2, 2, 2, 256};
+const char* const kRadiusStatesLabels[12] = {
+    "Radius-1 States-2", "Radius-1 States-4", "Radius-1 States-8", "Radius-1 States-16",
+    "Radius-2 States-2", "Radius-2 States-4", "Radius-3 States-2", "Radius-3 States-4",
+    "Radius-4 States-2", "Radius-5 States-2", "Radius-6 States-2", "",
+};
+const int16_t StartRadius[10] = {1, 1, 1, 1, 2, 2, 3, 3, 4, 5};
+const int16_t StartStates[10] = {2, 4, 8, 16, 2, 4, 2, 4, 2, 2};
+
+uint8_t Compatible(int type1, int type2) { return IsDigital(type1) == IsDigital(type2) ? 1 : 0; }
+
+namespace {
+
+// One row per type code 10 .. 19: the row step and the cell rule it calls.
+// A null cell entry leaves the record's pointer as it was; that type never
+// calls it.
+struct TypeDispatch {
+  CA::UpdateFn update;
+  CA::CellFn cell;
+  CA::Cell2Fn cell2;
+};
+
+constexpr TypeDispatch kDispatch[10] = {
+    {&CA::StandardUpdate, nullptr, nullptr},
+    {&CA::ReversibleUpdate, nullptr, nullptr},
+    {&CA::WaveUpdateT<&CA::WaveVelInt1>, &CA::WaveVelInt1, nullptr},
+    {&CA::WaveUpdate2T<&CA::WaveVelInt2>, nullptr, &CA::WaveVelInt2},
+    {&CA::WaveUpdateT<&CA::HeatInt1>, &CA::HeatInt1, nullptr},
+    {&CA::WaveUpdateT<&CA::Oscillator>, &CA::Oscillator, nullptr},
+    {&CA::WaveUpdateT<&CA::OscillatorWave>, &CA::OscillatorWave, nullptr},
+    {&CA::WaveUpdateT<&CA::DiverseOscillator>, &CA::DiverseOscillator, nullptr},
+    {&CA::WaveUpdateT<&CA::DiverseOscillatorWave>, &CA::DiverseOscillatorWave, nullptr},
+    {&CA::WaveUpdateT<&CA::UlamWave>, &CA::UlamWave, nullptr},
+};
+
+// True when the next checked allocation is to fail (the test seam).
+bool InjectedFailure() {
+  if (ca_fail_allocation <= 0) return false;
+  return --ca_fail_allocation == 0;
+}
+
+template <typename T>
+std::unique_ptr<T[]> TryAllocate(size_t n, bool zeroed) {
+  if (InjectedFailure()) return nullptr;
+  T* p = zeroed ? new (std::nothrow) T[n]() : new (std::nothrow) T[n];
+  return std::unique_ptr<T[]>(p);
+}
+
+// The digital sizes whose codes fit the 16384-entry table and whose states
+// are whole bit groups of the sliding code.
+bool AcceptedDigitalSize(int r, int s) {
+  if (r < 1 || r > 6) return false;
+  if (s != 2 && s != 4 && s != 8 && s != 16) return false;
+  if ((r == 2 || r == 3) && s > 4) return false;
+  if (r >= 4 && s > 2) return false;
+  return true;
+}
+
+}  // namespace
+
+CA::CA(CAlist* mylist) {
+  type_ca = 0;
+  calist_ptr = mylist;
+  hwnd = mylist ? mylist->hwnd : nullptr;
+  sourcerowindex = 0;
+  targetrowindex = 1;
+  pastrowindex = 15;
+  wavesourceindex = 0;
+  wavetargetindex = 1;
+  generatorflag = 0;
+
+  if (!Allocate()) return;
+
+  InitSeed();
+
+  lambda = 0.3;
+  oldradius = 1;
+  oldstates = 8;
+  nabeoptions = 0;
+  cellcount = 0;
+  radius = 0;
+  states = 0;
+  showmode = 0;
+
+  // The draw order is part of a run's identity: keep it.
+  time_step = static_cast<float>(0.5 * Randomreal() + 0.0001);
+  space_step = static_cast<float>(0.5 * Randomreal() + 0.0001);
+  time = 0;
+  friction_multiplier = static_cast<float>(0.5 * Randomreal());
+  spring_multiplier = static_cast<float>(5.0 * Randomreal() + 0.1);
+  mass = static_cast<float>(5.0 * Randomreal() + 0.1);
+  frequency_multiplier = static_cast<float>(10.0 * Randomreal() + 1.0);
+  max_intensity = static_cast<float>(498.0 * Randomreal() + 2.0);
+  const double m = max_intensity;
+  driver_multiplier = static_cast<float>(Randomreal() * (m / 2.0) + m / 4.0);
+  max_velocity = static_cast<float>(99.0 * Randomreal() + 1.0);
+  band_count = 64;
+  heat_inc = 1.0f;
+
+  Adjust_acceleration_multiplier();
+  Changeradiusandstates(1, 8);
+  type_ca = 0;
+  Settype(kWaveEquation);
+
+  wrapflag = 0;
+  entropy = 0;
+  target_entropy = 0.5;
+  entropyflag = 1;
+  entropy_bonus = 200;
+  fail_stripe = -100;
+  score = 0;
+}
+
+CA::~CA() = default;
+
+bool CA::Allocate() {
+  const char* failure = nullptr;
+  generator_ptr = std::make_unique<Generator>(this);
+  lookup = TryAllocate<uint8_t>(kLookupSize, true);
+  if (!lookup) failure = "Failure in Lookup Allocation!";
+  if (!failure) {
+    freqlookup = TryAllocate<uint32_t>(kLookupSize, true);
+    if (!freqlookup) failure = "Failure in Freqlookup Allocation!";
+  }
+  for (int i = 0; i < 16 && !failure; ++i) {
+    rowbuffer[i] = TryAllocate<uint8_t>(W, false);
+    if (!rowbuffer[i]) failure = "Failure in Rowbuffer Allocation!";
+  }
+  if (!failure) {
+    source_row = rowbuffer[sourcerowindex].get();
+    target_row = rowbuffer[targetrowindex].get();
+    past_row = rowbuffer[pastrowindex].get();
+  }
+  for (int i = 0; i < 2 && !failure; ++i) {
+    // Each cell draws its own factors from the random source as it is built.
+    waverowbuffer[i] = TryAllocate<Wavecell>(W, false);
+    if (!waverowbuffer[i]) failure = "Failure in Waverow Allocation!";
+  }
+  if (failure) {
+    source_row = target_row = past_row = nullptr;
+    allocated = false;
+    if (hwnd) {
+      hwnd->MessageBox(failure, "Memory Problems!", MsgButtons::Ok, MsgIcon::Exclamation);
+      hwnd->Destroy();
+    }
+    return false;
+  }
+  wave_source_row = waverowbuffer[wavesourceindex].get();
+  wave_target_row = waverowbuffer[wavetargetindex].get();
+  return true;
+}
+
+void CA::Settype(int newtype) {
+  const bool reseed = IsDigital(newtype) || IsDigital(type_ca) || type_ca == 0;
+  type_ca = static_cast<uint8_t>(newtype);
+  if (newtype >= kStandard && newtype <= kFermiPastaUlam) {
+    const TypeDispatch& row = kDispatch[newtype - kStandard];
+    UpdateFunction = row.update;
+    if (row.cell) UpdateCell = row.cell;
+    if (row.cell2) UpdateCell2 = row.cell2;
+  }
+  Changeradiusandstates(-1, -1);
+  Adjust_acceleration_multiplier();
+  if (reseed) {
+    Seed();
+    Setcolortable();
+  }
+}
+
+void CA::Changeradiusandstates(int iradius, int istates) {
+  if (!IsDigital(type_ca)) {
+    if (states != 256 && states != 0) {
+      oldradius = radius;
+      oldstates = states;
+    }
+    radius = 1;
+    states = 256;
+    nabeoptions = 256;
+    nabesize = 0;
+    return;
+  }
+  if (states == 256) {
+    iradius = oldradius;
+    istates = oldstates;
+  }
+  if (iradius == -1) iradius = radius;
+  if (istates == -1) istates = states;
+  if (iradius == radius && istates == states) return;
+  if (!AcceptedDigitalSize(iradius, istates)) return;
+
+  radius = static_cast<int16_t>(iradius);
+  states = static_cast<int16_t>(istates);
+  statebits = 0;
+  while ((1 << statebits) < states) ++statebits;
+  nabesize = static_cast<int16_t>(2 * radius + 1);
+  int options = 1;
+  for (int k = 0; k < nabesize; ++k) options *= states;
+  nabeoptions = static_cast<uint16_t>(options);
+  mask = static_cast<uint16_t>(options - 1);
+
+  Resetfreq();
+  Lambdalookup();
+  Setcolortable();
+  Seed();
+  score = 0;
+}
+
+void CA::CopyCA(const CA& goodCA) {
+  if (!Compatible(type_ca, goodCA.type_ca)) return;
+  Changeradiusandstates(goodCA.radius, goodCA.states);
+  std::copy_n(goodCA.lookup.get(), std::min<int>(nabeoptions, kLookupSize), lookup.get());
+  for (int i = 0; i < W; ++i) {
+    // Past first: a Standard CA's source row can share the past row's
+    // buffer, and then the source row must be the one that stays.
+    past_row[i] = goodCA.past_row[i];
+    source_row[i] = goodCA.source_row[i];
+    wave_source_row[i].intensity = goodCA.wave_source_row[i].intensity;
+    wave_source_row[i].velocity = goodCA.wave_source_row[i].velocity;
+  }
+  lambda = goodCA.lambda;
+  entropy = goodCA.entropy;
+  target_entropy = goodCA.target_entropy;
+  time_step = goodCA.time_step;
+  space_step = goodCA.space_step;
+  band_count = goodCA.band_count;
+  max_intensity = goodCA.max_intensity;
+  max_velocity = goodCA.max_velocity;
+  friction_multiplier = goodCA.friction_multiplier;
+  spring_multiplier = goodCA.spring_multiplier;
+  mass = goodCA.mass;
+  driver_multiplier = goodCA.driver_multiplier;
+  frequency_multiplier = goodCA.frequency_multiplier;
+  Adjust_acceleration_multiplier();
+  std::copy_n(goodCA.colortable, 256, colortable);
+}
+
+void CA::SyncRows() {
+  const int n = std::clamp<int>(horz_count, 0, W);
+  if (source_row != rowbuffer[0].get()) {
+    uint8_t* row0 = rowbuffer[0].get();
+    uint8_t* row15 = rowbuffer[15].get();
+    for (int i = 0; i < n; ++i) {
+      const uint8_t s = source_row[i];
+      const uint8_t p = past_row[i];
+      row0[i] = s;
+      row15[i] = p;
+    }
+    sourcerowindex = 0;
+    targetrowindex = 1;
+    pastrowindex = 15;
+    source_row = rowbuffer[sourcerowindex].get();
+    target_row = rowbuffer[targetrowindex].get();
+    past_row = rowbuffer[pastrowindex].get();
+  }
+  if (wave_source_row != waverowbuffer[0].get()) {
+    Wavecell* wave0 = waverowbuffer[0].get();
+    for (int i = 0; i < n; ++i) {
+      wave0[i].intensity = wave_source_row[i].intensity;
+      wave0[i].velocity = wave_source_row[i].velocity;
+    }
+    wavesourceindex = 0;
+    wavetargetindex = 1;
+    wave_source_row = waverowbuffer[wavesourceindex].get();
+    wave_target_row = waverowbuffer[wavetargetindex].get();
+  }
+}
+
+void CA::Setentropyflag(int onoff) {
+  entropyflag = static_cast<uint8_t>(onoff);
+  if (entropyflag) Resetfreq();
+}
+
+bool CA::IsFocus() const { return calist_ptr != nullptr && this == calist_ptr->focus; }
+
+}  // namespace tivra

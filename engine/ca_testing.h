@@ -1,0 +1,14 @@
+#pragma once
+// A seam for the tests of the out-of-memory path of CA construction, which
+// cannot be provoked for real on the buffers' small sizes.
+//
+// `ca_fail_allocation`: when n > 0, the n-th checked buffer allocation from
+// now on fails as if memory had run out (in CA::Allocate's order: the rule
+// table 1, the frequency counters 2, the 16 row buffers 3 to 18, the two wave
+// rows 19 and 20); the counter then rests at 0 and nothing else fails.
+
+namespace tivra {
+
+extern int ca_fail_allocation;
+
+}  // namespace tivra
