@@ -1,1 +1,318 @@
+// The population: construction, tile layout, focus, zoom and the tick.
 #include "engine/calist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace tivra {
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kGrey = 0x808080;
+
+// Client sizes beyond this would overflow the 16-bit tile coordinates; no
+// window is that large, so clamping only guards against a bogus size.
+constexpr int kMaxClient = 30000;
+
+// Tiles per edge used for the layout and the copies of the tick. An
+// experiment file may bring an edge count whose square cannot hold `count`
+// tiles; the grid then grows to the smallest square that can, so that no
+// shown tile falls below the client area. An edge count that is too large
+// just leaves grid rows partly empty.
+int LayoutEdge(int per_edge, int count) {
+  int n = std::clamp(per_edge, 1, kMaxCAs);
+  if (n * n < count) {
+    n = 1;
+    while (n * n < count) ++n;
+  }
+  return n;
+}
+
+bool TileEmpty(const CA& ca) { return ca.horz_count <= 0 || ca.vert_count <= 0; }
+
+}  // namespace
+
+CAlist::CAlist(WindowHost* myhwnd, int maxcount) : hwnd(myhwnd) {
+  // Every field already holds its default here, before any CA exists: a new
+  // CA seeds itself, and seeding reads the population's settings.
+  const int n = std::clamp(maxcount, 0, kMaxCAs);
+  for (int i = 0; i < n; ++i) {
+    try {
+      list[i] = std::make_unique<CA>(this);
+    } catch (const std::bad_alloc&) {
+      hwnd->MessageBox("Failure in CA Allocation!", "Memory Problems!", MsgButtons::Ok,
+                       MsgIcon::Exclamation);
+      hwnd->Destroy();
+      ok = false;
+      return;
+    }
+    ++built;
+    if (!list[i]->Allocated()) {
+      // The record has reported its own failure and sent the destroy request.
+      ok = false;
+      return;
+    }
+  }
+  if (built == 0) {
+    ok = false;
+    return;
+  }
+  count = static_cast<int16_t>(std::min<int>(count, built));
+  focus = list[0].get();
+  int edge = 1;
+  while (edge * edge < count) ++edge;
+  CA_count_per_edge = static_cast<int16_t>(edge);
+}
+
+CAlist::~CAlist() = default;
+
+void CA::Locate(int itile_number, int dmaxx, int dmaxy, int CA_count_per_edge) {
+  SyncRows();
+  const int n = std::max(CA_count_per_edge, 1);
+  const int dwidth = std::clamp(dmaxx, 0, kMaxClient) - 2;
+  const int dheight = std::clamp(dmaxy, 0, kMaxClient) - 2;
+  int cwidth = (dwidth - (5 * n - 5)) / n;
+  int cheight = ((dheight - (5 * n - 5)) / n / 3) * 3;
+  // The row buffers hold W cells, so no tile may be wider. A window too
+  // small for a tile gives an empty tile (no cells, no rows) rather than a
+  // negative size; the tick skips empty tiles.
+  cwidth = std::min(cwidth, W);
+  if (cwidth <= 0 || cheight <= 0) {
+    cwidth = 0;
+    cheight = 0;
+  }
+  tile_number = static_cast<int16_t>(itile_number);
+  const int xpos = itile_number % n;
+  const int ypos = itile_number / n;
+  minx = static_cast<int16_t>(xpos * (cwidth + 5) + 1);
+  miny = static_cast<int16_t>(ypos * (cheight + 5) + 1);
+  maxx = static_cast<int16_t>(minx + cwidth - 1);
+  maxy = static_cast<int16_t>(miny + cheight - 1);
+  horz_count = static_cast<int16_t>(cwidth);
+  vert_count = static_cast<int16_t>(cheight);
+  row_number = (calist_ptr != nullptr && calist_ptr->viewmode == kScrollUp)
+                   ? static_cast<int16_t>(maxy - 2)
+                   : miny;
+  sourcerowindex = 0;
+  targetrowindex = 1;
+  pastrowindex = 15;
+  source_row = rowbuffer[sourcerowindex].get();
+  target_row = rowbuffer[targetrowindex].get();
+  past_row = rowbuffer[pastrowindex].get();
+  computed_lines = 0;
+}
+
+void CAlist::Locate(int dmaxx, int dmaxy) {
+  if (zoomflag) {
+    focus->Locate(0, dmaxx, dmaxy, 1);
+  } else {
+    const int n = LayoutEdge(CA_count_per_edge, count);
+    for (int i = 0; i < count; ++i) list[i]->Locate(i, dmaxx, dmaxy, n);
+  }
+  blt_flag = 0;
+}
+
+void CAlist::Update_and_Show(DC hdc) {
+  if (sleep) return;
+
+  if (zoomflag) {
+    CA* f = focus;
+    if (!TileEmpty(*f)) f->Update(hdc);
+    ++blt_flag;
+    if (TileEmpty(*f)) return;
+    switch (viewmode) {
+      case kCycleDown:
+        if (blt_flag % 3 == 0) {
+          if (f->row_number == f->miny) {
+            WBM->WBMBitBlt(hdc, f->minx, f->maxy - 3, f->maxx, f->maxy);
+          } else {
+            WBM->WBMBitBlt(hdc, f->minx, f->row_number - 3, f->maxx, f->row_number - 1);
+          }
+          blt_flag = 0;
+        }
+        break;
+      case kScrollUp:
+        if (blt_flag % 3 == 0) {
+          WBM->WBMBitBlt(hdc, f->minx, f->miny, f->maxx, f->maxy);
+          blt_flag = 0;
+        }
+        break;
+      case kGraphView:
+        WBM->WBMBitBlt(hdc, f->minx, f->miny, f->maxx, f->maxy);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+
+  for (int i = 0; i < count; ++i) {
+    CA* ca = list[i].get();
+    if (!TileEmpty(*ca)) ca->Update(hdc);
+  }
+  ++blt_flag;
+
+  const CA* first_ca = list[0].get();
+  if (!TileEmpty(*first_ca)) {
+    switch (viewmode) {
+      case kCycleDown:
+        if (blt_flag % 3 == 0) {
+          // One strip per grid row: all tiles share one height and restart
+          // together, so the rows of a strip are the newest of every tile in it.
+          const int n = LayoutEdge(CA_count_per_edge, count);
+          const bool wrapped = first_ca->row_number == first_ca->miny;
+          for (int j = 0; j * n < count; ++j) {
+            const CA* first = list[j * n].get();
+            const CA* last = list[std::min(j * n + n - 1, count - 1)].get();
+            if (wrapped) {
+              WBM->WBMBitBlt(hdc, first->minx, first->maxy - 3, last->maxx, first->maxy);
+            } else {
+              WBM->WBMBitBlt(hdc, first->minx, first->row_number - 3, last->maxx,
+                             first->row_number - 1);
+            }
+          }
+          blt_flag = 0;
+        }
+        break;
+      case kScrollUp:
+      case kGraphView:
+        if (viewmode == kGraphView || blt_flag % 3 == 0) {
+          // The whole tiled area: its right and bottom edges are the furthest
+          // of any shown tile, which for a full square grid is the last tile.
+          int right = first_ca->maxx;
+          int bottom = first_ca->maxy;
+          for (int i = 1; i < count; ++i) {
+            right = std::max<int>(right, list[i]->maxx);
+            bottom = std::max<int>(bottom, list[i]->maxy);
+          }
+          WBM->WBMBitBlt(hdc, first_ca->minx, first_ca->miny, right, bottom);
+          if (viewmode == kScrollUp) blt_flag = 0;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (breedflag) {
+    ++breedcycle_count;
+    if (static_cast<uint16_t>(breedcycle_count) >= breedcycle) {
+      Evolve();
+      breedcycle_count = 0;
+    }
+  }
+}
+
+void CAlist::Seed() {
+  if (zoomflag) {
+    focus->Seed();
+    return;
+  }
+  for (int i = 0; i < count; ++i) list[i]->Seed();
+}
+
+int CAlist::Changecount(int icount) {
+  icount = std::clamp(icount, 1, std::min(kMaxCAs, built));
+  if (icount == count) return 0;
+  const int oldcount = count;
+  count = static_cast<int16_t>(icount);
+  CA_count_per_edge = static_cast<int16_t>(std::sqrt(static_cast<double>(count)));
+  const ClientSize client = hwnd->GetClientSize();
+  Locate(client.width, client.height);
+  if (count > oldcount) {
+    for (int i = oldcount; i < count; ++i) {
+      list[i]->Settype(focus->Gettype());
+      list[i]->Changeradiusandstates(focus->Getradius(), focus->Getstates());
+    }
+  } else {
+    for (int i = count; i < oldcount; ++i) {
+      if (focus == list[i].get()) focus = list[0].get();
+    }
+  }
+  hwnd->Clear();
+  update_flag = 1;
+  return 1;
+}
+
+int CAlist::Bumpcount(int updown) {
+  const int edge = CA_count_per_edge + updown;
+  return Changecount(edge * edge);
+}
+
+int CAlist::Zoom(int onoff) {
+  if (onoff == zoomflag) return 0;
+  zoomflag = static_cast<uint8_t>(onoff);
+  return 1;
+}
+
+void CAlist::Boxfocus(DC hdc, uint32_t color) {
+  WBM->PutRectangle(hdc, focus->minx - 1, focus->miny - 1, focus->maxx + 1, focus->maxy + 1,
+                    color);
+}
+
+int CAlist::Setfocus(DC hdc, CA* new_focus) {
+  if (zoomflag) return 0;
+  if (new_focus == focus) return 1;
+  Boxfocus(hdc, kBlack);
+  focus = new_focus;
+  Boxfocus(hdc, kWhite);
+  return 0;
+}
+
+CA* CAlist::Getfocus(int x, int y) {
+  for (int i = 0; i < count; ++i) {
+    CA* ca = list[i].get();
+    if (ca->minx - 5 <= x && x <= ca->maxx + 5 && ca->miny - 5 <= y && y <= ca->maxy + 5) {
+      return ca;
+    }
+  }
+  return focus;
+}
+
+void CAlist::DrawDivider(DC hdc) {
+  if (zoomflag) return;
+  for (int i = 0; i < count; ++i) {
+    const CA* ca = list[i].get();
+    WBM->PutRectangle(hdc, ca->minx - 3, ca->miny - 3, ca->maxx + 3, ca->maxy + 3, kGrey);
+  }
+}
+
+void CAlist::SetWindowBitmap(WindowBitmap* myWBM) {
+  WBM = myWBM;
+  for (int i = 0; i < built; ++i) list[i]->WBM = myWBM;
+}
+
+void CAlist::Setviewmode(int mode) {
+  viewmode = static_cast<int16_t>(mode);
+  auto clear_tile = [this](const CA& ca) {
+    if (!TileEmpty(ca)) WBM->ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
+  };
+  auto clear_tiles = [&] {
+    if (zoomflag) {
+      clear_tile(*focus);
+    } else {
+      for (int i = 0; i < count; ++i) clear_tile(*list[i]);
+    }
+  };
+  switch (mode) {
+    case kCycleDown:
+      for (int i = 0; i < count; ++i) list[i]->row_number = list[i]->miny;
+      break;
+    case kScrollUp:
+      clear_tiles();
+      for (int i = 0; i < count; ++i) {
+        list[i]->row_number = static_cast<int16_t>(list[i]->maxy - 2);
+      }
+      break;
+    case kGraphView:
+      clear_tiles();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace tivra
