@@ -1,0 +1,81 @@
+#include "app/label.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+#include <cmath>
+#include <cstdio>
+
+namespace tivra {
+
+namespace {
+
+// A whole, finite, non-negative double in plain decimal.
+std::string WholeNumber(double whole) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.0f", whole);
+  return buffer;
+}
+
+void SetControlText(QWidget* control, const QString& text) {
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(text);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    edit->setText(text);
+  }
+}
+
+}  // namespace
+
+std::string LabelText(std::string_view title, double d) {
+  std::string text(title);
+  text += " = ";
+  if (std::isnan(d)) return text + "NaN";
+  if (std::isinf(d)) return text + (d < 0 ? "-Infinity" : "Infinity");
+
+  const bool minus = d < 0;
+  if (minus) d = -d;
+  // Within the 32-bit range these are exactly the integer truncations; beyond
+  // it the same steps on whole doubles keep the text defined.
+  double ld = std::trunc(d);
+  d -= ld;
+  d *= 1000.0;
+  double ldd = std::trunc(d);
+  d -= ldd;
+  if (d >= 0.5) ldd += 1;
+  if (ldd > 999) {
+    ldd -= 1000;
+    ld += 1;
+  }
+  if (minus) text += '-';
+  text += WholeNumber(ld);
+  text += '.';
+  if (ldd >= 1 && ldd <= 9) {
+    text += "00";
+  } else if (ldd >= 10 && ldd <= 99) {
+    text += "0";
+  }
+  text += WholeNumber(ldd);
+  return text;
+}
+
+QString ControlName(int id) { return QString::number(id); }
+
+QWidget* FindControl(QWidget* dialog, int id) {
+  if (dialog == nullptr) return nullptr;
+  return dialog->findChild<QWidget*>(ControlName(id));
+}
+
+void dlabel(QWidget* hwnd, int button, std::string_view title, double d) {
+  if (QWidget* control = FindControl(hwnd, button)) dlabel(control, title, d);
+}
+
+void dlabel(QWidget* control, std::string_view title, double d) {
+  if (control == nullptr) return;
+  SetControlText(control, QString::fromStdString(LabelText(title, d)));
+}
+
+}  // namespace tivra
