@@ -1,1 +1,103 @@
+// Fitness: the normalised entropy of a full counting window and the stripe
+// test with its reactions.
+
+#include <cmath>
+
+#include "engine/ca.h"
 #include "engine/calist.h"
+
+namespace tivra {
+
+void CA::Entropy() {
+  if (entropyflag) {
+    const int32_t n_cells = cellcount;
+    if (n_cells == 0) {
+      entropy = 0.0;
+      return;
+    }
+    const double logcellcount = std::log(static_cast<double>(n_cells));
+    const uint32_t* freq = freqlookup.get();
+    double sum = 0.0;
+    for (int i = 0; i < nabeoptions; ++i) {
+      if (freq[i] > 0) {
+        const double f = static_cast<double>(freq[i]);
+        sum = sum - (std::log(f) - logcellcount) * f;
+      }
+    }
+    if (nabeoptions > 1) {
+      entropy = sum / (std::log(static_cast<double>(nabeoptions)) * n_cells);
+    } else {
+      entropy = 0.0;
+    }
+  }
+  Resetfreq();
+  if (calist_ptr != nullptr && calist_ptr->breedflag) {
+    double temp = target_entropy - entropy;
+    if (temp < 0) temp = -temp;
+    score = entropy_bonus * (1 - temp) + score;
+  }
+  if (IsFocus()) update_flag = 1;
+}
+
+namespace {
+
+bool UniformInside(const uint8_t* row, int n, int radius) {
+  const uint8_t c = row[radius];
+  for (int i = radius; i <= n - radius - 1; ++i) {
+    if (row[i] != c) return false;
+  }
+  return true;
+}
+
+// True when `row` equals `older` read `k` cells further right, around the ring.
+bool MatchesShifted(const uint8_t* row, const uint8_t* older, int n, int k) {
+  // 0 <= start < n, and the comparison runs in two straight pieces.
+  const int start = ((k % n) + n) % n;
+  const int first = n - start;
+  for (int i = 0; i < first; ++i) {
+    if (row[i] != older[start + i]) return false;
+  }
+  for (int i = first; i < n; ++i) {
+    if (row[i] != older[i - first]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CA::Avoidstripes() {
+  CAlist* list = calist_ptr;
+  const bool breeding = list != nullptr && list->breedflag;
+  const bool kill = list != nullptr && list->stripekillflag;
+  const bool reseed = list != nullptr && list->stripeseedflag;
+  if (!((breeding && fail_stripe != 0) || kill || reseed)) return;
+
+  const int n = horz_count;
+  bool stripe = UniformInside(source_row, n, radius);
+  if (!stripe && n > 0) {
+    for (int j = sourcerowindex - 1; j >= 0 && !stripe; --j) {
+      const int age = sourcerowindex - j;
+      int lightcone = radius * age;
+      // Shifts beyond the ring's width repeat ones already compared.
+      if (lightcone > n - 1) lightcone = n - 1;
+      const uint8_t* older = rowbuffer[j].get();
+      for (int k = -lightcone; k <= lightcone; ++k) {
+        if (MatchesShifted(source_row, older, n, k)) {
+          stripe = true;
+          break;
+        }
+      }
+    }
+  }
+  if (!stripe) return;
+
+  if (type_ca != kReversible && reseed) Seed();
+  if (kill) {
+    Lambdalookup();
+  } else if (breeding) {
+    score = fail_stripe + score;
+  }
+  if (IsFocus()) update_flag = 1;
+}
+
+}  // namespace tivra
