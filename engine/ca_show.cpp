@@ -1,1 +1,160 @@
+// Drawing a CA's newest row into its tile of the off-screen bitmap in the
+// population's view mode, the ring advance that follows, the fitness triggers,
+// and the colour tables the rows are drawn with.
+//
+// Rows are written straight into the bitmap's pixel rows through the colour
+// table: one store per cell, clipped to the bitmap, so a tile that reaches
+// past the bitmap's edge loses only the pixels outside it. Without a bitmap
+// (a CA built for a test or a headless calculation) nothing is drawn, but the
+// picture's row position, the ring and the fitness triggers run as usual.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/random.h"
+
+namespace tivra {
+
+namespace {
+
+// Breeding cycle length of a CA that belongs to no population: the
+// population's own default.
+constexpr int64_t kDefaultBreedcycle = 600;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlue = 0xFF0000;
+constexpr uint32_t kRed = 0x0000FF;
+
+// Cells of a row that a tile draws: horz_count, kept within the row buffers.
+int DrawnCells(const CA& ca) { return std::clamp<int>(ca.horz_count, 0, W); }
+
+// Cells [first, last) of a row that starts at bitmap column x0 and has n
+// cells land inside a bitmap of the given width.
+struct Span {
+  int first;
+  int last;
+};
+Span Visible(int x0, int n, int width) {
+  const int first = std::max(0, -x0);
+  const int last = static_cast<int>(std::min<int64_t>(n, static_cast<int64_t>(width) - x0));
+  return {first, std::max(first, last)};
+}
+
+void DrawRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
+             const uint32_t* colortable) {
+  if (y < 0 || y >= wbm.Height()) return;
+  const Span span = Visible(x0, n, wbm.Width());
+  uint32_t* row = wbm.BitmapRow(y);
+  for (int i = span.first; i < span.last; ++i) row[x0 + i] = PixelFromColor(colortable[cells[i]]);
+}
+
+void DrawGraph(WindowBitmap& wbm, const CA& ca, int n) {
+  wbm.ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
+  const Span span = Visible(ca.minx, n, wbm.Width());
+  const double top_step = ca.vert_count - 1.0;
+  const double top_value = ca.states - 1.0;
+  const int highest = std::max(ca.vert_count - 1, 0);
+  constexpr uint32_t white = PixelFromColor(kWhite);
+  for (int i = span.first; i < span.last; ++i) {
+    int t = 0;
+    if (ca.states > 1) t = static_cast<int>(ca.target_row[i] / top_value * top_step);
+    // A dot never leaves its own tile, even for a tile too small to hold it.
+    t = std::clamp(t, 0, highest);
+    const int y = ca.maxy - t;
+    if (y >= 0 && y < wbm.Height()) wbm.BitmapRow(y)[ca.minx + i] = white;
+  }
+}
+
+uint32_t RandomColor() {
+  // Red, green, blue: the draw order is part of a run's identity.
+  const uint32_t red = Random(255);
+  const uint32_t green = Random(255);
+  const uint32_t blue = Random(255);
+  return red + 256u * green + 65536u * blue;
+}
+
+}  // namespace
+
+void CA::Show(DC hdc) {
+  const int n = DrawnCells(*this);
+  const int mode = calist_ptr != nullptr ? calist_ptr->viewmode : 0;
+  switch (mode) {
+    case kCycleDown:
+      if (WBM) DrawRow(*WBM, row_number, minx, target_row, n, colortable);
+      ++row_number;
+      if (row_number > maxy) row_number = miny;
+      break;
+    case kScrollUp:
+      if (row_number == maxy - 2 && WBM) WBM->WBMBumpup(minx, miny, maxx, maxy, 3);
+      if (WBM) DrawRow(*WBM, row_number, minx, target_row, n, colortable);
+      ++row_number;
+      if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
+      break;
+    case kWireView:
+      if (WBM) {
+        const int y = miny + vert_count / 2;
+        DrawRow(*WBM, y, minx, target_row, n, colortable);
+        WBM->WBMWireBlt(hdc, minx, y, maxx, 1);
+      }
+      break;
+    case kGraphView:
+      if (WBM) DrawGraph(*WBM, *this, n);
+      break;
+    default:
+      break;
+  }
+
+  sourcerowindex = static_cast<uint8_t>((sourcerowindex + 1) % 16);
+  targetrowindex = static_cast<uint8_t>((targetrowindex + 1) % 16);
+  source_row = rowbuffer[sourcerowindex].get();
+  target_row = rowbuffer[targetrowindex].get();
+
+  const int64_t breedcycle =
+      calist_ptr != nullptr ? static_cast<int64_t>(calist_ptr->breedcycle) : kDefaultBreedcycle;
+  if (cellcount > breedcycle * horz_count) Entropy();
+  if (sourcerowindex == 15) Avoidstripes();
+}
+
+void CA::Setcolortable() {
+  // The surface is true colour: every colour is stored as it is made.
+  if (IsDigital(type_ca)) {
+    colortable[0] = 0;
+    colortable[1] = kWhite;
+    for (int i = 2; i < 256; ++i) colortable[i] = RandomColor();
+    return;
+  }
+  // The band count is held in 2 .. 255 by its setters; a value from
+  // elsewhere is read within those limits so that a band is never empty.
+  const int bands = std::clamp<int>(band_count, 2, 255);
+  const int n = 255 / bands;
+  uint32_t c = 0;
+  for (int i = 0; i < 256; ++i) {
+    if (i % n == 0) c = RandomColor();
+    if (i < n) {
+      colortable[i] = kBlue;
+    } else if (i > 254 - n) {
+      colortable[i] = kRed;
+    } else if (127 - n < i && i < 127 + n) {
+      colortable[i] = 0;
+    } else {
+      colortable[i] = c;
+    }
+  }
+}
+
+void CA::Setoldcolor() {
+  static constexpr uint32_t kPalette[15] = {
+      0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0x646464, 0x282828,
+      0xFF6464, 0x64FF64, 0xFFFF64, 0x6464FF, 0xFF64FF, 0x64FFFF, 0xFFFFFF,
+  };
+  colortable[0] = 0;
+  if (states == 2) {
+    colortable[1] = kWhite;
+    return;
+  }
+  std::copy(std::begin(kPalette), std::end(kPalette), colortable + 1);
+}
+
+}  // namespace tivra
