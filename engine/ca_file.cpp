@@ -1,1 +1,628 @@
+#include "engine/ca_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <ostream>
+#include <utility>
+
 #include "engine/calist.h"
+
+namespace tivra {
+
+namespace {
+
+constexpr const char* kBreak = "\r\n";
+
+// Blanks in the sense of the C locale, whatever locale is in force.
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Integers whose value is checked by the caller.
+constexpr std::pair<int64_t, int64_t> kAnyInt{-(int64_t{1} << 62), int64_t{1} << 62};
+
+// A digital size is usable when it is one of the preset pairs: these are
+// exactly the pairs with 2, 4, 8 or 16 states that the size check accepts.
+bool IsDigitalSize(int64_t radius, int64_t states) {
+  for (int row = 0; row < 11; ++row) {
+    if (RADIUS[row] == radius && STATES[row] == states) return true;
+  }
+  return false;
+}
+
+int TableSize(int radius, int states) {
+  int n = 1;
+  for (int i = 0; i < 2 * radius + 1; ++i) n *= states;
+  return n;
+}
+
+void AppendInt(std::string& out, int64_t v) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, res.ptr);
+}
+
+// Fixed-point text of `value` with the fewest decimals >= 2 for which
+// `reads_back` holds. Tiny doubles may need hundreds of decimals; the buffer
+// holds any double in full.
+template <typename ReadsBack>
+std::string FormatFixed(double value, ReadsBack reads_back) {
+  if (!std::isfinite(value)) return "0.00";
+  if (value == 0) value = 0;  // no "-0.00"
+  static thread_local std::string buf(1600, '\0');
+  char* first = buf.data();
+  char* last = first + buf.size();
+  std::to_chars_result res{};
+  for (int decimals = 2; decimals <= 1100; ++decimals) {
+    res = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) break;
+    double back = 0;
+    auto parsed = std::from_chars(first, res.ptr, back);
+    if (parsed.ec == std::errc() && reads_back(back)) return std::string(first, res.ptr);
+  }
+  return std::string(first, res.ptr);
+}
+
+}  // namespace
+
+// --- formatting --------------------------------------------------------
+
+std::string FormatReal(double value) {
+  return FormatFixed(value, [value](double back) { return back == value; });
+}
+
+std::string FormatFloat(float value) {
+  return FormatFixed(value, [value](double back) { return static_cast<float>(back) == value; });
+}
+
+// --- the cursor ----------------------------------------------------------
+
+void TextCursor::Fail(const std::string& what) const { throw FileFormatError(line_, what); }
+
+void TextCursor::SkipBlanks() {
+  while (pos_ < text_.size() && IsBlank(text_[pos_])) {
+    if (text_[pos_] == '\n') ++line_;
+    ++pos_;
+  }
+}
+
+void TextCursor::SkipWords(int n, const char* what) {
+  for (int i = 0; i < n; ++i) {
+    SkipBlanks();
+    if (AtEnd()) Fail(std::string("The file ends before ") + what + ".");
+    while (pos_ < text_.size() && !IsBlank(text_[pos_])) ++pos_;
+  }
+}
+
+void TextCursor::SkipChar() {
+  if (AtEnd()) return;
+  if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+  if (text_[pos_] == '\n') ++line_;
+  ++pos_;
+}
+
+void TextCursor::SkipRestOfLine() {
+  while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+  if (pos_ < text_.size()) {
+    ++pos_;
+    ++line_;
+  }
+}
+
+void TextCursor::FailNumber(const char* what) const {
+  if (AtEnd()) Fail(std::string("The file ends before ") + what + ".");
+  Fail(std::string("A number was expected for ") + what + ".");
+}
+
+int64_t TextCursor::ReadInt(const char* what, int64_t lo, int64_t hi) {
+  SkipBlanks();
+  size_t p = pos_;
+  bool negative = false;
+  if (p < text_.size() && (text_[p] == '-' || text_[p] == '+')) {
+    negative = text_[p] == '-';
+    ++p;
+  }
+  size_t digits = p;
+  while (p < text_.size() && IsDigit(text_[p])) ++p;
+  if (p == digits) FailNumber(what);
+  uint64_t magnitude = 0;
+  auto res = std::from_chars(text_.data() + digits, text_.data() + p, magnitude);
+  int64_t value = 0;
+  bool fits = res.ec == std::errc() && magnitude <= (uint64_t{1} << 62);
+  if (fits) value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (!fits || value < lo || value > hi) {
+    Fail(std::string("The value ") + std::string(text_.substr(pos_, p - pos_)) + " of " + what +
+         " is outside " + std::to_string(lo) + " to " + std::to_string(hi) + ".");
+  }
+  pos_ = p;
+  return value;
+}
+
+double TextCursor::ReadReal(const char* what) {
+  SkipBlanks();
+  size_t p = pos_;
+  if (p < text_.size() && (text_[p] == '-' || text_[p] == '+')) ++p;
+  size_t mantissa = p;
+  size_t ndigits = 0;
+  while (p < text_.size() && IsDigit(text_[p])) ++p, ++ndigits;
+  if (p < text_.size() && text_[p] == '.') {
+    ++p;
+    while (p < text_.size() && IsDigit(text_[p])) ++p, ++ndigits;
+  }
+  if (ndigits == 0) FailNumber(what);
+  if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
+    size_t e = p + 1;
+    if (e < text_.size() && (text_[e] == '-' || text_[e] == '+')) ++e;
+    if (e < text_.size() && IsDigit(text_[e])) {
+      p = e;
+      while (p < text_.size() && IsDigit(text_[p])) ++p;
+    }
+  }
+  double value = 0;
+  auto res = std::from_chars(text_.data() + mantissa, text_.data() + p, value,
+                             std::chars_format::general);
+  if (res.ec != std::errc() || res.ptr != text_.data() + p || !std::isfinite(value)) {
+    Fail(std::string("The value ") + std::string(text_.substr(pos_, p - pos_)) + " of " + what +
+         " is out of range.");
+  }
+  if (text_[pos_] == '-') value = -value;
+  pos_ = p;
+  return value;
+}
+
+float TextCursor::ReadFloat(const char* what) {
+  int line = line_;
+  double value = ReadReal(what);
+  if (std::fabs(value) > std::numeric_limits<float>::max()) {
+    throw FileFormatError(line, std::string("The value of ") + what + " is out of range.");
+  }
+  return static_cast<float>(value);
+}
+
+// --- the reader -----------------------------------------------------------
+
+namespace {
+
+uint8_t ReadFlag(TextCursor& in, const char* what) {
+  return static_cast<uint8_t>(in.ReadInt(what, 0, 0xFFFFFFFF) & 0xFF);
+}
+
+// One byte list of the format: per value an unsigned number below `limit`
+// and one character. Stores the first `store` values.
+void ReadByteList(TextCursor& in, int64_t n, int64_t store, int limit, const char* what,
+                  std::vector<uint8_t>& out) {
+  out.assign(static_cast<size_t>(store), 0);
+  for (int64_t i = 0; i < n; ++i) {
+    int64_t v = in.ReadInt(what, 0, limit - 1);
+    if (i < store) out[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    in.SkipChar();
+  }
+}
+
+void ReadColors(TextCursor& in, int count, std::vector<uint32_t>& out) {
+  out.assign(static_cast<size_t>(count), 0);
+  for (int i = 0; i < count; ++i) {
+    uint32_t rgb[3];
+    for (uint32_t& c : rgb) {
+      c = static_cast<uint32_t>(in.ReadInt("a colour", 0, 0xFFFFFFFF) & 0xFF);
+      in.SkipChar();
+    }
+    out[static_cast<size_t>(i)] = rgb[0] + 256 * rgb[1] + 65536 * rgb[2];
+  }
+}
+
+// Row header "The <name> with <n> values follows:"; returns n.
+int64_t ReadRowHeader(TextCursor& in, const char* what) {
+  in.SkipWords(3, what);
+  int64_t n = in.ReadInt(what, 0, std::numeric_limits<int32_t>::max());
+  in.SkipRestOfLine();
+  return n;
+}
+
+void AddReplaced(std::string& list, const char* name) {
+  if (!list.empty()) list += ", ";
+  list += name;
+}
+
+// A step of 0 keeps its sign, if the file wrote one, and becomes large enough
+// to pass the near-zero test of the step operations.
+float ReplaceZeroStep(float v, CARecord& r, const char* name) {
+  if (v != 0) return v;
+  AddReplaced(r.replaced, name);
+  return std::signbit(v) ? -0.0003f : 0.0003f;
+}
+
+float ReadPositive(TextCursor& in, const char* what) {
+  int line = in.Line();
+  float v = in.ReadFloat(what);
+  if (!(v > 0)) {
+    throw FileFormatError(line, std::string("The value of ") + what + " must be above 0.");
+  }
+  return v;
+}
+
+}  // namespace
+
+CARecord ParseCARecord(TextCursor& in) {
+  CARecord r;
+  in.SkipWords(4, "the format version");
+  int line = in.Line();
+  int64_t version = in.ReadInt("the format version", kAnyInt.first, kAnyInt.second);
+  if (version < 1 || version > 3) {
+    throw FileFormatError(line, "Unknown CA file format version " + std::to_string(version) +
+                                    " (1 to 3 are known).");
+  }
+  r.version = static_cast<int>(version);
+  in.SkipChar();
+
+  int64_t radius = 0, states = 0;
+  if (r.version >= 3) {
+    in.SkipWords(2, "the CA type");
+    r.type = static_cast<int>(in.ReadInt("the CA type", kStandard, kFermiPastaUlam));
+    in.SkipChar();
+    in.SkipWords(1, "the radius");
+    line = in.Line();
+    radius = in.ReadInt("the radius", kAnyInt.first, kAnyInt.second);
+    in.SkipWords(1, "the states");
+    states = in.ReadInt("the states", kAnyInt.first, kAnyInt.second);
+  } else {
+    r.type = kStandard;
+    line = in.Line();
+    states = in.ReadInt("the states", kAnyInt.first, kAnyInt.second);
+    in.SkipWords(3, "the radius");
+    radius = in.ReadInt("the radius", kAnyInt.first, kAnyInt.second);
+  }
+  bool digital = IsDigital(r.type);
+  if (digital) {
+    if (!IsDigitalSize(radius, states)) {
+      throw FileFormatError(line, "Radius " + std::to_string(radius) + " with " +
+                                      std::to_string(states) +
+                                      " states is not a size a digital CA can take.");
+    }
+    r.radius = static_cast<int>(radius);
+    r.states = static_cast<int>(states);
+  } else {
+    r.radius = 1;
+    r.states = 256;
+  }
+  if (r.version >= 3) in.SkipChar();  // the "." ending the size line
+  in.SkipChar();
+  in.SkipRestOfLine();
+
+  if (r.version != 3 || digital) {
+    int n = TableSize(r.radius, r.states);
+    ReadByteList(in, n, n, r.states, "a lookup table entry", r.lookup);
+  }
+
+  if (r.version == 2) {
+    in.SkipChar();
+    in.SkipRestOfLine();
+    r.has_colors = true;
+    ReadColors(in, r.states, r.colors);
+  } else if (r.version == 3) {
+    in.SkipWords(4, "the colour count");
+    line = in.Line();
+    int64_t count = in.ReadInt("the colour count", 0, std::numeric_limits<int32_t>::max());
+    if (count > 256) {
+      throw FileFormatError(line, "Wrong # of colors saved! (" + std::to_string(count) +
+                                      ", at most 256)");
+    }
+    in.SkipWords(3, "the colours");
+    r.has_colors = true;
+    ReadColors(in, r.states, r.colors);
+  }
+  if (r.version != 3) return r;
+
+  in.SkipWords(3, "the show mode");
+  r.showmode = static_cast<int16_t>(in.ReadInt("the show mode", -32768, 32767));
+  in.SkipWords(3, "the generator flag");
+  r.generatorflag = ReadFlag(in, "the generator flag");
+  in.SkipWords(3, "the wrap flag");
+  r.wrapflag = ReadFlag(in, "the wrap flag");
+  in.SkipWords(3, "the lambda value");
+  r.lambda = in.ReadReal("the lambda value");
+  in.SkipWords(3, "the entropy level");
+  r.target_entropy = in.ReadReal("the entropy level");
+  in.SkipWords(3, "the entropy score");
+  r.entropy_bonus = in.ReadReal("the entropy score");
+  in.SkipWords(3, "the failstripe value");
+  r.fail_stripe = in.ReadReal("the failstripe value");
+
+  if (digital) {
+    int64_t n = ReadRowHeader(in, "the source row");
+    int64_t store = std::min<int64_t>(n, W);
+    ReadByteList(in, n, store, r.states, "a source row cell", r.source_row);
+    if (r.type == kReversible) {
+      int64_t np = ReadRowHeader(in, "the past row");
+      ReadByteList(in, np, std::min(np, store), r.states, "a past row cell", r.past_row);
+    }
+    return r;
+  }
+
+  int64_t n = ReadRowHeader(in, "the wave row");
+  int64_t store = std::min<int64_t>(n, W);
+  r.wave_row.assign(static_cast<size_t>(store), {0, 0});
+  for (int64_t i = 0; i < n; ++i) {
+    float intensity = in.ReadFloat("a wave cell intensity");
+    in.SkipChar();
+    float velocity = in.ReadFloat("a wave cell velocity");
+    in.SkipChar();
+    if (i < store) r.wave_row[static_cast<size_t>(i)] = {intensity, velocity};
+  }
+  in.SkipWords(3, "the time step");
+  r.time_step = ReplaceZeroStep(in.ReadFloat("the time step"), r, "time step");
+  in.SkipWords(3, "the space step");
+  float space_step = in.ReadFloat("the space step");
+  // Only these two types use a space step of their own; the others derive it.
+  r.space_step = r.type == kDrivenHeat || r.type == kFermiPastaUlam
+                     ? ReplaceZeroStep(space_step, r, "space step")
+                     : space_step;
+  in.SkipWords(3, "the band count");
+  r.band_count = static_cast<int16_t>(in.ReadInt("the band count", 2, 255));
+  in.SkipWords(3, "the heat increment");
+  r.heat_inc = in.ReadFloat("the heat increment");
+  in.SkipWords(3, "the intensity range");
+  r.max_intensity = ReadPositive(in, "the intensity range");
+  in.SkipWords(3, "the velocity range");
+  r.max_velocity = ReadPositive(in, "the velocity range");
+  in.SkipWords(3, "the friction multiplier");
+  r.friction_multiplier = in.ReadFloat("the friction multiplier");
+  in.SkipWords(3, "the spring multiplier");
+  r.spring_multiplier = in.ReadFloat("the spring multiplier");
+  in.SkipWords(3, "the driver multiplier");
+  r.driver_multiplier = in.ReadFloat("the driver multiplier");
+  in.SkipWords(3, "the frequency multiplier");
+  r.frequency_multiplier = in.ReadFloat("the frequency multiplier");
+  in.SkipWords(2, "the mass");
+  r.mass = in.ReadFloat("the mass");
+  if (r.mass == 0) {
+    r.mass = 0.1f;
+    AddReplaced(r.replaced, "mass");
+  }
+  return r;
+}
+
+void InstallCARecord(const CARecord& r, CA& ca) {
+  ca.Settype(r.type);
+  ca.Changeradiusandstates(r.radius, r.states);
+  size_t entries = std::min<size_t>(r.lookup.size(), kLookupSize);
+  for (size_t i = 0; i < entries; ++i) ca.lookup[i] = r.lookup[i];
+
+  if (r.has_colors) {
+    for (size_t i = 0; i < r.colors.size() && i < 256; ++i) ca.colortable[i] = r.colors[i];
+  } else {
+    ca.Setoldcolor();
+  }
+
+  if (r.version == 3) {
+    ca.showmode = r.showmode;
+    ca.generatorflag = r.generatorflag;
+    ca.wrapflag = r.wrapflag;
+    ca.lambda = r.lambda;
+    ca.target_entropy = r.target_entropy;
+    ca.entropy_bonus = r.entropy_bonus;
+    ca.fail_stripe = r.fail_stripe;
+
+    // Restart the ring at buffer 0. The current rows are moved there first,
+    // so that the cells a narrower file does not cover keep what the CA
+    // showed, not what an older ring slot held.
+    ca.SyncRows();
+    ca.sourcerowindex = 0;
+    ca.targetrowindex = 1;
+    ca.pastrowindex = 15;
+    ca.wavesourceindex = 0;
+    ca.wavetargetindex = 1;
+    ca.source_row = ca.rowbuffer[0].get();
+    ca.target_row = ca.rowbuffer[1].get();
+    ca.past_row = ca.rowbuffer[15].get();
+    ca.wave_source_row = ca.waverowbuffer[0].get();
+    ca.wave_target_row = ca.waverowbuffer[1].get();
+
+    for (size_t i = 0; i < r.source_row.size(); ++i) ca.source_row[i] = r.source_row[i];
+    for (size_t i = 0; i < r.past_row.size(); ++i) ca.past_row[i] = r.past_row[i];
+    if (!IsDigital(r.type)) {
+      for (size_t i = 0; i < r.wave_row.size(); ++i) {
+        ca.wave_source_row[i].intensity = r.wave_row[i].intensity;
+        ca.wave_source_row[i].velocity = r.wave_row[i].velocity;
+      }
+      ca.time_step = r.time_step;
+      ca.space_step = r.space_step;
+      ca.band_count = r.band_count;
+      ca.heat_inc = r.heat_inc;
+      ca.max_intensity = r.max_intensity;
+      ca.max_velocity = r.max_velocity;
+      ca.friction_multiplier = r.friction_multiplier;
+      ca.spring_multiplier = r.spring_multiplier;
+      ca.driver_multiplier = r.driver_multiplier;
+      ca.frequency_multiplier = r.frequency_multiplier;
+      ca.mass = r.mass;
+      ca.Adjust_acceleration_multiplier();
+    }
+  }
+  ca.Computeactual_lambda();
+  ca.entropy = 0.0;
+  ca.score = 0.0;
+}
+
+// --- the writer -------------------------------------------------------------
+
+void AppendByteList(std::string& out, const uint8_t* values, int n) {
+  out += kBreak;
+  for (int i = 0; i < n; ++i) {
+    AppendInt(out, values[i]);
+    out += ',';
+    if ((i + 1) % 27 == 0) out += kBreak;
+  }
+}
+
+namespace {
+
+void AppendLine(std::string& out, const char* label) {
+  out += kBreak;
+  out += label;
+}
+
+void AppendLineInt(std::string& out, const char* label, int64_t v) {
+  AppendLine(out, label);
+  AppendInt(out, v);
+}
+
+void AppendLineReal(std::string& out, const char* label, double v) {
+  AppendLine(out, label);
+  out += FormatReal(v);
+}
+
+void AppendLineFloat(std::string& out, const char* label, float v) {
+  AppendLine(out, label);
+  out += FormatFloat(v);
+}
+
+void AppendRowHeader(std::string& out, const char* name) {
+  out += kBreak;
+  out += "The ";
+  out += name;
+  out += " with ";
+  AppendInt(out, W);
+  out += " values follows:";
+}
+
+}  // namespace
+
+void AppendCARecord(std::string& out, CA& ca) {
+  bool digital = IsDigital(ca.type_ca);
+  AppendLine(out, "1D CA file format 3.");
+  AppendLineInt(out, "CA type ", ca.type_ca);
+  AppendLineInt(out, "radius ", ca.radius);
+  out += " states ";
+  AppendInt(out, ca.states);
+  out += '.';
+  if (digital) {
+    AppendLineInt(out, "The lookup table with ", ca.nabeoptions);
+    out += " entries follows:";
+    AppendByteList(out, ca.lookup.get(), ca.nabeoptions);
+  } else {
+    AppendLine(out, "Lookup table is not used.");
+    out += kBreak;
+  }
+  int colors = std::clamp<int>(ca.states, 0, 256);
+  AppendLineInt(out, "The color table with ", colors);
+  out += " Red,Green,Blue values follows:";
+  out += kBreak;
+  for (int i = 0; i < colors; ++i) {
+    uint32_t c = ca.colortable[i];
+    AppendInt(out, c & 0xFF);
+    out += ',';
+    AppendInt(out, (c >> 8) & 0xFF);
+    out += ',';
+    AppendInt(out, (c >> 16) & 0xFF);
+    out += ',';
+    if ((i + 1) % 7 == 0) out += kBreak;
+  }
+  AppendLineInt(out, "Show mode is ", ca.showmode);
+  AppendLineInt(out, "Generator flag is ", ca.generatorflag);
+  AppendLineInt(out, "Wrap flag is ", ca.wrapflag);
+  AppendLineReal(out, "Lambda value of ", ca.lambda);
+  AppendLineReal(out, "Entropy level of ", ca.target_entropy);
+  AppendLineReal(out, "Entropy score of ", ca.entropy_bonus);
+  AppendLineReal(out, "Failstripe value of ", ca.fail_stripe);
+
+  ca.SyncRows();
+  if (digital) {
+    AppendRowHeader(out, "source_row");
+    AppendByteList(out, ca.source_row, W);
+    if (ca.type_ca == kReversible) {
+      AppendRowHeader(out, "past_row");
+      AppendByteList(out, ca.past_row, W);
+    }
+    return;
+  }
+  AppendRowHeader(out, "wave_source_row");
+  out += kBreak;
+  for (int i = 0; i < W; ++i) {
+    out += FormatFloat(ca.wave_source_row[i].intensity);
+    out += ',';
+    out += FormatFloat(ca.wave_source_row[i].velocity);
+    out += ',';
+    if ((i + 1) % 9 == 0) out += kBreak;
+  }
+  AppendLineFloat(out, "Time step is ", ca.time_step);
+  AppendLineFloat(out, "Space step is ", ca.space_step);
+  AppendLineInt(out, "Band count is ", ca.band_count);
+  AppendLineFloat(out, "Heat increment is ", ca.heat_inc);
+  AppendLineFloat(out, "Intensity range is ", ca.max_intensity);
+  AppendLineFloat(out, "Velocity range is ", ca.max_velocity);
+  AppendLineFloat(out, "Friction multiplier is ", ca.friction_multiplier);
+  AppendLineFloat(out, "Spring multiplier is ", ca.spring_multiplier);
+  AppendLineFloat(out, "Driver multiplier is ", ca.driver_multiplier);
+  AppendLineFloat(out, "Frequency multiplier is ", ca.frequency_multiplier);
+  AppendLineFloat(out, "Mass is ", ca.mass);
+}
+
+void WriteCARecord(std::ostream& out, CA& ca) {
+  std::string text;
+  AppendCARecord(text, ca);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// --- files ------------------------------------------------------------------
+
+bool ReadWholeFile(const std::string& filename, std::string& text, bool& too_large,
+                   size_t limit) {
+  too_large = false;
+  text.clear();
+  std::ifstream in(filename, std::ios::binary);
+  if (!in) return false;
+  char buf[65536];
+  while (in) {
+    in.read(buf, sizeof buf);
+    text.append(buf, static_cast<size_t>(in.gcount()));
+    if (text.size() > limit) {
+      too_large = true;
+      return false;
+    }
+  }
+  return !in.bad();
+}
+
+void ShowFileProblem(WindowHost* host, const std::string& text) {
+  if (host) host->MessageBox(text, "File Problems!", MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+bool SaveTextFile(WindowHost* host, const std::string& filename,
+                  const std::function<std::string()>& make_text) {
+  // Create as a new file first: only an existing file needs the question.
+  if (std::FILE* f = std::fopen(filename.c_str(), "wbx")) {
+    std::fclose(f);
+  } else if (host && host->MessageBox("Do you want to overwrite the existing file?", "",
+                                      MsgButtons::YesNo,
+                                      MsgIcon::Exclamation) != MsgResult::Yes) {
+    return false;
+  }
+  std::ofstream out(filename, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    if (host) {
+      host->MessageBox("File Creation failure!", "Disk Problems!", MsgButtons::Ok,
+                       MsgIcon::Exclamation);
+    }
+    return false;
+  }
+  std::string text = make_text();
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) {
+    // A full disk must not pass for a saved file.
+    if (host) {
+      host->MessageBox("The file could not be written completely!", "Disk Problems!",
+                       MsgButtons::Ok, MsgIcon::Exclamation);
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tivra
