@@ -1,2 +1,4 @@
 # Engine suites: one executable per unit; add a line for a new unit.
 tivra_gtest(NAME random_test SOURCES engine/random_test.cpp LIBS engine)
+tivra_gtest(NAME ca_lifecycle_test SOURCES engine/ca_lifecycle_test.cpp LIBS engine)
+tivra_gtest(NAME seed_test SOURCES engine/seed_test.cpp LIBS engine)

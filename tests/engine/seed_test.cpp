@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "engine/ca.h"
+#include "engine/calist.h"
+#include "engine/random.h"
+#include "tests/support/fake_host.h"
+
+namespace tivra {
+namespace {
+
+uint16_t StepsSince(uint16_t mark) { return static_cast<uint16_t>(count - mark); }
+
+// A CA of the given type and size, its tile `width` cells wide, with every
+// buffer, ring index and generator scribbled over so that a seed has to set
+// all of it.
+std::unique_ptr<CA> MakeDirtyCA(int type, int r, int s, int width) {
+  auto ca = std::make_unique<CA>(nullptr);
+  if (type != kWaveEquation) ca->Settype(type);
+  if (IsDigital(type)) ca->Changeradiusandstates(r, s);
+  ca->horz_count = static_cast<int16_t>(width);
+  ca->max_intensity = 80;
+  ca->max_velocity = 20;
+  for (auto& row : ca->rowbuffer) std::memset(row.get(), 0xAA, W);
+  for (auto& wrow : ca->waverowbuffer) {
+    for (int i = 0; i < W; ++i) {
+      wrow[i].intensity = 7.5f;
+      wrow[i].velocity = -3.5f;
+    }
+  }
+  ca->sourcerowindex = 6;
+  ca->targetrowindex = 7;
+  ca->pastrowindex = 5;
+  ca->source_row = ca->rowbuffer[6].get();
+  ca->target_row = ca->rowbuffer[7].get();
+  ca->past_row = ca->rowbuffer[5].get();
+  ca->wavesourceindex = 1;
+  ca->wavetargetindex = 0;
+  ca->wave_source_row = ca->waverowbuffer[1].get();
+  ca->wave_target_row = ca->waverowbuffer[0].get();
+  ca->cellcount = 9;
+  ca->freqlookup[3] = 4;
+  ca->generator_ptr->time = 2.5f;
+  ca->generator_ptr->intensity = 0.5f;
+  return ca;
+}
+
+using SeedFn = void (CA::*)();
+
+struct SeedCase {
+  const char* name;
+  SeedFn seed;
+};
+
+const SeedCase kSeeds[] = {
+    {"Seed", &CA::Seed},
+    {"Sineseed", &CA::Sineseed},
+    {"Oneseed", &CA::Oneseed},
+    {"Zeroseed", &CA::Zeroseed},
+};
+
+// Every seed starts both rings over, clears the counts and restarts the
+// generator, for either family.
+TEST(Seeds, CommonFrame) {
+  for (const SeedCase& c : kSeeds) {
+    for (int type : {kStandard, kReversible, kWaveEquation, kDiverseOsc}) {
+      SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(type));
+      auto ca = MakeDirtyCA(type, 1, 4, 64);
+      (ca.get()->*c.seed)();
+      EXPECT_EQ(ca->sourcerowindex, 0);
+      EXPECT_EQ(ca->targetrowindex, 1);
+      EXPECT_EQ(ca->pastrowindex, 15);
+      EXPECT_EQ(ca->wavesourceindex, 0);
+      EXPECT_EQ(ca->wavetargetindex, 1);
+      EXPECT_EQ(ca->source_row, ca->rowbuffer[0].get());
+      EXPECT_EQ(ca->target_row, ca->rowbuffer[1].get());
+      EXPECT_EQ(ca->past_row, ca->rowbuffer[15].get());
+      EXPECT_EQ(ca->wave_source_row, ca->waverowbuffer[0].get());
+      EXPECT_EQ(ca->wave_target_row, ca->waverowbuffer[1].get());
+      EXPECT_EQ(ca->cellcount, 0);
+      EXPECT_EQ(ca->freqlookup[3], 0u);
+      EXPECT_EQ(ca->generator_ptr->time, 0.0f);
+      EXPECT_EQ(ca->generator_ptr->intensity, 0.0f);
+      // All W cells are written, far beyond the tile.
+      EXPECT_NE(ca->source_row[W - 1], 0xAA);
+      EXPECT_NE(ca->past_row[W - 1], 0xAA);
+      EXPECT_EQ(ca->wave_source_row[W - 1].velocity, 0.0f);
+      EXPECT_NE(ca->wave_source_row[W - 1].intensity, 7.5f);
+    }
+  }
+}
+
+TEST(Seeds, RandomSeedDrawsSourcePastWaveCellByCell) {
+  struct Case {
+    int type;
+    int states;
+  };
+  const Case cases[] = {{kStandard, 2}, {kReversible, 16}, {kWaveEquation, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    auto ca = MakeDirtyCA(c.type, 1, c.states, 64);
+    ASSERT_EQ(ca->states, c.states);
+    rseed(555);
+    ca->Seed();
+    EXPECT_EQ(count, 3 * W);
+    rseed(555);
+    for (int i = 0; i < W; ++i) {
+      const auto src = static_cast<uint8_t>(Random(static_cast<uint16_t>(c.states)));
+      const auto past = static_cast<uint8_t>(Random(static_cast<uint16_t>(c.states)));
+      const auto intensity = static_cast<float>(Randomsignreal() * 0.5 * 80.0);
+      ASSERT_EQ(ca->past_row[i], past) << i;
+      ASSERT_EQ(ca->wave_source_row[i].intensity, intensity) << i;
+      ASSERT_EQ(ca->wave_source_row[i].velocity, 0.0f) << i;
+      const uint8_t shown = IsDigital(c.type) ? src : DisplayByte(intensity, 80);
+      ASSERT_EQ(ca->source_row[i], shown) << i;
+    }
+  }
+}
+
+TEST(Seeds, SineSeed) {
+  for (int states : {2, 4, 16}) {
+    SCOPED_TRACE(states);
+    auto ca = MakeDirtyCA(kStandard, 1, states, 100);
+    const uint16_t mark = count;
+    ca->Sineseed();
+    EXPECT_EQ(StepsSince(mark), 0);
+    for (int i = 0; i < W; ++i) {
+      const double s = std::sin(i * 4 * 3.141592653 / 100);
+      int d = static_cast<int>(s * states / 2 + states / 2);
+      if (d > states - 1) d = states - 1;
+      ASSERT_EQ(ca->source_row[i], d) << i;
+      ASSERT_EQ(ca->past_row[i], d) << i;
+      ASSERT_EQ(ca->wave_source_row[i].intensity, static_cast<float>(s * 0.5 * 80.0)) << i;
+      // With 2 states the sine's upper half is 1 and its lower half 0.
+      if (states == 2) {
+        ASSERT_EQ(ca->source_row[i], s >= 0 ? 1 : 0) << i;
+      }
+    }
+  }
+}
+
+TEST(Seeds, SineSeedOnAnAnalogCAShowsTheIntensity) {
+  auto ca = MakeDirtyCA(kWaveEquation, 1, 256, 100);
+  ca->Sineseed();
+  for (int i = 0; i < W; ++i) {
+    ASSERT_EQ(ca->source_row[i], DisplayByte(ca->wave_source_row[i].intensity, 80)) << i;
+  }
+  EXPECT_EQ(ca->source_row[0], 127);
+}
+
+// A tile of no width has no period to fit the sine into; the seed must not
+// divide by zero and lies flat.
+TEST(Seeds, SineSeedOnAnEmptyTileIsFlat) {
+  auto digital = MakeDirtyCA(kStandard, 1, 4, 0);
+  digital->Sineseed();
+  auto analog = MakeDirtyCA(kWaveEquation, 1, 256, 0);
+  analog->Sineseed();
+  for (int i = 0; i < W; ++i) {
+    ASSERT_EQ(digital->source_row[i], 2) << i;
+    ASSERT_EQ(analog->source_row[i], 127) << i;
+    ASSERT_EQ(analog->wave_source_row[i].intensity, 0.0f) << i;
+  }
+}
+
+TEST(Seeds, OneSeedMarksTheMiddleCell) {
+  struct Case {
+    int type;
+    int width;
+    int middle;
+    uint8_t mark;
+    uint8_t rest;
+  };
+  const Case cases[] = {
+      {kStandard, 101, 50, 1, 0},      {kStandard, 100, 50, 1, 0},
+      {kReversible, 7, 3, 1, 0},       {kWaveEquation, 101, 50, 255, 127},
+      {kFermiPastaUlam, 100, 50, 255, 127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " width " + std::to_string(c.width));
+    auto ca = MakeDirtyCA(c.type, 1, 2, c.width);
+    const uint16_t mark = count;
+    ca->Oneseed();
+    EXPECT_EQ(StepsSince(mark), 0);
+    for (int i = 0; i < W; ++i) {
+      ASSERT_EQ(ca->source_row[i], i == c.middle ? c.mark : c.rest) << i;
+      ASSERT_EQ(ca->past_row[i], 0) << i;
+      ASSERT_EQ(ca->wave_source_row[i].intensity, i == c.middle ? 80.0f : 0.0f) << i;
+      ASSERT_EQ(ca->wave_source_row[i].velocity, 0.0f) << i;
+    }
+  }
+}
+
+TEST(Seeds, ZeroSeedPutsEveryCellAtRest) {
+  for (int type : {kStandard, kWaveEquation, kDrivenHeat}) {
+    SCOPED_TRACE(type);
+    auto ca = MakeDirtyCA(type, 1, 2, 64);
+    const uint16_t mark = count;
+    ca->Zeroseed();
+    EXPECT_EQ(StepsSince(mark), 0);
+    const uint8_t rest = IsDigital(type) ? 0 : 127;
+    for (int i = 0; i < W; ++i) {
+      ASSERT_EQ(ca->source_row[i], rest) << i;
+      ASSERT_EQ(ca->past_row[i], 0) << i;
+      ASSERT_EQ(ca->wave_source_row[i].intensity, 0.0f) << i;
+      ASSERT_EQ(ca->wave_source_row[i].velocity, 0.0f) << i;
+    }
+  }
+}
+
+// The population's "Current" setting makes the random and sine seeds show
+// the velocity, which they leave at 0; the one seed always shows the charge.
+TEST(Seeds, ShowVelocityOfThePopulation) {
+  testing::FakeHost host;
+  CAlist list(&host, kMaxCAs);
+  ASSERT_TRUE(list.Ok());
+  list.showvelocity = 1;
+  CA& ca = *list.GetCA(0);
+  ca.Settype(kWaveEquation);
+  ca.horz_count = 100;
+  for (SeedFn seed : {&CA::Seed, &CA::Sineseed}) {
+    (ca.*seed)();
+    bool any_moving = false;
+    for (int i = 0; i < W; ++i) {
+      ASSERT_EQ(ca.source_row[i], 127) << i;
+      any_moving = any_moving || ca.wave_source_row[i].intensity != 0;
+    }
+    EXPECT_TRUE(any_moving);
+  }
+  ca.Oneseed();
+  EXPECT_EQ(ca.source_row[50], 255);
+}
+
+TEST(Seeds, InitSeedClearsEveryBufferAndNothingElse) {
+  auto ca = MakeDirtyCA(kStandard, 1, 4, 64);
+  ca->InitSeed();
+  for (int b = 0; b < 16; ++b) {
+    for (int i = 0; i < W; ++i) ASSERT_EQ(ca->rowbuffer[b][i], 0) << b << ":" << i;
+  }
+  for (int w = 0; w < 2; ++w) {
+    for (int i = 0; i < W; ++i) {
+      ASSERT_EQ(ca->waverowbuffer[w][i].intensity, 0.0f);
+      ASSERT_EQ(ca->waverowbuffer[w][i].velocity, 0.0f);
+    }
+  }
+  EXPECT_EQ(ca->sourcerowindex, 6);
+  EXPECT_EQ(ca->cellcount, 9);
+  EXPECT_EQ(ca->generator_ptr->time, 2.5f);
+}
+
+TEST(DisplayByte, InRangeAndLowByteResults) {
+  struct Case {
+    float x;
+    float range;
+    int expected;
+  };
+  const Case cases[] = {
+      {0, 80, 127},    {80, 80, 255},   {-80, 80, 0},      {40, 80, 191},
+      {-40, 80, 63},   {1, 1, 255},     {0.3f, 1, 165},    {240, 80, 254},  // 510: low byte
+      {-160, 80, 129},                                                      // -127: low byte
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DisplayByte(c.x, c.range), c.expected) << c.x << " / " << c.range;
+  }
+}
+
+// Results outside the 32-bit range saturate before the low byte is taken;
+// NaN is the middle byte. With range 127.5 the byte's real is x + 127.5.
+TEST(DisplayByte, DefinedForEveryInput) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    float x;
+    float range;
+    int expected;
+  };
+  const Case cases[] = {
+      {"largest that fits", 2147483520.0f, 127.5f, 255},  // 2147483647
+      {"just beyond the top", 2147483648.0f, 127.5f, 255},  // saturates to 2147483647
+      {"lowest that fits", -2147483648.0f, 127.5f, 128},  // -2147483520
+      {"just beyond the bottom", -2147483904.0f, 127.5f, 0},  // saturates to INT32_MIN
+      {"huge", 1e30f, 1, 255},
+      {"huge negative", -1e30f, 1, 0},
+      {"+inf", inf, 80, 255},
+      {"-inf", -inf, 80, 0},
+      {"NaN value", nan, 80, 127},
+      {"NaN range", 1, nan, 127},
+      {"zero range at zero", 0, 0, 127},
+      {"zero range positive", 1, 0, 255},
+      {"zero range negative", -1, 0, 0},
+      {"inf range", 5, inf, 127},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DisplayByte(c.x, c.range), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace tivra
