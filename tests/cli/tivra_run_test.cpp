@@ -190,8 +190,10 @@ TEST_F(TivraRun, PngHoldsTheWindowPictureAtTheClientSize) {
 
 TEST_F(TivraRun, SavedExperimentLoadsBackTheSameCAs) {
   const std::string cas = Path("run.CAS").string();
-  RunResult a = Run({"--seed", "9", "--ticks", "12", "--save-experiment", cas, "--state",
-                     Path("a.json").string()});
+  // The focus CA is digital, the other eight analog.
+  WriteFile(Path("rule90.CA"), Rule90File(209, 100));
+  RunResult a = Run({"--seed", "9", "--load", Path("rule90.CA").string(), "--ticks", "12",
+                     "--save-experiment", cas, "--state", Path("a.json").string()});
   ASSERT_EQ(a.code, 0) << a.err;
   RunResult b = Run({"--seed", "10", "--experiment", cas, "--state", Path("b.json").string()});
   ASSERT_EQ(b.code, 0) << b.err;
@@ -205,6 +207,7 @@ TEST_F(TivraRun, SavedExperimentLoadsBackTheSameCAs) {
   QJsonArray ca = sa["cas"].toArray();
   QJsonArray cb = sb["cas"].toArray();
   ASSERT_EQ(ca.size(), cb.size());
+  ASSERT_EQ(ca[0].toObject()["type_ca"].toInt(), 10);
   for (int i = 0; i < ca.size(); ++i) {
     QJsonObject x = ca[i].toObject();
     QJsonObject y = cb[i].toObject();
@@ -212,10 +215,13 @@ TEST_F(TivraRun, SavedExperimentLoadsBackTheSameCAs) {
          {"type_ca", "radius", "states", "lambda", "time_step", "space_step", "max_intensity",
           "max_velocity", "friction_multiplier", "spring_multiplier", "mass", "driver_multiplier",
           "frequency_multiplier", "heat_inc", "band_count", "target_entropy", "entropy_bonus",
-          "fail_stripe", "wrapflag", "generatorflag", "showmode", "colortable", "source_row",
+          "fail_stripe", "wrapflag", "generatorflag", "showmode", "colortable", "lookup",
           "intensity", "velocity"}) {
       EXPECT_EQ(x[key], y[key]) << "CA " << i << " " << key;
     }
+    // An analog CA's file holds its wave cells; its display bytes are made
+    // from them at the next step.
+    if (x["type_ca"].toInt() <= 11) EXPECT_EQ(x["source_row"], y["source_row"]) << "CA " << i;
   }
 }
 
