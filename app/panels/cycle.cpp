@@ -1,0 +1,148 @@
+#include "app/panels/cycle.h"
+
+#include "engine/ca.h"
+#include "engine/calist.h"
+
+namespace tivra {
+
+bool CycleLogic::CYCLEPROC(PanelMessage message, int id, Notify notify) {
+  (void)notify;
+  const bool breeding = context_.population->Getbreedflag() != 0;
+  view_.SetChecked(kCycleBreeding, breeding);
+  view_.SetEnabled(kCycleStepsText, breeding);
+
+  switch (message) {
+    case PanelMessage::InitDialog:
+      CheckFlags();
+      view_.ResetList(kCycleMethodList);
+      view_.AddItem(kCycleMethodList, "Zap");
+      view_.AddItem(kCycleMethodList, "Clone");
+      view_.AddItem(kCycleMethodList, "Breed");
+      showcycleparams();
+      return true;
+    case PanelMessage::Move:
+      WritePanelPosition(context_.profile, "CYCLEX", "CYCLEY", view_.WindowPosition());
+      return true;
+    case PanelMessage::Close:
+    case PanelMessage::RButtonDown:
+      view_.Close();
+      return true;
+    case PanelMessage::Destroy:
+      return true;
+    case PanelMessage::Command:
+      Command(id);
+      return id == kCycleExit || id == kRefreshCommand;
+    default:
+      return false;
+  }
+}
+
+void CycleLogic::Command(int id) {
+  CAlist* population = context_.population;
+  switch (id) {
+    case kCycleExit:
+      view_.Close();
+      break;
+    case kCycleBreeding: {
+      population->Setbreedflag(population->Getbreedflag() != 0 ? 0 : 1);
+      population->Resetscores();
+      update_flag = 1;
+      const bool breeding = population->Getbreedflag() != 0;
+      view_.SetChecked(kCycleBreeding, breeding);
+      view_.SetEnabled(kCycleStepsText, breeding);
+      break;
+    }
+    case kCycleStepsUp:
+    case kCycleStepsDown:
+      if (population->Getbreedflag() != 0) {
+        population->Setbreedcycle(id == kCycleStepsUp ? 1 : -1);
+        Refresh();
+      }
+      break;
+    case kCycleMethodList: {
+      const bool dropped = view_.IsDropped(kCycleMethodList);
+      if (dropped && state_.drop3 == 0) {
+        state_.drop3 = 1;
+      } else if (!dropped && state_.drop3 == 1) {
+        const int selection = view_.GetSelection(kCycleMethodList);
+        // A list closed without a selection applies nothing.
+        if (selection >= 0 && (selection & 0xFF) <= 2) {
+          population->SetEvolve(static_cast<unsigned char>(selection & 0xFF));
+          Refresh();
+        }
+        state_.drop3 = 0;
+      }
+      break;
+    }
+    case kCycleFailUp:
+    case kCycleFailDown:
+      population->Setfailstripe(id == kCycleFailUp ? 1 : -1);
+      Refresh();
+      break;
+    case kCycleGoalUp:
+      state_.entropy += 0.1;
+      if (state_.entropy > 0.9) state_.entropy = 0.9;
+      population->Changeentropy(state_.entropy);
+      Refresh();
+      break;
+    case kCycleGoalDown:
+      state_.entropy -= 0.1;
+      if (state_.entropy < 0.1) state_.entropy = 0.1;
+      population->Changeentropy(state_.entropy);
+      Refresh();
+      break;
+    case kCycleBonusUp:
+    case kCycleBonusDown:
+      population->Setentropybonus(id == kCycleBonusUp ? 1 : -1);
+      Refresh();
+      break;
+    case kCycleMutateFlag:
+      population->Setmutateflag(population->Getmutateflag() != 0 ? 0 : 1);
+      view_.SetChecked(kCycleMutateFlag, population->Getmutateflag() != 0);
+      break;
+    case kCycleZapOnStripe:
+      population->Setstripekillflag(population->Getstripekillflag() != 0 ? 0 : 1);
+      view_.SetChecked(kCycleZapOnStripe, population->Getstripekillflag() != 0);
+      break;
+    case kCycleReseedOnStripe:
+      population->Setstripeseedflag(population->Getstripeseedflag() != 0 ? 0 : 1);
+      view_.SetChecked(kCycleReseedOnStripe, population->Getstripeseedflag() != 0);
+      break;
+    case kCycleMutationUp:
+    case kCycleMutationDown:
+      population->Setmutation(id == kCycleMutationUp ? 1 : -1);
+      Refresh();
+      break;
+    case kRefreshCommand:
+      CheckFlags();
+      showcycleparams();
+      break;
+    default:
+      break;
+  }
+}
+
+void CycleLogic::CheckFlags() {
+  CAlist* population = context_.population;
+  view_.SetChecked(kCycleBreeding, population->Getbreedflag() != 0);
+  view_.SetChecked(kCycleMutateFlag, population->Getmutateflag() != 0);
+  view_.SetChecked(kCycleZapOnStripe, population->Getstripekillflag() != 0);
+  view_.SetChecked(kCycleReseedOnStripe, population->Getstripeseedflag() != 0);
+}
+
+void CycleLogic::showcycleparams() {
+  CAlist* population = context_.population;
+  CA* focus = Focus();
+  state_.entropy = focus->Gettargetentropy();
+  if (!view_.IsDropped(kCycleMethodList)) {
+    view_.SetSelection(kCycleMethodList, population->Getevolve());
+  }
+  dlabel(view_, kCycleMutationText, "% To Mutate",
+         static_cast<double>(population->Getmutation()) * 100.0);
+  dlabel(view_, kCycleGoalText, "Entropy Goal", state_.entropy);
+  dlabel(view_, kCycleFailText, "FailStripe", focus->Getfailstripe());
+  dlabel(view_, kCycleBonusText, "Entropy Score", focus->Getentropybonus());
+  dlabel(view_, kCycleStepsText, "Steps", static_cast<double>(population->Getbreedingsteps()));
+}
+
+}  // namespace tivra

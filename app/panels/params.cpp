@@ -1,0 +1,239 @@
+#include "app/panels/params.h"
+
+#include "engine/ca.h"
+#include "engine/calist.h"
+
+namespace tivra {
+
+namespace {
+
+// The step operations of the button rows 1 ... 11 (row 0 is lambda).
+struct StepRow {
+  void (CA::*one)(int);
+  void (CAlist::*all)(int);
+};
+constexpr StepRow kStepRows[12] = {
+    {nullptr, nullptr},
+    {&CA::Change_space_step, &CAlist::Change_space_step},
+    {&CA::Change_band_count, &CAlist::Change_band_count},
+    {&CA::Change_time_step, &CAlist::Change_time_step},
+    {&CA::Change_max_intensity, &CAlist::Change_max_intensity},
+    {&CA::Change_max_velocity, &CAlist::Change_max_velocity},
+    {&CA::Change_heat_inc, &CAlist::Change_heat_inc},
+    {&CA::Change_spring, &CAlist::Change_spring},
+    {&CA::Change_friction, &CAlist::Change_friction},
+    {&CA::Change_driver_amp, &CAlist::Change_driver_amp},
+    {&CA::Change_driver_freq, &CAlist::Change_driver_freq},
+    {&CA::Change_mass, &CAlist::Change_mass},
+};
+
+// Which button rows are on, by type class: 10-11, 12-13, 14, 15-18, 19, other.
+constexpr bool kRowOn[12][6] = {
+    {1, 0, 0, 0, 0, 1},  // Lambda
+    {0, 0, 1, 0, 1, 1},  // Space Step
+    {0, 1, 1, 1, 1, 1},  // Band Count
+    {0, 1, 1, 1, 1, 1},  // Time Step
+    {0, 1, 1, 1, 1, 1},  // Intensity Range
+    {0, 1, 1, 1, 1, 1},  // Velocity Range
+    {0, 0, 1, 0, 0, 1},  // Heat Increment
+    {0, 0, 0, 1, 1, 1},  // 1/Capacitance, Non-linearity
+    {0, 0, 0, 1, 0, 1},  // Resistance
+    {0, 0, 0, 1, 0, 1},  // Voltage Amp.
+    {0, 0, 0, 1, 0, 1},  // Voltage Freq.
+    {0, 0, 0, 1, 0, 1},  // Inductance
+};
+
+int TypeClass(int catype) {
+  switch (catype) {
+    case kStandard:
+    case kReversible: return 0;
+    case kWaveEquation:
+    case kWaveEquation2: return 1;
+    case kDrivenHeat: return 2;
+    case kOscillators:
+    case kWaveOsc:
+    case kDiverseOsc:
+    case kDiverseWaveOsc: return 3;
+    case kFermiPastaUlam: return 4;
+    default: return 5;
+  }
+}
+
+// The button whose state a row's value text follows.
+constexpr int kTextFollows[12] = {0, 2, 4, 6, 8, 10, 13, 14, 16, 18, 20, 22};
+
+}  // namespace
+
+bool ParamsLogic::PARAMSPROC(PanelMessage message, int id, Notify notify) {
+  (void)notify;
+  switch (message) {
+    case PanelMessage::InitDialog: {
+      CheckRadioButton(view_, kParamsToAll, kParamsToFocus, kParamsToAll + state_.paramsfocusflag);
+      view_.ResetList(kParamsTypeList);
+      for (const char* label : kTypeLabels) view_.AddItem(kParamsTypeList, label);
+      view_.ResetList(kParamsSizeList);
+      for (const char* label : kRadiusStatesLabels) view_.AddItem(kParamsSizeList, label);
+      view_.SetChecked(kParamsWrap, Focus()->Getwrapflag() != 0);
+      view_.SetChecked(kParamsGenerator, Focus()->Getgeneratorflag() != 0);
+      showparams();
+      return true;
+    }
+    case PanelMessage::Move:
+      WritePanelPosition(context_.profile, "PARAMSX", "PARAMSY", view_.WindowPosition());
+      return true;
+    case PanelMessage::Close:
+    case PanelMessage::RButtonDown:
+      view_.Close();
+      return true;
+    case PanelMessage::Destroy:
+      return true;
+    case PanelMessage::Command:
+      break;
+    default:
+      return false;
+  }
+
+  if (id >= 0 && id < kParamButtons) {
+    StepButton(id);
+    Refresh();
+    return true;
+  }
+  CAlist* population = context_.population;
+  CA* focus = Focus();
+  switch (id) {
+    case kParamsTypeList:
+      ChooseFromList(id, state_.drop);
+      break;
+    case kParamsSizeList:
+      ChooseFromList(id, state_.drop2);
+      break;
+    case kParamsWrap:
+      if (ToFocus()) {
+        focus->Setwrapflag(focus->Getwrapflag() == 0 ? 1 : 0);
+      } else {
+        population->Setwrapflag(focus->Getwrapflag() == 0 ? 1 : 0);
+      }
+      break;
+    case kParamsGenerator:
+      if (ToFocus()) {
+        focus->Setgeneratorflag(focus->Getgeneratorflag() == 0 ? 1 : 0);
+      } else {
+        population->Setgeneratorflag(focus->Getgeneratorflag() == 0 ? 1 : 0);
+      }
+      break;
+    case kParamsToAll:
+      state_.paramsfocusflag = 0;
+      break;
+    case kParamsToFocus:
+      state_.paramsfocusflag = 1;
+      break;
+    case kParamsExit:
+      view_.Close();
+      break;
+    case kRefreshCommand:
+      showparams();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void ParamsLogic::StepButton(int id) {
+  const int row = id / 2;
+  const int updown = id % 2 == 0 ? 1 : -1;
+  if (row == 0) {
+    const float change = updown > 0 ? 0.1f : -0.1f;
+    if (ToFocus()) {
+      Focus()->Changelambda(change);
+    } else {
+      context_.population->Changelambda(change);
+    }
+    return;
+  }
+  if (ToFocus()) {
+    (Focus()->*kStepRows[row].one)(updown);
+  } else {
+    (context_.population->*kStepRows[row].all)(updown);
+  }
+}
+
+void ParamsLogic::ChooseFromList(int id, uint8_t& flag) {
+  const bool dropped = view_.IsDropped(id);
+  if (dropped && flag == 0) {
+    flag = 1;
+  } else if (!dropped && flag == 1) {
+    const int selection = view_.GetSelection(id);
+    // A list closed without a selection applies nothing.
+    if (selection >= 0) ApplyChoice(id, selection % 256);
+    flag = 0;
+  }
+}
+
+void ParamsLogic::ApplyChoice(int id, int choice) {
+  CAlist* population = context_.population;
+  if (id == kParamsTypeList) {
+    if (choice >= 10) return;
+    const auto type = static_cast<uint8_t>(choice + 10);
+    if (ToFocus()) {
+      population->SetCAType(Focus(), type);
+    } else {
+      population->SetAllType(type);
+    }
+  } else {
+    if (choice >= 12) return;
+    if (ToFocus()) {
+      Focus()->Changeradiusandstates(RADIUS[choice], STATES[choice]);
+    } else {
+      population->Changeradiusandstates(RADIUS[choice], STATES[choice]);
+    }
+  }
+  update_flag = 1;
+  Refresh();
+}
+
+void ParamsLogic::showparams() {
+  CA* focus = Focus();
+  view_.SetChecked(kParamsWrap, focus->Getwrapflag() != 0);
+  view_.SetChecked(kParamsGenerator, focus->Getgeneratorflag() != 0);
+  const int catype = focus->Gettype();
+  setparamstates(catype);
+  int preset = -1;
+  for (int i = 0; i < 12; ++i) {
+    if (RADIUS[i] == focus->Getradius() && STATES[i] == focus->Getstates()) {
+      preset = i;
+      break;
+    }
+  }
+  if (!view_.IsDropped(kParamsTypeList)) view_.SetSelection(kParamsTypeList, catype - 10);
+  if (!view_.IsDropped(kParamsSizeList)) view_.SetSelection(kParamsSizeList, preset);
+  grayout();
+
+  dlabel(view_, 193, "Lambda", focus->lambda);
+  dlabel(view_, 150, "Space Step", focus->Get_space_step());
+  dlabel(view_, 151, "Band Count", static_cast<double>(focus->Getband()));
+  dlabel(view_, 152, "Time Step", focus->Get_time_step());
+  dlabel(view_, 170, "Intensity Range", focus->Getmaxintensity());
+  dlabel(view_, 158, "Velocity Range", focus->Getmaxvelocity());
+  dlabel(view_, 400, "Heat Increment", focus->Get_heat_inc());
+  dlabel(view_, 153, catype == kFermiPastaUlam ? "Non-linearity" : "1/Capacitance",
+         focus->Get_spring());
+  dlabel(view_, 154, "Resistance", focus->Get_friction());
+  dlabel(view_, 155, "Voltage Amp.", focus->Get_driver_amp());
+  dlabel(view_, 156, "Voltage Freq.", focus->Get_driver_freq());
+  dlabel(view_, 157, "Inductance", focus->Get_mass());
+}
+
+void ParamsLogic::setparamstates(int catype) {
+  const int type_class = TypeClass(catype);
+  for (int i = 0; i < kParamButtons; ++i) state_.ACTIVE[i] = kRowOn[i / 2][type_class] ? 1 : 0;
+}
+
+void ParamsLogic::grayout() {
+  for (int i = 0; i < kParamButtons; ++i) view_.SetEnabled(i, state_.ACTIVE[i] == 1);
+  for (int row = 0; row < 12; ++row) {
+    view_.SetEnabled(kParamValueTexts[row], state_.ACTIVE[kTextFollows[row]] == 1);
+  }
+}
+
+}  // namespace tivra

@@ -1,0 +1,169 @@
+#include "app/panels/zap.h"
+
+#include "engine/ca.h"
+#include "engine/calist.h"
+
+namespace tivra {
+
+bool ZapLogic::ZAPPROC(PanelMessage message, int id, Notify notify) {
+  (void)notify;
+  // The two rule operations follow the focus CA's type on every message.
+  const int type = Focus()->Gettype();
+  view_.SetEnabled(kZapReverse, type == kReversible);
+  view_.SetEnabled(kZapSymmetrize, type == kStandard || type == kReversible);
+
+  switch (message) {
+    case PanelMessage::InitDialog:
+      CheckRadioButton(view_, kZapToAll, kZapToFocus, kZapToAll + state_.zapfocusflag);
+      CheckGroups();
+      return true;
+    case PanelMessage::Move:
+      WritePanelPosition(context_.profile, "ZAPX", "ZAPY", view_.WindowPosition());
+      return true;
+    case PanelMessage::Close:
+    case PanelMessage::RButtonDown:
+      view_.Close();
+      return true;
+    case PanelMessage::Destroy:
+      return true;
+    case PanelMessage::Command:
+      Command(id);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ZapLogic::Command(int id) {
+  CAlist* population = context_.population;
+  CA* focus = Focus();
+  switch (id) {
+    case kZapToAll:
+      state_.zapfocusflag = 0;
+      break;
+    case kZapToFocus:
+      state_.zapfocusflag = 1;
+      break;
+    case kZapMutate:
+      if (ToFocus()) {
+        focus->Mutate(population->Getmutation());
+      } else {
+        population->Mutate();
+      }
+      update_flag = 1;
+      break;
+    case kZapSeed:
+      ToFocus() ? focus->Seed() : population->Seed();
+      break;
+    case kZapOneSeed:
+      ToFocus() ? focus->Oneseed() : population->Oneseed();
+      break;
+    case kZapWaveSeed:
+      ToFocus() ? focus->Sineseed() : population->Sineseed();
+      break;
+    case kZapSymmetrize:
+      ToFocus() ? focus->Symmetrize() : population->Symmetrize();
+      update_flag = 1;
+      break;
+    case kZapReverse:
+      ToFocus() ? focus->Reverse() : population->Reverse();
+      break;
+    case kZapCopyMutate:
+      population->Copymutate();
+      break;
+    case kZapBreed:
+      population->Breed();
+      break;
+    case kZapColor:
+      ToFocus() ? focus->Setcolortable() : population->Setcolortable();
+      update_flag = 1;
+      break;
+    case kZapParameters:
+      if (ToFocus()) {
+        focus->Lambdalookup();
+        focus->Seed();
+      } else {
+        population->Lambdalookup();
+        population->Seed();
+      }
+      update_flag = 1;
+      break;
+    case kZapLessCAs:
+      ChangeCount(-1);
+      update_flag = 1;
+      break;
+    case kZapMoreCAs:
+      ChangeCount(1);
+      break;
+    case kCycleDown:
+      population->Setgraphflag(0);
+      population->Setwireflag(0);
+      population->Setscrollflag(0);
+      DisplayStyle(id);
+      break;
+    case kScrollUp:
+      population->Setscrollflag(1);
+      population->Setgraphflag(0);
+      population->Setwireflag(0);
+      DisplayStyle(id);
+      break;
+    case kWireView:
+      population->Setwireflag(1);
+      population->Setgraphflag(0);
+      population->Setscrollflag(0);
+      DisplayStyle(id);
+      break;
+    case kGraphView:
+      population->Setgraphflag(1);
+      population->Setwireflag(0);
+      population->Setscrollflag(0);
+      DisplayStyle(id);
+      break;
+    case kZapCharge:
+    case kZapCurrent:
+      population->Setshowvelocity(id - kZapCharge);
+      CheckGroups();
+      break;
+    case kZapCellsAll:
+    case kZapCellsOdd:
+    case kZapCellsEven:
+      ToFocus() ? focus->Setshowmode(id - kZapCellsAll) : population->Setshowmode(id - kZapCellsAll);
+      CheckGroups();
+      break;
+    case kRefreshCommand:
+      CheckGroups();
+      break;
+    case kZapExit:
+      view_.Close();
+      break;
+    default:
+      break;
+  }
+}
+
+void ZapLogic::ChangeCount(int updown) {
+  CAlist* population = context_.population;
+  const int unzoomed = population->Zoom(0);
+  if (population->Bumpcount(updown) == 1) {
+    context_.host->Clear();
+  } else if (unzoomed != 0) {
+    // Leaving the zoom without a new count still needs the tiles laid out
+    // again, or the focus CA would keep the whole window.
+    context_.host->Relayout();
+  }
+}
+
+void ZapLogic::DisplayStyle(int id) {
+  context_.host->Relayout();
+  context_.population->Setviewmode(id);
+  CheckGroups();
+}
+
+void ZapLogic::CheckGroups() {
+  CAlist* population = context_.population;
+  CheckRadioButton(view_, kCycleDown, kGraphView, population->Getviewmode());
+  CheckRadioButton(view_, kZapCellsAll, kZapCellsEven, kZapCellsAll + Focus()->Getshowmode());
+  CheckRadioButton(view_, kZapCharge, kZapCurrent, kZapCharge + population->Getshowvelocity());
+}
+
+}  // namespace tivra
