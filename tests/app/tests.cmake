@@ -1,1 +1,2 @@
 # GUI suites run on Qt's offscreen platform (the GUI flag).
+tivra_gtest(NAME panels_params_test SOURCES app/panels_params_test.cpp LIBS app_lib)
