@@ -211,17 +211,22 @@ TEST_F(TivraRun, SavedExperimentLoadsBackTheSameCAs) {
   for (int i = 0; i < ca.size(); ++i) {
     QJsonObject x = ca[i].toObject();
     QJsonObject y = cb[i].toObject();
-    for (const char* key :
-         {"type_ca", "radius", "states", "lambda", "time_step", "space_step", "max_intensity",
-          "max_velocity", "friction_multiplier", "spring_multiplier", "mass", "driver_multiplier",
-          "frequency_multiplier", "heat_inc", "band_count", "target_entropy", "entropy_bonus",
-          "fail_stripe", "wrapflag", "generatorflag", "showmode", "colortable", "lookup",
-          "intensity", "velocity"}) {
+    for (const char* key : {"type_ca", "radius", "states", "lambda", "target_entropy",
+                            "entropy_bonus", "fail_stripe", "wrapflag", "generatorflag",
+                            "showmode", "colortable"}) {
       EXPECT_EQ(x[key], y[key]) << "CA " << i << " " << key;
     }
-    // An analog CA's file holds its wave cells; its display bytes are made
-    // from them at the next step.
-    if (x["type_ca"].toInt() <= 11) EXPECT_EQ(x["source_row"], y["source_row"]) << "CA " << i;
+    // A digital CA's record holds its table and rows; an analog CA's holds its
+    // wave cells and physical parameters, and its display bytes are made from
+    // the wave cells at the next step.
+    const bool digital = x["type_ca"].toInt() <= 11;
+    const std::vector<const char*> own =
+        digital ? std::vector<const char*>{"lookup", "source_row"}
+                : std::vector<const char*>{"intensity", "velocity", "time_step", "space_step",
+                                           "max_intensity", "max_velocity", "friction_multiplier",
+                                           "spring_multiplier", "mass", "driver_multiplier",
+                                           "frequency_multiplier", "heat_inc", "band_count"};
+    for (const char* key : own) EXPECT_EQ(x[key], y[key]) << "CA " << i << " " << key;
   }
 }
 
