@@ -213,8 +213,12 @@ TEST_F(TivraRun, SavedExperimentLoadsBackTheSameCAs) {
     QJsonObject y = cb[i].toObject();
     for (const char* key : {"type_ca", "radius", "states", "lambda", "target_entropy",
                             "entropy_bonus", "fail_stripe", "wrapflag", "generatorflag",
-                            "showmode", "colortable"}) {
+                            "showmode"}) {
       EXPECT_EQ(x[key], y[key]) << "CA " << i << " " << key;
+    }
+    // The record keeps one colour per state.
+    for (int c = 0; c < x["states"].toInt(); ++c) {
+      EXPECT_EQ(x["colortable"].toArray()[c], y["colortable"].toArray()[c]) << "CA " << i;
     }
     // A digital CA's record holds its table and rows; an analog CA's holds its
     // wave cells and physical parameters, and its display bytes are made from
