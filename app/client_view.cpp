@@ -1,0 +1,85 @@
+#include "app/client_view.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
+namespace tivra {
+
+ClientView::ClientView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(false);
+  setMouseTracking(false);
+  frame_timer_.setSingleShot(true);
+  frame_timer_.setTimerType(Qt::PreciseTimer);
+  connect(&frame_timer_, &QTimer::timeout, this, &ClientView::FlushDamage);
+  since_paint_.start();
+}
+
+void ClientView::SetSurface(const WindowSurface* surface) {
+  surface_ = surface;
+  update();
+}
+
+void ClientView::AddDamage(const Rect& r) {
+  if (r.Empty()) return;
+  pending_ += QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
+  if (!frame_timer_.isActive()) {
+    const qint64 wait = FrameMs() - since_paint_.elapsed();
+    frame_timer_.start(static_cast<int>(std::max<qint64>(0, wait)));
+  }
+}
+
+void ClientView::FlushDamage() {
+  frame_timer_.stop();
+  if (pending_.isEmpty()) return;
+  update(pending_);
+  pending_ = QRegion();
+}
+
+int ClientView::FrameMs() const {
+  double rate = 60.0;
+  if (const QScreen* s = screen()) {
+    if (s->refreshRate() >= 1.0) rate = s->refreshRate();
+  }
+  return std::max(1, static_cast<int>(std::lround(1000.0 / rate)));
+}
+
+void ClientView::paintEvent(QPaintEvent* event) {
+  since_paint_.restart();
+  ++paints_;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  if (surface_ == nullptr || surface_->Pixels().Width() == 0) {
+    painter.fillRect(event->rect(), Qt::black);
+    return;
+  }
+  const Raster& raster = surface_->Pixels();
+  // A view of the raster, no copy: its pixels are 0xFFRRGGBB words.
+  const QImage image(reinterpret_cast<const uchar*>(raster.Data()), raster.Width(), raster.Height(),
+                     static_cast<qsizetype>(raster.Width()) * 4, QImage::Format_RGB32);
+  const QRect inside(0, 0, raster.Width(), raster.Height());
+  for (const QRect& r : event->region()) {
+    const QRect shown = r & inside;
+    if (!shown.isEmpty()) painter.drawImage(shown, image, shown);
+    const QRegion beyond = QRegion(r) - QRegion(inside);
+    for (const QRect& b : beyond) painter.fillRect(b, Qt::black);
+  }
+}
+
+void ClientView::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  emit Pressed(event->button(), p);
+  event->accept();
+}
+
+void ClientView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  emit Resized(size());
+}
+
+}  // namespace tivra

@@ -1,0 +1,60 @@
+#pragma once
+// The main window's client area: shows the window raster of the
+// WindowBitmap, one raster pixel per logical pixel (scaled without smoothing
+// on a high-DPI screen, so cells stay crisp).
+//
+// The tick reports the rectangles it changed (AddDamage); they are gathered
+// and painted together at most once per display frame, however fast the
+// simulation runs. Exposed parts are painted from the raster at any time,
+// because the raster always holds the whole picture. Parts of the widget
+// beyond the raster are black.
+//
+// Mouse presses and size changes are passed on as signals; the view holds
+// no rules.
+
+#include <QElapsedTimer>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+
+#include "render/bitmap.h"
+
+namespace tivra {
+
+class ClientView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ClientView(QWidget* parent = nullptr);
+
+  // The raster shown; nullptr shows black.
+  void SetSurface(const WindowSurface* surface);
+  // Queue a changed rectangle for the next frame.
+  void AddDamage(const Rect& r);
+  // What is queued and not yet painted.
+  const QRegion& PendingRegion() const { return pending_; }
+  // Hand the queued region to the paint system now.
+  void FlushDamage();
+  // The frame interval in milliseconds, from the screen's refresh rate.
+  int FrameMs() const;
+  // Rectangles painted so far (the region of every paint), for checks.
+  int PaintCount() const { return paints_; }
+
+ signals:
+  void Pressed(Qt::MouseButton button, QPoint position);
+  void Resized(QSize size);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  const WindowSurface* surface_ = nullptr;
+  QRegion pending_;
+  QTimer frame_timer_;
+  QElapsedTimer since_paint_;
+  int paints_ = 0;
+};
+
+}  // namespace tivra

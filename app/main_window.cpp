@@ -1,0 +1,673 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QWindowStateChangeEvent>
+#include <algorithm>
+#include <new>
+
+#include "app/about.h"
+#include "app/command_line.h"
+#include "app/cursors.h"
+#include "app/globals.h"
+#include "app/help.h"
+#include "app/qt_profile.h"
+#include "engine/ca.h"
+#include "engine/random.h"
+
+namespace tivra {
+
+CAlist* veskal_list = nullptr;
+WindowBitmap* WBM = nullptr;
+int cursormode = kPickAndZoom;
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr char kSection[] = "Tivra";
+// How often the loop looks again while nothing may run (paused, modal).
+constexpr int kPollMs = 20;
+constexpr int kStatusMs = 500;
+
+// The largest screen, so the picture fits whichever screen the window is on;
+// never wider or higher than the row width.
+QSize BitmapSize() {
+  int w = 0, h = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    w = std::max(w, screen->size().width());
+    h = std::max(h, screen->size().height());
+  }
+  if (w <= 0 || h <= 0) {
+    w = 1024;
+    h = 768;
+  }
+  return {std::min(w, W), std::min(h, W)};
+}
+
+QSize ScreenSize(const QWidget* widget) {
+  const QScreen* screen = widget->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->size() : QSize(1024, 768);
+}
+
+QString TypeLabel(const CA* ca) {
+  if (ca == nullptr) return {};
+  const int type = ca->Gettype();
+  if (type < kStandard || type > kFermiPastaUlam) return {};
+  return QString::fromLatin1(kTypeLabels[type - kStandard]);
+}
+
+std::string FilePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+FileDialogRequest FileRequestFor(int command) {
+  FileDialogRequest r;
+  r.command = command;
+  switch (command) {
+    case kCmdOpenIndividual:
+    case kCmdSaveIndividual:
+      r.save = command == kCmdSaveIndividual;
+      r.initial = "*.CA";
+      r.filters = QStringList{"CA Files (*.CA)", "All Files (*.*)"};
+      r.default_suffix = "CA";
+      break;
+    case kCmdOpenExperiment:
+    case kCmdSaveExperiment:
+      r.save = command == kCmdSaveExperiment;
+      r.initial = "*.CAs";
+      r.filters = QStringList{"Experiment Files (*.CAS)", "All Files (*.*)"};
+      r.default_suffix = "CAS";
+      break;
+    case kCmdExportPicture:
+      r.save = true;
+      r.initial = "tivra.png";
+      r.filters = QStringList{"PNG Images (*.png)", "All Files (*)"};
+      r.default_suffix = "png";
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+QPoint PanelPosition(int x, int y, QSize screen) {
+  if (screen.width() < x - 10) x = 25;
+  if (screen.height() < y - 10) y = 25;
+  return {x, y};
+}
+
+MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options)) {
+  setWindowTitle(kMainTitle);
+  setWindowIcon(QIcon(QPixmap::fromImage(CAPicture(64, 2))));
+
+  profile_ = options_.profile;
+  if (profile_ == nullptr) {
+    own_profile_ = std::make_unique<QtProfile>();
+    profile_ = own_profile_.get();
+  }
+  host_ = std::make_unique<QtHost>(
+      this, HostHandlers{[this] { return ClientArea(); }, [this] { ClearCommand(); },
+                         [this] { OnSize(kSizeRestored); }, [this] { DestroyRequested(); }});
+  if (options_.message_box) host_->SetMessageBoxHook(options_.message_box);
+
+  view_ = new ClientView(this);
+  view_->setMinimumSize(40, 40);
+  setCentralWidget(view_);
+  connect(view_, &ClientView::Pressed, this, &MainWindow::Press);
+  connect(view_, &ClientView::Resized, this, [this](QSize) {
+    if (!isMinimized()) OnSize(kSizeRestored);
+  });
+
+  BuildMenu();
+  BuildStatusBar();
+  resize(380, 400);
+
+  // Window creation: seed, bitmap, population, hand the bitmap over.
+  seed_ = options_.seed ? (rseed(*options_.seed), *options_.seed) : Randomize();
+  try {
+    const QSize size = BitmapSize();
+    bitmap_ = std::make_unique<WindowBitmap>(size.width(), size.height(), kBlack);
+  } catch (const std::bad_alloc&) {
+    host_->MessageBox("Failure in Bitmap Allocation!", "Memory Problems!", MsgButtons::Ok,
+                      MsgIcon::Exclamation);
+    DestroyRequested();
+    return;
+  }
+  WBM = bitmap_.get();
+  view_->SetSurface(&bitmap_->Window());
+  try {
+    population_ = std::make_unique<CAlist>(host_.get(), kMaxCAs);
+  } catch (const std::bad_alloc&) {
+    host_->MessageBox("Failure in CA Allocation!", "Memory Problems!", MsgButtons::Ok,
+                      MsgIcon::Exclamation);
+    population_.reset();
+    DestroyRequested();
+    return;
+  }
+  if (!population_->Ok()) {
+    population_.reset();
+    failed_ = true;
+    return;
+  }
+  veskal_list = population_.get();
+  population_->SetWindowBitmap(bitmap_.get());
+
+  context_.population = population_.get();
+  context_.host = host_.get();
+  context_.profile = profile_;
+  context_.mainwindow = this;
+  for (const PanelEntry& entry : PanelEntries()) panels_[entry.command].entry = &entry;
+
+  tool_ = MakeTool(cursormode_);
+  cursormode = cursormode_;
+
+  clock_.start();
+  pacer_.Reset(clock_.nsecsElapsed(), kDefaultSpeed);
+  idle_timer_.setTimerType(Qt::PreciseTimer);
+  idle_timer_.setSingleShot(true);
+  connect(&idle_timer_, &QTimer::timeout, this, &MainWindow::OnIdle);
+  connect(&status_timer_, &QTimer::timeout, this, &MainWindow::UpdateStatus);
+  status_timer_.start(kStatusMs);
+  UpdateStatus();
+}
+
+MainWindow::~MainWindow() {
+  idle_timer_.stop();
+  status_timer_.stop();
+  ClosePanels();
+  if (help_) delete help_.data();
+  if (veskal_list == population_.get()) veskal_list = nullptr;
+  population_.reset();
+  if (WBM == bitmap_.get()) WBM = nullptr;
+  view_->SetSurface(nullptr);
+  bitmap_.reset();
+}
+
+// --- menu -----------------------------------------------------------------
+
+QAction* MainWindow::AddCommand(QMenu* menu, int id, const QString& text, bool checkable) {
+  QAction* action = menu->addAction(text);
+  action->setCheckable(checkable);
+  action->setData(id);
+  actions_[id] = action;
+  connect(action, &QAction::triggered, this, [this, id] { Command(id); });
+  return action;
+}
+
+void MainWindow::BuildMenu() {
+  QMenu* file = menuBar()->addMenu("&File");
+  QMenu* open = file->addMenu("&Open");
+  AddCommand(open, kCmdOpenExperiment, "Open &Experiment");
+  AddCommand(open, kCmdOpenIndividual, "Open &Individual CA");
+  QMenu* save = file->addMenu("&Save");
+  AddCommand(save, kCmdSaveExperiment, "Save &Experiment");
+  AddCommand(save, kCmdSaveIndividual, "Save &Individual CA");
+  AddCommand(file, kCmdExportPicture, "Export &Picture...");
+  file->addSeparator();
+  AddCommand(file, kCmdRandomize, "&Randomize");
+  file->addSeparator();
+  AddCommand(file, kCmdPause, "&Pause", true)->setShortcut(QKeySequence(Qt::Key_Space));
+  AddCommand(file, kCmdStep, "&Step")->setEnabled(false);
+  AddCommand(file, kCmdClear, "&Clear");
+  AddCommand(file, kCmdExit, "&Exit")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QMenu* controls = menuBar()->addMenu("&Controls");
+  AddCommand(controls, kParamsCommand, "&CAs...", true);
+  AddCommand(controls, kZapCommand, "&World...", true);
+  AddCommand(controls, kCycleCommand, "&Breeding...", true);
+
+  QMenu* tools = menuBar()->addMenu("&Tools");
+  AddCommand(tools, kExperimentCommand, "&Info Grid...", true);
+  QMenu* cursors = tools->addMenu("&Cursors");
+  cursor_group_ = new QActionGroup(this);
+  cursor_group_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  cursor_group_->addAction(AddCommand(cursors, kPickAndZoom, "&Pick and Zoom", true));
+  cursor_group_->addAction(
+      AddCommand(cursors, kCopyMutate, "&Copy Mutations Of Pick To All", true));
+  cursor_group_->addAction(AddCommand(cursors, kCopyOnto, "Copy &Focus Onto Pick", true));
+  actions_[kPickAndZoom]->setChecked(true);
+  QMenu* speed = tools->addMenu("&Speed");
+  speed_group_ = new QActionGroup(this);
+  speed_group_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  const char* const speed_texts[5] = {"&30 Rows per Second", "&120 Rows per Second",
+                                      "&480 Rows per Second", "&2000 Rows per Second",
+                                      "&Full Speed"};
+  for (int i = 0; i < 5; ++i) {
+    QAction* a = AddCommand(speed, kCmdSpeedBase + i, speed_texts[i], true);
+    speed_group_->addAction(a);
+    if (kSpeeds[i] == kDefaultSpeed) a->setChecked(true);
+  }
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  AddCommand(help, kCmdHelp, "&Help")->setShortcut(QKeySequence(Qt::Key_F1));
+  AddCommand(help, kCmdAbout, "&About...");
+}
+
+void MainWindow::BuildStatusBar() {
+  ticks_label_ = new QLabel(this);
+  rate_label_ = new QLabel(this);
+  seed_label_ = new QLabel(this);
+  type_label_ = new QLabel(this);
+  paused_label_ = new QLabel(this);
+  statusBar()->addWidget(ticks_label_);
+  statusBar()->addWidget(rate_label_);
+  statusBar()->addWidget(seed_label_);
+  statusBar()->addWidget(type_label_, 1);
+  statusBar()->addPermanentWidget(paused_label_);
+  statusBar()->setSizeGripEnabled(true);
+}
+
+QAction* MainWindow::Action(int id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+HelpWindow* MainWindow::Help() const { return help_.data(); }
+
+Panel* MainWindow::PanelHandle(int command) const {
+  auto it = panels_.find(command);
+  return it == panels_.end() ? nullptr : it->second.panel.data();
+}
+
+// --- commands -------------------------------------------------------------
+
+void MainWindow::Command(int id) {
+  if (!population_) {
+    if (id == kCmdExit) close();
+    return;
+  }
+  switch (id) {
+    case kCmdOpenExperiment:
+    case kCmdOpenIndividual:
+    case kCmdSaveExperiment:
+    case kCmdSaveIndividual:
+      FileCommand(id);
+      break;
+    case kCmdExportPicture:
+      ExportPicture();
+      break;
+    case kCmdRandomize:
+      population_->Randomize();
+      ClearCommand();
+      break;
+    case kCmdPause:
+      population_->ToggleSleep();
+      SyncPause();
+      break;
+    case kCmdStep:
+      Step();
+      break;
+    case kCmdClear:
+      ClearCommand();
+      break;
+    case kCmdExit:
+      close();
+      break;
+    case kParamsCommand:
+    case kZapCommand:
+    case kCycleCommand:
+    case kExperimentCommand:
+      TogglePanel(id);
+      break;
+    case kPickAndZoom:
+    case kCopyMutate:
+    case kCopyOnto:
+      SetCursorMode(id);
+      break;
+    case kCmdHelp:
+      if (!help_) help_ = new HelpWindow(this);
+      help_->ShowIndex();
+      break;
+    case kCmdAbout:
+      ShowAbout(this);
+      break;
+    default:
+      if (id >= kCmdSpeedBase && id < kCmdSpeedBase + 5) SetSpeed(kSpeeds[id - kCmdSpeedBase]);
+      break;
+  }
+}
+
+void MainWindow::ClearCommand() {
+  if (!population_) return;
+  const ClientSize c = ClientArea();
+  WindowSurface& dc = bitmap_->Window();
+  bitmap_->Clear(Rect{0, 0, c.width - 1, c.height - 1}, kBlack);
+  population_->Boxfocus(dc, kWhite);
+  population_->DrawDivider(dc);
+  FlushDamage();
+}
+
+void MainWindow::OnSize(int kind) {
+  if (!population_) return;
+  if (kind == kSizeMinimized) {
+    population_->SetSleep(1);
+    SyncPause();
+    return;
+  }
+  if (kind == kSizeRestored || kind == kSizeMaximized) population_->SetSleep(0);
+  const ClientSize c = ClientArea();
+  population_->Locate(c.width, c.height);
+  laid_out_ = true;
+  ClearCommand();
+  SyncPause();
+}
+
+void MainWindow::Cellmain() {
+  if (!population_ || in_tick_ || !laid_out_) return;
+  in_tick_ = true;
+  const bool awake = population_->GetSleep() == 0;
+  population_->Update_and_Show(bitmap_->Window());
+  if (awake) ++ticks_;
+  FlushDamage();
+  if (update_flag) {
+    RefreshPanels();
+    update_flag = 0;
+  }
+  in_tick_ = false;
+}
+
+void MainWindow::Step() {
+  if (!population_ || population_->GetSleep() == 0) return;
+  population_->SetSleep(0);
+  Cellmain();
+  population_->SetSleep(1);
+  // The tick copies its rows to the window only every third row in the
+  // space-time views; a single step shows the whole picture at once.
+  RepaintAll();
+}
+
+void MainWindow::SetCursorMode(int mode) {
+  if (QAction* a = Action(mode)) a->setChecked(true);
+  cursormode_ = mode;
+  cursormode = mode;
+  tool_ = MakeTool(mode);
+  view_->setCursor(CursorForMode(mode));
+}
+
+void MainWindow::SetSpeed(int rate) {
+  for (int i = 0; i < 5; ++i) {
+    if (kSpeeds[i] == rate) Action(kCmdSpeedBase + i)->setChecked(true);
+  }
+  pacer_.Reset(clock_.nsecsElapsed(), rate);
+  if (options_.idle_loop && idle_timer_.isActive()) idle_timer_.start(0);
+}
+
+void MainWindow::SyncPause() {
+  if (!population_) return;
+  const bool paused = population_->GetSleep() != 0;
+  Action(kCmdPause)->setChecked(paused);
+  Action(kCmdStep)->setEnabled(paused);
+  paused_label_->setText(paused ? "Paused" : QString());
+}
+
+// --- panels ---------------------------------------------------------------
+
+void MainWindow::TogglePanel(int command) {
+  PanelSlot& slot = panels_[command];
+  if (slot.panel) {
+    delete slot.panel.data();  // its destroyed signal clears the slot
+    return;
+  }
+  if (slot.entry == nullptr || !slot.entry->create) return;
+  Panel* panel = slot.entry->create(context_, this);
+  if (panel == nullptr) return;
+  slot.panel = panel;
+  slot.raw = panel;
+  connect(panel, &QObject::destroyed, this,
+          [this, command](QObject* object) { PanelDestroyed(command, object); });
+  if (QAction* a = Action(command)) a->setChecked(true);
+
+  const QSize size = panel->testAttribute(Qt::WA_Resized) ? panel->size() : panel->sizeHint();
+  const int x = profile_->GetProfileInt(kSection, slot.entry->profile_x, 100);
+  const int y = profile_->GetProfileInt(kSection, slot.entry->profile_y, 100);
+  panel->resize(size);
+  panel->move(PanelPosition(x, y, ScreenSize(this)));
+  panel->show();
+}
+
+void MainWindow::PanelDestroyed(int command, QObject* object) {
+  auto it = panels_.find(command);
+  if (it == panels_.end() || it->second.raw != object) return;
+  it->second.panel.clear();
+  it->second.raw = nullptr;
+  if (QAction* a = Action(command)) a->setChecked(false);
+  if (shut_down_ || !population_) return;
+  update_flag = 1;
+  RepaintAll();
+}
+
+void MainWindow::RefreshPanels() {
+  for (int command : {kParamsCommand, kCycleCommand, kZapCommand, kExperimentCommand}) {
+    if (Panel* panel = PanelHandle(command)) panel->Refresh();
+  }
+}
+
+void MainWindow::ClosePanels() {
+  for (int command : {kParamsCommand, kZapCommand, kCycleCommand, kExperimentCommand}) {
+    auto it = panels_.find(command);
+    if (it == panels_.end()) continue;
+    if (Panel* panel = it->second.panel.data()) {
+      disconnect(panel, &QObject::destroyed, this, nullptr);
+      delete panel;
+    }
+    it->second.panel.clear();
+    it->second.raw = nullptr;
+    if (QAction* a = Action(command)) a->setChecked(false);
+  }
+}
+
+// --- files ----------------------------------------------------------------
+
+QString MainWindow::ChooseFile(const FileDialogRequest& request) {
+  ModalScope modal;
+  if (options_.file_chooser) return options_.file_chooser(request);
+  QFileDialog dialog(this);
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(request.filters);
+  dialog.setDefaultSuffix(request.default_suffix);
+  // The savers ask about overwriting themselves.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.selectFile(request.initial);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+void MainWindow::FileCommand(int command) {
+  const QString path = ChooseFile(FileRequestFor(command));
+  if (!path.isEmpty() && population_) {
+    const std::string p = FilePath(path);
+    switch (command) {
+      case kCmdOpenExperiment:
+        population_->Loadall(p);
+        break;
+      case kCmdOpenIndividual:
+        population_->Loadindividual(p, population_->FocusCA());
+        break;
+      case kCmdSaveExperiment:
+        population_->Saveall(p);
+        break;
+      case kCmdSaveIndividual:
+        population_->Saveindividual(p, population_->FocusCA());
+        break;
+      default:
+        break;
+    }
+  }
+  if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) update_flag = 1;
+  FlushDamage();
+  UpdateStatus();
+}
+
+void MainWindow::OpenFile(const QString& path) {
+  if (!population_) return;
+  switch (KindOfFile(FilePath(path))) {
+    case FileKind::Experiment:
+      population_->Loadall(FilePath(path));
+      break;
+    case FileKind::Individual:
+      population_->Loadindividual(FilePath(path), population_->FocusCA());
+      break;
+    case FileKind::Unknown:
+      Message(QString("\"%1\" is neither an experiment (.CAS) nor a CA file (.CA).").arg(path),
+              "Open");
+      break;
+  }
+  update_flag = 1;
+  FlushDamage();
+  UpdateStatus();
+}
+
+QImage MainWindow::Picture() const {
+  if (!bitmap_) return {};
+  const Raster& raster = bitmap_->Window().Pixels();
+  const ClientSize c = ClientArea();
+  const QImage view(reinterpret_cast<const uchar*>(raster.Data()), raster.Width(), raster.Height(),
+                    static_cast<qsizetype>(raster.Width()) * 4, QImage::Format_RGB32);
+  return view.copy(0, 0, c.width, c.height);
+}
+
+void MainWindow::ExportPicture() {
+  const QString path = ChooseFile(FileRequestFor(kCmdExportPicture));
+  if (path.isEmpty()) return;
+  if (!Picture().save(path, "PNG")) {
+    Message(QString("Could not write the picture to \"%1\".").arg(path), "Export Picture");
+  }
+}
+
+void MainWindow::Message(const QString& text, const QString& caption) {
+  host_->MessageBox(text.toStdString(), caption.toStdString(), MsgButtons::Ok,
+                    MsgIcon::Exclamation);
+}
+
+// --- the client area ------------------------------------------------------
+
+ClientSize MainWindow::ClientArea() const {
+  if (!bitmap_) return {};
+  return {std::min(view_->width(), bitmap_->Width()), std::min(view_->height(), bitmap_->Height())};
+}
+
+void MainWindow::Press(Qt::MouseButton button, QPoint position) {
+  if (!population_ || !laid_out_) return;
+  ToolContext context{population_.get(), &bitmap_->Window(), host_.get()};
+  if (button == Qt::LeftButton) {
+    tool_->LeftPress(context, position.x(), position.y());
+  } else if (button == Qt::RightButton) {
+    tool_->RightPress(context, position.x(), position.y());
+  }
+  FlushDamage();
+  UpdateStatus();
+}
+
+void MainWindow::RepaintAll() {
+  if (!bitmap_) return;
+  const ClientSize c = ClientArea();
+  bitmap_->Repaint(bitmap_->Window(), Rect{0, 0, c.width - 1, c.height - 1});
+  FlushDamage();
+}
+
+void MainWindow::FlushDamage() {
+  if (!bitmap_) return;
+  for (const Rect& r : bitmap_->Window().TakeDamage()) view_->AddDamage(r);
+}
+
+// --- the loop ---------------------------------------------------------------
+
+void MainWindow::OnIdle() {
+  if (shut_down_ || !population_) return;
+  if (ModalScope::Active() || !laid_out_ || in_tick_) {
+    idle_timer_.start(kPollMs);
+    return;
+  }
+  if (population_->GetSleep() != 0) {
+    Cellmain();  // refreshes the panels; computes nothing
+    pacer_.Reset(clock_.nsecsElapsed(), pacer_.Rate());
+    idle_timer_.start(kPollMs);
+    return;
+  }
+  const int due = pacer_.TakeDue(clock_.nsecsElapsed());
+  for (int i = 0; i < due; ++i) {
+    Cellmain();
+    if (population_->GetSleep() != 0 || ModalScope::Active() || shut_down_) break;
+  }
+  idle_timer_.start(pacer_.MsUntilNext(clock_.nsecsElapsed()));
+}
+
+void MainWindow::UpdateStatus() {
+  const qint64 now = clock_.isValid() ? clock_.nsecsElapsed() : 0;
+  if (now - status_ns_ >= 250000000) {
+    measured_rate_ = static_cast<double>(ticks_ - status_ticks_) * 1e9 /
+                     static_cast<double>(now - status_ns_);
+    status_ticks_ = ticks_;
+    status_ns_ = now;
+  }
+  ticks_label_->setText(QString("Tick %1").arg(ticks_));
+  rate_label_->setText(QString("%1 rows/s").arg(qRound(measured_rate_)));
+  seed_label_->setText(QString("Seed %1").arg(seed_));
+  type_label_->setText(population_ ? TypeLabel(population_->FocusCA()) : QString());
+  if (population_) SyncPause();
+}
+
+QString MainWindow::StatusText() const {
+  QStringList parts;
+  for (const QLabel* l : {ticks_label_, rate_label_, seed_label_, type_label_, paused_label_}) {
+    if (!l->text().isEmpty()) parts << l->text();
+  }
+  return parts.join(" | ");
+}
+
+// --- window events ----------------------------------------------------------
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!population_) return;
+  if (!laid_out_) OnSize(kSizeRestored);
+  update_flag = 1;
+  if (options_.idle_loop && !idle_timer_.isActive() && !shut_down_) idle_timer_.start(0);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  const bool was_minimized = change->oldState() & Qt::WindowMinimized;
+  const bool minimized = windowState() & Qt::WindowMinimized;
+  if (minimized && !was_minimized) {
+    OnSize(kSizeMinimized);
+  } else if (!minimized && was_minimized) {
+    OnSize(isMaximized() ? kSizeMaximized : kSizeRestored);
+    update_flag = 1;
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!shut_down_) {
+    shut_down_ = true;
+    idle_timer_.stop();
+    status_timer_.stop();
+    ClosePanels();
+    if (help_) help_->close();
+  }
+  event->accept();
+}
+
+void MainWindow::DestroyRequested() {
+  failed_ = true;
+  shut_down_ = true;
+  idle_timer_.stop();
+  QTimer::singleShot(0, this, &QWidget::close);
+}
+
+}  // namespace tivra

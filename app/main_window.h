@@ -1,0 +1,216 @@
+#pragma once
+// The main window: the menu, the client area with the mouse tools, the
+// status bar, the panels' placing, and the idle loop that drives the
+// simulation.
+//
+// At creation, in this order: the random source is seeded (the clock, or a
+// given seed), the screen-sized WindowBitmap is made (clipped to the row
+// width W), then the population of 36 CAs, which gets the bitmap. The first
+// size change lays the tiles out and clears. The window owns both for its
+// whole life and publishes them as veskal_list and WBM.
+//
+// One tick (Cellmain) is a whole CAlist::Update_and_Show, then the rectangles
+// it changed go to the client view, then the open panels refresh if
+// update_flag was set. The idle loop runs ticks at the chosen speed (120
+// rows per second at start, or as fast as the loop turns at Full Speed),
+// never while a modal dialog is up, and lets the view paint at most once per
+// display frame.
+//
+// Menu commands keep their historical ids (Command(id)), so the engine, the
+// panels and the tests reach the same handlers the menu does.
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/client_view.h"
+#include "app/mouse_tools.h"
+#include "app/pacer.h"
+#include "app/panel_registry.h"
+#include "app/qt_host.h"
+#include "engine/calist.h"
+#include "render/bitmap.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+
+namespace tivra {
+
+class HelpWindow;
+
+// Menu command ids.
+enum MenuCommand : int {
+  kCmdExit = 72,
+  kCmdRandomize = 73,
+  kCmdPause = 74,
+  kCmdStep = 75,
+  kCmdHelp = 80,
+  kCmdAbout = 81,
+  kCmdClear = 100,
+  kCmdSaveExperiment = 101,
+  kCmdSaveIndividual = 102,
+  kCmdOpenExperiment = 103,
+  kCmdOpenIndividual = 104,
+  kCmdExportPicture = 105,
+  kCmdRefresh = 900,
+  kCmdSpeedBase = 300,  // 300 + index into kSpeeds
+};
+
+// The Speed menu, rows per second; 0 is Full Speed.
+inline constexpr int kSpeeds[5] = {30, 120, 480, 2000, 0};
+inline constexpr int kDefaultSpeed = 120;
+
+// WM_SIZE kinds.
+enum SizeKind : int { kSizeRestored = 0, kSizeMinimized = 1, kSizeMaximized = 2 };
+
+inline constexpr char kMainTitle[] =
+    "TIVRA! (Ver 1.0) Cellular Automata for Power Grid Simulation";
+
+// What a file dialog is asked for.
+struct FileDialogRequest {
+  int command = 0;           // 101 ... 105
+  bool save = false;
+  QString initial;           // the initial file name (a pattern)
+  QStringList filters;       // "CA Files (*.CA)", "All Files (*.*)"
+  QString default_suffix;    // added to a name typed without one
+};
+// Returns the chosen path, or an empty string when cancelled.
+using FileChooser = std::function<QString(const FileDialogRequest&)>;
+
+// The dialog settings of a file command.
+FileDialogRequest FileRequestFor(int command);
+
+// Where a panel opens: the saved position, unless it lies more than 10 pixels
+// beyond the screen's right or bottom edge; that coordinate becomes 25.
+QPoint PanelPosition(int x, int y, QSize screen);
+
+struct MainWindowOptions {
+  std::optional<uint16_t> seed;  // none: seed from the clock
+  Profile* profile = nullptr;    // none: the user's settings
+  FileChooser file_chooser;      // none: QFileDialog
+  MessageBoxHook message_box;    // none: QMessageBox
+  bool idle_loop = true;         // false: ticks run only through Cellmain/Step (tests)
+};
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(MainWindowOptions options = {});
+  ~MainWindow() override;
+
+  // False when the bitmap or the population could not be made (the message
+  // has been shown); the program then ends.
+  bool Ok() const { return !failed_; }
+
+  // WM_COMMAND.
+  void Command(int id);
+  // WM_SIZE: minimized pauses; restored or maximized resumes, then the tiles
+  // are laid out for the client size and the window is cleared.
+  void OnSize(int kind);
+  // One tick.
+  void Cellmain();
+  // Opens an experiment (.CAS) or a CA into the focus (.CA), as at start.
+  void OpenFile(const QString& path);
+
+  // --- for the panels and the tests -----------------------------------
+  CAlist* Population() const { return population_.get(); }
+  WindowBitmap* Bitmap() const { return bitmap_.get(); }
+  ClientView* View() const { return view_; }
+  QtHost* Host() const { return host_.get(); }
+  QAction* Action(int id) const;
+  Panel* PanelHandle(int command) const;
+  HelpWindow* Help() const;
+  int CursorMode() const { return cursormode_; }
+  int Speed() const { return pacer_.Rate(); }
+  long long Ticks() const { return ticks_; }
+  uint16_t SeedInUse() const { return seed_; }
+  // The client area used for the layout: the view, clipped to the bitmap.
+  ClientSize ClientArea() const;
+  // The status bar's texts, joined by " | ".
+  QString StatusText() const;
+  // The client area's picture as shown.
+  QImage Picture() const;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void BuildStatusBar();
+  QAction* AddCommand(QMenu* menu, int id, const QString& text, bool checkable = false);
+  void ClearCommand();
+  void Step();
+  void SetCursorMode(int mode);
+  void SetSpeed(int rate);
+  void TogglePanel(int command);
+  void PanelDestroyed(int command, QObject* object);
+  void RefreshPanels();
+  void ClosePanels();
+  void FileCommand(int command);
+  void ExportPicture();
+  QString ChooseFile(const FileDialogRequest& request);
+  void Press(Qt::MouseButton button, QPoint position);
+  void RepaintAll();
+  void FlushDamage();
+  void SyncPause();
+  void UpdateStatus();
+  void OnIdle();
+  void DestroyRequested();
+  void Message(const QString& text, const QString& caption);
+
+  struct PanelSlot {
+    const PanelEntry* entry = nullptr;
+    QPointer<Panel> panel;
+    QObject* raw = nullptr;  // still compared when the QPointer has already let go
+  };
+
+  MainWindowOptions options_;
+  std::unique_ptr<Profile> own_profile_;
+  Profile* profile_ = nullptr;
+  std::unique_ptr<QtHost> host_;
+  std::unique_ptr<WindowBitmap> bitmap_;
+  std::unique_ptr<CAlist> population_;
+  ClientView* view_ = nullptr;
+  std::map<int, QAction*> actions_;
+  QActionGroup* cursor_group_ = nullptr;
+  QActionGroup* speed_group_ = nullptr;
+  std::map<int, PanelSlot> panels_;
+  PanelContext context_;
+  std::unique_ptr<MouseTool> tool_;
+  int cursormode_ = 160;
+  QPointer<HelpWindow> help_;
+
+  QTimer idle_timer_;
+  QTimer status_timer_;
+  QElapsedTimer clock_;
+  Pacer pacer_;
+  long long ticks_ = 0;
+  long long status_ticks_ = 0;
+  qint64 status_ns_ = 0;
+  double measured_rate_ = 0;
+  uint16_t seed_ = 0;
+
+  QLabel* ticks_label_ = nullptr;
+  QLabel* rate_label_ = nullptr;
+  QLabel* seed_label_ = nullptr;
+  QLabel* type_label_ = nullptr;
+  QLabel* paused_label_ = nullptr;
+
+  bool failed_ = false;
+  bool laid_out_ = false;
+  bool shut_down_ = false;
+  bool in_tick_ = false;
+};
+
+}  // namespace tivra
