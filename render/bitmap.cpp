@@ -14,7 +14,9 @@ namespace {
 // enough for the strips of one cycle-down copy, few enough to scan cheaply.
 constexpr size_t kMaxDamageRects = 8;
 
-int ClampSize(int n) { return std::clamp(n, 0, static_cast<int>(std::numeric_limits<int16_t>::max())); }
+int ClampSize(int n) {
+  return std::clamp(n, 0, static_cast<int>(std::numeric_limits<int16_t>::max()));
+}
 
 bool Contains(const Rect& outer, const Rect& inner) {
   return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&

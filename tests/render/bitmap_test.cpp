@@ -1,0 +1,466 @@
+#include "render/bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tivra {
+namespace {
+
+constexpr uint32_t kBackground = 0x123456;
+constexpr int kW = 32;
+constexpr int kH = 24;
+
+// Packed colour that tells pixel (x, y) apart from every other one.
+uint32_t Marker(int x, int y) { return 0x010000u + static_cast<uint32_t>(y * 256 + x); }
+
+// A bitmap of kW x kH whose every bitmap pixel has its own marker colour,
+// and whose window still shows the background (nothing has been copied).
+WindowBitmap Marked() {
+  WindowBitmap wbm(kW, kH, kBackground);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) wbm.WBMOnlyPutPixel(x, y, Marker(x, y));
+  }
+  wbm.Window().TakeDamage();
+  return wbm;
+}
+
+bool Inside(const Rect& r, int x, int y) {
+  return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
+std::vector<Rect> Only(const Rect& r) {
+  return r.Empty() ? std::vector<Rect>{} : std::vector<Rect>{r};
+}
+
+TEST(PixelForm, StoredAsOpaqueRgbAndReadBackPacked) {
+  WindowBitmap wbm(4, 4, 0);
+  // Pure red, green and blue in the packed red + 256*green + 65536*blue form.
+  const struct {
+    uint32_t packed;
+    uint32_t stored;
+  } cases[] = {{0x0000FF, 0xFFFF0000}, {0x00FF00, 0xFF00FF00}, {0xFF0000, 0xFF0000FF}};
+  for (const auto& c : cases) {
+    wbm.WBMOnlyPutPixel(1, 2, c.packed);
+    EXPECT_EQ(wbm.Bitmap().Row(2)[1], c.stored);
+    EXPECT_EQ(wbm.Bitmap().ColorAt(1, 2), c.packed);
+  }
+  EXPECT_EQ(wbm.Bitmap().ColorAt(-1, 0), 0u);
+  EXPECT_EQ(wbm.Bitmap().ColorAt(4, 0), 0u);
+}
+
+TEST(Construction, BothRastersFilledAndWholeWindowDamaged) {
+  WindowBitmap wbm(7, 5, kBackground);
+  EXPECT_EQ(wbm.Width(), 7);
+  EXPECT_EQ(wbm.Height(), 5);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      EXPECT_EQ(wbm.Bitmap().ColorAt(x, y), kBackground);
+      EXPECT_EQ(wbm.Window().Pixels().ColorAt(x, y), kBackground);
+    }
+  }
+  EXPECT_EQ(wbm.Window().TakeDamage(), (std::vector<Rect>{{0, 0, 6, 4}}));
+  EXPECT_TRUE(wbm.Window().PendingDamage().empty());
+}
+
+TEST(Construction, EmptyOrNegativeSizeGivesAnEmptySurfaceThatIgnoresDrawing) {
+  for (auto [cx, cy] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-5, -5}}) {
+    WindowBitmap wbm(cx, cy, kBackground);
+    EXPECT_EQ(wbm.Width(), 0);
+    EXPECT_EQ(wbm.Height(), 0);
+    WindowSurface& w = wbm.Window();
+    wbm.Clear({0, 0, 9, 9}, 1);
+    wbm.ClearSection(0, 0, 9, 9);
+    wbm.PutRectangle(w, 0, 0, 9, 9, 1);
+    wbm.WBMBumpup(0, 0, 9, 9, 3);
+    wbm.WBMBitBlt(w, 0, 0, 9, 9);
+    wbm.WBMWireBlt(w, 0, 0, 9, 3);
+    wbm.Repaint(w, {0, 0, 9, 9});
+    EXPECT_TRUE(w.PendingDamage().empty());
+  }
+}
+
+TEST(Bitmap, ClearSectionBlackensExactlyTheClippedRectangleInTheBitmapOnly) {
+  const struct {
+    Rect arg;
+    Rect blackened;  // empty: nothing changes
+  } cases[] = {
+      {{10, 20, 10, 20}, {10, 20, 10, 20}},  // one pixel
+      {{3, 4, 7, 6}, {3, 4, 7, 6}},
+      {{-5, -5, 2, 1}, {0, 0, 2, 1}},
+      {{30, 22, 100, 100}, {30, 22, 31, 23}},
+      {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, kW - 1, kH - 1}},
+      {{5, 5, 4, 9}, {}},  // right before left
+      {{40, 0, 50, 5}, {}},
+      {{0, -9, 5, -1}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "ClearSection(" << c.arg.left << ", " << c.arg.top << ", "
+                                      << c.arg.right << ", " << c.arg.bottom << ")");
+    WindowBitmap fresh = Marked();
+    fresh.ClearSection(c.arg.left, c.arg.top, c.arg.right, c.arg.bottom);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const uint32_t want = Inside(c.blackened, x, y) ? 0u : Marker(x, y);
+        ASSERT_EQ(fresh.Bitmap().ColorAt(x, y), want) << "at " << x << "," << y;
+        ASSERT_EQ(fresh.Window().Pixels().ColorAt(x, y), kBackground);
+      }
+    }
+    EXPECT_TRUE(fresh.Window().PendingDamage().empty());
+  }
+}
+
+TEST(Bitmap, ClearFillsTheWholeBitmapAndTheClientPartOfTheWindow) {
+  WindowBitmap wbm = Marked();
+  wbm.Clear({0, 0, 19, 9}, 0xFFFFFF);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      EXPECT_EQ(wbm.Bitmap().ColorAt(x, y), 0xFFFFFFu);
+      EXPECT_EQ(wbm.Window().Pixels().ColorAt(x, y), (x <= 19 && y <= 9) ? 0xFFFFFFu : kBackground);
+    }
+  }
+  EXPECT_EQ(wbm.Window().TakeDamage(), (std::vector<Rect>{{0, 0, 19, 9}}));
+}
+
+// Bumpup moves rows of the rectangle `length` rows up within the bitmap;
+// the rows it moves from keep their content, and nothing outside the
+// rectangle changes. Window untouched.
+TEST(Bitmap, BumpupMovesTheRectangleUpWithinTheBitmap) {
+  const struct {
+    const char* name;
+    int left, top, right, bottom, length;
+    // Rows of the (clipped) rectangle that take the row `length` below;
+    // columns left..right of the clipped rectangle.
+    Rect moved;
+  } cases[] = {
+      {"tile of height 9 by 3", 4, 2, 12, 10, 3, {4, 2, 12, 7}},
+      {"by 1", 0, 0, 31, 23, 1, {0, 0, 31, 22}},
+      {"length equal to height moves nothing", 4, 2, 12, 10, 9, {}},
+      {"length beyond height", 4, 2, 12, 10, 1000, {}},
+      {"length 0", 4, 2, 12, 10, 0, {}},
+      {"negative length", 4, 2, 12, 10, -3, {}},
+      {"rectangle reaching past every edge", -10, -10, 100, 100, 3, {0, 0, 31, 20}},
+      {"huge length and bounds", INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, {}},
+      {"rectangle outside", 40, 2, 50, 10, 3, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap fresh = Marked();
+    fresh.WBMBumpup(c.left, c.top, c.right, c.bottom, c.length);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const uint32_t want = Inside(c.moved, x, y) ? Marker(x, y + c.length) : Marker(x, y);
+        ASSERT_EQ(fresh.Bitmap().ColorAt(x, y), want) << "at " << x << "," << y;
+        ASSERT_EQ(fresh.Window().Pixels().ColorAt(x, y), kBackground);
+      }
+    }
+    EXPECT_TRUE(fresh.Window().PendingDamage().empty());
+  }
+}
+
+TEST(Bitmap, BumpupOfATileOfNineRowsLeavesTheBottomThreeAsTheyWere) {
+  WindowBitmap wbm = Marked();
+  // Tile rows 0..8 are bitmap rows 5..13.
+  wbm.WBMBumpup(2, 5, 9, 13, 3);
+  for (int row = 0; row < 9; ++row) {
+    const int from = row < 6 ? row + 3 : row;
+    EXPECT_EQ(wbm.Bitmap().ColorAt(2, 5 + row), Marker(2, 5 + from)) << "tile row " << row;
+    EXPECT_EQ(wbm.Bitmap().ColorAt(9, 5 + row), Marker(9, 5 + from)) << "tile row " << row;
+  }
+  EXPECT_EQ(wbm.Bitmap().ColorAt(1, 5), Marker(1, 5));
+  EXPECT_EQ(wbm.Bitmap().ColorAt(10, 5), Marker(10, 5));
+  EXPECT_EQ(wbm.Bitmap().ColorAt(2, 4), Marker(2, 4));
+}
+
+// Copies from the bitmap to the window: the clipped rectangle is copied to the
+// same place and is exactly the damage added.
+TEST(Window, BitBltAndRepaintCopyTheClippedRectangleAndDamageIt) {
+  using Op = std::function<void(WindowBitmap&, Rect)>;
+  const struct {
+    const char* name;
+    Op op;
+  } ops[] = {
+      {"WBMBitBlt",
+       [](WindowBitmap& b, Rect r) { b.WBMBitBlt(b.Window(), r.left, r.top, r.right, r.bottom); }},
+      {"Repaint", [](WindowBitmap& b, Rect r) { b.Repaint(b.Window(), r); }},
+  };
+  const struct {
+    Rect arg;
+    Rect copied;
+  } cases[] = {
+      {{3, 4, 10, 8}, {3, 4, 10, 8}},
+      {{5, 5, 5, 5}, {5, 5, 5, 5}},
+      {{-4, 20, 2, 40}, {0, 20, 2, 23}},
+      {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, kW - 1, kH - 1}},
+      {{10, 10, 9, 20}, {}},
+      {{kW, 0, kW + 5, 5}, {}},
+  };
+  for (const auto& op : ops) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << op.name << " " << c.arg.left << "," << c.arg.top << ","
+                                        << c.arg.right << "," << c.arg.bottom);
+      WindowBitmap fresh = Marked();
+      op.op(fresh, c.arg);
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          const uint32_t want = Inside(c.copied, x, y) ? Marker(x, y) : kBackground;
+          ASSERT_EQ(fresh.Window().Pixels().ColorAt(x, y), want) << "at " << x << "," << y;
+        }
+      }
+      EXPECT_EQ(fresh.Window().TakeDamage(), Only(c.copied));
+    }
+  }
+}
+
+TEST(Window, RepaintRestoresACoveredPartExactly) {
+  WindowBitmap wbm = Marked();
+  wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+  // Another window lies over part of ours and leaves its picture behind.
+  wbm.Window().Pixels().Fill({6, 3, 20, 15}, 0x777777);
+  wbm.Window().TakeDamage();
+  wbm.Repaint(wbm.Window(), {6, 3, 20, 15});
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x)
+      ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), Marker(x, y)) << "at " << x << "," << y;
+  }
+  EXPECT_EQ(wbm.Window().TakeDamage(), (std::vector<Rect>{{6, 3, 20, 15}}));
+}
+
+TEST(Window, WireBltShowsEachRowTwiceAsHigh) {
+  const struct {
+    const char* name;
+    int left, top, right, num;
+    // Window rows top..bottom of columns left..right show bitmap row
+    // top + (y - top) / 2, with the call's own top.
+    Rect shown;
+  } cases[] = {
+      {"one row", 4, 10, 12, 1, {4, 10, 12, 11}},
+      {"two rows", 4, 10, 12, 2, {4, 10, 12, 13}},
+      {"last bitmap row: its second copy falls off",
+       0,
+       kH - 1,
+       kW - 1,
+       1,
+       {0, kH - 1, kW - 1, kH - 1}},
+      {"strip taller than the window", 0, 20, 40, 10, {0, 20, kW - 1, kH - 1}},
+      // Window rows -2 .. 3; rows 0 and 1 would show bitmap row -1.
+      {"starting above the window", 2, -2, 5, 3, {2, 2, 5, 3}},
+      {"num 0", 4, 10, 12, 0, {}},
+      {"negative num", 4, 10, 12, -1, {}},
+      {"huge num", 4, 10, 12, INT_MAX, {4, 10, 12, kH - 1}},
+      {"huge extent", INT_MIN, INT_MIN, INT_MAX, INT_MAX, {}},
+      {"left of the window", -20, 5, -1, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap fresh = Marked();
+    fresh.WBMWireBlt(fresh.Window(), c.left, c.top, c.right, c.num);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const int64_t src = c.top + (static_cast<int64_t>(y) - c.top) / 2;
+        const uint32_t want =
+            Inside(c.shown, x, y) ? Marker(x, static_cast<int>(src)) : kBackground;
+        ASSERT_EQ(fresh.Window().Pixels().ColorAt(x, y), want) << "at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(fresh.Window().TakeDamage(), Only(c.shown));
+    // The bitmap itself is never changed by showing it.
+    EXPECT_EQ(fresh.Bitmap().ColorAt(4, 11), Marker(4, 11));
+  }
+}
+
+std::vector<std::pair<int, int>> Diagonal(int n) {
+  std::vector<std::pair<int, int>> pts;
+  for (int i = 0; i < n; ++i) pts.emplace_back(i, i);
+  return pts;
+}
+
+// Outlines and lines land in both rasters in the pen colour.
+class Lines : public ::testing::Test {
+ protected:
+  Lines() : wbm(kW, kH, kBackground) { wbm.Window().TakeDamage(); }
+  std::vector<std::pair<int, int>> Drawn(const Raster& r, uint32_t color) const {
+    std::vector<std::pair<int, int>> pts;
+    for (int y = 0; y < r.Height(); ++y) {
+      for (int x = 0; x < r.Width(); ++x) {
+        if (r.ColorAt(x, y) == color) pts.emplace_back(x, y);
+      }
+    }
+    return pts;
+  }
+  // Every pixel of the window is either inside one damage rectangle or
+  // still shows the background.
+  void ExpectDamageCovers(const std::vector<Rect>& damage) const {
+    const Raster& r = wbm.Window().Pixels();
+    for (int y = 0; y < r.Height(); ++y) {
+      for (int x = 0; x < r.Width(); ++x) {
+        if (r.ColorAt(x, y) == kBackground) continue;
+        bool covered = false;
+        for (const Rect& d : damage)
+          covered |= x >= d.left && x <= d.right && y >= d.top && y <= d.bottom;
+        EXPECT_TRUE(covered) << "changed pixel " << x << "," << y << " not damaged";
+      }
+    }
+  }
+  WindowBitmap wbm;
+};
+
+TEST_F(Lines, PutRectangleDrawsTheClosedOutlineWithItsCorners) {
+  const struct {
+    const char* name;
+    int x0, y0, x1, y1;
+    Rect outline;  // the visible outline is the border of this rectangle
+  } cases[] = {
+      {"plain", 2, 3, 9, 7, {2, 3, 9, 7}},
+      {"corners given the other way round", 9, 7, 2, 3, {2, 3, 9, 7}},
+      {"one pixel wide", 5, 2, 5, 8, {5, 2, 5, 8}},
+      {"one pixel high", 3, 4, 12, 4, {3, 4, 12, 4}},
+      {"reaching past the top left", -3, -2, 4, 5, {-3, -2, 4, 5}},
+      {"around the whole raster", -1, -1, kW, kH, {-1, -1, kW, kH}},
+      {"far outside", -1000000, -1000000, -999990, -999990, {-1000000, -1000000, -999990, -999990}},
+  };
+  constexpr uint32_t kPen = 0x808080;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap fresh(kW, kH, kBackground);
+    fresh.Window().TakeDamage();
+    fresh.PutRectangle(fresh.Window(), c.x0, c.y0, c.x1, c.y1, kPen);
+    std::vector<std::pair<int, int>> want;
+    const Rect o = c.outline;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const bool on_border = x >= o.left && x <= o.right && y >= o.top && y <= o.bottom &&
+                               (x == o.left || x == o.right || y == o.top || y == o.bottom);
+        if (on_border) want.emplace_back(x, y);
+      }
+    }
+    EXPECT_EQ(Drawn(fresh.Bitmap(), kPen), want);
+    EXPECT_EQ(Drawn(fresh.Window().Pixels(), kPen), want);
+    const std::vector<Rect> damage = fresh.Window().TakeDamage();
+    if (want.empty()) {
+      EXPECT_TRUE(damage.empty());
+    }
+    // Each damage rectangle holds outline pixels only, and together they hold all.
+    size_t area = 0;
+    for (const Rect& d : damage) {
+      for (int y = d.top; y <= d.bottom; ++y) {
+        for (int x = d.left; x <= d.right; ++x) {
+          EXPECT_EQ(fresh.Window().Pixels().ColorAt(x, y), kPen) << "damaged " << x << "," << y;
+          ++area;
+        }
+      }
+    }
+    EXPECT_GE(area, want.size());
+  }
+}
+
+TEST_F(Lines, PenRestoredAfterPutRectangle) {
+  wbm.Getpen(wbm.Window(), 0, 1, 0x00FF00);
+  wbm.PutRectangle(wbm.Window(), 1, 1, 4, 4, 0x0000FF);
+  wbm.WBMMoveTo(wbm.Window(), 10, 10);
+  wbm.WBMLineTo(wbm.Window(), 13, 10);
+  wbm.Discardpen(wbm.Window());
+  EXPECT_EQ(wbm.Bitmap().ColorAt(1, 1), 0x0000FFu);
+  EXPECT_EQ(wbm.Bitmap().ColorAt(10, 10), 0x00FF00u);
+}
+
+TEST_F(Lines, LineToLeavesOutItsEndPointAndMovesThePen) {
+  const struct {
+    const char* name;
+    int x0, y0, x1, y1;
+    std::vector<std::pair<int, int>> pixels;  // in raster order
+  } cases[] = {
+      {"horizontal", 2, 3, 6, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
+      {"leftward", 6, 3, 2, 3, {{3, 3}, {4, 3}, {5, 3}, {6, 3}}},
+      {"vertical upward", 4, 9, 4, 6, {{4, 7}, {4, 8}, {4, 9}}},
+      {"diagonal", 1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}}},
+      {"shallow, halves away from the start", 0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}}},
+      {"zero length", 5, 5, 5, 5, {}},
+      {"from far left into the raster", -1000000000, 2, 3, 2, {{0, 2}, {1, 2}, {2, 2}}},
+      {"from far away on a slope", -2000000000, -2000000000, 2, 2, {{0, 0}, {1, 1}}},
+      {"entirely outside", -50, -50, -10, 40, {}},
+      {"extreme ends of the diagonal", INT_MIN, INT_MIN, INT_MAX, INT_MAX, Diagonal(kH)},
+  };
+  constexpr uint32_t kPen = 0xFFFFFF;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap fresh(kW, kH, kBackground);
+    fresh.Window().TakeDamage();
+    fresh.Getpen(fresh.Window(), 0, 1, kPen);
+    fresh.WBMMoveTo(fresh.Window(), c.x0, c.y0);
+    fresh.WBMLineTo(fresh.Window(), c.x1, c.y1);
+    EXPECT_EQ(Drawn(fresh.Bitmap(), kPen), c.pixels);
+    EXPECT_EQ(Drawn(fresh.Window().Pixels(), kPen), c.pixels);
+    ExpectDamageCovers(fresh.Window().TakeDamage());
+    fresh.Discardpen(fresh.Window());
+  }
+  // The next line starts where the last one ended.
+  wbm.Getpen(wbm.Window(), 0, 1, kPen);
+  wbm.WBMMoveTo(wbm.Window(), 1, 1);
+  wbm.WBMLineTo(wbm.Window(), 3, 1);
+  wbm.WBMLineTo(wbm.Window(), 3, 3);
+  EXPECT_EQ(Drawn(wbm.Bitmap(), kPen),
+            (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {3, 2}}));
+}
+
+TEST_F(Lines, SteepLineHasOnePixelPerRow) {
+  wbm.Getpen(wbm.Window(), 0, 1, 0xFFFFFF);
+  wbm.WBMMoveTo(wbm.Window(), 3, 0);
+  wbm.WBMLineTo(wbm.Window(), 7, 20);
+  const auto pts = Drawn(wbm.Bitmap(), 0xFFFFFF);
+  ASSERT_EQ(pts.size(), 20u);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(pts[i].second, i);
+    // Nearest column to the true line 3 + 4*y/20.
+    EXPECT_EQ(pts[i].first, 3 + (2 * i * 4 + 20) / 40);
+  }
+}
+
+TEST(Damage, ClippedMergedAndReplacedByAFullSurface) {
+  WindowBitmap wbm(100, 50, 0);
+  WindowSurface& w = wbm.Window();
+  w.TakeDamage();
+
+  w.Damage({-10, -10, 5, 5});
+  w.Damage({200, 0, 300, 10});  // outside
+  w.Damage({10, 10, 9, 20});    // empty
+  EXPECT_EQ(w.TakeDamage(), (std::vector<Rect>{{0, 0, 5, 5}}));
+
+  // A rectangle inside one already damaged adds nothing; one that covers
+  // others absorbs them; stacked strips of the same width join.
+  w.Damage({10, 10, 40, 20});
+  w.Damage({12, 12, 20, 15});
+  w.Damage({60, 30, 70, 31});
+  w.Damage({60, 32, 70, 33});
+  w.Damage({5, 5, 45, 25});
+  EXPECT_EQ(w.TakeDamage(), (std::vector<Rect>{{60, 30, 70, 33}, {5, 5, 45, 25}}));
+
+  // A full-surface rectangle replaces the list.
+  w.Damage({1, 1, 2, 2});
+  w.Damage({80, 40, 82, 41});
+  w.Damage({-5, -5, 500, 500});
+  EXPECT_EQ(w.TakeDamage(), (std::vector<Rect>{{0, 0, 99, 49}}));
+  w.Damage({0, 0, 99, 49});
+  w.Damage({3, 3, 4, 4});
+  EXPECT_EQ(w.TakeDamage(), (std::vector<Rect>{{0, 0, 99, 49}}));
+
+  // Many scattered rectangles end as one that bounds them all.
+  for (int i = 0; i < 20; ++i) w.Damage({i * 4, i * 2, i * 4 + 1, i * 2});
+  const std::vector<Rect> many = w.TakeDamage();
+  ASSERT_FALSE(many.empty());
+  EXPECT_LE(many.size(), 20u);
+  for (int i = 0; i < 20; ++i) {
+    bool covered = false;
+    for (const Rect& d : many)
+      covered |= d.left <= i * 4 && d.right >= i * 4 + 1 && d.top <= i * 2 && d.bottom >= i * 2;
+    EXPECT_TRUE(covered) << i;
+  }
+  EXPECT_TRUE(w.TakeDamage().empty());
+}
+
+}  // namespace
+}  // namespace tivra
