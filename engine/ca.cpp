@@ -1,10 +1,11 @@
 // The CA record's lifecycle: construction, retyping, resizing, copying and
 // the normalisation of its row rings.
 
+#include "engine/ca.h"
+
 #include <algorithm>
 #include <new>
 
-#include "engine/ca.h"
 #include "engine/ca_testing.h"
 #include "engine/calist.h"
 #include "engine/random.h"

@@ -118,8 +118,8 @@ TEST(CASettype, InstallsTheTypesRowFunctions) {
       {kOscillators, &CA::WaveUpdateT<&CA::Oscillator>, &CA::Oscillator, nullptr},
       {kWaveOsc, &CA::WaveUpdateT<&CA::OscillatorWave>, &CA::OscillatorWave, nullptr},
       {kDiverseOsc, &CA::WaveUpdateT<&CA::DiverseOscillator>, &CA::DiverseOscillator, nullptr},
-      {kDiverseWaveOsc, &CA::WaveUpdateT<&CA::DiverseOscillatorWave>,
-       &CA::DiverseOscillatorWave, nullptr},
+      {kDiverseWaveOsc, &CA::WaveUpdateT<&CA::DiverseOscillatorWave>, &CA::DiverseOscillatorWave,
+       nullptr},
       {kFermiPastaUlam, &CA::WaveUpdateT<&CA::UlamWave>, &CA::UlamWave, nullptr},
   };
   CA ca(nullptr);
@@ -148,8 +148,8 @@ TEST(CASettype, DigitalTakesTheRememberedSize) {
   EXPECT_EQ(ca->nabesize, 3);
   EXPECT_EQ(ca->nabeoptions, 512);
   EXPECT_EQ(ca->mask, 511);
-  EXPECT_TRUE(std::all_of(ca->lookup.get(), ca->lookup.get() + 512,
-                          [](uint8_t v) { return v < 8; }));
+  EXPECT_TRUE(
+      std::all_of(ca->lookup.get(), ca->lookup.get() + 512, [](uint8_t v) { return v < 8; }));
 
   ca->Changeradiusandstates(2, 4);
   ca->Settype(kWaveEquation);
@@ -224,8 +224,8 @@ TEST(CAChangeradiusandstates, AcceptedPresets) {
     const int top = STATES[row];
     EXPECT_TRUE(std::all_of(ca->lookup.get(), ca->lookup.get() + options[row],
                             [top](uint8_t v) { return v < top; }));
-    EXPECT_TRUE(std::all_of(ca->source_row, ca->source_row + W,
-                            [top](uint8_t v) { return v < top; }));
+    EXPECT_TRUE(
+        std::all_of(ca->source_row, ca->source_row + W, [top](uint8_t v) { return v < top; }));
   }
 }
 
@@ -246,8 +246,8 @@ TEST(CAChangeradiusandstates, RefusedSizesChangeNothing) {
     int r;
     int s;
   };
-  const Case cases[] = {{2, 8}, {3, 8}, {4, 4}, {7, 2}, {1, 256}, {1, 32}, {6, 4},
-                        {0, 2}, {-3, 2}, {1, 3}, {1, 1}, {1, 0}, {2, -4}};
+  const Case cases[] = {{2, 8}, {3, 8},  {4, 4}, {7, 2}, {1, 256}, {1, 32}, {6, 4},
+                        {0, 2}, {-3, 2}, {1, 3}, {1, 1}, {1, 0},   {2, -4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.s));
     auto ca = MakeCA(kStandard);
@@ -299,8 +299,8 @@ TEST(CACopyCA, AcrossFamilies) {
     bool copies;
   };
   const Case cases[] = {
-      {kStandard, kReversible, true},     {kReversible, kStandard, true},
-      {kStandard, kWaveEquation, false},  {kWaveEquation, kStandard, false},
+      {kStandard, kReversible, true},      {kReversible, kStandard, true},
+      {kStandard, kWaveEquation, false},   {kWaveEquation, kStandard, false},
       {kWaveEquation, kOscillators, true}, {kDrivenHeat, kWaveEquation2, true},
   };
   for (const Case& c : cases) {
@@ -340,8 +340,8 @@ TEST(CACopyCA, AcrossFamilies) {
     EXPECT_EQ(ca->radius, good->radius);
     EXPECT_EQ(ca->states, good->states);
     EXPECT_EQ(ca->nabeoptions, good->nabeoptions);
-    EXPECT_TRUE(std::equal(good->lookup.get(), good->lookup.get() + good->nabeoptions,
-                           ca->lookup.get()));
+    EXPECT_TRUE(
+        std::equal(good->lookup.get(), good->lookup.get() + good->nabeoptions, ca->lookup.get()));
     EXPECT_TRUE(std::equal(good->source_row, good->source_row + W, ca->source_row));
     EXPECT_TRUE(std::equal(good->past_row, good->past_row + W, ca->past_row));
     for (int i = 0; i < W; ++i) {
@@ -497,8 +497,8 @@ TEST_P(CAAllocationFailure, ShowsOneMessageAndSendsDestroy) {
   host.messages.clear();
   host.destroys = 0;
 
-  const char* text = n == 1   ? "Failure in Lookup Allocation!"
-                     : n == 2 ? "Failure in Freqlookup Allocation!"
+  const char* text = n == 1    ? "Failure in Lookup Allocation!"
+                     : n == 2  ? "Failure in Freqlookup Allocation!"
                      : n <= 18 ? "Failure in Rowbuffer Allocation!"
                                : "Failure in Waverow Allocation!";
   // Only the wave cells built before the failure draw (8 per cell).

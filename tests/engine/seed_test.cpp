@@ -176,8 +176,10 @@ TEST(Seeds, OneSeedMarksTheMiddleCell) {
     uint8_t rest;
   };
   const Case cases[] = {
-      {kStandard, 101, 50, 1, 0},      {kStandard, 100, 50, 1, 0},
-      {kReversible, 7, 3, 1, 0},       {kWaveEquation, 101, 50, 255, 127},
+      {kStandard, 101, 50, 1, 0},
+      {kStandard, 100, 50, 1, 0},
+      {kReversible, 7, 3, 1, 0},
+      {kWaveEquation, 101, 50, 255, 127},
       {kFermiPastaUlam, 100, 50, 255, 127},
   };
   for (const Case& c : cases) {
@@ -259,9 +261,9 @@ TEST(DisplayByte, InRangeAndLowByteResults) {
     int expected;
   };
   const Case cases[] = {
-      {0, 80, 127},    {80, 80, 255},   {-80, 80, 0},      {40, 80, 191},
-      {-40, 80, 63},   {1, 1, 255},     {0.3f, 1, 165},    {240, 80, 254},  // 510: low byte
-      {-160, 80, 129},                                                      // -127: low byte
+      {0, 80, 127},    {80, 80, 255}, {-80, 80, 0},   {40, 80, 191},
+      {-40, 80, 63},   {1, 1, 255},   {0.3f, 1, 165}, {240, 80, 254},  // 510: low byte
+      {-160, 80, 129},                                                 // -127: low byte
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DisplayByte(c.x, c.range), c.expected) << c.x << " / " << c.range;
@@ -280,9 +282,9 @@ TEST(DisplayByte, DefinedForEveryInput) {
     int expected;
   };
   const Case cases[] = {
-      {"largest that fits", 2147483520.0f, 127.5f, 255},  // 2147483647
-      {"just beyond the top", 2147483648.0f, 127.5f, 255},  // saturates to 2147483647
-      {"lowest that fits", -2147483648.0f, 127.5f, 128},  // -2147483520
+      {"largest that fits", 2147483520.0f, 127.5f, 255},      // 2147483647
+      {"just beyond the top", 2147483648.0f, 127.5f, 255},    // saturates to 2147483647
+      {"lowest that fits", -2147483648.0f, 127.5f, 128},      // -2147483520
       {"just beyond the bottom", -2147483904.0f, 127.5f, 0},  // saturates to INT32_MIN
       {"huge", 1e30f, 1, 255},
       {"huge negative", -1e30f, 1, 0},
