@@ -2,5 +2,6 @@
 tivra_gtest(NAME tivra_run_test
   SOURCES cli/tivra_run_test.cpp ${PROJECT_SOURCE_DIR}/cli/terminal_host.cpp
   LIBS engine Qt6::Core Qt6::Gui)
-target_compile_definitions(tivra_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>")
+target_compile_definitions(tivra_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
+  TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 add_dependencies(tivra_run_test tivra-run)

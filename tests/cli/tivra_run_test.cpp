@@ -276,6 +276,16 @@ TEST_F(TivraRun, UsageErrorsExitTwoWithReasonAndUsage) {
   }
 }
 
+TEST_F(TivraRun, ShippedExamplesLoadCleanly) {
+  for (const char* name : {"edge-of-chaos", "lambda-sweep", "coupled-oscillators",
+                           "fermi-pasta-ulam"}) {
+    const std::string file = std::string(TIVRA_EXAMPLES_DIR) + "/" + name + ".CAS";
+    RunResult r = Run({"--seed", "1", "--experiment", file, "--ticks", "5"});
+    EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err, "") << name;
+  }
+}
+
 TEST_F(TivraRun, HelpAndVersion) {
   RunResult help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
