@@ -13,6 +13,7 @@
 #include "engine/calist.h"
 #include "engine/host.h"
 #include "engine/random.h"
+#include "render/bitmap.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra::testing {
@@ -74,11 +75,13 @@ class FakeView : public PanelView {
   int closes = 0;
 };
 
-// A population of 36 CAs (9 shown) with its host, profile and a view.
+// A population of 36 CAs (9 shown) on a window bitmap, with its host,
+// profile and a view.
 struct PanelWorld {
-  PanelWorld() {
+  PanelWorld() : wbm(host.GetClientSize().width, host.GetClientSize().height, 0) {
     rseed(12345);
     population = std::make_unique<CAlist>(&host, kMaxCAs);
+    population->SetWindowBitmap(&wbm);
     population->Locate(host.GetClientSize().width, host.GetClientSize().height);
     context.population = population.get();
     context.host = &host;
@@ -94,6 +97,7 @@ struct PanelWorld {
   }
 
   FakeHost host;
+  WindowBitmap wbm;
   FakeProfile profile;
   std::unique_ptr<CAlist> population;
   PanelContext context;
