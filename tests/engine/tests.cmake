@@ -2,3 +2,5 @@
 tivra_gtest(NAME random_test SOURCES engine/random_test.cpp LIBS engine)
 tivra_gtest(NAME ca_lifecycle_test SOURCES engine/ca_lifecycle_test.cpp LIBS engine)
 tivra_gtest(NAME seed_test SOURCES engine/seed_test.cpp LIBS engine)
+tivra_gtest(NAME ca_file_test SOURCES engine/ca_file_test.cpp LIBS engine)
+tivra_gtest(NAME experiment_file_test SOURCES engine/experiment_file_test.cpp LIBS engine)

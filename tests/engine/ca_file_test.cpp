@@ -1,0 +1,751 @@
+// The CA text record: its exact layout, round trips of every type, files of
+// older versions, line breaks, row widths, and what the reader does with bad
+// files (a message, and the CA left exactly as it was).
+
+#include "engine/ca_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/calist.h"
+#include "engine/experiment_file.h"
+#include "tests/engine/ca_validity.h"
+#include "tests/support/fake_host.h"
+
+namespace tivra {
+namespace {
+
+using testing::CheckCAValid;
+using testing::FakeHost;
+
+std::string ToLF(std::string s) {
+  std::string out;
+  for (char c : s) {
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+std::string Record(CA& ca) {
+  std::string text;
+  AppendCARecord(text, ca);
+  return text;
+}
+
+// The text between the line that starts with `from` and the next line that
+// starts with `to`, split into lines.
+std::vector<std::string> LinesBetween(const std::string& text, const std::string& from,
+                                      const std::string& to) {
+  std::vector<std::string> lines;
+  std::istringstream in(ToLF(text));
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (inside && line.rfind(to, 0) == 0) return lines;
+    if (inside) lines.push_back(line);
+    if (line.rfind(from, 0) == 0) inside = true;
+  }
+  ADD_FAILURE() << "no block from " << from << " to " << to;
+  return lines;
+}
+
+int CountOf(const std::string& text, char c) {
+  int n = 0;
+  for (char x : text) n += x == c;
+  return n;
+}
+
+// A hash of everything a load may change, cheap enough to take after every
+// one of many loads.
+uint64_t Fingerprint(const CA& ca) {
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&h](const void* p, size_t n) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  const double reals[] = {ca.lambda, ca.actual_lambda, ca.target_entropy, ca.entropy_bonus,
+                          ca.fail_stripe, ca.score, ca.entropy};
+  const float floats[] = {ca.time_step,         ca.space_step,          ca.max_intensity,
+                          ca.max_velocity,      ca.friction_multiplier, ca.spring_multiplier,
+                          ca.driver_multiplier, ca.frequency_multiplier, ca.mass,
+                          ca.heat_inc,          ca.acceleration_multiplier, ca.half_time_step,
+                          ca.frequency_factor};
+  const int ints[] = {ca.type_ca,        ca.radius,         ca.states,          ca.statebits,
+                      ca.nabesize,       ca.nabeoptions,    ca.mask,            ca.showmode,
+                      ca.generatorflag,  ca.wrapflag,       ca.band_count,      ca.sourcerowindex,
+                      ca.targetrowindex, ca.pastrowindex,   ca.wavesourceindex, ca.wavetargetindex,
+                      ca.oldradius,      ca.oldstates};
+  add(reals, sizeof reals);
+  add(floats, sizeof floats);
+  add(ints, sizeof ints);
+  add(ca.lookup.get(), kLookupSize);
+  add(ca.colortable, sizeof ca.colortable);
+  for (const auto& row : ca.rowbuffer) add(row.get(), W);
+  for (const auto& row : ca.waverowbuffer) {
+    for (int i = 0; i < W; ++i) {
+      add(&row[i].intensity, sizeof(float));
+      add(&row[i].velocity, sizeof(float));
+    }
+  }
+  return h;
+}
+
+class CAFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    population.Locate(640, 480);
+    a = population.GetCA(0);
+    b = population.GetCA(1);
+  }
+
+  uint64_t Snapshot(const CA& ca) { return Fingerprint(ca); }
+
+  bool Load(const std::string& text, CA* target) {
+    host.messages.clear();
+    return LoadCAText(population, text, target);
+  }
+
+  void MakeStandard(CA& ca, int radius, int states) {
+    ca.Settype(kStandard);
+    ca.Changeradiusandstates(radius, states);
+  }
+
+  FakeHost host;
+  CAlist population{&host, kMaxCAs};
+  CA* a = nullptr;
+  CA* b = nullptr;
+};
+
+// --- numbers -----------------------------------------------------------------
+
+TEST(FormatRealTest, FewestDecimalsAtLeastTwoThatReadBack) {
+  struct Case {
+    double value;
+    bool as_float;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.3, false, "0.30"},         {-100, false, "-100.00"},   {200, false, "200.00"},
+      {0.5, false, "0.50"},         {0, false, "0.00"},         {-0.0, false, "0.00"},
+      {0.1, true, "0.10"},          {0.001, true, "0.001"},     {0.0003, true, "0.0003"},
+      {1.5, true, "1.50"},          {-0.00025, true, "-0.00025"}, {123456.789, false, "123456.789"},
+      {1e6, true, "1000000.00"},    {NAN, false, "0.00"},       {INFINITY, true, "0.00"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.as_float ? FormatFloat(static_cast<float>(c.value)) : FormatReal(c.value);
+    EXPECT_EQ(text, c.text) << c.value;
+  }
+}
+
+TEST(FormatRealTest, EveryFloatReadsBackWithNoSpareDecimal) {
+  uint32_t state = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    // Magnitudes from 1e-6 to 1e6, both signs.
+    double mag = std::pow(10.0, (state >> 8) % 13 - 6.0) * ((state & 0xFF) / 37.0 + 1);
+    float v = static_cast<float>((state & 0x100) ? -mag : mag);
+    std::string text = FormatFloat(v);
+    size_t dot = text.find('.');
+    ASSERT_NE(dot, std::string::npos) << text;
+    size_t decimals = text.size() - dot - 1;
+    EXPECT_GE(decimals, 2u) << text;
+    EXPECT_EQ(static_cast<float>(std::stod(text)), v) << text;
+    if (decimals > 2) {
+      std::string shorter = text.substr(0, text.size() - 1);
+      // One decimal fewer, rounded either way, must not read back.
+      double s = std::stod(shorter);
+      double step = std::pow(10.0, -static_cast<double>(decimals - 1));
+      EXPECT_NE(static_cast<float>(s), v) << text;
+      EXPECT_NE(static_cast<float>(s + (v < 0 ? -step : step)), v) << text;
+    }
+  }
+}
+
+TEST(TextCursorTest, NumbersStopAtTheFirstForeignCharacter) {
+  TextCursor in(" 3.\r\n-12x 0.25, 7e2, 1e 5");
+  EXPECT_EQ(in.ReadInt("a", -100, 100), 3);
+  in.SkipChar();  // "."
+  EXPECT_EQ(in.Line(), 1);
+  in.SkipChar();  // CR LF as one line break
+  EXPECT_EQ(in.Line(), 2);
+  EXPECT_EQ(in.ReadInt("b", -100, 100), -12);
+  in.SkipWords(1, "c");  // "x"
+  EXPECT_EQ(in.ReadReal("d"), 0.25);
+  in.SkipChar();
+  EXPECT_EQ(in.ReadReal("e"), 700.0);
+  in.SkipChar();
+  EXPECT_EQ(in.ReadReal("f"), 1.0);  // "e" without digits is not an exponent
+  in.SkipWords(1, "g");
+  EXPECT_EQ(in.ReadInt("h", 0, 10), 5);
+  EXPECT_TRUE(in.AtEnd());
+  in.SkipChar();  // harmless at the end
+  EXPECT_THROW(in.ReadInt("i", 0, 10), FileFormatError);
+}
+
+TEST(TextCursorTest, RefusesWhatIsNoNumber) {
+  for (const char* text : {"nan", "inf", "-inf", "1e999", "x1", ".", "-", "+e5", ""}) {
+    TextCursor in(text);
+    EXPECT_THROW(in.ReadReal("v"), FileFormatError) << text;
+  }
+  TextCursor big("3e38 4e38");
+  EXPECT_EQ(big.ReadFloat("v"), 3e38f);
+  EXPECT_THROW(big.ReadFloat("v"), FileFormatError);
+}
+
+// --- the layout ----------------------------------------------------------------
+
+TEST_F(CAFileTest, StandardRecordLayout) {
+  MakeStandard(*a, 1, 2);
+  const uint8_t rule[8] = {0, 1, 1, 0, 1, 0, 0, 1};
+  for (int i = 0; i < 8; ++i) a->lookup[i] = rule[i];
+  a->colortable[0] = 0x000000;
+  a->colortable[1] = 0xFFFFFF;
+  a->lambda = 0.3;
+  a->showmode = 0;
+  a->generatorflag = 0;
+  a->wrapflag = 1;
+  std::string text = Record(*a);
+  const std::string head =
+      "\r\n1D CA file format 3."
+      "\r\nCA type 10"
+      "\r\nradius 1 states 2."
+      "\r\nThe lookup table with 8 entries follows:"
+      "\r\n0,1,1,0,1,0,0,1,"
+      "\r\nThe color table with 2 Red,Green,Blue values follows:"
+      "\r\n0,0,0,255,255,255,"
+      "\r\nShow mode is 0"
+      "\r\nGenerator flag is 0"
+      "\r\nWrap flag is 1"
+      "\r\nLambda value of 0.30"
+      "\r\nEntropy level of 0.50"
+      "\r\nEntropy score of 200.00"
+      "\r\nFailstripe value of -100.00"
+      "\r\nThe source_row with 4096 values follows:\r\n";
+  ASSERT_EQ(text.substr(0, head.size()), head);
+  // Every line break is CR LF, and the last row line (4096 = 151 * 27 + 19)
+  // is not full, so the record ends without a break.
+  EXPECT_EQ(CountOf(text, '\n'), CountOf(text, '\r'));
+  EXPECT_EQ(text.find("\r\r"), std::string::npos);
+  EXPECT_NE(text.back(), '\n');
+  std::vector<std::string> rows = LinesBetween(text + "\nEND", "The source_row", "END");
+  ASSERT_EQ(rows.size(), 152u);
+  EXPECT_EQ(CountOf(rows[0], ','), 27);
+  EXPECT_EQ(CountOf(rows[151], ','), 19);
+}
+
+TEST_F(CAFileTest, ReversibleRecordAddsThePastRow) {
+  a->Settype(kReversible);
+  std::string text = Record(*a);
+  size_t source = text.find("\r\nThe source_row with 4096 values follows:\r\n");
+  size_t past = text.find("\r\nThe past_row with 4096 values follows:\r\n");
+  ASSERT_NE(source, std::string::npos);
+  ASSERT_NE(past, std::string::npos);
+  EXPECT_LT(source, past);
+}
+
+TEST_F(CAFileTest, AnalogRecordLayout) {
+  a->Settype(kOscillators);
+  std::string text = Record(*a);
+  EXPECT_NE(text.find("\r\nradius 1 states 256."
+                      "\r\nLookup table is not used.\r\n"
+                      "\r\nThe color table with 256 Red,Green,Blue values follows:\r\n"),
+            std::string::npos);
+  std::vector<std::string> colors = LinesBetween(text, "The color table", "Show mode is");
+  ASSERT_EQ(colors.size(), 37u);
+  for (int i = 0; i < 36; ++i) EXPECT_EQ(CountOf(colors[i], ','), 21) << i;
+  EXPECT_EQ(CountOf(colors[36], ','), 12);
+
+  std::vector<std::string> cells = LinesBetween(text, "The wave_source_row with 4096", "Time step is");
+  ASSERT_EQ(cells.size(), 456u);  // 4096 = 455 * 9 + 1
+  EXPECT_EQ(CountOf(cells[0], ','), 18);
+  EXPECT_EQ(CountOf(cells[455], ','), 2);
+
+  const char* labels[] = {"Time step is ",          "Space step is ",
+                          "Band count is ",         "Heat increment is ",
+                          "Intensity range is ",    "Velocity range is ",
+                          "Friction multiplier is ", "Spring multiplier is ",
+                          "Driver multiplier is ",  "Frequency multiplier is ",
+                          "Mass is "};
+  size_t at = text.find("\r\nTime step is ");
+  for (const char* label : labels) {
+    size_t found = text.find(std::string("\r\n") + label, at);
+    ASSERT_NE(found, std::string::npos) << label;
+    at = found + 1;
+  }
+}
+
+TEST(ByteListTest, FullLastLineEndsWithABreak) {
+  std::vector<uint8_t> cells(540, 1);
+  std::string out;
+  AppendByteList(out, cells.data(), 540);
+  out += "\r\nNext";
+  std::vector<std::string> lines = LinesBetween("Start" + out, "Start", "Next");
+  ASSERT_EQ(lines.size(), 21u);  // 20 full lines, then the empty line
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(CountOf(lines[i], ','), 27);
+  EXPECT_EQ(lines[20], "");
+
+  out.clear();
+  AppendByteList(out, cells.data(), 8);
+  EXPECT_EQ(out, "\r\n1,1,1,1,1,1,1,1,");
+}
+
+// --- round trips ---------------------------------------------------------------
+
+// Distinctive values for every stored field, several of them below 0.005 so
+// that two-decimal writing would lose them.
+void Scramble(CA& ca, uint32_t seed) {
+  uint32_t s = seed;
+  auto next = [&s] {
+    s = s * 1664525u + 1013904223u;
+    return s >> 8;
+  };
+  if (IsDigital(ca.type_ca)) {
+    for (int i = 0; i < ca.nabeoptions; ++i) ca.lookup[i] = static_cast<uint8_t>(next() % ca.states);
+    for (int i = 0; i < W; ++i) {
+      ca.source_row[i] = static_cast<uint8_t>(next() % ca.states);
+      ca.past_row[i] = static_cast<uint8_t>(next() % ca.states);
+    }
+  } else {
+    for (int i = 0; i < W; ++i) {
+      ca.wave_source_row[i].intensity = static_cast<float>(next() % 20001) / 7.0f - 1400.0f;
+      ca.wave_source_row[i].velocity = static_cast<float>(next() % 1001) * 0.0037f - 1.5f;
+    }
+    ca.time_step = 0.0012f;
+    ca.space_step = 0.0031f;
+    ca.band_count = 37;
+    ca.heat_inc = 0.00045f;
+    ca.max_intensity = 1234.5f;
+    ca.max_velocity = 77.25f;
+    ca.friction_multiplier = 0.001f;
+    ca.spring_multiplier = 3.14159f;
+    ca.driver_multiplier = 250.125f;
+    ca.frequency_multiplier = 12.5f;
+    ca.mass = 0.004f;
+    ca.Adjust_acceleration_multiplier();
+  }
+  for (int i = 0; i < 256; ++i) ca.colortable[i] = next() & 0xFFFFFF;
+  ca.showmode = 2;
+  ca.generatorflag = 1;
+  ca.wrapflag = 1;
+  ca.lambda = 0.123456789;
+  ca.target_entropy = 0.625;
+  ca.entropy_bonus = 190;
+  ca.fail_stripe = -0.004;
+}
+
+TEST_F(CAFileTest, EveryTypeRoundTrips) {
+  struct Case {
+    int type, radius, states;
+  };
+  const Case cases[] = {{kStandard, 1, 2},  {kStandard, 2, 4},   {kStandard, 6, 2},
+                        {kReversible, 3, 4}, {kReversible, 1, 16}, {kWaveEquation, 0, 0},
+                        {kWaveEquation2, 0, 0}, {kDrivenHeat, 0, 0}, {kOscillators, 0, 0},
+                        {kWaveOsc, 0, 0},    {kDiverseOsc, 0, 0}, {kDiverseWaveOsc, 0, 0},
+                        {kFermiPastaUlam, 0, 0}};
+  uint32_t seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " " << c.radius << "/" << c.states);
+    a->Settype(c.type);
+    if (IsDigital(c.type)) a->Changeradiusandstates(c.radius, c.states);
+    Scramble(*a, seed++);
+    a->score = 55;
+    std::string text = Record(*a);
+
+    // Load into a CA of the other family, with a score and entropy.
+    b->Settype(IsDigital(c.type) ? kWaveEquation : kReversible);
+    b->score = 12;
+    b->entropy = 0.7;
+    ASSERT_TRUE(Load(text, b));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(CheckCAValid(*b), "");
+    EXPECT_EQ(b->type_ca, c.type);
+    EXPECT_EQ(b->score, 0.0);
+    EXPECT_EQ(b->entropy, 0.0);
+    EXPECT_EQ(Record(*b), text);
+    if (IsDigital(c.type)) {
+      EXPECT_EQ(b->radius, c.radius);
+      EXPECT_EQ(b->states, c.states);
+      EXPECT_EQ(std::vector<uint8_t>(b->lookup.get(), b->lookup.get() + b->nabeoptions),
+                std::vector<uint8_t>(a->lookup.get(), a->lookup.get() + a->nabeoptions));
+      if (c.type == kReversible) {
+        EXPECT_EQ(std::vector<uint8_t>(b->past_row, b->past_row + W),
+                  std::vector<uint8_t>(a->past_row, a->past_row + W));
+      }
+    } else {
+      EXPECT_EQ(b->time_step, 0.0012f);
+      EXPECT_EQ(b->mass, 0.004f);
+      EXPECT_EQ(b->friction_multiplier, 0.001f);
+      EXPECT_EQ(b->wave_source_row[4095].velocity, a->wave_source_row[4095].velocity);
+      // Derived values follow the loaded steps.
+      EXPECT_EQ(b->half_time_step, a->half_time_step);
+      EXPECT_EQ(b->acceleration_multiplier, a->acceleration_multiplier);
+    }
+  }
+}
+
+TEST_F(CAFileTest, SavingMovesTheCurrentRowsToTheStartOfTheRing) {
+  a->Settype(kReversible);
+  a->Changeradiusandstates(1, 4);
+  // The current rows sit in ring slots 5 (source) and 4 (past).
+  for (int i = 0; i < W; ++i) {
+    a->rowbuffer[5][i] = static_cast<uint8_t>((i * 7) % 4);
+    a->rowbuffer[4][i] = static_cast<uint8_t>((i * 3) % 4);
+  }
+  a->sourcerowindex = 5;
+  a->targetrowindex = 6;
+  a->pastrowindex = 4;
+  a->source_row = a->rowbuffer[5].get();
+  a->target_row = a->rowbuffer[6].get();
+  a->past_row = a->rowbuffer[4].get();
+  std::string text = Record(*a);
+  EXPECT_EQ(a->sourcerowindex, 0);
+  EXPECT_EQ(a->pastrowindex, 15);
+  EXPECT_EQ(CheckCAValid(*a), "");
+  ASSERT_TRUE(Load(text, b));
+  ASSERT_GT(a->horz_count, 0);
+  for (int i = 0; i < a->horz_count; ++i) {
+    ASSERT_EQ(b->source_row[i], (i * 7) % 4) << i;
+    ASSERT_EQ(b->past_row[i], (i * 3) % 4) << i;
+  }
+}
+
+// --- the number format does not follow the locale ---------------------------------
+
+struct CommaDecimal : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST_F(CAFileTest, CommaDecimalLocaleChangesNothing) {
+  a->Settype(kWaveEquation);
+  Scramble(*a, 3);
+  std::string expected = Record(*a);
+
+  std::locale comma(std::locale::classic(), new CommaDecimal);
+  std::locale old = std::locale::global(comma);
+  std::ostringstream check;
+  check << 0.5 << ' ' << 12345;
+  std::ostringstream out;
+  WriteCARecord(out, *a);
+  bool loaded = Load(out.str(), b);
+  std::locale::global(old);
+
+  ASSERT_EQ(check.str(), "0,5 12.345");  // the locale is really in force
+  EXPECT_EQ(out.str(), expected);
+  EXPECT_NE(expected.find("\r\nLambda value of 0.123456789\r\n"), std::string::npos);
+  EXPECT_NE(expected.find("\r\nTime step is 0.0012\r\n"), std::string::npos);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(Record(*b), expected);
+}
+
+// --- older versions and line breaks ----------------------------------------------
+
+std::string Table(int n, int states, int seed) {
+  std::string t = "\r\n";
+  for (int i = 0; i < n; ++i) {
+    t += std::to_string((i * 5 + seed) % states) + ",";
+    if ((i + 1) % 27 == 0) t += "\r\n";
+  }
+  return t;
+}
+
+TEST_F(CAFileTest, VersionOneUsesTheOldPalette) {
+  a->Settype(kWaveEquation);
+  std::string text =
+      "\r\n1D CA file format 1."
+      "\r\n4 states radius of 1"
+      "\r\nThe lookup table follows:" +
+      Table(64, 4, 1);
+  ASSERT_TRUE(Load(text, a));
+  EXPECT_EQ(CheckCAValid(*a), "");
+  EXPECT_EQ(a->type_ca, kStandard);
+  EXPECT_EQ(a->radius, 1);
+  EXPECT_EQ(a->states, 4);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(a->lookup[i], (i * 5 + 1) % 4) << i;
+  const uint32_t palette[] = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(a->colortable[i], palette[i]) << i;
+  EXPECT_EQ(a->score, 0.0);
+}
+
+TEST_F(CAFileTest, VersionTwoReadsItsColours) {
+  std::string text =
+      "\n1D CA file format 2."
+      "\n2 states radius of 2"
+      "\nThe lookup table follows:" +
+      ToLF(Table(32, 2, 0)) +
+      "\nThe colors follow:"
+      "\n10,20,30,255,0,256,";
+  ASSERT_TRUE(Load(text, a));
+  EXPECT_EQ(CheckCAValid(*a), "");
+  EXPECT_EQ(a->radius, 2);
+  EXPECT_EQ(a->states, 2);
+  EXPECT_EQ(a->nabeoptions, 32);
+  EXPECT_EQ(a->colortable[0], 10u + 256 * 20 + 65536 * 30);
+  EXPECT_EQ(a->colortable[1], 255u);  // 256 is taken modulo 256
+}
+
+TEST_F(CAFileTest, LineFeedsAloneReadLikeCRLF) {
+  for (int type : {kReversible, kDiverseWaveOsc}) {
+    a->Settype(type);
+    Scramble(*a, 17);
+    std::string text = Record(*a);
+    ASSERT_TRUE(Load(ToLF(text), b)) << type;
+    EXPECT_EQ(Record(*b), text) << type;
+  }
+}
+
+// --- row widths ------------------------------------------------------------------
+
+std::string ReplaceRow(const std::string& text, const std::string& name, int n, int states) {
+  size_t from = text.find("\r\nThe " + name + " with ");
+  size_t to = text.find("\r\nThe ", from + 2);
+  std::string row = "\r\nThe " + name + " with " + std::to_string(n) + " values follows:" +
+                    Table(n, states, 2);
+  return text.substr(0, from) + row + (to == std::string::npos ? "" : text.substr(to));
+}
+
+TEST_F(CAFileTest, WiderRowsAreCutAndNarrowerRowsKeepTheRest) {
+  MakeStandard(*a, 1, 2);
+  a->Settype(kReversible);
+  std::string text = Record(*a);
+  std::string wide = ReplaceRow(ReplaceRow(text, "source_row", 5000, 2), "past_row", 5000, 2);
+  ASSERT_TRUE(Load(wide, b)) << host.messages.back().text;
+  EXPECT_EQ(CheckCAValid(*b), "");
+  for (int i = 0; i < W; ++i) ASSERT_EQ(b->source_row[i], (i * 5 + 2) % 2) << i;
+
+  std::string narrow = ReplaceRow(ReplaceRow(text, "source_row", 540, 2), "past_row", 540, 2);
+  ASSERT_TRUE(Load(narrow, b));
+  EXPECT_EQ(CheckCAValid(*b), "");
+  for (int i = 0; i < 540; ++i) ASSERT_EQ(b->past_row[i], (i * 5 + 2) % 2) << i;
+
+  // An analog CA keeps its rows across a load of the same family, so the
+  // cells beyond a narrow row are exactly those it had.
+  a->Settype(kWaveEquation);
+  b->Settype(kWaveEquation);
+  for (int i = 0; i < W; ++i) b->wave_source_row[i].intensity = 3.0f;
+  std::string analog = Record(*a);
+  size_t from = analog.find("\r\nThe wave_source_row");
+  size_t to = analog.find("\r\nTime step is");
+  std::string cells = "\r\nThe wave_source_row with 10 values follows:\r\n";
+  for (int i = 0; i < 10; ++i) cells += "1.5,-2.25,";
+  ASSERT_TRUE(Load(analog.substr(0, from) + cells + analog.substr(to), b));
+  EXPECT_EQ(b->wave_source_row[9].intensity, 1.5f);
+  EXPECT_EQ(b->wave_source_row[9].velocity, -2.25f);
+  EXPECT_EQ(b->wave_source_row[10].intensity, 3.0f);
+  EXPECT_EQ(b->wave_source_row[4095].intensity, 3.0f);
+}
+
+// --- zero steps from older writers -------------------------------------------------
+
+std::string SetLine(const std::string& text, const std::string& label, const std::string& value) {
+  size_t at = text.find("\r\n" + label);
+  EXPECT_NE(at, std::string::npos) << label;
+  size_t end = text.find("\r\n", at + 2);
+  return text.substr(0, at + 2 + label.size()) + value +
+         (end == std::string::npos ? "" : text.substr(end));
+}
+
+TEST_F(CAFileTest, ZeroStepsAndMassAreReplacedAndNamed) {
+  a->Settype(kDrivenHeat);
+  std::string text = Record(*a);
+  text = SetLine(text, "Time step is ", "-0.00");
+  text = SetLine(text, "Space step is ", "0.00");
+  text = SetLine(text, "Mass is ", "0");
+  ASSERT_TRUE(Load(text, b));
+  EXPECT_EQ(CheckCAValid(*b), "");
+  EXPECT_EQ(b->time_step, -0.0003f);
+  EXPECT_EQ(b->space_step, 0.0003f);
+  EXPECT_EQ(b->mass, 0.1f);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].caption, "File Problems!");
+  EXPECT_NE(host.messages[0].text.find("time step, space step, mass"), std::string::npos)
+      << host.messages[0].text;
+}
+
+// --- bad files -------------------------------------------------------------------
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+struct BadCase {
+  const char* name;
+  std::string text;
+  const char* message;  // a part of the message
+  int line;             // 0: not checked
+};
+
+TEST_F(CAFileTest, BadFilesGetAMessageAndLeaveTheCAAsItWas) {
+  MakeStandard(*a, 1, 2);
+  std::string digital = Record(*a);
+  a->Settype(kWaveOsc);
+  std::string analog = Record(*a);
+  std::string garbage;
+  for (int i = 0; i < 3000; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
+
+  const BadCase cases[] = {
+      {"empty", "", "The file is empty.", 0},
+      {"blank lines", "\r\n\r\n  \r\n", "The file is empty.", 0},
+      {"version 4", Replace(digital, "format 3.", "format 4."), "version 4", 2},
+      {"version 0", Replace(digital, "format 3.", "format 0."), "version 0", 2},
+      {"version word", Replace(digital, "format 3.", "format three."), "format version", 2},
+      {"type 9", Replace(digital, "CA type 10", "CA type 9"), "CA type", 3},
+      {"type 20", Replace(analog, "CA type 16", "CA type 20"), "CA type", 3},
+      {"refused size", Replace(digital, "radius 1 states 2.", "radius 2 states 8."),
+       "Radius 2 with 8 states", 4},
+      {"radius 7", Replace(digital, "radius 1 states 2.", "radius 7 states 2."), "Radius 7", 4},
+      {"three states", Replace(digital, "radius 1 states 2.", "radius 1 states 3."), "3 states", 4},
+      {"colour count", Replace(analog, "with 256 Red", "with 300 Red"),
+       "Wrong # of colors saved!", 7},
+      {"table entry too big", Replace(digital, "follows:\r\n", "follows:\r\n2,"),
+       "lookup table entry", 6},
+      {"table word", Replace(digital, "follows:\r\n", "follows:\r\nx,"), "lookup table entry", 6},
+      {"row cell too big", Replace(digital, "4096 values follows:\r\n", "4096 values follows:\r\n5,"),
+       "source row cell", 0},
+      {"negative row count", Replace(digital, "with 4096 values", "with -3 values"), "source row", 0},
+      {"nan lambda", SetLine(digital, "Lambda value of ", "nan"), "lambda", 0},
+      {"huge entropy", SetLine(digital, "Entropy level of ", "1e400"), "entropy level", 0},
+      {"inf time step", SetLine(analog, "Time step is ", "inf"), "time step", 0},
+      {"float overflow", SetLine(analog, "Heat increment is ", "1e39"), "heat increment", 0},
+      {"band count 0", SetLine(analog, "Band count is ", "0"), "band count", 0},
+      {"band count 300", SetLine(analog, "Band count is ", "300"), "band count", 0},
+      {"zero range", SetLine(analog, "Intensity range is ", "0.00"), "intensity range", 0},
+      {"negative range", SetLine(analog, "Velocity range is ", "-5"), "velocity range", 0},
+      {"show mode overflow", SetLine(digital, "Show mode is ", "40000"), "show mode", 0},
+      {"negative flag", SetLine(digital, "Wrap flag is ", "-1"), "wrap flag", 0},
+      {"missing mass", analog.substr(0, analog.rfind("\r\nMass is ")), "mass", 0},
+      {"cut in the table", digital.substr(0, digital.find("The color table") - 6),
+       "lookup table entry", 0},
+      {"cut in the wave row", analog.substr(0, analog.size() / 2), "wave cell", 0},
+      {"binary garbage", garbage, "", 0},
+  };
+
+  b->Settype(kReversible);
+  Scramble(*b, 5);
+  const uint64_t before = Snapshot(*b);
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(Load(c.text, b));
+    ASSERT_EQ(host.messages.size(), 1u);
+    const testing::ShownMessage& m = host.messages[0];
+    EXPECT_EQ(m.caption, "File Problems!");
+    EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(m.buttons, MsgButtons::Ok);
+    EXPECT_NE(m.text.find(c.message), std::string::npos) << m.text;
+    if (c.line > 0) {
+      EXPECT_NE(m.text.find("Line " + std::to_string(c.line) + "."), std::string::npos) << m.text;
+    }
+    EXPECT_EQ(Snapshot(*b), before);
+    EXPECT_EQ(CheckCAValid(*b), "");
+  }
+}
+
+TEST_F(CAFileTest, EveryTruncationIsRefusedOrLoadsAValidCA) {
+  for (int type : {kReversible, kFermiPastaUlam}) {
+    a->Settype(type);
+    if (type == kReversible) a->Changeradiusandstates(1, 2);
+    std::string text = Record(*a);
+    // Every cut in the short head and the parameters, a sample in the rows.
+    b->Settype(kWaveEquation);
+    uint64_t before = Snapshot(*b);
+    for (size_t cut = 0; cut < text.size(); cut += (cut < 400 || cut + 600 > text.size()) ? 1 : 97) {
+      bool loaded = Load(text.substr(0, cut), b);
+      ASSERT_EQ(CheckCAValid(*b), "") << cut;
+      ASSERT_EQ(host.messages.size(), loaded ? 0u : 1u) << cut;
+      if (loaded) {
+        before = Snapshot(*b);
+      } else {
+        ASSERT_EQ(Snapshot(*b), before) << cut;
+      }
+    }
+  }
+}
+
+// --- files -----------------------------------------------------------------------
+
+class CAFileOnDiskTest : public CAFileTest {
+ protected:
+  void SetUp() override {
+    CAFileTest::SetUp();
+    dir = std::filesystem::temp_directory_path() /
+          ("tivra_ca_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  static std::string Contents(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path dir;
+};
+
+TEST_F(CAFileOnDiskTest, SaveAskStopOrOverwrite) {
+  std::string path = (dir / "one.CA").string();
+  a->Settype(kStandard);
+  population.Saveindividual(path, a);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(Contents(path), Record(*a));
+
+  a->Settype(kWaveEquation);
+  host.answers.push_back(MsgResult::No);
+  population.Saveindividual(path, a);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Do you want to overwrite the existing file?");
+  EXPECT_EQ(host.messages[0].caption, "");
+  EXPECT_EQ(host.messages[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(host.messages[0].icon, MsgIcon::Exclamation);
+  EXPECT_NE(Contents(path).find("CA type 10"), std::string::npos);
+
+  host.answers.push_back(MsgResult::Yes);
+  population.Saveindividual(path, a);
+  EXPECT_EQ(Contents(path), Record(*a));
+
+  host.messages.clear();
+  population.Saveindividual((dir / "missing" / "x.CA").string(), a);
+  ASSERT_EQ(host.messages.size(), 2u);  // the question, then the failure
+  EXPECT_EQ(host.messages[1].text, "File Creation failure!");
+  EXPECT_EQ(host.messages[1].caption, "Disk Problems!");
+  EXPECT_EQ(host.messages[1].icon, MsgIcon::Exclamation);
+}
+
+TEST_F(CAFileOnDiskTest, LoadFromFile) {
+  std::string path = (dir / "one.CA").string();
+  a->Settype(kDiverseOsc);
+  Scramble(*a, 21);
+  population.Saveindividual(path, a);
+
+  uint64_t before = Snapshot(*b);
+  population.Loadindividual((dir / "nothing.CA").string(), b);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Can't open file!");
+  EXPECT_EQ(host.messages[0].caption, "File Problems!");
+  EXPECT_EQ(host.messages[0].icon, MsgIcon::Exclamation);
+  EXPECT_EQ(Snapshot(*b), before);
+
+  // With breeding on, loading clears every score and restarts the cycle.
+  population.breedflag = 1;
+  population.breedcycle_count = 77;
+  population.GetCA(5)->score = 9;
+  population.Loadindividual(path, b);
+  EXPECT_EQ(Record(*b), Record(*a));
+  EXPECT_EQ(population.breedcycle_count, 0);
+  EXPECT_EQ(population.GetCA(5)->score, 0.0);
+}
+
+}  // namespace
+}  // namespace tivra
