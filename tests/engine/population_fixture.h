@@ -1,0 +1,45 @@
+#pragma once
+// A population of 36 CAs on a recording host and a real window bitmap of the
+// client size, laid out and with the damage of the first layout taken, from a
+// fixed seed so that every run draws the same numbers.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "engine/calist.h"
+#include "engine/random.h"
+#include "render/bitmap.h"
+#include "tests/support/fake_host.h"
+
+namespace tivra::testing {
+
+struct PopulationFixture {
+  explicit PopulationFixture(int width = 640, int height = 480, uint16_t seed = 1946)
+      : host(width, height), wbm(width, height, 0) {
+    rseed(seed);
+    pop = std::make_unique<CAlist>(&host, kMaxCAs);
+    pop->SetWindowBitmap(&wbm);
+    pop->Locate(width, height);
+    wbm.Window().TakeDamage();
+  }
+
+  CA& ca(int i) { return *pop->list[i]; }
+
+  FakeHost host;
+  WindowBitmap wbm;
+  std::unique_ptr<CAlist> pop;
+};
+
+// Make a CA digital of the given type and size.
+inline void MakeDigital(CA& ca, int type, int radius, int states) {
+  ca.Settype(type);
+  ca.Changeradiusandstates(radius, states);
+}
+
+// Fill the used part of a digital CA's rule table with one value.
+inline void FillTable(CA& ca, uint8_t value) {
+  std::fill_n(ca.lookup.get(), ca.nabeoptions, value);
+}
+
+}  // namespace tivra::testing
