@@ -38,12 +38,16 @@ void FlipNearZero(float& x) {
   if (std::fabs(static_cast<double>(x)) < 0.0003) x = Scaled(x, -2.0);
 }
 
-// The step of the two ranges depends on the value before the step.
+// The step of the two ranges depends on the value before the step: 1 below
+// 5, 50 above 100, else 10. Going down from exactly 5 takes the small step,
+// so that "-" retraces the path of "+" (4 -> 5 -> 15 and 15 -> 5 -> 4)
+// instead of jumping from 5 to the floor.
 void StepRange(float& x, int updown, double hi) {
+  const bool up = updown > 0;
   double step = 10.0;
-  if (x < 5.0f) step = 1.0;
+  if (x < 5.0f || (!up && x == 5.0f)) step = 1.0;
   else if (x > 100.0f) step = 50.0;
-  double v = static_cast<double>(x) + (updown > 0 ? step : -step);
+  double v = static_cast<double>(x) + (up ? step : -step);
   if (v < 1.0) v = 1.0;
   else if (v > hi) v = hi;
   x = static_cast<float>(v);

@@ -1,0 +1,660 @@
+// The analog row step: the eight cell rules against hand-computed cells, the
+// row ends, the periodic wrap, the display tail (thinning, counting, time),
+// narrow tiles, and the per-rule row functions against the plain form that
+// calls the rule through the record's pointer cell by cell.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/ca.h"
+#include "engine/random.h"
+#include "tests/engine/population_fixture.h"
+
+namespace tivra {
+namespace {
+
+using testing::PopulationFixture;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The coefficients a rule reads, written straight into the record so that a
+// hand-computed cell needs no derived arithmetic.
+struct Coeffs {
+  float dt = 0.5f, half = 0.25f, accel = 0.25f, max_i = 10.0f, max_v = 4.0f;
+  float kf = 0.0f, ks = 0.0f, kd = 0.0f, mass = 1.0f, heat = 0.0f, w = 0.0f, time = 0.0f;
+};
+
+void Apply(CA& ca, const Coeffs& k) {
+  ca.time_step = k.dt;
+  ca.half_time_step = k.half;
+  ca.acceleration_multiplier = k.accel;
+  ca.max_intensity = k.max_i;
+  ca.max_velocity = k.max_v;
+  ca.friction_multiplier = k.kf;
+  ca.spring_multiplier = k.ks;
+  ca.driver_multiplier = k.kd;
+  ca.mass = k.mass;
+  ca.heat_inc = k.heat;
+  ca.frequency_factor = k.w;
+  ca.time = k.time;
+}
+
+void SetFactors(Wavecell& cell, float fm, float sm, float dm, float qm) {
+  cell.friction_multiplier = fm;
+  cell.spring_multiplier = sm;
+  cell.driver_multiplier = dm;
+  cell.frequency_multiplier = qm;
+}
+
+// Every cell of both wave rows gets the same factors, so that a row is the
+// same law at every position.
+void UniformFactors(CA& ca, float fm, float sm, float dm, float qm) {
+  for (auto& row : ca.waverowbuffer) {
+    for (int i = 0; i < W; ++i) SetFactors(row[i], fm, sm, dm, qm);
+  }
+}
+
+class AnalogTest : public ::testing::Test {
+ protected:
+  // A zero-seeded CA of `type` on a tile of n cells, nothing counted, no
+  // generator, open ends.
+  CA& Prepare(int type, int n) {
+    CA& ca = pop.ca(0);
+    ca.Settype(type);
+    ca.Zeroseed();
+    ca.horz_count = static_cast<int16_t>(n);
+    ca.wrapflag = 0;
+    ca.generatorflag = 0;
+    ca.showmode = 0;
+    ca.Setentropyflag(0);
+    pop.pop->showvelocity = 0;
+    return ca;
+  }
+
+  void Step(CA& ca) { ca.Update(pop.wbm.Window()); }
+
+  // The source row of the next step: the row the last step computed.
+  static std::vector<Wavecell> Row(const CA& ca, int n) {
+    return std::vector<Wavecell>(ca.wave_source_row, ca.wave_source_row + n);
+  }
+
+  PopulationFixture pop;
+};
+
+// --- the cell rules ------------------------------------------------------
+
+struct CellCase {
+  const char* name;
+  int type;
+  Coeffs k;
+  float u[5];  // source intensities of cells 0 .. 4
+  float v;     // source velocity of the computed cell
+  float velocity, intensity;  // expected T[c]
+  float tolerance;            // 0: exact
+};
+
+// With A = 0.25 the five-cell case reads as if 1/12 were already folded in.
+const CellCase kCellCases[] = {
+    // L = 1 - 4 + 5 = 2, dtutt = 0.5: v 0.25 + 0.5, u 2 + 0.75*0.5 + 0.25*0.5.
+    {"wave", 12, {}, {1, 2, 5}, 0.25f, 0.75f, 2.5f, 0},
+    // dtutt = 32 * 0.25 = 8: the velocity clamps to 4, the intensity still
+    // takes the unclamped dtutt: -6 + 4*0.5 + 0.25*8.
+    {"wave_velocity_clamped", 12, {}, {10, -6, 10}, 0.0f, 4.0f, -2.0f, 0},
+    // 9 + 4*0.5 = 11 leaves +-10 and comes back from the other side.
+    {"wave_intensity_wrapped", 12, {}, {9, 9, 9}, 4.0f, 4.0f, -9.0f, 0},
+    // -1 + 32 - 90 + 80 - 8 = 13, dtutt 3.25: 3 + 3.25*0.5 + 0.25*3.25.
+    {"wave2", 13, {}, {1, 2, 3, 5, 8}, 0.0f, 3.25f, 5.4375f, 0},
+    {"wave2_wrapped", 13, {}, {9, 9, 9, 9, 9}, 4.0f, 4.0f, -9.0f, 0},
+    // cl 1, rc 3: (2 + 0.5*(9 - 1)) * 0.25 = 1.5.
+    {"ulam", 19, {.ks = 0.5f}, {1, 2, 5}, 0.0f, 1.5f, 3.125f, 0},
+    // 9.5 + 3.75*0.5 - 0.25*0.25 = 11.3125 is clamped, not wrapped.
+    {"ulam_clamped", 19, {.ks = 0.5f}, {9, 9.5f, 9}, 4.0f, 3.75f, 10.0f, 0},
+    // (0.5 + 2 + 2.5) / 2 + 0.5*2 = 3.5; velocity (3.5 - 2) / 0.5.
+    {"heat", 14, {.accel = 0.5f, .heat = 2.0f}, {1, 2, 5}, 0.0f, 3.0f, 3.5f, 0},
+    // 9 + 3 = 12: the velocity 6 comes from the unwrapped value and exceeds
+    // the velocity range unbounded; the intensity wraps to -8.
+    {"heat_wrapped", 14, {.accel = 0.5f, .heat = 6.0f}, {9, 9, 9}, 0.0f, 6.0f, -8.0f, 0},
+    // D = 2 cos 0; (2 - 0.5*1 - 0.25*2) * 0.5/2 = 0.25. The neighbours are
+    // huge: the rule must not read them.
+    {"osc", 15, {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f}, {1000, 2, -1000}, 1.0f, 1.25f,
+     2.625f, 0},
+    // At rest with a driver at time 0: kd*dt/m = 3*0.5/0.5 = 3.
+    {"osc_driven_from_rest", 15, {.kd = 3.0f, .mass = 0.5f, .w = 5.0f}, {0, 0, 0}, 0.0f, 3.0f, 1.5f,
+     0},
+    {"osc_driven_clamped", 15, {.kd = 30.0f, .mass = 0.5f}, {0, 0, 0}, 0.0f, 4.0f, 2.0f, 0},
+    // cos(w t) = cos(pi/3) = 1/2: D = 1, v = 0 + 1 * 0.5.
+    {"osc_phase", 15, {.kd = 2.0f, .w = 1.0f, .time = 1.04719755f}, {0, 0, 0}, 0.0f, 0.5f, 0.25f,
+     1e-6f},
+    {"osc_intensity_clamped", 15, {}, {0, 9.5f, 0}, 4.0f, 4.0f, 10.0f, 0},
+    // ((2 - 0.5 - 0.5)*0.5 + 2*0.25) * (1/2) = 0.5.
+    {"osc_wave", 16, {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f}, {1, 2, 5}, 1.0f, 1.5f,
+     2.875f, 0},
+    // Target factors fm 2, sm 0.5, dm 0.5, qm 2 (the source cell's are 1):
+    // -(1)*1 - (0.125)*2 + cos(0)*(1) = -0.25, times dt/m = 0.25.
+    {"diverse", 17, {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f}, {0, 2, 0}, 1.0f, 0.9375f,
+     2.46875f, 0},
+    // qm*w*t = 2 * 0.5 * pi/3: the cell's frequency factor scales the phase.
+    {"diverse_phase", 17, {.kd = 4.0f, .w = 0.5f, .time = 1.04719755f}, {0, 0, 0}, 0.0f, 0.5f,
+     0.25f, 1e-6f},
+    // (-0.25*0.5 + 2*0.25) * (1/2) = 0.1875.
+    {"diverse_wave", 18, {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f}, {1, 2, 5}, 1.0f,
+     1.1875f, 2.640625f, 0},
+};
+
+class CellRuleTest : public AnalogTest, public ::testing::WithParamInterface<CellCase> {};
+
+TEST_P(CellRuleTest, ComputesTheHandComputedCell) {
+  const CellCase& cc = GetParam();
+  CA& ca = Prepare(cc.type, 16);
+  Apply(ca, cc.k);
+  Wavecell* s = ca.wave_source_row;
+  Wavecell* t = ca.wave_target_row;
+  for (int i = 0; i < 5; ++i) {
+    s[i].intensity = cc.u[i];
+    s[i].velocity = 0.0f;
+    t[i].intensity = t[i].velocity = 0.0f;
+    SetFactors(s[i], 1, 1, 1, 1);
+    SetFactors(t[i], 2, 0.5f, 0.5f, 2);
+  }
+  const int c = cc.type == kWaveEquation2 ? 2 : 1;
+  s[c].velocity = cc.v;
+  if (cc.type == kWaveEquation2) {
+    (ca.*ca.UpdateCell2)(0, 1, 2, 3, 4);
+  } else {
+    (ca.*ca.UpdateCell)(0, 1, 2);
+  }
+  if (cc.tolerance == 0) {
+    EXPECT_EQ(t[c].velocity, cc.velocity);
+    EXPECT_EQ(t[c].intensity, cc.intensity);
+  } else {
+    EXPECT_NEAR(t[c].velocity, cc.velocity, cc.tolerance);
+    EXPECT_NEAR(t[c].intensity, cc.intensity, cc.tolerance);
+  }
+  // Only T[c] is written, and the source row is read only.
+  for (int i = 0; i < 5; ++i) {
+    if (i != c) {
+      EXPECT_EQ(t[i].intensity, 0.0f) << "cell " << i;
+    }
+    EXPECT_EQ(s[i].intensity, cc.u[i]) << "cell " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CellRuleTest, ::testing::ValuesIn(kCellCases),
+                         [](const ::testing::TestParamInfo<CellCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// The increment is stored as an f32 before use: L = 3 and A = float(1/3)
+// give 1.0000000298 in double, 1 as f32, so the intensity -1 + H * dtutt is
+// exactly 0 (unrounded it would be 2.98e-8).
+TEST_F(AnalogTest, VelocityIncrementIsRoundedToF32BeforeUse) {
+  CA& ca = Prepare(kWaveEquation, 16);
+  Coeffs k;
+  k.accel = static_cast<float>(1.0 / 3.0);
+  k.half = 1.0f;
+  k.dt = 0.0f;
+  Apply(ca, k);
+  ca.wave_source_row[0].intensity = 1.0f;
+  ca.wave_source_row[1].intensity = -1.0f;
+  ca.WaveVelInt1(0, 1, 2);
+  EXPECT_EQ(ca.wave_target_row[1].velocity, 1.0f);
+  EXPECT_EQ(ca.wave_target_row[1].intensity, 0.0f);
+}
+
+// --- the periodic wrap ---------------------------------------------------
+
+struct WrapCase {
+  float x, lo, hi, expected;
+};
+
+TEST(RealWrapTest, BringsValuesBackAsTheLoopDoes) {
+  const WrapCase cases[] = {
+      {12, -10, 10, -8},
+      {-12, -10, 10, 8},
+      {25, -10, 10, -5},   // first 15, then -5
+      {-25, -10, 10, 5},
+      {10, -10, 10, 10},   // the ends stay: the comparisons are strict
+      {-10, -10, 10, -10},
+      {0, -10, 10, 0},
+      {20, -10, 10, 0},    // exactly 2M: no loop step, then M - M
+      {45, -10, 10, -5},   // three steps: 35, 25, 15
+      {1000.5f, -1, 1, -0.5f},   // 999 steps: past the exact ones, same end
+      {-1000.5f, -1, 1, 0.5f},
+      // 1e30f is 1000000015047466219876688855040 exactly, which is 1 mod 7,
+      // and 1e30f - 7 rounds back to 1e30f, so the f32 loop would never end.
+      // In exact terms it ends at 14 + (1 - 7) = 8, then -7 + 1.
+      {1e30f, -7, 7, -6},
+      {-1e30f, -7, 7, 6},
+  };
+  for (const WrapCase& wc : cases) {
+    float x = wc.x;
+    CA::RealWrap(x, wc.lo, wc.hi);
+    EXPECT_EQ(x, wc.expected) << wc.x << " in " << wc.lo << " .. " << wc.hi;
+  }
+}
+
+// Values no stepping brings back end at 0 instead of looping for ever; NaN
+// fails every comparison, as in the loop, and stays NaN.
+TEST(RealWrapTest, EndsForEveryInput) {
+  const WrapCase cases[] = {
+      {kInf, -10, 10, 0},
+      {-kInf, -10, 10, 0},
+      {5, -0.0f, 0.0f, 0},   // a range of width 0
+      {-5, -0.0f, 0.0f, 0},
+      {3, 5, -5, 0},         // an inverted range: the steps run away
+      {-7, 5, -5, 0},
+  };
+  for (const WrapCase& wc : cases) {
+    float x = wc.x;
+    CA::RealWrap(x, wc.lo, wc.hi);
+    EXPECT_EQ(x, wc.expected) << wc.x << " in " << wc.lo << " .. " << wc.hi;
+  }
+  float nan = kNaN;
+  CA::RealWrap(nan, -10, 10);
+  EXPECT_TRUE(std::isnan(nan));
+  for (float x : {1e38f, -1e38f, 3.4e38f, 1e20f}) {
+    float y = x;
+    CA::RealWrap(y, -10, 10);
+    EXPECT_GE(y, -10.0f) << x;
+    EXPECT_LE(y, 10.0f) << x;
+  }
+}
+
+// A heat CA whose divisor nearly vanishes produces a huge intensity; the row
+// step must still end and keep every intensity in range.
+TEST_F(AnalogTest, HeatRowWithVanishingDivisorEnds) {
+  CA& ca = Prepare(kDrivenHeat, 32);
+  Coeffs k;
+  k.accel = -0.5f + 1e-7f;  // 2A + 1 is about 2e-7
+  k.max_i = 10.0f;
+  Apply(ca, k);
+  for (int i = 0; i < 32; ++i) ca.wave_source_row[i].intensity = static_cast<float>(i % 7) - 3.0f;
+  Step(ca);
+  for (const Wavecell& cell : Row(ca, 32)) {
+    EXPECT_GE(cell.intensity, -10.0f);
+    EXPECT_LE(cell.intensity, 10.0f);
+  }
+}
+
+// --- the row ---------------------------------------------------------------
+
+TEST_F(AnalogTest, WaveAtRestStaysAtRest) {
+  CA& ca = Prepare(kWaveEquation, 50);
+  uint8_t* bytes = ca.target_row;
+  Step(ca);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(bytes[i], 127) << i;
+  for (const Wavecell& cell : Row(ca, 50)) {
+    EXPECT_EQ(cell.intensity, 0.0f);
+    EXPECT_EQ(cell.velocity, 0.0f);
+  }
+}
+
+void RandomRow(CA& ca, int n, float amplitude) {
+  for (int i = 0; i < n; ++i) {
+    ca.wave_source_row[i].intensity = Randomsignreal() * amplitude;
+    ca.wave_source_row[i].velocity = Randomsignreal() * amplitude * 0.1f;
+  }
+}
+
+struct EndsCase {
+  int type;
+  std::vector<int> rest;  // the cells held at rest without wrap
+};
+
+TEST_F(AnalogTest, OpenEndsAreHeldAtRest) {
+  const EndsCase cases[] = {{kWaveEquation, {0, 19}}, {kWaveEquation2, {0, 1, 18, 19}}};
+  for (const EndsCase& ec : cases) {
+    CA& ca = Prepare(ec.type, 20);
+    Apply(ca, Coeffs{});
+    RandomRow(ca, 20, 5.0f);
+    Step(ca);
+    const std::vector<Wavecell> row = Row(ca, 20);
+    for (int i = 0; i < 20; ++i) {
+      const bool rest = std::find(ec.rest.begin(), ec.rest.end(), i) != ec.rest.end();
+      if (rest) {
+        EXPECT_EQ(row[i].intensity, 0.0f) << "type " << ec.type << " cell " << i;
+        EXPECT_EQ(row[i].velocity, 0.0f) << "type " << ec.type << " cell " << i;
+      } else {
+        EXPECT_NE(row[i].intensity, 0.0f) << "type " << ec.type << " cell " << i;
+      }
+    }
+  }
+}
+
+// On a ring every cell is interior: rotating the source row rotates the new
+// row, so the end cells must be computed with the neighbours across the seam.
+class RingTest : public AnalogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RingTest, RotatedRowGivesRotatedResult) {
+  const int type = GetParam();
+  constexpr int n = 11;
+  constexpr int shift = 3;
+  Coeffs k;
+  k.kf = 0.25f;
+  k.ks = 0.5f;
+  k.kd = 1.0f;
+  k.mass = 2.0f;
+  k.w = 0.7f;
+  k.time = 0.3f;
+  k.heat = 0.125f;
+  k.accel = type == kDrivenHeat ? 0.5f : 0.125f;
+  k.max_i = 20.0f;
+  k.max_v = 30.0f;
+
+  CA& ca = Prepare(type, n);
+  UniformFactors(ca, 1.5f, 0.75f, 2.0f, 1.25f);
+  ca.wrapflag = 1;
+  rseed(77);
+  std::vector<Wavecell> source(n);
+  for (auto& cell : source) {
+    cell.intensity = Randomsignreal() * 8.0f;
+    cell.velocity = Randomsignreal() * 2.0f;
+  }
+  std::vector<std::vector<Wavecell>> results;
+  for (int rot : {0, shift}) {
+    ca.Zeroseed();
+    Apply(ca, k);
+    for (int i = 0; i < n; ++i) {
+      ca.wave_source_row[(i + rot) % n].intensity = source[i].intensity;
+      ca.wave_source_row[(i + rot) % n].velocity = source[i].velocity;
+    }
+    Step(ca);
+    results.push_back(Row(ca, n));
+  }
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(results[1][(i + shift) % n].intensity, results[0][i].intensity) << "cell " << i;
+    EXPECT_EQ(results[1][(i + shift) % n].velocity, results[0][i].velocity) << "cell " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AnalogTypes, RingTest, ::testing::Range(12, 20));
+
+// A tile narrower than the neighbourhood skips the step: nothing is read or
+// written, the rings and time stay, and nothing is drawn.
+TEST_F(AnalogTest, NarrowTileSkipsTheStep) {
+  struct Narrow {
+    int type, n;
+  };
+  const Narrow cases[] = {{12, 0}, {12, 1}, {12, 2}, {15, 1}, {19, 2},
+                          {13, 0}, {13, 1}, {13, 3}, {13, 4}, {13, -5}};
+  for (const Narrow& nc : cases) {
+    for (int wrap : {0, 1}) {
+      CA& ca = Prepare(nc.type, nc.n);
+      ca.wrapflag = static_cast<uint8_t>(wrap);
+      ca.generatorflag = 1;
+      Apply(ca, Coeffs{});
+      RandomRow(ca, 8, 5.0f);
+      const std::vector<Wavecell> before = Row(ca, 8);
+      const Wavecell* source = ca.wave_source_row;
+      const uint8_t* target = ca.target_row;
+      ca.Setentropyflag(1);
+      Step(ca);
+      EXPECT_EQ(ca.wave_source_row, source) << nc.type << "/" << nc.n << " wrap " << wrap;
+      EXPECT_EQ(ca.target_row, target);
+      EXPECT_EQ(ca.time, 0.0f);
+      EXPECT_EQ(ca.cellcount, 0);
+      const std::vector<Wavecell> after = Row(ca, 8);
+      for (int i = 0; i < 8; ++i) EXPECT_EQ(after[i].intensity, before[i].intensity);
+    }
+  }
+}
+
+// --- the tail --------------------------------------------------------------
+
+// An oscillator row without forces keeps its intensities, so the display
+// bytes are known in advance.
+CA& StillRow(CA& ca, const std::vector<float>& u) {
+  Coeffs k;
+  k.max_i = 100.0f;
+  Apply(ca, k);
+  for (size_t i = 0; i < u.size(); ++i) ca.wave_source_row[i].intensity = u[i];
+  return ca;
+}
+
+TEST_F(AnalogTest, ShowmodeThinsOnlyTheDisplayBytes) {
+  // Intensities -80, -40, 0, 40, 80, 100 give bytes 25, 76, 127, 178, 229, 255.
+  const std::vector<float> u = {-80, -40, 0, 40, 80, 100};
+  const uint8_t b[] = {25, 76, 127, 178, 229, 255};
+  struct ModeCase {
+    int mode, n;
+    std::vector<int> shows;  // for each cell, whose byte it shows
+  };
+  const ModeCase cases[] = {
+      {0, 5, {0, 1, 2, 3, 4}},
+      {1, 5, {1, 1, 3, 3, 3}},
+      {2, 5, {0, 0, 2, 2, 4}},
+      {1, 6, {1, 1, 3, 3, 5, 5}},
+      {2, 6, {0, 0, 2, 2, 4, 4}},
+      {7, 5, {0, 1, 2, 3, 4}},
+  };
+  for (const ModeCase& mc : cases) {
+    CA& ca = StillRow(Prepare(kOscillators, mc.n), u);
+    ca.wrapflag = 1;
+    ca.showmode = static_cast<int16_t>(mc.mode);
+    uint8_t* bytes = ca.target_row;
+    Step(ca);
+    for (int i = 0; i < mc.n; ++i) {
+      EXPECT_EQ(bytes[i], b[mc.shows[i]]) << "mode " << mc.mode << " n " << mc.n << " cell " << i;
+    }
+    const std::vector<Wavecell> row = Row(ca, mc.n);
+    for (int i = 0; i < mc.n; ++i) EXPECT_EQ(row[i].intensity, u[i]);
+  }
+}
+
+TEST_F(AnalogTest, ShowvelocityDisplaysTheVelocity) {
+  CA& ca = StillRow(Prepare(kOscillators, 3), {10, 20, 30});
+  ca.wrapflag = 1;
+  ca.max_velocity = 50.0f;
+  ca.wave_source_row[0].velocity = -50.0f;
+  ca.wave_source_row[1].velocity = 0.0f;
+  ca.wave_source_row[2].velocity = 25.0f;
+  pop.pop->showvelocity = 1;
+  uint8_t* bytes = ca.target_row;
+  Step(ca);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[1], 127);
+  EXPECT_EQ(bytes[2], 191);
+}
+
+TEST_F(AnalogTest, CountingAddsOneRowOfDisplayBytes) {
+  const std::vector<float> u = {-80, -40, 0, 40, 40, 40, 0};
+  for (int flag : {0, 1}) {
+    CA& ca = StillRow(Prepare(kOscillators, 7), u);
+    ca.wrapflag = 1;
+    ca.showmode = 1;  // counted before thinning
+    ca.Setentropyflag(flag);
+    ca.cellcount = 5;
+    Step(ca);
+    EXPECT_EQ(ca.cellcount, flag ? 12 : 5);
+    EXPECT_EQ(ca.freqlookup[25], flag ? 1u : 0u);
+    EXPECT_EQ(ca.freqlookup[76], flag ? 1u : 0u);
+    EXPECT_EQ(ca.freqlookup[127], flag ? 2u : 0u);
+    EXPECT_EQ(ca.freqlookup[178], flag ? 3u : 0u);
+  }
+}
+
+TEST_F(AnalogTest, TimeAdvancesAndWrapsOnce) {
+  struct TimeCase {
+    float start, dt, expected;
+  };
+  const TimeCase cases[] = {
+      {0.0f, 1.0f, 1.0f},
+      {6.0f, 0.25f, 6.25f},
+      {6.0f, 0.5f, static_cast<float>(6.5 - 6.283185306)},
+      {0.0f, 7.0f, static_cast<float>(7.0 - 6.283185306)},
+      {0.0f, 13.0f, static_cast<float>(13.0 - 6.283185306)},  // once only
+      {0.0f, -1.0f, -1.0f},                                     // no lower wrap
+      {-20.0f, -1.0f, -21.0f},
+  };
+  for (const TimeCase& tc : cases) {
+    CA& ca = Prepare(kWaveEquation, 10);
+    ca.Set_time_step(tc.dt);
+    ca.time = tc.start;
+    Step(ca);
+    EXPECT_EQ(ca.time, tc.expected) << tc.start << " + " << tc.dt;
+  }
+}
+
+TEST_F(AnalogTest, WaveRowsSwapEveryStep) {
+  CA& ca = Prepare(kWaveEquation, 10);
+  Wavecell* first = ca.waverowbuffer[0].get();
+  Wavecell* second = ca.waverowbuffer[1].get();
+  Step(ca);
+  EXPECT_EQ(ca.wave_source_row, second);
+  EXPECT_EQ(ca.wave_target_row, first);
+  EXPECT_EQ(ca.wavesourceindex, 1);
+  EXPECT_EQ(ca.wavetargetindex, 0);
+  Step(ca);
+  EXPECT_EQ(ca.wave_source_row, first);
+  EXPECT_EQ(ca.wavesourceindex, 0);
+}
+
+TEST_F(AnalogTest, DrivenHeatFromZero) {
+  CA& ca = Prepare(kDrivenHeat, 40);
+  ca.wrapflag = 1;
+  ca.Set_time_step(0.1);
+  ca.Set_space_step(0.5);
+  ca.heat_inc = 0.5f;
+  ca.max_intensity = 100.0f;
+  Step(ca);
+  const float expected = static_cast<float>(static_cast<double>(ca.time_step) * 0.5);
+  for (const Wavecell& cell : Row(ca, 40)) {
+    EXPECT_EQ(cell.intensity, expected);
+    EXPECT_NEAR(cell.velocity, 0.5f, 1e-6f);
+  }
+}
+
+// The generator overrides cell 1 after the rule, even where the open ends
+// are held at rest.
+TEST_F(AnalogTest, GeneratorDrivesCellOneOfTheNewRow) {
+  for (int type : {kWaveEquation, kWaveEquation2}) {
+    CA& ca = Prepare(type, 20);
+    ca.max_intensity = 80.0f;
+    ca.Set_time_step(0.5);
+    ca.generatorflag = 1;
+    for (int step = 0; step < 5; ++step) {
+      const float phase = ca.generator_ptr->time;
+      Step(ca);
+      const Wavecell& cell = ca.wave_source_row[1];
+      EXPECT_FLOAT_EQ(cell.intensity, 10.0f * std::sin(phase)) << "type " << type;
+      EXPECT_EQ(cell.velocity, 0.0f);
+    }
+  }
+}
+
+// --- the per-rule row functions --------------------------------------------
+
+struct EquivalenceCase {
+  int type;
+  int wrap;
+  int generator;
+};
+
+class EquivalenceTest : public AnalogTest, public ::testing::WithParamInterface<EquivalenceCase> {
+};
+
+// The installed row function and the plain one that calls the rule through
+// the record's pointer per cell give bit-identical rows, bytes and time.
+TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
+  const EquivalenceCase& ec = GetParam();
+  constexpr int n = 97;
+  CA& ca = Prepare(ec.type, n);
+  ca.wrapflag = static_cast<uint8_t>(ec.wrap);
+  ca.generatorflag = static_cast<uint8_t>(ec.generator);
+  ca.Setentropyflag(1);
+  rseed(4242);
+  ca.Set_time_step(0.37);
+  ca.Set_space_step(0.8);
+  ca.max_intensity = 60.0f;
+  ca.max_velocity = 9.0f;
+  ca.driver_multiplier = 7.0f;
+  ca.friction_multiplier = 0.3f;
+  ca.spring_multiplier = 0.9f;
+  ca.mass = 1.7f;
+  ca.Set_driver_freq(13.0);
+  RandomRow(ca, n, 70.0f);  // some cells start out of range
+
+  struct Snapshot {
+    std::vector<Wavecell> rows[2];
+    uint8_t src, tgt;
+    float time;
+    Generator gen{nullptr};
+  };
+  auto take = [&] {
+    Snapshot s;
+    for (int r = 0; r < 2; ++r) s.rows[r].assign(ca.waverowbuffer[r].get(), ca.waverowbuffer[r].get() + W);
+    s.src = ca.wavesourceindex;
+    s.tgt = ca.wavetargetindex;
+    s.time = ca.time;
+    s.gen = *ca.generator_ptr;
+    return s;
+  };
+  auto restore = [&](const Snapshot& s) {
+    for (int r = 0; r < 2; ++r) std::copy(s.rows[r].begin(), s.rows[r].end(), ca.waverowbuffer[r].get());
+    ca.wavesourceindex = s.src;
+    ca.wavetargetindex = s.tgt;
+    ca.wave_source_row = ca.waverowbuffer[s.src].get();
+    ca.wave_target_row = ca.waverowbuffer[s.tgt].get();
+    ca.time = s.time;
+    *ca.generator_ptr = s.gen;
+  };
+  auto same = [](const std::vector<Wavecell>& a, const std::vector<Wavecell>& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (std::memcmp(&a[i].intensity, &b[i].intensity, sizeof(float)) != 0 ||
+          std::memcmp(&a[i].velocity, &b[i].velocity, sizeof(float)) != 0) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const CA::UpdateFn installed = ca.UpdateFunction;
+  const CA::UpdateFn plain = ec.type == kWaveEquation2 ? &CA::WaveUpdate2 : &CA::WaveUpdate;
+  ASSERT_NE(installed, plain);
+
+  const Snapshot start = take();
+  std::vector<std::vector<uint8_t>> bytes[2];
+  Snapshot end[2];
+  int32_t counted[2] = {};
+  const CA::UpdateFn fns[2] = {installed, plain};
+  for (int f = 0; f < 2; ++f) {
+    restore(start);
+    ca.Setentropyflag(1);
+    for (int step = 0; step < 6; ++step) {
+      uint8_t* row = ca.target_row;
+      (ca.*fns[f])(pop.wbm.Window());
+      bytes[f].emplace_back(row, row + n);
+    }
+    end[f] = take();
+    counted[f] = ca.cellcount;
+  }
+  EXPECT_TRUE(same(end[0].rows[0], end[1].rows[0]));
+  EXPECT_TRUE(same(end[0].rows[1], end[1].rows[1]));
+  EXPECT_EQ(bytes[0], bytes[1]);
+  EXPECT_EQ(end[0].time, end[1].time);
+  EXPECT_EQ(counted[0], counted[1]);
+  EXPECT_EQ(end[0].gen.time, end[1].gen.time);
+}
+
+std::vector<EquivalenceCase> AllEquivalenceCases() {
+  std::vector<EquivalenceCase> cases;
+  for (int type = 12; type <= 19; ++type) {
+    cases.push_back({type, 0, 0});
+    cases.push_back({type, 1, 1});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AnalogTypes, EquivalenceTest, ::testing::ValuesIn(AllEquivalenceCases()),
+                         [](const ::testing::TestParamInfo<EquivalenceCase>& p) {
+                           return "type" + std::to_string(p.param.type) +
+                                  (p.param.wrap ? "_ring" : "_open");
+                         });
+
+}  // namespace
+}  // namespace tivra
