@@ -7,3 +7,6 @@ tivra_gtest(NAME experiment_file_test SOURCES engine/experiment_file_test.cpp LI
 tivra_gtest(NAME analog_test SOURCES engine/analog_test.cpp LIBS engine)
 tivra_gtest(NAME generator_test SOURCES engine/generator_test.cpp LIBS engine)
 tivra_gtest(NAME params_test SOURCES engine/params_test.cpp LIBS engine)
+tivra_gtest(NAME calist_test SOURCES engine/calist_test.cpp LIBS engine)
+tivra_gtest(NAME evolve_test SOURCES engine/evolve_test.cpp LIBS engine)
+tivra_gtest(NAME broadcast_test SOURCES engine/broadcast_test.cpp LIBS engine)
