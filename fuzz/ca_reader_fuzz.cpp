@@ -1,0 +1,42 @@
+// Feeds arbitrary bytes to the reader of one CA record.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/ca_file.h"
+#include "engine/calist.h"
+#include "engine/experiment_file.h"
+#include "fuzz/fuzz_check.h"
+#include "tests/support/fake_host.h"
+
+namespace {
+
+struct World {
+  World() { population.Locate(640, 480); }
+  tivra::testing::FakeHost host;
+  tivra::CAlist population{&host, tivra::kMaxCAs};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  tivra::CAlist& p = world.population;
+  tivra::CA& target = *p.list[0];
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  bool loaded = tivra::LoadCAText(p, text, &target);
+  tivra::fuzz::Require(tivra::testing::CheckCAValid(target), "invalid CA after load");
+  if (loaded) {
+    std::string written;
+    tivra::AppendCARecord(written, target);
+    tivra::CA& copy = *p.list[1];
+    if (!tivra::LoadCAText(p, written, &copy)) tivra::fuzz::Require("rejected", "own record");
+    std::string again;
+    tivra::AppendCARecord(again, copy);
+    if (again != written) tivra::fuzz::Require("differs", "own record read back");
+  }
+  world.host.messages.clear();
+  return 0;
+}

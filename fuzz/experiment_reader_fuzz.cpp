@@ -1,0 +1,44 @@
+// Feeds arbitrary bytes to the experiment reader.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/calist.h"
+#include "engine/experiment_file.h"
+#include "fuzz/fuzz_check.h"
+#include "tests/support/fake_host.h"
+
+namespace {
+
+struct World {
+  World() {
+    first.Locate(640, 480);
+    second.Locate(640, 480);
+  }
+  tivra::testing::FakeHost host;
+  tivra::CAlist first{&host, tivra::kMaxCAs};
+  tivra::CAlist second{&host, tivra::kMaxCAs};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  bool loaded = tivra::LoadExperimentText(world.first, text);
+  tivra::fuzz::Require(tivra::testing::CheckPopulationValid(world.first),
+                       "invalid population after load");
+  if (loaded) {
+    std::string written = tivra::ExperimentText(world.first);
+    if (!tivra::LoadExperimentText(world.second, written)) {
+      tivra::fuzz::Require("rejected", "own experiment");
+    }
+    if (tivra::ExperimentText(world.second) != written) {
+      tivra::fuzz::Require("differs", "own experiment read back");
+    }
+  }
+  world.host.messages.clear();
+  return 0;
+}
