@@ -1,0 +1,210 @@
+// The whole tick of a full population: 36 CAs tiled in a 1920 x 1080 client
+// area, in each view mode, drawing and copying to the window included. Beside
+// it, in the same run, the bare row steps of the same CAs (no drawing, no
+// copies), a plain memcpy of the tiled area, and the two bulk operations of
+// the tick (the window copy of the tiled area and the 3-pixel scroll of every
+// tile), so that the tick can be judged against both.
+//
+// Arguments: rule set (0 "Standard" radius 1 / 2 states, 1 "Standard"
+// radius 3 / 4 states, 2 "Wave Equation") and view mode (648 .. 651).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/calist.h"
+#include "engine/host.h"
+#include "engine/random.h"
+#include "render/bitmap.h"
+
+namespace tivra {
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+class BenchHost : public WindowHost {
+ public:
+  ClientSize GetClientSize() const override { return {kWidth, kHeight}; }
+  MsgResult MessageBox(std::string_view, std::string_view, MsgButtons, MsgIcon) override {
+    return MsgResult::Ok;
+  }
+  void Destroy() override {}
+  void Clear() override {}
+  void Relayout() override {}
+  void Beep() override {}
+};
+
+const char* const kRuleNames[] = {"std_r1_s2", "std_r3_s4", "wave"};
+
+struct Population {
+  Population(int rules, int mode) : wbm(kWidth, kHeight, 0) {
+    rseed(1946);
+    pop = std::make_unique<CAlist>(&host, kMaxCAs);
+    pop->SetWindowBitmap(&wbm);
+    pop->Changecount(kMaxCAs);
+    for (int i = 0; i < kMaxCAs; ++i) {
+      CA& ca = *pop->list[i];
+      if (rules == 0) {
+        ca.Settype(kStandard);
+        ca.Changeradiusandstates(1, 2);
+      } else if (rules == 1) {
+        ca.Settype(kStandard);
+        ca.Changeradiusandstates(3, 4);
+      } else {
+        ca.Settype(kWaveEquation);
+      }
+    }
+    pop->Setviewmode(mode);
+    for (int i = 0; i < kMaxCAs; ++i) cells += pop->list[i]->horz_count;
+    const CA& first = *pop->list[0];
+    const CA& last = *pop->list[kMaxCAs - 1];
+    area = {first.minx, first.miny, last.maxx, last.maxy};
+  }
+
+  BenchHost host;
+  WindowBitmap wbm;
+  std::unique_ptr<CAlist> pop;
+  long cells = 0;
+  Rect area;
+};
+
+void Counters(benchmark::State& state, long cells) {
+  state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * cells,
+                                                 benchmark::Counter::kIsRate);
+}
+
+double BareStepSeconds(Population& p, int64_t rounds) {
+  const int16_t mode = p.pop->viewmode;
+  p.pop->viewmode = 0;
+  WindowSurface& dc = p.wbm.Window();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int64_t r = 0; r < rounds; ++r) {
+    for (int i = 0; i < kMaxCAs; ++i) p.pop->list[i]->Update(dc);
+    benchmark::ClobberMemory();
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  p.pop->viewmode = mode;
+  return std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(rounds);
+}
+
+// "vs_bare" is the tick's time over the bare row steps of the same CAs,
+// timed right after the ticks in the same process.
+void BM_Tick(benchmark::State& state) {
+  const int rules = static_cast<int>(state.range(0));
+  Population p(rules, static_cast<int>(state.range(1)));
+  WindowSurface& dc = p.wbm.Window();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    p.pop->Update_and_Show(dc);
+    // The window takes its damage after every tick.
+    benchmark::DoNotOptimize(dc.TakeDamage());
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  const int64_t ticks = std::max<int64_t>(state.iterations(), 1);
+  const double tick = std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(ticks);
+  const double bare = BareStepSeconds(p, std::max<int64_t>(ticks, 50));
+  Counters(state, p.cells);
+  state.counters["vs_bare"] = tick / bare;
+  state.SetLabel(kRuleNames[rules]);
+}
+
+// The row steps alone: a view code outside 648 .. 651 draws nothing, but the
+// ring still advances and the fitness triggers still run.
+void BM_RowSteps(benchmark::State& state) {
+  const int rules = static_cast<int>(state.range(0));
+  Population p(rules, kCycleDown);
+  p.pop->viewmode = 0;
+  WindowSurface& dc = p.wbm.Window();
+  for (auto _ : state) {
+    for (int i = 0; i < kMaxCAs; ++i) p.pop->list[i]->Update(dc);
+    benchmark::ClobberMemory();
+  }
+  Counters(state, p.cells);
+  state.SetLabel(kRuleNames[rules]);
+}
+
+long AreaBytes(const Rect& r) {
+  return static_cast<long>(r.right - r.left + 1) * (r.bottom - r.top + 1) *
+         static_cast<long>(sizeof(uint32_t));
+}
+
+void BM_MemcpyTiledArea(benchmark::State& state) {
+  Population p(0, kCycleDown);
+  const size_t bytes = static_cast<size_t>(AreaBytes(p.area));
+  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+// The copy of the whole tiled area to the window (graph view every tick,
+// scroll up every third).
+void BM_BlitTiledArea(benchmark::State& state) {
+  Population p(0, kScrollUp);
+  WindowSurface& dc = p.wbm.Window();
+  for (auto _ : state) {
+    p.wbm.WBMBitBlt(dc, p.area.left, p.area.top, p.area.right, p.area.bottom);
+    benchmark::DoNotOptimize(dc.TakeDamage());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * AreaBytes(p.area));
+}
+
+// The scroll of every tile by 3 pixels (scroll up, every third tick).
+void BM_BumpupAllTiles(benchmark::State& state) {
+  Population p(0, kScrollUp);
+  long bytes = 0;
+  for (int i = 0; i < kMaxCAs; ++i) {
+    const CA& ca = *p.pop->list[i];
+    bytes += static_cast<long>(ca.horz_count) * (ca.vert_count - 3) * 4;
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < kMaxCAs; ++i) {
+      const CA& ca = *p.pop->list[i];
+      p.wbm.WBMBumpup(ca.minx, ca.miny, ca.maxx, ca.maxy, 3);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+}
+
+// The graph view's black fill of every tile before each row.
+void BM_ClearAllTiles(benchmark::State& state) {
+  Population p(0, kGraphView);
+  long bytes = 0;
+  for (int i = 0; i < kMaxCAs; ++i) {
+    const CA& ca = *p.pop->list[i];
+    bytes += static_cast<long>(ca.horz_count) * ca.vert_count * 4;
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < kMaxCAs; ++i) {
+      const CA& ca = *p.pop->list[i];
+      p.wbm.ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+}
+
+void TickArgs(benchmark::internal::Benchmark* b) {
+  for (int rules = 0; rules < 3; ++rules) {
+    for (int mode : {kCycleDown, kScrollUp, kWireView, kGraphView}) b->Args({rules, mode});
+  }
+}
+
+BENCHMARK(BM_RowSteps)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tick)->Apply(TickArgs)->ArgNames({"rules", "view"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyTiledArea)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlitTiledArea)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BumpupAllTiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClearAllTiles)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tivra
