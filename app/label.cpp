@@ -14,7 +14,8 @@ namespace {
 // A whole, finite, non-negative double in plain decimal.
 std::string WholeNumber(double whole) {
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.0f", whole);
+  // + 0.0 turns a negative zero into zero.
+  std::snprintf(buffer, sizeof buffer, "%.0f", whole + 0.0);
   return buffer;
 }
 

@@ -382,6 +382,7 @@ void MainWindow::Step() {
   population_->SetSleep(0);
   Cellmain();
   population_->SetSleep(1);
+  UpdateStatus();
   // The tick copies its rows to the window only every third row in the
   // space-time views; a single step shows the whole picture at once.
   RepaintAll();

@@ -1,0 +1,73 @@
+// The command line of tivra and the choice of loader by file extension.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace tivra {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct LineCase {
+  std::vector<std::string> args;
+  Action action;
+  int seed;  // -1: none
+  std::string file;
+};
+
+class CommandLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLineTest, Parses) {
+  const LineCase& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  EXPECT_EQ(line.action, c.action) << line.error;
+  if (c.action == Action::Error) {
+    EXPECT_FALSE(line.error.empty());
+    return;
+  }
+  if (c.seed < 0) {
+    EXPECT_FALSE(line.seed.has_value());
+  } else {
+    ASSERT_TRUE(line.seed.has_value());
+    EXPECT_EQ(*line.seed, c.seed);
+  }
+  EXPECT_EQ(line.file, c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineTest,
+    ::testing::Values(
+        LineCase{{}, Action::Run, -1, ""}, LineCase{{"--help"}, Action::Help, -1, ""},
+        LineCase{{"-h"}, Action::Help, -1, ""}, LineCase{{"--version"}, Action::Version, -1, ""},
+        LineCase{{"--seed", "42"}, Action::Run, 42, ""},
+        LineCase{{"--seed=65535"}, Action::Run, 65535, ""},
+        LineCase{{"--seed", "0"}, Action::Run, 0, ""},
+        LineCase{{"--seed", "7", "run.CAS"}, Action::Run, 7, "run.CAS"},
+        LineCase{{"one.ca"}, Action::Run, -1, "one.ca"},
+        LineCase{{"--", "-odd name.CA"}, Action::Run, -1, "-odd name.CA"},
+        LineCase{{"--seed"}, Action::Error, -1, ""},
+        LineCase{{"--seed", "65536"}, Action::Error, -1, ""},
+        LineCase{{"--seed", "-1"}, Action::Error, -1, ""},
+        LineCase{{"--seed", "12x"}, Action::Error, -1, ""},
+        LineCase{{"--seed="}, Action::Error, -1, ""},
+        LineCase{{"--speed"}, Action::Error, -1, ""},
+        LineCase{{"a.CA", "b.CA"}, Action::Error, -1, ""},
+        LineCase{{"notes.txt"}, Action::Error, -1, ""}));
+
+TEST(KindOfFile, ByExtensionInEitherCase) {
+  EXPECT_EQ(KindOfFile("x.CAS"), FileKind::Experiment);
+  EXPECT_EQ(KindOfFile("dir.ca/x.cas"), FileKind::Experiment);
+  EXPECT_EQ(KindOfFile("x.CAs"), FileKind::Experiment);
+  EXPECT_EQ(KindOfFile("x.CA"), FileKind::Individual);
+  EXPECT_EQ(KindOfFile("x.Ca"), FileKind::Individual);
+  EXPECT_EQ(KindOfFile("x.CAX"), FileKind::Unknown);
+  EXPECT_EQ(KindOfFile("CA"), FileKind::Unknown);
+  EXPECT_EQ(KindOfFile(""), FileKind::Unknown);
+}
+
+}  // namespace
+}  // namespace tivra

@@ -1,0 +1,559 @@
+// The real main window, driven on the offscreen platform: the start-up
+// picture, the mouse tools, Pause, Step, minimizing, Clear, the cursor and
+// speed menus, the file commands through the dialog seam, the panels' menu
+// items and the idle loop.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <memory>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "engine/ca.h"
+#include "tests/support/fake_host.h"
+
+namespace tivra {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kGrey = 0x808080;
+constexpr uint32_t kBlack = 0x000000;
+constexpr int kClientW = 640;
+constexpr int kClientH = 480;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Open(false); }
+
+  void Open(bool idle_loop) {
+    window_.reset();
+    MainWindowOptions o;
+    o.seed = 4711;
+    o.profile = &profile_;
+    o.idle_loop = idle_loop;
+    o.file_chooser = [this](const FileDialogRequest& r) {
+      requests_.push_back(r);
+      return next_path_;
+    };
+    o.message_box = [this](const MessageBoxRequest& m) {
+      messages_.push_back(m);
+      return MsgResult::Yes;
+    };
+    window_ = std::make_unique<MainWindow>(o);
+    ASSERT_TRUE(window_->Ok());
+    window_->View()->setFixedSize(kClientW, kClientH);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    QApplication::processEvents();
+  }
+
+  CAlist& Pop() { return *window_->Population(); }
+  uint32_t At(int x, int y) const { return window_->Bitmap()->Window().Pixels().ColorAt(x, y); }
+  void Click(Qt::MouseButton button, QPoint p) {
+    QTest::mouseClick(window_->View(), button, Qt::NoModifier, p);
+  }
+  QPoint Centre(int tile) {
+    const CA* ca = Pop().GetCA(tile);
+    return {(ca->minx + ca->maxx) / 2, (ca->miny + ca->maxy) / 2};
+  }
+  void Run(int ticks) {
+    for (int i = 0; i < ticks; ++i) window_->Cellmain();
+  }
+  void Trigger(int id) {
+    QAction* a = window_->Action(id);
+    ASSERT_NE(a, nullptr) << id;
+    a->trigger();
+  }
+  bool Checked(int id) { return window_->Action(id)->isChecked(); }
+
+  // Every pixel on the outline (x0, y0)-(x1, y1) that lies in the client area has `color`.
+  ::testing::AssertionResult Outline(int x0, int y0, int x1, int y1, uint32_t color) {
+    for (int x = x0; x <= x1; ++x) {
+      for (int y : {y0, y1}) {
+        if (x < 0 || y < 0 || x >= kClientW || y >= kClientH) continue;
+        if (At(x, y) != color) {
+          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
+                                               << At(x, y) << ", not " << color;
+        }
+      }
+    }
+    for (int y = y0; y <= y1; ++y) {
+      for (int x : {x0, x1}) {
+        if (x < 0 || y < 0 || x >= kClientW || y >= kClientH) continue;
+        if (At(x, y) != color) {
+          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
+                                               << At(x, y) << ", not " << color;
+        }
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+  int LitPixels(const CA* ca) {
+    int lit = 0;
+    for (int y = ca->miny; y <= ca->maxy; ++y) {
+      for (int x = ca->minx; x <= ca->maxx; ++x) lit += At(x, y) != kBlack;
+    }
+    return lit;
+  }
+
+  testing::FakeProfile profile_;
+  std::vector<FileDialogRequest> requests_;
+  std::vector<MessageBoxRequest> messages_;
+  QString next_path_;
+  QTemporaryDir dir_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(MainWindowTest, StartsWithNineTilesFocusFrameAndDividers) {
+  EXPECT_EQ(window_->windowTitle(), kMainTitle);
+  const ClientSize c = window_->ClientArea();
+  ASSERT_EQ(c.width, kClientW);
+  ASSERT_EQ(c.height, kClientH);
+  EXPECT_EQ(veskal_list, &Pop());
+  EXPECT_EQ(WBM, window_->Bitmap());
+  EXPECT_EQ(Pop().Count(), 9);
+  EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));
+  EXPECT_EQ(Pop().GetSleep(), 0);
+  EXPECT_EQ(window_->SeedInUse(), 4711);
+  EXPECT_TRUE(window_->StatusText().contains("Seed 4711"));
+  EXPECT_TRUE(window_->StatusText().contains("Wave Equation"));
+
+  // 640 x 480 with 3 tiles per edge: 209 x 156 tiles at x 1, 215, 429 and y 1, 162, 323.
+  for (int t = 0; t < 9; ++t) {
+    const CA* ca = Pop().GetCA(t);
+    SCOPED_TRACE(t);
+    EXPECT_EQ(ca->minx, 1 + (t % 3) * 214);
+    EXPECT_EQ(ca->miny, 1 + (t / 3) * 161);
+    EXPECT_EQ(ca->maxx, ca->minx + 208);
+    EXPECT_EQ(ca->maxy, ca->miny + 155);
+    EXPECT_TRUE(Outline(ca->minx - 3, ca->miny - 3, ca->maxx + 3, ca->maxy + 3, kGrey));
+    EXPECT_EQ(LitPixels(ca), 0);
+  }
+  EXPECT_TRUE(Outline(0, 0, 210, 157, kWhite));
+  // The picture shown is the window raster.
+  const QImage picture = window_->Picture();
+  EXPECT_EQ(picture.size(), QSize(kClientW, kClientH));
+  EXPECT_EQ(picture.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(picture.pixel(212, 50) & 0xFFFFFF, 0x808080u);
+}
+
+TEST_F(MainWindowTest, LeftClickOnTheFocusZoomsRightClickReturns) {
+  Click(Qt::LeftButton, Centre(0));
+  EXPECT_EQ(Pop().zoomflag, 1);
+  const CA* focus = Pop().FocusCA();
+  EXPECT_EQ(focus, Pop().GetCA(0));
+  EXPECT_EQ(focus->minx, 1);
+  EXPECT_EQ(focus->maxx, 638);
+  EXPECT_EQ(focus->miny, 1);
+  EXPECT_EQ(focus->maxy, 477);
+  EXPECT_TRUE(Outline(0, 0, 639, 478, kWhite));
+  EXPECT_EQ(At(212, 50), kBlack);  // no dividers while zoomed
+
+  // A left click elsewhere while zoomed changes nothing.
+  Click(Qt::LeftButton, QPoint(600, 400));
+  EXPECT_EQ(Pop().zoomflag, 1);
+  EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));
+
+  Click(Qt::RightButton, QPoint(600, 400));
+  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_EQ(Pop().GetCA(0)->maxx, 209);
+  EXPECT_TRUE(Outline(0, 0, 210, 157, kWhite));
+  EXPECT_TRUE(Outline(212, 159, 426, 320, kGrey));
+}
+
+TEST_F(MainWindowTest, LeftClickOnAnotherTileOnlyMovesTheFrame) {
+  update_flag = 0;
+  Click(Qt::LeftButton, Centre(4));
+  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(4));
+  EXPECT_EQ(update_flag, 1);
+  EXPECT_EQ(At(0, 50), kBlack);  // the old frame is gone
+  EXPECT_TRUE(Outline(214, 161, 424, 318, kWhite));
+  EXPECT_TRUE(window_->StatusText().contains("Wave Equation"));
+  // In the 5-pixel gap the lower index wins: 3 pixels right of tile 4 is tile 4.
+  Click(Qt::LeftButton, QPoint(Pop().GetCA(4)->maxx + 3, 200));
+  EXPECT_EQ(Pop().zoomflag, 1);
+}
+
+TEST_F(MainWindowTest, RightClickWhileTiledDoesNothingAndZoomingResumes) {
+  Trigger(kCmdPause);
+  Click(Qt::RightButton, Centre(2));
+  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_EQ(Pop().GetSleep(), 1);  // no re-layout happened
+  EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));
+  Click(Qt::LeftButton, Centre(0));
+  EXPECT_EQ(Pop().zoomflag, 1);
+  EXPECT_EQ(Pop().GetSleep(), 0);  // the re-layout wakes the run
+  EXPECT_FALSE(Checked(kCmdPause));
+}
+
+TEST_F(MainWindowTest, PauseTogglesWithItsCheckMarkAndStepRunsOneTick) {
+  EXPECT_FALSE(Checked(kCmdPause));
+  EXPECT_FALSE(window_->Action(kCmdStep)->isEnabled());
+  Run(3);
+  EXPECT_EQ(window_->Ticks(), 3);
+
+  Trigger(kCmdPause);
+  EXPECT_TRUE(Checked(kCmdPause));
+  EXPECT_EQ(Pop().GetSleep(), 1);
+  EXPECT_TRUE(window_->StatusText().contains("Paused"));
+  EXPECT_TRUE(window_->Action(kCmdStep)->isEnabled());
+  Run(5);
+  EXPECT_EQ(window_->Ticks(), 3);
+
+  const int16_t row = Pop().GetCA(0)->row_number;
+  Trigger(kCmdStep);
+  EXPECT_EQ(window_->Ticks(), 4);
+  EXPECT_EQ(Pop().GetSleep(), 1);
+  EXPECT_NE(Pop().GetCA(0)->row_number, row);
+  // The stepped row is on screen at once, though the tick copies every third row.
+  EXPECT_EQ(window_->Bitmap()->Window().Pixels().ColorAt(100, 100),
+            window_->Bitmap()->Bitmap().ColorAt(100, 100));
+
+  Trigger(kCmdPause);
+  EXPECT_FALSE(Checked(kCmdPause));
+  EXPECT_EQ(Pop().GetSleep(), 0);
+  EXPECT_FALSE(window_->StatusText().contains("Paused"));
+  Trigger(kCmdStep);  // disabled while running: nothing
+  EXPECT_EQ(window_->Ticks(), 4);
+}
+
+TEST_F(MainWindowTest, MinimizePausesRestoreResumes) {
+  for (bool paused_before : {false, true}) {
+    SCOPED_TRACE(paused_before);
+    if (paused_before) Trigger(kCmdPause);
+    window_->showMinimized();
+    QApplication::processEvents();
+    EXPECT_EQ(Pop().GetSleep(), 1);
+    const long long ticks = window_->Ticks();
+    Run(3);
+    EXPECT_EQ(window_->Ticks(), ticks);
+    window_->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(Pop().GetSleep(), 0);
+    EXPECT_FALSE(Checked(kCmdPause));
+    EXPECT_TRUE(Outline(0, 0, 210, 157, kWhite));
+  }
+}
+
+TEST_F(MainWindowTest, ClearBlanksTheTilesAndRedrawsTheFrames) {
+  Run(60);
+  ASSERT_GT(LitPixels(Pop().GetCA(4)), 0);
+  Trigger(kCmdClear);
+  for (int t = 0; t < 9; ++t) EXPECT_EQ(LitPixels(Pop().GetCA(t)), 0) << t;
+  EXPECT_TRUE(Outline(0, 0, 210, 157, kWhite));
+  EXPECT_TRUE(Outline(212, 159, 426, 320, kGrey));
+  // Randomize clears too.
+  Run(30);
+  Trigger(kCmdRandomize);
+  for (int t = 0; t < 9; ++t) EXPECT_EQ(LitPixels(Pop().GetCA(t)), 0) << t;
+}
+
+TEST_F(MainWindowTest, TheTickPaintsOnlyWhatItChanged) {
+  window_->View()->FlushDamage();
+  ASSERT_TRUE(window_->View()->PendingRegion().isEmpty());
+  Run(2);  // scroll-up view: nothing reaches the window before the third row
+  EXPECT_TRUE(window_->View()->PendingRegion().isEmpty());
+  Run(1);
+  const CA* last = Pop().GetCA(8);
+  EXPECT_EQ(window_->View()->PendingRegion(),
+            QRegion(QRect(QPoint(1, 1), QPoint(last->maxx, last->maxy))));
+  window_->View()->FlushDamage();
+  const int paints = window_->View()->PaintCount();
+  QApplication::processEvents();
+  EXPECT_GT(window_->View()->PaintCount(), paints);
+}
+
+TEST_F(MainWindowTest, CursorModesKeepOneCheckMarkAndSetTheCursor) {
+  struct Step {
+    int command;
+    Qt::CursorShape shape;
+  };
+  EXPECT_TRUE(Checked(kPickAndZoom));
+  EXPECT_EQ(window_->CursorMode(), kPickAndZoom);
+  for (const Step s : {Step{kCopyMutate, Qt::BitmapCursor}, Step{kCopyMutate, Qt::BitmapCursor},
+                       Step{kCopyOnto, Qt::BitmapCursor}, Step{kPickAndZoom, Qt::ArrowCursor},
+                       Step{kPickAndZoom, Qt::ArrowCursor}}) {
+    SCOPED_TRACE(s.command);
+    Trigger(s.command);
+    EXPECT_EQ(window_->CursorMode(), s.command);
+    EXPECT_EQ(cursormode, s.command);
+    for (int id : {kPickAndZoom, kCopyMutate, kCopyOnto}) EXPECT_EQ(Checked(id), id == s.command);
+    const QCursor cursor = window_->View()->cursor();
+    EXPECT_EQ(cursor.shape(), s.shape);
+    if (s.shape == Qt::BitmapCursor) {
+      EXPECT_EQ(cursor.hotSpot(), QPoint(15, 15));
+    }
+  }
+}
+
+TEST_F(MainWindowTest, CopyMutationsClickMakesEveryCAACopyOfThePick) {
+  Pop().SetCAType(Pop().GetCA(5), kStandard);
+  Trigger(kCopyMutate);
+  Run(30);
+  Click(Qt::LeftButton, Centre(5));
+  EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(5));
+  for (int t = 0; t < 9; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(Pop().GetCA(t)->Gettype(), kStandard);
+    EXPECT_EQ(Pop().GetCA(t)->radius, Pop().GetCA(5)->radius);
+    EXPECT_EQ(Pop().GetCA(t)->states, Pop().GetCA(5)->states);
+    EXPECT_EQ(LitPixels(Pop().GetCA(t)), 0);  // cleared
+  }
+  EXPECT_TRUE(Outline(428, 161, 638, 318, kWhite));
+  // A right click does nothing in this mode.
+  Click(Qt::RightButton, Centre(0));
+  EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(5));
+}
+
+TEST_F(MainWindowTest, CopyOntoClickCopiesTheFocusRightClickPicks) {
+  Pop().SetCAType(Pop().GetCA(0), kReversible);
+  Trigger(kCopyOnto);
+  Click(Qt::LeftButton, Centre(7));
+  const CA* focus = Pop().GetCA(0);
+  const CA* copy = Pop().GetCA(7);
+  EXPECT_EQ(Pop().FocusCA(), focus);
+  EXPECT_EQ(copy->Gettype(), kReversible);
+  ASSERT_EQ(copy->nabeoptions, focus->nabeoptions);
+  EXPECT_TRUE(std::equal(focus->lookup.get(), focus->lookup.get() + focus->nabeoptions,
+                         copy->lookup.get()));
+  EXPECT_EQ(copy->minx, 215);  // the copy keeps its own tile
+  EXPECT_EQ(copy->miny, 323);
+  EXPECT_NE(Pop().GetCA(3)->Gettype(), kReversible);
+
+  Click(Qt::RightButton, Centre(3));
+  EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(3));
+  EXPECT_NE(Pop().GetCA(3)->Gettype(), kReversible);
+  EXPECT_TRUE(Outline(0, 161, 210, 318, kWhite));
+}
+
+TEST_F(MainWindowTest, FileDialogsAreAskedWithTheirFiltersAndDefaults) {
+  struct Case {
+    int command;
+    bool save;
+    const char* initial;
+    const char* filter;
+    const char* suffix;
+  };
+  for (const Case c : {Case{kCmdOpenExperiment, false, "*.CAs", "Experiment Files (*.CAS)", "CAS"},
+                       Case{kCmdOpenIndividual, false, "*.CA", "CA Files (*.CA)", "CA"},
+                       Case{kCmdSaveExperiment, true, "*.CAs", "Experiment Files (*.CAS)", "CAS"},
+                       Case{kCmdSaveIndividual, true, "*.CA", "CA Files (*.CA)", "CA"},
+                       Case{kCmdExportPicture, true, "tivra.png", "PNG Images (*.png)", "png"}}) {
+    SCOPED_TRACE(c.command);
+    requests_.clear();
+    update_flag = 0;
+    next_path_.clear();  // cancelled
+    Trigger(c.command);
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].save, c.save);
+    EXPECT_EQ(requests_[0].initial, c.initial);
+    ASSERT_EQ(requests_[0].filters.size(), 2);
+    EXPECT_EQ(requests_[0].filters[0], c.filter);
+    EXPECT_TRUE(requests_[0].filters[1].startsWith("All Files ("));
+    EXPECT_EQ(requests_[0].default_suffix, c.suffix);
+    // A cancelled open still refreshes the panels.
+    EXPECT_EQ(update_flag,
+              c.command == kCmdOpenExperiment || c.command == kCmdOpenIndividual ? 1 : 0);
+  }
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(QDir(dir_.path()).isEmpty());
+}
+
+TEST_F(MainWindowTest, SavesAndReloadsOneCAThroughTheFileCommands) {
+  Pop().SetCAType(Pop().GetCA(0), kStandard);
+  Pop().GetCA(0)->Changeradiusandstates(2, 4);
+  Run(10);
+  next_path_ = dir_.filePath("one.CA");
+  Trigger(kCmdSaveIndividual);
+  ASSERT_TRUE(QFile::exists(next_path_)) << messages_.size();
+  QFile file(next_path_);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("1D CA file format 3."));
+
+  // Into another focus, an analog CA before.
+  Trigger(kCopyOnto);
+  Click(Qt::RightButton, Centre(2));
+  ASSERT_EQ(Pop().FocusCA(), Pop().GetCA(2));
+  ASSERT_FALSE(IsDigital(Pop().GetCA(2)->Gettype()));
+  update_flag = 0;
+  Trigger(kCmdOpenIndividual);
+  const CA* saved = Pop().GetCA(0);
+  const CA* loaded = Pop().GetCA(2);
+  EXPECT_EQ(loaded->Gettype(), kStandard);
+  EXPECT_EQ(loaded->radius, 2);
+  EXPECT_EQ(loaded->states, 4);
+  ASSERT_EQ(loaded->nabeoptions, saved->nabeoptions);
+  EXPECT_TRUE(std::equal(saved->lookup.get(), saved->lookup.get() + saved->nabeoptions,
+                         loaded->lookup.get()));
+  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+}
+
+TEST_F(MainWindowTest, SavesAndReloadsAnExperimentThroughTheFileCommands) {
+  ASSERT_EQ(Pop().Changecount(4), 1);
+  Pop().SetCAType(Pop().GetCA(1), kStandard);
+  Pop().SetCAType(Pop().GetCA(3), kFermiPastaUlam);
+  std::vector<int> types;
+  for (int i = 0; i < 4; ++i) types.push_back(Pop().GetCA(i)->Gettype());
+  next_path_ = dir_.filePath("run.CAS");
+  Trigger(kCmdSaveExperiment);
+  ASSERT_TRUE(QFile::exists(next_path_));
+
+  Pop().Changecount(16);
+  Pop().SetAllType(kReversible);
+  Trigger(kCmdPause);
+  Trigger(kCmdOpenExperiment);
+  EXPECT_EQ(Pop().Count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Pop().GetCA(i)->Gettype(), types[i]) << i;
+  // Loading lays the 2 x 2 tiles out again, which resumes the run.
+  EXPECT_EQ(Pop().GetCA(1)->minx, 1 + (kClientW - 2 - 5) / 2 + 5);
+  EXPECT_EQ(Pop().GetSleep(), 0);
+  EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+}
+
+TEST_F(MainWindowTest, BadFilesAreReportedAndLeaveThePopulationWorking) {
+  next_path_ = dir_.filePath("missing.CAS");
+  Trigger(kCmdOpenExperiment);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_EQ(messages_.back().icon, MsgIcon::Exclamation);
+  EXPECT_EQ(Pop().Count(), 9);
+
+  messages_.clear();
+  QFile junk(dir_.filePath("junk.CA"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not a CA at all\n");
+  junk.close();
+  window_->OpenFile(junk.fileName());
+  EXPECT_FALSE(messages_.empty());
+
+  messages_.clear();
+  window_->OpenFile(dir_.filePath("notes.txt"));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].caption, "Open");
+  Run(5);
+  EXPECT_EQ(window_->Ticks(), 5);
+}
+
+TEST_F(MainWindowTest, ExportsThePictureAsPng) {
+  Run(30);
+  next_path_ = dir_.filePath("shot.png");
+  Trigger(kCmdExportPicture);
+  QImage saved(next_path_);
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.size(), QSize(kClientW, kClientH));
+  EXPECT_EQ(saved.pixel(0, 0), window_->Picture().pixel(0, 0));
+
+  next_path_ = dir_.filePath("no/such/dir/shot.png");
+  Trigger(kCmdExportPicture);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].caption, "Export Picture");
+}
+
+TEST_F(MainWindowTest, SpeedMenuChoosesTheRate) {
+  EXPECT_EQ(window_->Speed(), kDefaultSpeed);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    Trigger(kCmdSpeedBase + i);
+    EXPECT_EQ(window_->Speed(), kSpeeds[i]);
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(Checked(kCmdSpeedBase + j), i == j);
+  }
+  EXPECT_EQ(window_->Action(kCmdSpeedBase + 4)->text(), "&Full Speed");
+}
+
+TEST_F(MainWindowTest, IdleLoopTicksUnlessPausedOrModal) {
+  Open(true);
+  Trigger(kCmdSpeedBase + 4);  // full speed
+  QTest::qWait(150);
+  const long long running = window_->Ticks();
+  EXPECT_GT(running, 0);
+
+  Trigger(kCmdPause);
+  const long long paused = window_->Ticks();
+  QTest::qWait(100);
+  EXPECT_EQ(window_->Ticks(), paused);
+  // The panels are still refreshed while paused.
+  update_flag = 1;
+  QTest::qWait(100);
+  EXPECT_EQ(update_flag, 0);
+
+  Trigger(kCmdPause);
+  {
+    ModalScope modal;
+    const long long before = window_->Ticks();
+    QTest::qWait(100);
+    EXPECT_EQ(window_->Ticks(), before);
+  }
+  QTest::qWait(100);
+  EXPECT_GT(window_->Ticks(), paused);
+}
+
+TEST_F(MainWindowTest, ScreenshotShowsDrawnTiles) {
+  Run(90);
+  window_->View()->FlushDamage();
+  const QImage shot = window_->grab().toImage();
+  const QPoint origin = window_->View()->mapTo(window_.get(), QPoint(0, 0));
+  const qreal dpr = shot.devicePixelRatio();
+  auto pixel = [&](int x, int y) {
+    return shot.pixel(static_cast<int>((origin.x() + x) * dpr), static_cast<int>((origin.y() + y) * dpr)) &
+           0xFFFFFFu;
+  };
+  EXPECT_EQ(pixel(212, 50), 0x808080u);
+  EXPECT_EQ(pixel(0, 50), 0xFFFFFFu);
+  for (int t = 0; t < 9; ++t) {
+    const CA* ca = Pop().GetCA(t);
+    int lit = 0;
+    for (int y = ca->miny; y <= ca->maxy; y += 2) {
+      for (int x = ca->minx; x <= ca->maxx; x += 2) lit += pixel(x, y) != 0;
+    }
+    EXPECT_GT(lit, 50) << "tile " << t;
+  }
+}
+
+TEST_F(MainWindowTest, PanelCommandsOpenPlaceAndClosePanels) {
+  const std::vector<PanelEntry>& entries = PanelEntries();
+  if (entries.empty()) GTEST_SKIP() << "no panels registered";
+  const QSize screen = window_->screen()->size();
+  for (const PanelEntry& entry : entries) {
+    if (!entry.create) continue;
+    SCOPED_TRACE(entry.command);
+    profile_.values[std::string("Tivra/") + entry.profile_x] = std::to_string(screen.width() + 11);
+    profile_.values[std::string("Tivra/") + entry.profile_y] = std::to_string(screen.height() + 10);
+    Trigger(entry.command);
+    Panel* panel = window_->PanelHandle(entry.command);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(Checked(entry.command));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->pos(), QPoint(25, screen.height() + 10));
+    update_flag = 1;
+    Run(1);
+    EXPECT_EQ(update_flag, 0);
+    Trigger(entry.command);
+    QApplication::processEvents();
+    EXPECT_EQ(window_->PanelHandle(entry.command), nullptr);
+    EXPECT_FALSE(Checked(entry.command));
+  }
+  // Open panels close with the window.
+  for (const PanelEntry& entry : entries) {
+    if (entry.create) Trigger(entry.command);
+  }
+  window_->close();
+  for (const PanelEntry& entry : entries) EXPECT_EQ(window_->PanelHandle(entry.command), nullptr);
+}
+
+TEST(PanelPosition, StaysUpToTenPixelsBeyondTheScreen) {
+  const QSize screen(1024, 768);
+  EXPECT_EQ(PanelPosition(100, 100, screen), QPoint(100, 100));
+  EXPECT_EQ(PanelPosition(1034, 778, screen), QPoint(1034, 778));
+  EXPECT_EQ(PanelPosition(1035, 100, screen), QPoint(25, 100));
+  EXPECT_EQ(PanelPosition(100, 779, screen), QPoint(100, 25));
+}
+
+}  // namespace
+}  // namespace tivra
