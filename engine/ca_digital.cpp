@@ -110,56 +110,214 @@ void CA::Resetfreq() {
 
 namespace {
 
-// The sliding code over one row; `Cell` writes the new state of cell i.
-template <typename Cell>
-void SlideRow(CA& ca, Cell cell) {
+// The row step is the inner loop of the whole program. One sliding code along
+// the row is a chain of shift, OR and mask per cell, and that chain, not the
+// memory traffic, would set the pace; so the row is cut into kChains parts,
+// each with its own code built from its own first neighbourhood, and the
+// parts are stepped side by side. Every cell still gets exactly the code the
+// single chain would give it.
+//
+// Byte stores that alternate between the parts' cache lines drain slowly, so
+// each part gathers eight new cells in a register and stores them at once.
+//
+// Counting one code after another into one counter array stalls whenever the
+// same code comes up again before its last increment has landed (uniform
+// stretches of a row do this all the time). Where the code space is small
+// next to the row, parts 1 to kChains-1 count into partial arrays that are
+// added into freqlookup after the row; larger code spaces would pay more for
+// the merge than they save.
+constexpr int kChains = 4;
+constexpr int kGroup = 8;  // cells per register store
+
+// Per-row partial counts of parts 1 to 3; 16 bits hold them, as a part
+// covers at most a quarter of a row of W cells. All zero between rows. The
+// padding keeps the same code of two parts off the same offset within a
+// 4 KiB page, where a store and the next part's load would seem to collide.
+constexpr int kPartialStride = kLookupSize + 96;
+struct PartialCounts {
+  alignas(64) uint16_t counts[kChains - 1][kPartialStride];
+};
+static_assert(W / kChains < 65536);
+
+PartialCounts& Partials() {
+  thread_local PartialCounts partials{};
+  return partials;
+}
+
+// Split counting pays for its merge when
+// nabeoptions * kMergeCellsPerCode <= horz_count.
+constexpr int kMergeCellsPerCode = 2;
+
+// The code of the neighbourhood centred on cell b, all of whose cells lie in
+// the row.
+inline size_t InnerCode(const uint8_t* src, ptrdiff_t b, int r, int sb, size_t mask) {
+  size_t code = 0;
+  for (ptrdiff_t j = b - r; j <= b + r; ++j) code = (code << sb) | src[j];
+  return code & mask;
+}
+
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+template <bool kReversible, bool kCount, bool kSplit>
+void RowKernel(CA& ca) {
   const int n = ca.horz_count;
   const int r = ca.radius;
   const int sb = ca.statebits;
-  const unsigned mask = ca.mask;
-  const uint8_t* src = ca.source_row;
-  const bool count = ca.entropyflag != 0;
-  uint32_t* freq = ca.freqlookup.get();
-  unsigned code = 0;
+  // Codes are held at full register width so that they index without a move.
+  const size_t mask = ca.mask;
+  const unsigned states = static_cast<unsigned>(ca.states);
+  const uint8_t* __restrict src = ca.source_row;
+  const uint8_t* __restrict past = ca.past_row;
+  uint8_t* __restrict dst = ca.target_row;
+  const uint8_t* __restrict table = ca.lookup.get();
+  uint32_t* __restrict const freq = ca.freqlookup.get();
+
+  auto next_state = [&](ptrdiff_t i, size_t code) {
+    if constexpr (kReversible) {
+      return static_cast<uint8_t>((table[code] + states - past[i]) & (states - 1));
+    } else {
+      return table[code];
+    }
+  };
+
+  // Cells below inner_end read no cell beyond the row's right end.
+  const int inner_end = n - r;
+  const ptrdiff_t part = (inner_end / kChains) / kGroup * kGroup;
+
+  size_t code = 0;
   if (ca.wrapflag) {
     for (int j = n - r; j < n; ++j) code = (code | src[j]) << sb;
   }
   for (int j = 0; j < r; ++j) code = (code | src[j]) << sb;
   code = (code | src[r]) & mask;
-  cell(0, code);
-  if (count) ++freq[code];
-  for (int i = 1; i < n - r; ++i) {
-    code = ((code << sb) | src[i + r]) & mask;
-    cell(i, code);
-    if (count) ++freq[code];
+
+  int next = 0;
+  if (part > r && part >= 2 * kGroup) {
+    uint16_t (&partial)[kChains - 1][kPartialStride] = Partials().counts;
+    // c_k is the code of the cell its part computes next.
+    size_t c0 = code;
+    size_t c1 = InnerCode(src, part, r, sb, mask);
+    size_t c2 = InnerCode(src, 2 * part, r, sb, mask);
+    size_t c3 = InnerCode(src, 3 * part, r, sb, mask);
+    const uint8_t* in = src + r;
+    uint64_t d0 = 0, d1 = 0, d2 = 0, d3 = 0;
+    auto count = [&](size_t a, size_t b, size_t c, size_t d) {
+      if constexpr (kCount) {
+        ++freq[a];
+        if constexpr (kSplit) {
+          ++partial[0][b];
+          ++partial[1][c];
+          ++partial[2][d];
+        } else {
+          ++freq[b];
+          ++freq[c];
+          ++freq[d];
+        }
+      }
+    };
+    // The table's answers; the reversible rule applies the past row to all
+    // eight at once in flush.
+    auto cell = [&](int slot) {
+      const int shift = 8 * slot;
+      d0 |= static_cast<uint64_t>(table[c0]) << shift;
+      d1 |= static_cast<uint64_t>(table[c1]) << shift;
+      d2 |= static_cast<uint64_t>(table[c2]) << shift;
+      d3 |= static_cast<uint64_t>(table[c3]) << shift;
+      count(c0, c1, c2, c3);
+    };
+    auto slide = [&](ptrdiff_t j) {
+      c0 = ((c0 << sb) | in[j]) & mask;
+      c1 = ((c1 << sb) | in[j + part]) & mask;
+      c2 = ((c2 << sb) | in[j + 2 * part]) & mask;
+      c3 = ((c3 << sb) | in[j + 3 * part]) & mask;
+    };
+    auto flush = [&](ptrdiff_t j) {
+      if constexpr (kReversible) {
+        // (table + states - past) mod states, byte by byte: only the low
+        // bits of either operand matter, and each byte stays in 1 .. 2s-1.
+        const uint64_t ones = 0x0101010101010101ull;
+        const uint64_t low = ones * (states - 1);
+        const uint64_t high = ones * states;
+        d0 = (((d0 & low) | high) - (Load8(past + j) & low)) & low;
+        d1 = (((d1 & low) | high) - (Load8(past + j + part) & low)) & low;
+        d2 = (((d2 & low) | high) - (Load8(past + j + 2 * part) & low)) & low;
+        d3 = (((d3 & low) | high) - (Load8(past + j + 3 * part) & low)) & low;
+      }
+      Store8(dst + j, d0);
+      Store8(dst + j + part, d1);
+      Store8(dst + j + 2 * part, d2);
+      Store8(dst + j + 3 * part, d3);
+      d0 = d1 = d2 = d3 = 0;
+    };
+    cell(0);
+    for (int slot = 1; slot < kGroup; ++slot) {
+      slide(slot);
+      cell(slot);
+    }
+    flush(0);
+    for (ptrdiff_t j = kGroup; j < part; j += kGroup) {
+      for (int slot = 0; slot < kGroup; ++slot) {
+        slide(j + slot);
+        cell(slot);
+      }
+      flush(j);
+    }
+    code = c3;
+    next = static_cast<int>(4 * part);
+    if constexpr (kCount && kSplit) {
+      // The rest of the row counts straight into freqlookup.
+      const int options = ca.nabeoptions;
+      for (int c = 0; c < options; ++c) {
+        freq[c] += static_cast<uint32_t>(partial[0][c]) + partial[1][c] + partial[2][c];
+      }
+      for (auto& counts : partial) std::memset(counts, 0, sizeof(uint16_t) * options);
+    }
+  } else {
+    dst[0] = next_state(0, code);
+    if constexpr (kCount) ++freq[code];
+    next = 1;
   }
-  for (int i = n - r; i < n; ++i) {
+  for (int i = next; i < inner_end; ++i) {
+    code = ((code << sb) | src[i + r]) & mask;
+    dst[i] = next_state(i, code);
+    if constexpr (kCount) ++freq[code];
+  }
+  for (int i = inner_end; i < n; ++i) {
     code = (code << sb) & mask;
     if (ca.wrapflag) code = (code | src[i + r - n]) & mask;
-    cell(i, code);
-    if (count) ++freq[code];
+    dst[i] = next_state(i, code);
+    if constexpr (kCount) ++freq[code];
   }
-  if (count) ca.cellcount += n;
+  if constexpr (kCount) ca.cellcount += n;
+}
+
+template <bool kReversible>
+void Row(CA& ca) {
+  if (!ca.entropyflag) {
+    RowKernel<kReversible, false, false>(ca);
+  } else if (static_cast<int64_t>(ca.nabeoptions) * kMergeCellsPerCode <= ca.horz_count) {
+    RowKernel<kReversible, true, true>(ca);
+  } else {
+    RowKernel<kReversible, true, false>(ca);
+  }
 }
 
 }  // namespace
 
 void CA::StandardRow() {
   if (!RowFits()) return;
-  uint8_t* dst = target_row;
-  const uint8_t* table = lookup.get();
-  SlideRow(*this, [dst, table](int i, unsigned code) { dst[i] = table[code]; });
+  Row<false>(*this);
 }
 
 void CA::ReversibleRow() {
   if (!RowFits()) return;
-  uint8_t* dst = target_row;
-  const uint8_t* past = past_row;
-  const uint8_t* table = lookup.get();
-  const int s = states;
-  SlideRow(*this, [dst, past, table, s](int i, unsigned code) {
-    dst[i] = static_cast<uint8_t>((table[code] + s - past[i]) & (s - 1));
-  });
+  Row<true>(*this);
   pastrowindex = static_cast<uint8_t>((pastrowindex + 1) % 16);
   past_row = rowbuffer[pastrowindex].get();
 }

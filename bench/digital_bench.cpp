@@ -1,0 +1,269 @@
+// The digital row step against the plain loop it replaces, measured in the
+// same run on the same rows. The plain loop is the sliding code with one
+// shift-mask-OR chain along the whole row, counting each cell as it goes.
+//
+// Each case evolves a seeded CA for a while (so that the rows look like a
+// running CA, not like a random seed), keeps 14 consecutive rows, and then
+// steps from those rows in turn into one target row. Before measuring, the
+// fast row is checked against the plain loop for every kept row (rows,
+// counters and cellcount); a case whose results differ reports an error.
+//
+// The row entries measured stop before the drawing (StandardRow and
+// ReversibleRow); the full row steps add the generator step and Show.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ca.h"
+#include "engine/random.h"
+
+namespace {
+
+using tivra::CA;
+
+constexpr int kInputRows = 14;
+constexpr int kPastSlot = 14;
+constexpr int kTargetSlot = 15;
+
+// The row loop as first written: one code chain, counting each cell in turn.
+void PlainRow(CA& ca, bool reversible) {
+  const int n = ca.horz_count;
+  const int r = ca.radius;
+  const int sb = ca.statebits;
+  const uint16_t mask = ca.mask;
+  const int s = ca.states;
+  const uint8_t* src = ca.source_row;
+  const uint8_t* past = ca.past_row;
+  uint8_t* dst = ca.target_row;
+  const uint8_t* lookup = ca.lookup.get();
+  uint32_t* freq = ca.freqlookup.get();
+  auto put = [&](int i, uint16_t code) {
+    dst[i] = reversible ? static_cast<uint8_t>((lookup[code] + s - past[i]) & (s - 1))
+                        : lookup[code];
+    if (ca.entropyflag) {
+      ca.cellcount += 1;
+      freq[code] += 1;
+    }
+  };
+  uint16_t code = 0;
+  if (ca.wrapflag) {
+    for (int j = n - r; j < n; ++j) code = static_cast<uint16_t>((code | src[j]) << sb);
+  }
+  for (int j = 0; j < r; ++j) code = static_cast<uint16_t>((code | src[j]) << sb);
+  code = static_cast<uint16_t>(code | src[r]);
+  put(0, code);
+  for (int i = 1; i <= n - r - 1; ++i) {
+    code = static_cast<uint16_t>(((code << sb) & mask) | src[i + r]);
+    put(i, code);
+  }
+  for (int i = n - r; i <= n - 1; ++i) {
+    code = static_cast<uint16_t>((code << sb) & mask);
+    if (ca.wrapflag) code = static_cast<uint16_t>(code | src[i + r - n]);
+    put(i, code);
+  }
+}
+
+void AdvanceRing(CA& ca) {
+  ca.sourcerowindex = static_cast<uint8_t>((ca.sourcerowindex + 1) % 16);
+  ca.targetrowindex = static_cast<uint8_t>((ca.targetrowindex + 1) % 16);
+  ca.source_row = ca.rowbuffer[ca.sourcerowindex].get();
+  ca.target_row = ca.rowbuffer[ca.targetrowindex].get();
+}
+
+// Share of cells whose state is not 0.
+double Activity(const CA& ca) {
+  int active = 0;
+  for (int i = 0; i < ca.horz_count; ++i) active += ca.source_row[i] != 0;
+  return static_cast<double>(active) / ca.horz_count;
+}
+
+// A digital CA of the given size with 14 evolved rows in slots 0 to 13, a
+// past row in slot 14 and slot 15 as the target. Busy rows come from the
+// first seed whose rule keeps between a fifth and four fifths of the cells
+// active; quiet rows from the first whose rule has died down to (almost)
+// all zeros, where nearly every cell has the same code.
+struct Workload {
+  std::unique_ptr<CA> ca;
+  bool reversible = false;
+
+  Workload(int radius, int states, int width, bool rev, bool busy) : reversible(rev) {
+    ca = std::make_unique<CA>(nullptr);
+    ca->Settype(rev ? tivra::kReversible : tivra::kStandard);
+    ca->Changeradiusandstates(radius, states);
+    ca->horz_count = static_cast<int16_t>(width);
+    ca->Setwrapflag(1);
+    for (uint16_t seed = 1; seed < 1000; ++seed) {
+      tivra::rseed(seed);
+      ca->Lambdalookup();
+      ca->Seed();
+      Run(300);
+      const double a = Activity(*ca);
+      if (busy ? (a > 0.2 && a < 0.8) : a < 0.01) break;
+    }
+    std::vector<std::vector<uint8_t>> rows;
+    for (int k = 0; k < kInputRows + 1; ++k) {
+      rows.emplace_back(ca->source_row, ca->source_row + tivra::W);
+      Run(1);
+    }
+    for (int k = 0; k < kInputRows; ++k) {
+      std::memcpy(ca->rowbuffer[k].get(), rows[k + 1].data(), tivra::W);
+    }
+    std::memcpy(ca->rowbuffer[kPastSlot].get(), rows[0].data(), tivra::W);
+    ca->Resetfreq();
+  }
+
+  void Run(int steps) {
+    for (int step = 0; step < steps; ++step) {
+      FastRow();
+      AdvanceRing(*ca);
+    }
+  }
+
+  void Point(int k) {
+    ca->sourcerowindex = static_cast<uint8_t>(k);
+    ca->source_row = ca->rowbuffer[k].get();
+    ca->targetrowindex = kTargetSlot;
+    ca->target_row = ca->rowbuffer[kTargetSlot].get();
+    ca->pastrowindex = kPastSlot;
+    ca->past_row = ca->rowbuffer[kPastSlot].get();
+  }
+
+  void FastRow() {
+    if (reversible) {
+      ca->ReversibleRow();
+    } else {
+      ca->StandardRow();
+    }
+  }
+
+  // Empty when the fast row equals the plain loop on every kept row, with
+  // wrap on and off; else what differed.
+  std::string Check() {
+    const int n = ca->horz_count;
+    const int options = ca->nabeoptions;
+    std::string error;
+    const uint8_t wrap = ca->wrapflag;
+    for (int w = 0; w < 2 && error.empty(); ++w) {
+      ca->Setwrapflag(w);
+      for (int k = 0; k < kInputRows && error.empty(); ++k) {
+        Point(k);
+        ca->Resetfreq();
+        PlainRow(*ca, reversible);
+        std::vector<uint8_t> plain_row(ca->target_row, ca->target_row + n);
+        std::vector<uint32_t> plain_freq(ca->freqlookup.get(), ca->freqlookup.get() + options);
+        const int32_t plain_count = ca->cellcount;
+        std::memset(ca->target_row, 0xEE, n);
+        Point(k);
+        ca->Resetfreq();
+        FastRow();
+        if (std::memcmp(plain_row.data(), ca->target_row, n) != 0) error = "rows differ";
+        if (std::memcmp(plain_freq.data(), ca->freqlookup.get(), options * sizeof(uint32_t)) != 0)
+          error = "counters differ";
+        if (plain_count != ca->cellcount) error = "cellcount differs";
+      }
+    }
+    ca->Setwrapflag(wrap);
+    ca->Resetfreq();
+    return error;
+  }
+};
+
+// Keeps counting from growing past what 32-bit counters hold during long runs.
+void Reset(CA& ca, int64_t iteration) {
+  if ((iteration & 0xFFFF) == 0) ca.Resetfreq();
+}
+
+void BM_StandardRow(benchmark::State& state) {
+  Workload work(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                static_cast<int>(state.range(2)), false, state.range(3) != 0);
+  if (std::string e = work.Check(); !e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  int64_t it = 0;
+  for (auto _ : state) {
+    Reset(*work.ca, it);
+    work.Point(static_cast<int>(it++ % kInputRows));
+    work.ca->StandardRow();
+    benchmark::DoNotOptimize(work.ca->target_row);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * work.ca->horz_count);
+}
+
+void BM_PlainStandardRow(benchmark::State& state) {
+  Workload work(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                static_cast<int>(state.range(2)), false, state.range(3) != 0);
+  int64_t it = 0;
+  for (auto _ : state) {
+    Reset(*work.ca, it);
+    work.Point(static_cast<int>(it++ % kInputRows));
+    PlainRow(*work.ca, false);
+    benchmark::DoNotOptimize(work.ca->target_row);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * work.ca->horz_count);
+}
+
+void BM_ReversibleRow(benchmark::State& state) {
+  Workload work(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                static_cast<int>(state.range(2)), true, state.range(3) != 0);
+  if (std::string e = work.Check(); !e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  int64_t it = 0;
+  for (auto _ : state) {
+    Reset(*work.ca, it);
+    work.Point(static_cast<int>(it++ % kInputRows));
+    work.ca->ReversibleRow();
+    benchmark::DoNotOptimize(work.ca->target_row);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * work.ca->horz_count);
+}
+
+void BM_PlainReversibleRow(benchmark::State& state) {
+  Workload work(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                static_cast<int>(state.range(2)), true, state.range(3) != 0);
+  int64_t it = 0;
+  for (auto _ : state) {
+    Reset(*work.ca, it);
+    work.Point(static_cast<int>(it++ % kInputRows));
+    PlainRow(*work.ca, true);
+    benchmark::DoNotOptimize(work.ca->target_row);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * work.ca->horz_count);
+}
+
+// radius, states, width, busy (1) or quiet (0) rows
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"radius", "states", "width", "busy"});
+  for (int busy : {1, 0}) {
+    for (int width : {1000, 4096}) {
+      b->Args({1, 2, width, busy});
+      b->Args({2, 4, width, busy});
+      b->Args({3, 4, width, busy});
+    }
+  }
+}
+
+void ReversibleSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"radius", "states", "width", "busy"});
+  for (int width : {1000, 4096}) {
+    b->Args({1, 2, width, 1});
+    b->Args({2, 4, width, 1});
+  }
+}
+
+BENCHMARK(BM_PlainStandardRow)->Apply(Sizes);
+BENCHMARK(BM_StandardRow)->Apply(Sizes);
+BENCHMARK(BM_PlainReversibleRow)->Apply(ReversibleSizes);
+BENCHMARK(BM_ReversibleRow)->Apply(ReversibleSizes);
+
+}  // namespace
