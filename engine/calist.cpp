@@ -220,17 +220,16 @@ int CAlist::Changecount(int icount) {
   const int oldcount = count;
   count = static_cast<int16_t>(icount);
   CA_count_per_edge = static_cast<int16_t>(std::sqrt(static_cast<double>(count)));
+  // A focus that is now hidden moves to the first CA before the layout, so
+  // that a zoomed layout places the CA that stays the focus.
+  for (int i = count; i < oldcount; ++i) {
+    if (focus == list[i].get()) focus = list[0].get();
+  }
   const ClientSize client = hwnd->GetClientSize();
   Locate(client.width, client.height);
-  if (count > oldcount) {
-    for (int i = oldcount; i < count; ++i) {
-      list[i]->Settype(focus->Gettype());
-      list[i]->Changeradiusandstates(focus->Getradius(), focus->Getstates());
-    }
-  } else {
-    for (int i = count; i < oldcount; ++i) {
-      if (focus == list[i].get()) focus = list[0].get();
-    }
+  for (int i = oldcount; i < count; ++i) {
+    list[i]->Settype(focus->Gettype());
+    list[i]->Changeradiusandstates(focus->Getradius(), focus->Getstates());
   }
   hwnd->Clear();
   update_flag = 1;

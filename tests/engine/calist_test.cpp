@@ -227,6 +227,16 @@ TEST(CountChange, ShrinkingMovesAHiddenFocusToTheFirstCA) {
   }
 }
 
+TEST(CountChange, ZoomedShrinkLaysOutTheNewFocus) {
+  PopulationFixture f;
+  f.pop->focus = f.pop->list[7].get();
+  f.pop->Zoom(1);
+  f.pop->Changecount(4);
+  ASSERT_EQ(f.pop->FocusCA(), f.pop->GetCA(0));
+  EXPECT_EQ(f.ca(0).maxx, 638);
+  EXPECT_EQ(f.ca(0).maxy, 477);
+}
+
 TEST(CountChange, GrowthGivesNewCAsTheFocusTypeAndSize) {
   struct {
     int type, radius, states;
