@@ -47,23 +47,36 @@ void AppendInt(std::string& out, int64_t v) {
   out.append(buf, res.ptr);
 }
 
-// Fixed-point text of `value` with the fewest decimals >= 2 for which
-// `reads_back` holds. Tiny doubles may need hundreds of decimals; the buffer
+// Fixed-point text of `value` (a float or a double) with the fewest decimals
+// >= 2 that read back, through a double, to exactly `value`. The shortest
+// text of the value's own type gives where to start: no closer text exists
+// with fewer decimals. Tiny values may need hundreds of decimals; the buffer
 // holds any double in full.
-template <typename ReadsBack>
-std::string FormatFixed(double value, ReadsBack reads_back) {
+template <typename T>
+std::string FormatFixed(T value) {
   if (!std::isfinite(value)) return "0.00";
   if (value == 0) value = 0;  // no "-0.00"
   static thread_local std::string buf(1600, '\0');
   char* first = buf.data();
   char* last = first + buf.size();
-  std::to_chars_result res{};
-  for (int decimals = 2; decimals <= 1100; ++decimals) {
-    res = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+  std::to_chars_result res = std::to_chars(first, last, value, std::chars_format::fixed);
+  int decimals = 2;
+  if (res.ec == std::errc()) {
+    std::string_view shortest(first, static_cast<size_t>(res.ptr - first));
+    size_t dot = shortest.find('.');
+    if (dot != std::string_view::npos) {
+      decimals = std::max(decimals, static_cast<int>(shortest.size() - dot - 1));
+    }
+  }
+  for (; decimals <= 1100; ++decimals) {
+    res = std::to_chars(first, last, static_cast<double>(value), std::chars_format::fixed,
+                        decimals);
     if (res.ec != std::errc()) break;
     double back = 0;
     auto parsed = std::from_chars(first, res.ptr, back);
-    if (parsed.ec == std::errc() && reads_back(back)) return std::string(first, res.ptr);
+    if (parsed.ec == std::errc() && static_cast<T>(back) == value) {
+      return std::string(first, res.ptr);
+    }
   }
   return std::string(first, res.ptr);
 }
@@ -72,13 +85,9 @@ std::string FormatFixed(double value, ReadsBack reads_back) {
 
 // --- formatting --------------------------------------------------------
 
-std::string FormatReal(double value) {
-  return FormatFixed(value, [value](double back) { return back == value; });
-}
+std::string FormatReal(double value) { return FormatFixed(value); }
 
-std::string FormatFloat(float value) {
-  return FormatFixed(value, [value](double back) { return static_cast<float>(back) == value; });
-}
+std::string FormatFloat(float value) { return FormatFixed(value); }
 
 // --- the cursor ----------------------------------------------------------
 
@@ -135,7 +144,10 @@ int64_t TextCursor::ReadInt(const char* what, int64_t lo, int64_t hi) {
   int64_t value = 0;
   bool fits = res.ec == std::errc() && magnitude <= (uint64_t{1} << 62);
   if (fits) value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-  if (!fits || value < lo || value > hi) {
+  if (!fits) {
+    Fail(std::string("The value of ") + what + " is far too large.");
+  }
+  if (value < lo || value > hi) {
     Fail(std::string("The value ") + std::string(text_.substr(pos_, p - pos_)) + " of " + what +
          " is outside " + std::to_string(lo) + " to " + std::to_string(hi) + ".");
   }
@@ -164,8 +176,8 @@ double TextCursor::ReadReal(const char* what) {
     }
   }
   double value = 0;
-  auto res = std::from_chars(text_.data() + mantissa, text_.data() + p, value,
-                             std::chars_format::general);
+  auto res =
+      std::from_chars(text_.data() + mantissa, text_.data() + p, value, std::chars_format::general);
   if (res.ec != std::errc() || res.ptr != text_.data() + p || !std::isfinite(value)) {
     Fail(std::string("The value ") + std::string(text_.substr(pos_, p - pos_)) + " of " + what +
          " is out of range.");
@@ -254,8 +266,8 @@ CARecord ParseCARecord(TextCursor& in) {
   int line = in.Line();
   int64_t version = in.ReadInt("the format version", kAnyInt.first, kAnyInt.second);
   if (version < 1 || version > 3) {
-    throw FileFormatError(line, "Unknown CA file format version " + std::to_string(version) +
-                                    " (1 to 3 are known).");
+    throw FileFormatError(
+        line, "Unknown CA file format version " + std::to_string(version) + " (1 to 3 are known).");
   }
   r.version = static_cast<int>(version);
   in.SkipChar();
@@ -272,8 +284,8 @@ CARecord ParseCARecord(TextCursor& in) {
     states = in.ReadInt("the states", kAnyInt.first, kAnyInt.second);
   } else {
     r.type = kStandard;
-    line = in.Line();
     states = in.ReadInt("the states", kAnyInt.first, kAnyInt.second);
+    line = in.Line();
     in.SkipWords(3, "the radius");
     radius = in.ReadInt("the radius", kAnyInt.first, kAnyInt.second);
   }
@@ -309,8 +321,8 @@ CARecord ParseCARecord(TextCursor& in) {
     line = in.Line();
     int64_t count = in.ReadInt("the colour count", 0, std::numeric_limits<int32_t>::max());
     if (count > 256) {
-      throw FileFormatError(line, "Wrong # of colors saved! (" + std::to_string(count) +
-                                      ", at most 256)");
+      throw FileFormatError(
+          line, "Wrong # of colors saved! (" + std::to_string(count) + ", at most 256)");
     }
     in.SkipWords(3, "the colours");
     r.has_colors = true;
@@ -383,6 +395,17 @@ CARecord ParseCARecord(TextCursor& in) {
   if (r.mass == 0) {
     r.mass = 0.1f;
     AddReplaced(r.replaced, "mass");
+  }
+  // The derived values the rules run on must be finite too: a step of 1e-30
+  // is not 0, yet dividing by its square is not a number any more.
+  double ts = r.time_step;
+  double ss = r.type == kDrivenHeat || r.type == kFermiPastaUlam ? r.space_step
+                                                                 : static_cast<float>(2.0 * ts);
+  float accel = static_cast<float>(ts / (ss * ss));
+  float factor = static_cast<float>(r.frequency_multiplier * 6.283185306 / (ts * 200));
+  if (!std::isfinite(accel) || !std::isfinite(factor) ||
+      !std::isfinite(static_cast<float>(2.0 * ts))) {
+    in.Fail("The time step, space step and frequency multiplier give values out of range.");
   }
   return r;
 }
@@ -571,8 +594,7 @@ void WriteCARecord(std::ostream& out, CA& ca) {
 
 // --- files ------------------------------------------------------------------
 
-bool ReadWholeFile(const std::string& filename, std::string& text, bool& too_large,
-                   size_t limit) {
+bool ReadWholeFile(const std::string& filename, std::string& text, bool& too_large, size_t limit) {
   too_large = false;
   text.clear();
   std::ifstream in(filename, std::ios::binary);
@@ -599,8 +621,7 @@ bool SaveTextFile(WindowHost* host, const std::string& filename,
   if (std::FILE* f = std::fopen(filename.c_str(), "wbx")) {
     std::fclose(f);
   } else if (host && host->MessageBox("Do you want to overwrite the existing file?", "",
-                                      MsgButtons::YesNo,
-                                      MsgIcon::Exclamation) != MsgResult::Yes) {
+                                      MsgButtons::YesNo, MsgIcon::Exclamation) != MsgResult::Yes) {
     return false;
   }
   std::ofstream out(filename, std::ios::binary | std::ios::trunc);

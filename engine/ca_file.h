@@ -33,8 +33,7 @@ namespace tivra {
 // A broken file: what is wrong, with the line it was found in.
 class FileFormatError : public std::runtime_error {
  public:
-  FileFormatError(int line, const std::string& what)
-      : std::runtime_error(what), line_(line) {}
+  FileFormatError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
   int line() const { return line_; }
 
  private:
@@ -85,9 +84,9 @@ struct CARecord {
   int type = kStandard;
   int radius = 1;
   int states = 2;
-  std::vector<uint8_t> lookup;       // nabeoptions entries (digital, or any version < 3)
-  bool has_colors = false;           // false: version 1, the fixed old palette
-  std::vector<uint32_t> colors;      // `states` entries (256 for analog)
+  std::vector<uint8_t> lookup;   // nabeoptions entries (digital, or any version < 3)
+  bool has_colors = false;       // false: version 1, the fixed old palette
+  std::vector<uint32_t> colors;  // `states` entries (256 for analog)
 
   // Version 3 only from here on.
   int16_t showmode = 0;
@@ -97,13 +96,13 @@ struct CARecord {
   double target_entropy = 0.5;
   double entropy_bonus = 200;
   double fail_stripe = -100;
-  std::vector<uint8_t> source_row;   // at most W cells, stored from cell 0
-  std::vector<uint8_t> past_row;     // Reversible only
+  std::vector<uint8_t> source_row;  // at most W cells, stored from cell 0
+  std::vector<uint8_t> past_row;    // Reversible only
   struct WaveValue {
     float intensity;
     float velocity;
   };
-  std::vector<WaveValue> wave_row;   // analog only
+  std::vector<WaveValue> wave_row;  // analog only
   float time_step = 0, space_step = 0;
   int16_t band_count = 64;
   float heat_inc = 0, max_intensity = 0, max_velocity = 0;

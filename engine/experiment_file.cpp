@@ -67,8 +67,8 @@ Trailer ReadTrailer(TextCursor& in) {
 std::string Where(const FileFormatError& e, int ca_index, int ca_count) {
   std::string where = "\nLine " + std::to_string(e.line());
   if (ca_index >= 0) {
-    where += ", in the record of CA " + std::to_string(ca_index + 1) + " of " +
-             std::to_string(ca_count);
+    where +=
+        ", in the record of CA " + std::to_string(ca_index + 1) + " of " + std::to_string(ca_count);
   }
   return e.what() + where + ".";
 }

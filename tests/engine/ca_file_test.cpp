@@ -71,18 +71,39 @@ uint64_t Fingerprint(const CA& ca) {
     const unsigned char* b = static_cast<const unsigned char*>(p);
     for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
   };
-  const double reals[] = {ca.lambda, ca.actual_lambda, ca.target_entropy, ca.entropy_bonus,
-                          ca.fail_stripe, ca.score, ca.entropy};
-  const float floats[] = {ca.time_step,         ca.space_step,          ca.max_intensity,
-                          ca.max_velocity,      ca.friction_multiplier, ca.spring_multiplier,
-                          ca.driver_multiplier, ca.frequency_multiplier, ca.mass,
-                          ca.heat_inc,          ca.acceleration_multiplier, ca.half_time_step,
+  const double reals[] = {ca.lambda,      ca.actual_lambda, ca.target_entropy, ca.entropy_bonus,
+                          ca.fail_stripe, ca.score,         ca.entropy};
+  const float floats[] = {ca.time_step,
+                          ca.space_step,
+                          ca.max_intensity,
+                          ca.max_velocity,
+                          ca.friction_multiplier,
+                          ca.spring_multiplier,
+                          ca.driver_multiplier,
+                          ca.frequency_multiplier,
+                          ca.mass,
+                          ca.heat_inc,
+                          ca.acceleration_multiplier,
+                          ca.half_time_step,
                           ca.frequency_factor};
-  const int ints[] = {ca.type_ca,        ca.radius,         ca.states,          ca.statebits,
-                      ca.nabesize,       ca.nabeoptions,    ca.mask,            ca.showmode,
-                      ca.generatorflag,  ca.wrapflag,       ca.band_count,      ca.sourcerowindex,
-                      ca.targetrowindex, ca.pastrowindex,   ca.wavesourceindex, ca.wavetargetindex,
-                      ca.oldradius,      ca.oldstates};
+  const int ints[] = {ca.type_ca,
+                      ca.radius,
+                      ca.states,
+                      ca.statebits,
+                      ca.nabesize,
+                      ca.nabeoptions,
+                      ca.mask,
+                      ca.showmode,
+                      ca.generatorflag,
+                      ca.wrapflag,
+                      ca.band_count,
+                      ca.sourcerowindex,
+                      ca.targetrowindex,
+                      ca.pastrowindex,
+                      ca.wavesourceindex,
+                      ca.wavetargetindex,
+                      ca.oldradius,
+                      ca.oldstates};
   add(reals, sizeof reals);
   add(floats, sizeof floats);
   add(ints, sizeof ints);
@@ -133,11 +154,11 @@ TEST(FormatRealTest, FewestDecimalsAtLeastTwoThatReadBack) {
     const char* text;
   };
   const Case cases[] = {
-      {0.3, false, "0.30"},         {-100, false, "-100.00"},   {200, false, "200.00"},
-      {0.5, false, "0.50"},         {0, false, "0.00"},         {-0.0, false, "0.00"},
-      {0.1, true, "0.10"},          {0.001, true, "0.001"},     {0.0003, true, "0.0003"},
-      {1.5, true, "1.50"},          {-0.00025, true, "-0.00025"}, {123456.789, false, "123456.789"},
-      {1e6, true, "1000000.00"},    {NAN, false, "0.00"},       {INFINITY, true, "0.00"},
+      {0.3, false, "0.30"},      {-100, false, "-100.00"},     {200, false, "200.00"},
+      {0.5, false, "0.50"},      {0, false, "0.00"},           {-0.0, false, "0.00"},
+      {0.1, true, "0.10"},       {0.001, true, "0.001"},       {0.0003, true, "0.0003"},
+      {1.5, true, "1.50"},       {-0.00025, true, "-0.00025"}, {123456.789, false, "123456.789"},
+      {1e6, true, "1000000.00"}, {NAN, false, "0.00"},         {INFINITY, true, "0.00"},
   };
   for (const Case& c : cases) {
     std::string text = c.as_float ? FormatFloat(static_cast<float>(c.value)) : FormatReal(c.value);
@@ -263,16 +284,22 @@ TEST_F(CAFileTest, AnalogRecordLayout) {
   for (int i = 0; i < 36; ++i) EXPECT_EQ(CountOf(colors[i], ','), 21) << i;
   EXPECT_EQ(CountOf(colors[36], ','), 12);
 
-  std::vector<std::string> cells = LinesBetween(text, "The wave_source_row with 4096", "Time step is");
+  std::vector<std::string> cells =
+      LinesBetween(text, "The wave_source_row with 4096", "Time step is");
   ASSERT_EQ(cells.size(), 456u);  // 4096 = 455 * 9 + 1
   EXPECT_EQ(CountOf(cells[0], ','), 18);
   EXPECT_EQ(CountOf(cells[455], ','), 2);
 
-  const char* labels[] = {"Time step is ",          "Space step is ",
-                          "Band count is ",         "Heat increment is ",
-                          "Intensity range is ",    "Velocity range is ",
-                          "Friction multiplier is ", "Spring multiplier is ",
-                          "Driver multiplier is ",  "Frequency multiplier is ",
+  const char* labels[] = {"Time step is ",
+                          "Space step is ",
+                          "Band count is ",
+                          "Heat increment is ",
+                          "Intensity range is ",
+                          "Velocity range is ",
+                          "Friction multiplier is ",
+                          "Spring multiplier is ",
+                          "Driver multiplier is ",
+                          "Frequency multiplier is ",
                           "Mass is "};
   size_t at = text.find("\r\nTime step is ");
   for (const char* label : labels) {
@@ -308,7 +335,8 @@ void Scramble(CA& ca, uint32_t seed) {
     return s >> 8;
   };
   if (IsDigital(ca.type_ca)) {
-    for (int i = 0; i < ca.nabeoptions; ++i) ca.lookup[i] = static_cast<uint8_t>(next() % ca.states);
+    for (int i = 0; i < ca.nabeoptions; ++i)
+      ca.lookup[i] = static_cast<uint8_t>(next() % ca.states);
     for (int i = 0; i < W; ++i) {
       ca.source_row[i] = static_cast<uint8_t>(next() % ca.states);
       ca.past_row[i] = static_cast<uint8_t>(next() % ca.states);
@@ -345,10 +373,10 @@ TEST_F(CAFileTest, EveryTypeRoundTrips) {
   struct Case {
     int type, radius, states;
   };
-  const Case cases[] = {{kStandard, 1, 2},  {kStandard, 2, 4},   {kStandard, 6, 2},
-                        {kReversible, 3, 4}, {kReversible, 1, 16}, {kWaveEquation, 0, 0},
-                        {kWaveEquation2, 0, 0}, {kDrivenHeat, 0, 0}, {kOscillators, 0, 0},
-                        {kWaveOsc, 0, 0},    {kDiverseOsc, 0, 0}, {kDiverseWaveOsc, 0, 0},
+  const Case cases[] = {{kStandard, 1, 2},      {kStandard, 2, 4},    {kStandard, 6, 2},
+                        {kReversible, 3, 4},    {kReversible, 1, 16}, {kWaveEquation, 0, 0},
+                        {kWaveEquation2, 0, 0}, {kDrivenHeat, 0, 0},  {kOscillators, 0, 0},
+                        {kWaveOsc, 0, 0},       {kDiverseOsc, 0, 0},  {kDiverseWaveOsc, 0, 0},
                         {kFermiPastaUlam, 0, 0}};
   uint32_t seed = 1;
   for (const Case& c : cases) {
@@ -508,8 +536,8 @@ TEST_F(CAFileTest, LineFeedsAloneReadLikeCRLF) {
 std::string ReplaceRow(const std::string& text, const std::string& name, int n, int states) {
   size_t from = text.find("\r\nThe " + name + " with ");
   size_t to = text.find("\r\nThe ", from + 2);
-  std::string row = "\r\nThe " + name + " with " + std::to_string(n) + " values follows:" +
-                    Table(n, states, 2);
+  std::string row =
+      "\r\nThe " + name + " with " + std::to_string(n) + " values follows:" + Table(n, states, 2);
   return text.substr(0, from) + row + (to == std::string::npos ? "" : text.substr(to));
 }
 
@@ -606,18 +634,21 @@ TEST_F(CAFileTest, BadFilesGetAMessageAndLeaveTheCAAsItWas) {
        "Radius 2 with 8 states", 4},
       {"radius 7", Replace(digital, "radius 1 states 2.", "radius 7 states 2."), "Radius 7", 4},
       {"three states", Replace(digital, "radius 1 states 2.", "radius 1 states 3."), "3 states", 4},
-      {"colour count", Replace(analog, "with 256 Red", "with 300 Red"),
-       "Wrong # of colors saved!", 7},
+      {"colour count", Replace(analog, "with 256 Red", "with 300 Red"), "Wrong # of colors saved!",
+       7},
       {"table entry too big", Replace(digital, "follows:\r\n", "follows:\r\n2,"),
        "lookup table entry", 6},
       {"table word", Replace(digital, "follows:\r\n", "follows:\r\nx,"), "lookup table entry", 6},
-      {"row cell too big", Replace(digital, "4096 values follows:\r\n", "4096 values follows:\r\n5,"),
+      {"row cell too big",
+       Replace(digital, "4096 values follows:\r\n", "4096 values follows:\r\n5,"),
        "source row cell", 0},
-      {"negative row count", Replace(digital, "with 4096 values", "with -3 values"), "source row", 0},
+      {"negative row count", Replace(digital, "with 4096 values", "with -3 values"), "source row",
+       0},
       {"nan lambda", SetLine(digital, "Lambda value of ", "nan"), "lambda", 0},
       {"huge entropy", SetLine(digital, "Entropy level of ", "1e400"), "entropy level", 0},
       {"inf time step", SetLine(analog, "Time step is ", "inf"), "time step", 0},
       {"float overflow", SetLine(analog, "Heat increment is ", "1e39"), "heat increment", 0},
+      {"vanishing step", SetLine(analog, "Time step is ", "1e-40"), "out of range", 0},
       {"band count 0", SetLine(analog, "Band count is ", "0"), "band count", 0},
       {"band count 300", SetLine(analog, "Band count is ", "300"), "band count", 0},
       {"zero range", SetLine(analog, "Intensity range is ", "0.00"), "intensity range", 0},
@@ -659,7 +690,8 @@ TEST_F(CAFileTest, EveryTruncationIsRefusedOrLoadsAValidCA) {
     // Every cut in the short head and the parameters, a sample in the rows.
     b->Settype(kWaveEquation);
     uint64_t before = Snapshot(*b);
-    for (size_t cut = 0; cut < text.size(); cut += (cut < 400 || cut + 600 > text.size()) ? 1 : 97) {
+    for (size_t cut = 0; cut < text.size();
+         cut += (cut < 400 || cut + 600 > text.size()) ? 1 : 97) {
       bool loaded = Load(text.substr(0, cut), b);
       ASSERT_EQ(CheckCAValid(*b), "") << cut;
       ASSERT_EQ(host.messages.size(), loaded ? 0u : 1u) << cut;

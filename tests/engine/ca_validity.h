@@ -34,8 +34,10 @@ inline std::string CheckCAValid(const CA& ca) {
 
   if (IsDigital(ca.type_ca)) {
     bool preset = false;
-    for (int row = 0; row < 11; ++row) preset = preset || (RADIUS[row] == ca.radius && STATES[row] == ca.states);
-    if (!preset) return fail("digital size " + std::to_string(ca.radius) + "/" + std::to_string(ca.states));
+    for (int row = 0; row < 11; ++row)
+      preset = preset || (RADIUS[row] == ca.radius && STATES[row] == ca.states);
+    if (!preset)
+      return fail("digital size " + std::to_string(ca.radius) + "/" + std::to_string(ca.states));
     int bits = 0;
     while ((1 << bits) < ca.states) ++bits;
     long options = 1;
@@ -59,10 +61,19 @@ inline std::string CheckCAValid(const CA& ca) {
   if (ca.radius != 1 || ca.states != 256 || ca.nabeoptions != 256 || ca.nabesize != 0) {
     return fail("analog sizes");
   }
-  const float params[] = {ca.time_step,         ca.space_step,        ca.max_intensity,
-                          ca.max_velocity,      ca.friction_multiplier, ca.spring_multiplier,
-                          ca.driver_multiplier, ca.frequency_multiplier, ca.mass,
-                          ca.heat_inc,          ca.acceleration_multiplier, ca.half_time_step};
+  const float params[] = {ca.time_step,
+                          ca.space_step,
+                          ca.max_intensity,
+                          ca.max_velocity,
+                          ca.friction_multiplier,
+                          ca.spring_multiplier,
+                          ca.driver_multiplier,
+                          ca.frequency_multiplier,
+                          ca.mass,
+                          ca.heat_inc,
+                          ca.acceleration_multiplier,
+                          ca.half_time_step,
+                          ca.frequency_factor};
   for (float p : params) {
     if (!std::isfinite(p)) return fail("a physical parameter is not finite");
   }

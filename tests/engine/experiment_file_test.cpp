@@ -230,7 +230,7 @@ TEST_F(ExperimentFileTest, EveryTruncationIsRefusedOrLoadsAValidPopulation) {
   pop.Changecount(2);
   pop.list[0]->Settype(kStandard);
   std::string text = ExperimentText(pop);
-  for (size_t cut = 0; cut < text.size(); cut += cut + 800 > text.size() ? 1 : 211) {
+  for (size_t cut = 0; cut<text.size(); cut += cut + 800> text.size() ? 1 : 211) {
     bool loaded = Load(other, text.substr(0, cut));
     ASSERT_EQ(other_host.messages.size(), loaded ? 0u : 1u) << cut;
     ASSERT_EQ(CheckPopulationValid(other), "") << cut;
@@ -240,9 +240,8 @@ TEST_F(ExperimentFileTest, EveryTruncationIsRefusedOrLoadsAValidPopulation) {
 TEST_F(ExperimentFileTest, SaveAndLoadFiles) {
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() /
-      ("tivra_experiment_file_" + std::string(::testing::UnitTest::GetInstance()
-                                                  ->current_test_info()
-                                                  ->name()));
+      ("tivra_experiment_file_" +
+       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::string path = (dir / "run.CAS").string();
