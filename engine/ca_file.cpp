@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <ostream>
@@ -597,6 +598,8 @@ void WriteCARecord(std::ostream& out, CA& ca) {
 bool ReadWholeFile(const std::string& filename, std::string& text, bool& too_large, size_t limit) {
   too_large = false;
   text.clear();
+  std::error_code ec;
+  if (std::filesystem::is_directory(filename, ec)) return false;
   std::ifstream in(filename, std::ios::binary);
   if (!in) return false;
   char buf[65536];

@@ -768,6 +768,10 @@ TEST_F(CAFileOnDiskTest, LoadFromFile) {
   EXPECT_EQ(host.messages[0].caption, "File Problems!");
   EXPECT_EQ(host.messages[0].icon, MsgIcon::Exclamation);
   EXPECT_EQ(Snapshot(*b), before);
+  host.messages.clear();
+  population.Loadindividual(dir.string(), b);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Can't open file!");
 
   // With breeding on, loading clears every score and restarts the cycle.
   population.breedflag = 1;
