@@ -103,8 +103,9 @@ double ParseRangeText(std::string_view text) {
       if (negative) exponent = -exponent;
     }
   }
-  const std::string number = (minus ? "-" : "") + (whole.empty() ? "0" : whole) + "." +
-                             (fraction.empty() ? "0" : fraction) + "e" + std::to_string(exponent);
+  std::string number = minus ? "-" : "";
+  number.append(whole.empty() ? "0" : whole).append(".");
+  number.append(fraction.empty() ? "0" : fraction).append("e").append(std::to_string(exponent));
   double value = 0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
@@ -347,10 +348,10 @@ void ExpLogic::FillGrid(const double* rampX, const double* rampY, int d, int hpa
         return DimX * c + DimX / 2 - (static_cast<int>(text.size()) * cw) / 2;
       };
       if (hparam != 0 && vparam != 0) {
-        const std::string first = "(" + FormatRange(rampX[i]) + ",";
+        const std::string first = std::string("(").append(FormatRange(rampX[i])).append(",");
         const int x = x_for(first);
         picture_.texts.push_back({x, y - lh, first});
-        picture_.texts.push_back({x, y, " " + FormatRange(rampY[i]) + ")"});
+        picture_.texts.push_back({x, y, std::string(" ").append(FormatRange(rampY[i])).append(")")});
       } else {
         const std::string text = FormatRange(hparam != 0 ? rampX[i] : rampY[i]);
         picture_.texts.push_back({x_for(text), y - lh, text});

@@ -10,5 +10,15 @@ set(TIVRA_PANEL_SOURCES
   panels/cycle.cpp
   panels/exp.h
   panels/exp.cpp
+  panels/qt_panel_view.h
+  panels/qt_panel_view.cpp
+  panels/params_panel.h
+  panels/params_panel.cpp
+  panels/zap_panel.h
+  panels/zap_panel.cpp
+  panels/cycle_panel.h
+  panels/cycle_panel.cpp
+  panels/exp_panel.h
+  panels/exp_panel.cpp
   panels/panels.cpp
 )

@@ -1,0 +1,20 @@
+#pragma once
+// The Breeding panel dialog (caption "Breeding").
+
+#include "app/panels/cycle.h"
+#include "app/panels/qt_panel_view.h"
+
+namespace tivra {
+
+class CyclePanel : public ControlPanel {
+ public:
+  CyclePanel(const PanelContext& context, QWidget* parent);
+
+ private:
+  CycleLogic logic_;
+};
+
+// The Breeding panel's state for the whole run.
+CycleState& CyclePanelState();
+
+}  // namespace tivra

@@ -1,0 +1,20 @@
+#pragma once
+// The Information Grid dialog (caption "Information Grid").
+
+#include "app/panels/exp.h"
+#include "app/panels/qt_panel_view.h"
+
+namespace tivra {
+
+class ExpPanel : public ControlPanel {
+ public:
+  ExpPanel(const PanelContext& context, QWidget* parent);
+
+ private:
+  ExpLogic logic_;
+};
+
+// The Information Grid's state for the whole run.
+ExpState& ExpPanelState();
+
+}  // namespace tivra

@@ -1,0 +1,20 @@
+#pragma once
+// The CAs panel dialog (caption "CAs").
+
+#include "app/panels/params.h"
+#include "app/panels/qt_panel_view.h"
+
+namespace tivra {
+
+class ParamsPanel : public ControlPanel {
+ public:
+  ParamsPanel(const PanelContext& context, QWidget* parent);
+
+ private:
+  ParamsLogic logic_;
+};
+
+// The CAs panel's state for the whole run.
+ParamsState& ParamsPanelState();
+
+}  // namespace tivra

@@ -1,0 +1,20 @@
+#pragma once
+// The World panel dialog (caption "World").
+
+#include "app/panels/qt_panel_view.h"
+#include "app/panels/zap.h"
+
+namespace tivra {
+
+class ZapPanel : public ControlPanel {
+ public:
+  ZapPanel(const PanelContext& context, QWidget* parent);
+
+ private:
+  ZapLogic logic_;
+};
+
+// The World panel's state for the whole run.
+ZapState& ZapPanelState();
+
+}  // namespace tivra
