@@ -359,20 +359,30 @@ TEST(RowPositions, CycleDownAndScrollUp) {
   }
 }
 
-TEST(RowPositions, ZoomedCycleDownCopiesTheNewestRowsAcrossTheWrap) {
-  SmallTile f;
-  f.pop->Setviewmode(kCycleDown);
-  f.wbm.Window().TakeDamage();
-  // Copies after ticks 3, 6 and 9; at 9 the picture has just wrapped to the top.
-  const Rect expected[] = {{1, 1, 38, 3}, {1, 4, 38, 6}, {1, 6, 38, 9}};
-  for (int t = 1; t <= 9; ++t) {
-    f.pop->Update_and_Show(f.wbm.Window());
-    const std::vector<Rect> damage = f.wbm.Window().TakeDamage();
-    if (t % 3 != 0) {
-      EXPECT_TRUE(damage.empty()) << t;
-    } else {
-      EXPECT_EQ(Bounds(damage), expected[t / 3 - 1]) << t;
-      EXPECT_TRUE(WindowShowsBitmap(f.wbm, expected[t / 3 - 1])) << t;
+TEST(ZoomedCopies, CopyTheFocusTileAsTheViewSays) {
+  const Rect none;
+  const Rect tile{1, 1, 38, 9};
+  struct {
+    int mode;
+    std::vector<Rect> copies;  // what each tick copies, empty for nothing
+  } cases[] = {
+      // Cycle down: the three newest rows; at tick 9 the picture has just
+      // wrapped to the top, so the bottom rows are copied.
+      {kCycleDown, {none, none, {1, 1, 38, 3}, none, none, {1, 4, 38, 6}, none, none, {1, 6, 38, 9}}},
+      {kScrollUp, {none, none, tile, none, none, tile}},
+      {kGraphView, {tile, tile, tile, tile}},
+  };
+  for (const auto& c : cases) {
+    SmallTile f;
+    f.pop->Setviewmode(c.mode);
+    f.wbm.Window().TakeDamage();
+    for (size_t t = 0; t < c.copies.size(); ++t) {
+      f.pop->Update_and_Show(f.wbm.Window());
+      const Rect& expected = c.copies[t];
+      EXPECT_EQ(Bounds(f.wbm.Window().TakeDamage()), expected) << c.mode << " tick " << t + 1;
+      if (!expected.Empty()) {
+        EXPECT_TRUE(WindowShowsBitmap(f.wbm, expected));
+      }
     }
   }
 }
