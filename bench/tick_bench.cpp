@@ -73,8 +73,8 @@ struct Population {
 };
 
 void Counters(benchmark::State& state, long cells) {
-  state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["ticks/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["cells/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * cells,
                                                  benchmark::Counter::kIsRate);
 }

@@ -248,8 +248,7 @@ int CAlist::Zoom(int onoff) {
 }
 
 void CAlist::Boxfocus(DC hdc, uint32_t color) {
-  WBM->PutRectangle(hdc, focus->minx - 1, focus->miny - 1, focus->maxx + 1, focus->maxy + 1,
-                    color);
+  WBM->PutRectangle(hdc, focus->minx - 1, focus->miny - 1, focus->maxx + 1, focus->maxy + 1, color);
 }
 
 int CAlist::Setfocus(DC hdc, CA* new_focus) {

@@ -94,8 +94,7 @@ void CA::Become_child_of(const CA* mom, const CA* dad) {
     Computeactual_lambda();
   } else {
     time_step = static_cast<float>((static_cast<double>(mom->time_step) + dad->time_step) / 2.0);
-    space_step =
-        static_cast<float>((static_cast<double>(mom->space_step) + dad->space_step) / 2.0);
+    space_step = static_cast<float>((static_cast<double>(mom->space_step) + dad->space_step) / 2.0);
     Adjust_acceleration_multiplier();
   }
 }

@@ -110,16 +110,17 @@ TEST_P(TileGeometry, MatchesLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, TileGeometry,
-    ::testing::Values(GeometryCase{"nine_first", 640, 480, 9, false, 0, 1, 1, 209, 156, 209, 156},
-                      GeometryCase{"nine_middle", 640, 480, 9, false, 4, 215, 162, 423, 317, 209, 156},
-                      GeometryCase{"nine_last", 640, 480, 9, false, 8, 429, 323, 637, 478, 209, 156},
-                      GeometryCase{"thirtysix_inner", 640, 480, 36, false, 7, 108, 81, 209, 155, 102, 75},
-                      GeometryCase{"thirtysix_last", 640, 480, 36, false, 35, 536, 401, 637, 475, 102, 75},
-                      GeometryCase{"zoomed", 640, 480, 9, true, 0, 1, 1, 638, 477, 638, 477},
-                      // Wider than a row buffer: clipped to W cells.
-                      GeometryCase{"zoomed_wider_than_rows", 5000, 300, 9, true, 0, 1, 1, W, 297, W, 297},
-                      // Too small for a tile: empty, never negative.
-                      GeometryCase{"too_small", 20, 20, 36, false, 35, 26, 26, 25, 25, 0, 0}),
+    ::testing::Values(
+        GeometryCase{"nine_first", 640, 480, 9, false, 0, 1, 1, 209, 156, 209, 156},
+        GeometryCase{"nine_middle", 640, 480, 9, false, 4, 215, 162, 423, 317, 209, 156},
+        GeometryCase{"nine_last", 640, 480, 9, false, 8, 429, 323, 637, 478, 209, 156},
+        GeometryCase{"thirtysix_inner", 640, 480, 36, false, 7, 108, 81, 209, 155, 102, 75},
+        GeometryCase{"thirtysix_last", 640, 480, 36, false, 35, 536, 401, 637, 475, 102, 75},
+        GeometryCase{"zoomed", 640, 480, 9, true, 0, 1, 1, 638, 477, 638, 477},
+        // Wider than a row buffer: clipped to W cells.
+        GeometryCase{"zoomed_wider_than_rows", 5000, 300, 9, true, 0, 1, 1, W, 297, W, 297},
+        // Too small for a tile: empty, never negative.
+        GeometryCase{"too_small", 20, 20, 36, false, 35, 26, 26, 25, 25, 0, 0}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(TileGeometry, MismatchedEdgeCountKeepsEveryTileInside) {
@@ -152,12 +153,12 @@ TEST(Picking, GapsAndOverlapsGoToTheLowerIndex) {
   PopulationFixture f;  // 9 CAs: tile 0 is x 1..209, y 1..156; tile 1 starts at x 215
   f.pop->focus = f.pop->list[4].get();
   const PickCase cases[] = {
-      {212, 50, 0},   // 3 pixels right of tile 0 and 3 left of tile 1
-      {214, 50, 0},   // within reach of both: the lower index wins
-      {215, 50, 1},   // inside tile 1
-      {50, 161, 0},   // 5 below tile 0
-      {50, 162, 3},   // inside tile 3
-      {-5, 50, -1},   // beyond every reach
+      {212, 50, 0},  // 3 pixels right of tile 0 and 3 left of tile 1
+      {214, 50, 0},  // within reach of both: the lower index wins
+      {215, 50, 1},  // inside tile 1
+      {50, 161, 0},  // 5 below tile 0
+      {50, 162, 3},  // inside tile 3
+      {-5, 50, -1},  // beyond every reach
       {700, 50, -1},
   };
   for (const PickCase& c : cases) {
@@ -203,17 +204,16 @@ TEST_P(CountChange, ClampsRelaysAndClears) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CountChange,
-    ::testing::Values(CountCase{"same", 9, false, 9, 0, 9, 3},
-                      CountCase{"below_one", 9, false, 0, 1, 1, 1},
-                      CountCase{"above_max", 9, false, 100, 1, 36, 6},
-                      CountCase{"not_square", 9, false, 5, 1, 5, 2},
-                      CountCase{"bump_at_max", 36, true, 1, 0, 36, 6},
-                      CountCase{"bump_down_from_four", 4, true, -1, 1, 1, 1},
-                      CountCase{"bump_up_from_nine", 9, true, 1, 1, 16, 4},
-                      CountCase{"bump_down_from_one", 1, true, -1, 0, 1, 1}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CountChange,
+                         ::testing::Values(CountCase{"same", 9, false, 9, 0, 9, 3},
+                                           CountCase{"below_one", 9, false, 0, 1, 1, 1},
+                                           CountCase{"above_max", 9, false, 100, 1, 36, 6},
+                                           CountCase{"not_square", 9, false, 5, 1, 5, 2},
+                                           CountCase{"bump_at_max", 36, true, 1, 0, 36, 6},
+                                           CountCase{"bump_down_from_four", 4, true, -1, 1, 1, 1},
+                                           CountCase{"bump_up_from_nine", 9, true, 1, 1, 16, 4},
+                                           CountCase{"bump_down_from_one", 1, true, -1, 0, 1, 1}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(CountChange, ShrinkingMovesAHiddenFocusToTheFirstCA) {
   struct {
@@ -368,7 +368,8 @@ TEST(ZoomedCopies, CopyTheFocusTileAsTheViewSays) {
   } cases[] = {
       // Cycle down: the three newest rows; at tick 9 the picture has just
       // wrapped to the top, so the bottom rows are copied.
-      {kCycleDown, {none, none, {1, 1, 38, 3}, none, none, {1, 4, 38, 6}, none, none, {1, 6, 38, 9}}},
+      {kCycleDown,
+       {none, none, {1, 1, 38, 3}, none, none, {1, 4, 38, 6}, none, none, {1, 6, 38, 9}}},
       {kScrollUp, {none, none, tile, none, none, tile}},
       {kGraphView, {tile, tile, tile, tile}},
   };
@@ -473,8 +474,7 @@ TEST(Seeding, ZoomedSeedsOnlyTheFocus) {
     for (int i = 0; i < 10; ++i) before.emplace_back(f.ca(i).source_row, f.ca(i).source_row + 100);
     f.pop->Seed();
     for (int i = 0; i < 10; ++i) {
-      const bool changed =
-          !std::equal(before[i].begin(), before[i].end(), f.ca(i).source_row);
+      const bool changed = !std::equal(before[i].begin(), before[i].end(), f.ca(i).source_row);
       const bool expected = i < 9 && (!zoomed || i == 2);
       EXPECT_EQ(changed, expected) << "zoomed " << zoomed << " CA " << i;
     }

@@ -68,11 +68,11 @@ TEST(Sortfitness, RandomStartOrderBreaksTies) {
 
 // What a place of the ranking holds after Evolve.
 enum class After {
-  kSame,      // its own constant table
-  kBest,      // the best CA's table (all 0)
-  kElite,     // an elite table (all 0 or all 1)
-  kCrossed,   // one cut between the two elite tables
-  kZapped,    // a new random table
+  kSame,     // its own constant table
+  kBest,     // the best CA's table (all 0)
+  kElite,    // an elite table (all 0 or all 1)
+  kCrossed,  // one cut between the two elite tables
+  kZapped,   // a new random table
 };
 
 struct EvolveCase {
@@ -136,18 +136,34 @@ TEST_P(EvolveCycle, ReplacesTheWeakAndZapsTheWorst) {
 using A = After;
 INSTANTIATE_TEST_SUITE_P(
     Cases, EvolveCycle,
-    ::testing::Values(
-        EvolveCase{"nine_zap", 9, 0, {A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kZapped, A::kZapped, A::kZapped}},
-        EvolveCase{"nine_clone", 9, 1, {A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kElite, A::kElite, A::kZapped}},
-        EvolveCase{"nine_breed", 9, 2, {A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kCrossed, A::kCrossed, A::kZapped}},
-        EvolveCase{"nine_other_method", 9, 3, {A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kZapped}},
-        // One elite CA: it is crossed with itself.
-        EvolveCase{"five_breed", 5, 2, {A::kSame, A::kSame, A::kSame, A::kBest, A::kZapped}},
-        // No elite: the loop starts at place 0, the best CA is its own parent.
-        EvolveCase{"three_zap", 3, 0, {A::kZapped, A::kZapped, A::kZapped}},
-        EvolveCase{"three_clone", 3, 1, {A::kSame, A::kBest, A::kZapped}},
-        EvolveCase{"three_breed", 3, 2, {A::kBest, A::kBest, A::kZapped}},
-        EvolveCase{"one", 1, 2, {A::kZapped}}),
+    ::testing::Values(EvolveCase{"nine_zap",
+                                 9,
+                                 0,
+                                 {A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kSame,
+                                  A::kZapped, A::kZapped, A::kZapped}},
+                      EvolveCase{"nine_clone",
+                                 9,
+                                 1,
+                                 {A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kSame,
+                                  A::kElite, A::kElite, A::kZapped}},
+                      EvolveCase{"nine_breed",
+                                 9,
+                                 2,
+                                 {A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kSame,
+                                  A::kCrossed, A::kCrossed, A::kZapped}},
+                      EvolveCase{"nine_other_method",
+                                 9,
+                                 3,
+                                 {A::kSame, A::kSame, A::kSame, A::kSame, A::kSame, A::kSame,
+                                  A::kSame, A::kSame, A::kZapped}},
+                      // One elite CA: it is crossed with itself.
+                      EvolveCase{
+                          "five_breed", 5, 2, {A::kSame, A::kSame, A::kSame, A::kBest, A::kZapped}},
+                      // No elite: the loop starts at place 0, the best CA is its own parent.
+                      EvolveCase{"three_zap", 3, 0, {A::kZapped, A::kZapped, A::kZapped}},
+                      EvolveCase{"three_clone", 3, 1, {A::kSame, A::kBest, A::kZapped}},
+                      EvolveCase{"three_breed", 3, 2, {A::kBest, A::kBest, A::kZapped}},
+                      EvolveCase{"one", 1, 2, {A::kZapped}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(EvolveCycle, BreedingTakesTwoDifferentParents) {
@@ -253,7 +269,8 @@ TEST(Crossover, ChildTakesTheMotherTypeSizeAndColours) {
   EXPECT_EQ(child.Getradius(), 2);
   EXPECT_EQ(child.Getstates(), 4);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_TRUE(child.colortable[i] == mom.colortable[i] || child.colortable[i] == dad.colortable[i])
+    EXPECT_TRUE(child.colortable[i] == mom.colortable[i] ||
+                child.colortable[i] == dad.colortable[i])
         << i;
   }
   for (int i = 0; i < child.nabeoptions; ++i) {
@@ -299,8 +316,8 @@ struct MutateCase {
 
 TEST(Mutate, FlipsAFractionOfTheTableAndScalesTheParameters) {
   const MutateCase cases[] = {
-      {kStandard, 1, 2, 0.1f, 1},      // 0.8 flips round down to 0, raised to 1
-      {kStandard, 3, 4, 0.1f, 1638},   // 1638.4
+      {kStandard, 1, 2, 0.1f, 1},     // 0.8 flips round down to 0, raised to 1
+      {kStandard, 3, 4, 0.1f, 1638},  // 1638.4
       {kReversible, 1, 8, 0.5f, 256},
       {kWaveEquation, 1, 256, 0.1f, 25},
   };
@@ -342,8 +359,8 @@ TEST(Mutate, FlipsAFractionOfTheTableAndScalesTheParameters) {
 TEST(Settings, BreedCycleLimits) {
   struct {
     int start, updown, expected;
-  } cases[] = {{50, -1, 50}, {10000, 1, 10000}, {600, 1, 650}, {600, 0, 550}, {9980, 1, 10000},
-               {20, -1, 50}};
+  } cases[] = {{50, -1, 50},  {10000, 1, 10000}, {600, 1, 650},
+               {600, 0, 550}, {9980, 1, 10000},  {20, -1, 50}};
   for (const auto& c : cases) {
     PopulationFixture f(100, 100);
     f.pop->breedcycle = static_cast<uint16_t>(c.start);
@@ -358,10 +375,10 @@ TEST(Settings, MutationStrengthSteps) {
     int updown;
     float expected;
   } cases[] = {
-      {0.1f, 1, 0.11f},  {0.1f, -1, 0.09f},   {0.2f, 1, 0.3f},    {0.2f, -1, 0.1f},
-      {0.85f, 1, 0.9f},  {0.9f, 1, 0.9f},     {0.19f, 1, 0.2f},   {0.05f, -1, 0.04f},
-      {0.02f, -1, 0.01f}, {0.01f, -1, 0.009f}, {0.009f, 1, 0.01f}, {0.01f, 1, 0.02f},
-      {0.09f, 1, 0.1f},  {0.001f, -1, 0.001f}, {0.002f, -1, 0.001f},
+      {0.1f, 1, 0.11f},   {0.1f, -1, 0.09f},    {0.2f, 1, 0.3f},      {0.2f, -1, 0.1f},
+      {0.85f, 1, 0.9f},   {0.9f, 1, 0.9f},      {0.19f, 1, 0.2f},     {0.05f, -1, 0.04f},
+      {0.02f, -1, 0.01f}, {0.01f, -1, 0.009f},  {0.009f, 1, 0.01f},   {0.01f, 1, 0.02f},
+      {0.09f, 1, 0.1f},   {0.001f, -1, 0.001f}, {0.002f, -1, 0.001f},
   };
   for (const auto& c : cases) {
     PopulationFixture f(100, 100);
