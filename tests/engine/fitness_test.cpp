@@ -1,0 +1,286 @@
+// Fitness: the entropy of a counting window with its reward, and the stripe
+// test with its reactions.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ca.h"
+#include "engine/calist.h"
+#include "engine/random.h"
+#include "tests/engine/population_fixture.h"
+
+namespace tivra {
+namespace {
+
+class FitnessTest : public ::testing::Test {
+ protected:
+  FitnessTest() : ca(world.ca(1)) {
+    testing::MakeDigital(ca, kStandard, 1, 4);  // 64 codes
+    ca.horz_count = 100;
+    ca.Resetfreq();
+    world.pop->breedflag = 0;
+  }
+
+  // A window in which `codes` codes (0, 1, ...) each occur `each` times.
+  void Window(int codes, uint32_t each) {
+    ca.Resetfreq();
+    for (int c = 0; c < codes; ++c) ca.freqlookup[c] = each;
+    ca.cellcount = static_cast<int32_t>(codes * each);
+  }
+
+  testing::PopulationFixture world;
+  CA& ca;
+};
+
+// --- entropy --------------------------------------------------------------
+
+struct EntropyCase {
+  int radius, states;
+  int codes;  // equally frequent codes in the window; -1: all of them
+  double entropy;
+};
+
+class EntropyWindows : public FitnessTest, public ::testing::WithParamInterface<EntropyCase> {};
+
+TEST_P(EntropyWindows, NormalisedByTheCodeSpace) {
+  const EntropyCase& c = GetParam();
+  testing::MakeDigital(ca, kStandard, c.radius, c.states);
+  Window(c.codes < 0 ? ca.nabeoptions : c.codes, 7);
+  ca.Entropy();
+  EXPECT_NEAR(ca.Getentropy(), c.entropy, 1e-12);
+  EXPECT_EQ(ca.cellcount, 0);
+  EXPECT_EQ(std::count(ca.freqlookup.get(), ca.freqlookup.get() + ca.nabeoptions, 0u),
+            ca.nabeoptions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EntropyWindows,
+                         ::testing::Values(EntropyCase{1, 4, 1, 0.0}, EntropyCase{1, 4, -1, 1.0},
+                                           EntropyCase{1, 4, 8, 0.5},  // ln 8 / ln 64
+                                           EntropyCase{3, 4, -1, 1.0},
+                                           EntropyCase{1, 2, 2, 1.0 / 3.0}));
+
+TEST_F(FitnessTest, EmptyWindowGivesZeroAndTouchesNothingElse) {
+  world.pop->breedflag = 1;
+  ca.entropy = 0.7;
+  ca.score = 5;
+  ca.freqlookup[3] = 2;
+  ca.cellcount = 0;
+  ca.Entropy();
+  EXPECT_EQ(ca.entropy, 0.0);
+  EXPECT_EQ(ca.freqlookup[3], 2u);
+  EXPECT_EQ(ca.score, 5);
+}
+
+// The reward is bonus * (1 - |target - entropy|), paid only while breeding.
+// With counting off the last entropy stands and is paid again.
+TEST_F(FitnessTest, ScoreRewardsTheDistanceToTheTarget) {
+  struct Case {
+    double entropy;
+    uint8_t breeding;
+    double gain;
+  };
+  const Case cases[] = {{0.5, 1, 200.0}, {0.2, 1, 140.0}, {0.8, 1, 140.0},
+                        {0.0, 1, 100.0}, {1.0, 1, 100.0}, {0.2, 0, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("entropy " + std::to_string(c.entropy));
+    world.pop->breedflag = c.breeding;
+    ca.entropyflag = 0;
+    ca.entropy = c.entropy;
+    ca.score = 10;
+    ca.cellcount = 44;
+    ca.freqlookup[0] = 44;
+    ca.Entropy();
+    EXPECT_EQ(ca.entropy, c.entropy);
+    EXPECT_DOUBLE_EQ(ca.score, 10 + c.gain);
+    EXPECT_EQ(ca.cellcount, 0);
+    EXPECT_EQ(ca.freqlookup[0], 0u);
+  }
+}
+
+TEST_F(FitnessTest, WindowRefreshesThePanelsOnlyForTheFocus) {
+  for (int i : {0, 1}) {
+    CA& other = world.ca(i);
+    other.Resetfreq();
+    other.cellcount = 5;
+    other.freqlookup[0] = 5;
+    update_flag = 0;
+    other.Entropy();
+    EXPECT_EQ(update_flag, world.pop->FocusCA() == &other ? 1 : 0) << "CA " << i;
+  }
+}
+
+// --- stripes ------------------------------------------------------------------
+
+class StripeTest : public FitnessTest {
+ protected:
+  StripeTest() {
+    testing::MakeDigital(ca, kStandard, 1, 2);
+    ca.horz_count = 64;
+    world.pop->breedflag = 1;
+    ca.fail_stripe = -100;
+    ca.score = 0;
+    // Fifteen older rows of noise, none a shifted copy of another.
+    rseed(2024);
+    for (int slot = 0; slot < 16; ++slot) {
+      for (int i = 0; i < W; ++i) ca.rowbuffer[slot][i] = static_cast<uint8_t>(Random(2));
+    }
+    SetNewest(15);
+  }
+
+  void SetNewest(int slot) {
+    ca.sourcerowindex = static_cast<uint8_t>(slot);
+    ca.targetrowindex = static_cast<uint8_t>((slot + 1) % 16);
+    ca.source_row = ca.rowbuffer[slot].get();
+    ca.target_row = ca.rowbuffer[(slot + 1) % 16].get();
+  }
+
+  // The newest row becomes the row `age` rows older, read `shift` cells on.
+  void Repeat(int age, int shift) {
+    const int n = ca.horz_count;
+    const uint8_t* older = ca.rowbuffer[ca.sourcerowindex - age].get();
+    for (int i = 0; i < n; ++i) ca.source_row[i] = older[(((i + shift) % n) + n) % n];
+  }
+
+  bool Charged() {
+    ca.score = 0;
+    ca.Avoidstripes();
+    return ca.score == ca.fail_stripe;
+  }
+};
+
+TEST_F(StripeTest, NoiseIsNoStripe) { EXPECT_FALSE(Charged()); }
+
+TEST_F(StripeTest, UniformInsideIgnoringTheEdges) {
+  struct Case {
+    int radius;
+    bool edges_differ;
+    bool inside_differs;
+    bool stripe;
+  };
+  const Case cases[] = {{1, true, false, true}, {3, true, false, true}, {1, false, true, false},
+                        {3, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("radius " + std::to_string(c.radius));
+    ca.radius = static_cast<int16_t>(c.radius);
+    const int n = ca.horz_count;
+    std::fill_n(ca.source_row, n, 1);
+    if (c.edges_differ) {
+      for (int k = 0; k < c.radius; ++k) ca.source_row[k] = ca.source_row[n - 1 - k] = 0;
+    }
+    if (c.inside_differs) ca.source_row[c.radius] = 0;  // the first cell examined
+    EXPECT_EQ(Charged(), c.stripe);
+  }
+}
+
+// A row repeats an older one shifted by at most radius cells per row of age.
+TEST_F(StripeTest, ShiftedRepeatWithinTheLightCone) {
+  struct Case {
+    int radius, age, shift;
+    bool stripe;
+  };
+  const Case cases[] = {{1, 3, 3, true},   {1, 3, -3, true}, {1, 3, 4, false},
+                        {1, 3, -4, false}, {1, 1, 0, true},  {1, 15, 15, true},
+                        {1, 15, 16, false}, {2, 2, 4, true}, {2, 2, -5, false},
+                        {1, 3, 64 + 3, true}};  // the ring: 67 is 3 cells on
+  for (const Case& c : cases) {
+    SCOPED_TRACE("radius " + std::to_string(c.radius) + " age " + std::to_string(c.age) +
+                 " shift " + std::to_string(c.shift));
+    ca.radius = static_cast<int16_t>(c.radius);
+    Repeat(c.age, c.shift);
+    EXPECT_EQ(Charged(), c.stripe);
+  }
+}
+
+// Only the rows older than the newest in the ring are compared.
+TEST_F(StripeTest, ComparesOnlyOlderSlots) {
+  SetNewest(5);
+  const uint8_t* later = ca.rowbuffer[9].get();
+  std::copy(later, later + W, ca.source_row);
+  EXPECT_FALSE(Charged());
+  Repeat(5, 0);  // slot 0
+  EXPECT_TRUE(Charged());
+}
+
+// Narrow tiles: every cell is an edge cell, so the uniform test finds a
+// stripe without reading past the row; the reaction stays safe.
+TEST_F(StripeTest, NarrowTileIsAStripe) {
+  for (int width : {0, 1, 2}) {
+    ca.horz_count = static_cast<int16_t>(width);
+    EXPECT_TRUE(Charged()) << width;
+  }
+}
+
+struct ReactionCase {
+  const char* name;
+  int type;
+  uint8_t kill, reseed, breeding;
+  double fail_stripe;
+  bool looks;     // the test runs at all
+  bool new_rule;  // Lambdalookup ran
+  bool seeded;    // Seed ran
+  double charge;  // added to the score
+};
+
+class StripeReactions : public StripeTest, public ::testing::WithParamInterface<ReactionCase> {};
+
+TEST_P(StripeReactions, OnAUniformRow) {
+  const ReactionCase& c = GetParam();
+  testing::MakeDigital(ca, c.type, 1, 2);
+  ca.horz_count = 64;
+  SetNewest(15);
+  std::fill_n(ca.source_row, W, 0);
+  world.pop->stripekillflag = c.kill;
+  world.pop->stripeseedflag = c.reseed;
+  world.pop->breedflag = c.breeding;
+  ca.fail_stripe = c.fail_stripe;
+  ca.score = 3;
+  ca.cellcount = 11;
+  const float time_step = ca.time_step;
+  const uint16_t reg = shiftregister;
+  const bool focus = world.pop->FocusCA() == &ca;
+  update_flag = 0;
+
+  ca.Avoidstripes();
+
+  EXPECT_EQ(ca.time_step != time_step, c.new_rule);
+  EXPECT_EQ(ca.sourcerowindex == 0, c.seeded);
+  EXPECT_DOUBLE_EQ(ca.score, 3 + c.charge);
+  EXPECT_EQ(ca.cellcount == 0, c.new_rule || c.seeded);
+  EXPECT_EQ(shiftregister != reg, c.new_rule || c.seeded);
+  EXPECT_EQ(update_flag, focus && c.looks ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StripeReactions,
+    ::testing::Values(
+        ReactionCase{"Charge", kStandard, 0, 0, 1, -100, true, false, false, -100},
+        ReactionCase{"KillInsteadOfCharge", kStandard, 1, 0, 1, -100, true, true, false, 0},
+        ReactionCase{"KillWithoutBreeding", kStandard, 1, 0, 0, -100, true, true, false, 0},
+        ReactionCase{"SeedAndCharge", kStandard, 0, 1, 1, -100, true, false, true, -100},
+        ReactionCase{"SeedAndKill", kStandard, 1, 1, 1, -100, true, true, true, 0},
+        ReactionCase{"ReversibleIsNeverSeeded", kReversible, 0, 1, 1, -100, true, false, false,
+                     -100},
+        ReactionCase{"RaisedScore", kStandard, 0, 0, 1, 10, true, false, false, 10},
+        ReactionCase{"NothingWhenBreedingChargesZero", kStandard, 0, 0, 1, 0, false, false, false,
+                     0},
+        ReactionCase{"NothingWhenAllOff", kStandard, 0, 0, 0, -100, false, false, false, 0}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// The reaction refreshes the panels when the CA is the focus.
+TEST_F(StripeTest, RefreshesThePanelsForTheFocus) {
+  CA& focus = *world.pop->FocusCA();
+  testing::MakeDigital(focus, kStandard, 1, 2);
+  focus.fail_stripe = -100;
+  std::fill_n(focus.source_row, W, 1);
+  update_flag = 0;
+  focus.Avoidstripes();
+  EXPECT_EQ(update_flag, 1);
+}
+
+}  // namespace
+}  // namespace tivra
