@@ -260,11 +260,16 @@ void MainWindow::BuildStatusBar() {
   seed_label_ = new QLabel(this);
   type_label_ = new QLabel(this);
   paused_label_ = new QLabel(this);
-  statusBar()->addWidget(ticks_label_);
-  statusBar()->addWidget(rate_label_);
-  statusBar()->addWidget(seed_label_);
-  statusBar()->addWidget(type_label_, 1);
-  statusBar()->addPermanentWidget(paused_label_);
+  // The texts must never widen the window: a resize lays the tiles out
+  // again, which restarts the picture and resumes a paused run.
+  for (QLabel* label : {ticks_label_, rate_label_, seed_label_, type_label_, paused_label_}) {
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  statusBar()->addWidget(ticks_label_, 3);
+  statusBar()->addWidget(rate_label_, 3);
+  statusBar()->addWidget(seed_label_, 3);
+  statusBar()->addWidget(type_label_, 4);
+  statusBar()->addPermanentWidget(paused_label_, 2);
   statusBar()->setSizeGripEnabled(true);
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -545,6 +546,57 @@ TEST_F(MainWindowTest, PanelCommandsOpenPlaceAndClosePanels) {
   }
   window_->close();
   for (const PanelEntry& entry : entries) EXPECT_EQ(window_->PanelHandle(entry.command), nullptr);
+}
+
+TEST_F(MainWindowTest, PictureStaysCrispOnAHighDensityScreen) {
+  // Rendered at two device pixels per logical pixel, the one-pixel grey
+  // divider at x = 212 must become exactly two grey device columns.
+  QImage image(kClientW * 2, kClientH * 2, QImage::Format_RGB32);
+  image.setDevicePixelRatio(2.0);
+  image.fill(Qt::red);
+  window_->View()->render(&image);
+  const int y = 2 * 50;
+  EXPECT_EQ(image.pixel(423, y) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(image.pixel(424, y) & 0xFFFFFF, 0x808080u);
+  EXPECT_EQ(image.pixel(425, y) & 0xFFFFFF, 0x808080u);
+  EXPECT_EQ(image.pixel(426, y) & 0xFFFFFF, 0x000000u);
+}
+
+// Odd client sizes: a window too small for the tiles' rules, and one larger
+// than the drawing surface. Every tick must stay inside the rows and the
+// bitmap (the sanitizer build checks that), and the layout inside the surface.
+TEST_F(MainWindowTest, OddClientSizesKeepTheTicksSafe) {
+  const int bw = window_->Bitmap()->Width();
+  const int bh = window_->Bitmap()->Height();
+  struct Case {
+    QSize view;
+    int count;
+  };
+  for (const Case c : {Case{{40, 40}, 36}, Case{{40, 40}, 1}, Case{{90, 60}, 9},
+                       Case{{bw + 100, bh + 50}, 4}, Case{{bw + 100, bh + 50}, 36}}) {
+    SCOPED_TRACE(c.view.width());
+    window_->View()->setFixedSize(c.view);
+    QApplication::processEvents();
+    Pop().Changecount(c.count);
+    const ClientSize area = window_->ClientArea();
+    EXPECT_EQ(area.width, std::min(c.view.width(), bw));
+    EXPECT_EQ(area.height, std::min(c.view.height(), bh));
+    for (int type : {kStandard, kReversible, kWaveEquation2, kFermiPastaUlam}) {
+      Pop().SetAllType(static_cast<uint8_t>(type));
+      Pop().Changeradiusandstates(type == kStandard ? 6 : 3, 2);
+      Run(6);
+    }
+    for (int i = 0; i < Pop().Count(); ++i) {
+      const CA* ca = Pop().GetCA(i);
+      EXPECT_LE(ca->maxx, bw - 1);
+      EXPECT_LE(ca->maxy, bh - 1);
+    }
+    Click(Qt::LeftButton, QPoint(5, 5));
+    Click(Qt::LeftButton, QPoint(5, 5));
+    Run(3);
+    Click(Qt::RightButton, QPoint(5, 5));
+    Run(3);
+  }
 }
 
 TEST(PanelPosition, StaysUpToTenPixelsBeyondTheScreen) {
