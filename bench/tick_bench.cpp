@@ -129,6 +129,21 @@ void BM_RowSteps(benchmark::State& state) {
   state.SetLabel(kRuleNames[rules]);
 }
 
+// The drawing step alone (CA::Show: the row drawn in the view, the ring
+// advance and the fitness triggers), without the row computation: what the
+// tick adds to the bare row steps in cycle down and wire view.
+void BM_ShowOnly(benchmark::State& state) {
+  const int rules = static_cast<int>(state.range(0));
+  Population p(rules, static_cast<int>(state.range(1)));
+  WindowSurface& dc = p.wbm.Window();
+  for (auto _ : state) {
+    for (int i = 0; i < kMaxCAs; ++i) p.pop->list[i]->Show(dc);
+    benchmark::DoNotOptimize(dc.TakeDamage());
+  }
+  Counters(state, p.cells);
+  state.SetLabel(kRuleNames[rules]);
+}
+
 long AreaBytes(const Rect& r) {
   return static_cast<long>(r.right - r.left + 1) * (r.bottom - r.top + 1) *
          static_cast<long>(sizeof(uint32_t));
@@ -201,6 +216,11 @@ void TickArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RowSteps)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Tick)->Apply(TickArgs)->ArgNames({"rules", "view"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowOnly)
+    ->Args({0, kCycleDown})
+    ->Args({0, kWireView})
+    ->ArgNames({"rules", "view"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyTiledArea)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlitTiledArea)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BumpupAllTiles)->Unit(benchmark::kMicrosecond);
