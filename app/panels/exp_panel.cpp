@@ -15,11 +15,7 @@ ExpState& ExpPanelState() {
 
 namespace {
 
-QLineEdit* RangeBox() {
-  auto* edit = new QLineEdit;
-  edit->setMaxLength(31);
-  return edit;
-}
+QLineEdit* RangeBox() { return new QLineEdit; }
 
 }  // namespace
 

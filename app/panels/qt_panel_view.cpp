@@ -228,6 +228,14 @@ ControlPanel::ControlPanel(QWidget* parent, const QString& caption) : Panel(pare
       [this](int id, Notify notify) { Dispatch(PanelMessage::Command, id, notify); });
 }
 
+ControlPanel::~ControlPanel() {
+  // The controls outlive the view and the logic by a little: nothing they
+  // report while they are taken down may reach either.
+  procedure_ = nullptr;
+  view_.SetCommandHandler(nullptr);
+  for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+}
+
 bool ControlPanel::Dispatch(PanelMessage message, int id, Notify notify) {
   return procedure_ ? procedure_(message, id, notify) : false;
 }

@@ -109,6 +109,7 @@ class ControlPanel : public Panel {
   using Procedure = std::function<bool(PanelMessage, int, Notify)>;
 
   ControlPanel(QWidget* parent, const QString& caption);
+  ~ControlPanel() override;
   void Refresh() override { Dispatch(PanelMessage::Command, kRefreshCommand, Notify::None); }
   QtPanelView& View() { return view_; }
 
