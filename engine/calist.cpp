@@ -215,7 +215,7 @@ void CAlist::Seed() {
 }
 
 int CAlist::Changecount(int icount) {
-  icount = std::clamp(icount, 1, std::min(kMaxCAs, built));
+  icount = std::clamp(icount, 1, std::max(1, std::min(kMaxCAs, built)));
   if (icount == count) return 0;
   const int oldcount = count;
   count = static_cast<int16_t>(icount);
