@@ -42,8 +42,8 @@ void PlainRow(CA& ca, bool reversible) {
   const uint8_t* lookup = ca.lookup.get();
   uint32_t* freq = ca.freqlookup.get();
   auto put = [&](int i, uint16_t code) {
-    dst[i] = reversible ? static_cast<uint8_t>((lookup[code] + s - past[i]) & (s - 1))
-                        : lookup[code];
+    dst[i] =
+        reversible ? static_cast<uint8_t>((lookup[code] + s - past[i]) & (s - 1)) : lookup[code];
     if (ca.entropyflag) {
       ca.cellcount += 1;
       freq[code] += 1;

@@ -199,7 +199,7 @@ void RowKernel(CA& ca) {
 
   int next = 0;
   if (part > r && part >= 2 * kGroup) {
-    uint16_t (&partial)[kChains - 1][kPartialStride] = Partials().counts;
+    uint16_t(&partial)[kChains - 1][kPartialStride] = Partials().counts;
     // c_k is the code of the cell its part computes next.
     size_t c0 = code;
     size_t c1 = InnerCode(src, part, r, sb, mask);

@@ -123,15 +123,14 @@ TEST_P(Rule90Test, SingleCellSpreadsToItsNeighbours) {
   EXPECT_EQ(ca->cellcount, c.width);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Rule90Test,
-    ::testing::Values(Rule90Case{"LeftEdgeOpen", 101, 0, 0, {1}},
-                      Rule90Case{"LeftEdgeRing", 101, 1, 0, {1, 100}},
-                      Rule90Case{"RightEdgeOpen", 101, 0, 100, {99}},
-                      Rule90Case{"RightEdgeRing", 101, 1, 100, {0, 99}},
-                      Rule90Case{"NarrowestRing", 3, 1, 0, {1, 2}},
-                      Rule90Case{"MiddleWide", 1000, 0, 500, {499, 501}}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Rule90Test,
+                         ::testing::Values(Rule90Case{"LeftEdgeOpen", 101, 0, 0, {1}},
+                                           Rule90Case{"LeftEdgeRing", 101, 1, 0, {1, 100}},
+                                           Rule90Case{"RightEdgeOpen", 101, 0, 100, {99}},
+                                           Rule90Case{"RightEdgeRing", 101, 1, 100, {0, 99}},
+                                           Rule90Case{"NarrowestRing", 3, 1, 0, {1, 2}},
+                                           Rule90Case{"MiddleWide", 1000, 0, 500, {499, 501}}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // From a single middle cell rule 90 draws Pascal's triangle modulo 2, on
 // every path through the row (the fast parts and the plain ends).
@@ -192,7 +191,7 @@ struct Size {
 
 // Rows 0 to 10 of the presets: every accepted digital size.
 const Size kSizes[] = {{1, 2}, {1, 4}, {1, 8}, {1, 16}, {2, 2}, {2, 4},
-                       {3, 2}, {3, 4}, {4, 2}, {5, 2}, {6, 2}};
+                       {3, 2}, {3, 4}, {4, 2}, {5, 2},  {6, 2}};
 
 class FastRowTest : public ::testing::TestWithParam<std::tuple<int, Size>> {};
 
@@ -223,8 +222,8 @@ TEST_P(FastRowTest, EqualsThePlainLoop) {
         for (int slot = 0; slot < 16; ++slot) {
           // The same random rows in both, and a marker past the tile's end.
           for (int i = 0; i < W; ++i) {
-            fast->rowbuffer[slot][i] = static_cast<uint8_t>(
-                i < width ? Random(static_cast<uint16_t>(size.states)) : 0xA5);
+            fast->rowbuffer[slot][i] =
+                static_cast<uint8_t>(i < width ? Random(static_cast<uint16_t>(size.states)) : 0xA5);
           }
           std::memcpy(plain->rowbuffer[slot].get(), fast->rowbuffer[slot].get(), W);
         }
@@ -256,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(AllSizes, FastRowTest,
                          [](const auto& tp) {
                            const Size s = std::get<1>(tp.param);
                            return std::string(std::get<0>(tp.param) == kStandard ? "Standard"
-                                                                                   : "Reversible") +
+                                                                                 : "Reversible") +
                                   "R" + std::to_string(s.radius) + "S" + std::to_string(s.states);
                          });
 
@@ -300,8 +299,8 @@ TEST(NarrowTile, IsNotUpdated) {
   struct Case {
     int type, radius, states, width;
   };
-  const Case cases[] = {{kStandard, 1, 2, 2},  {kStandard, 3, 4, 6}, {kReversible, 6, 2, 12},
-                        {kStandard, 1, 2, 0},  {kReversible, 1, 4, 0}, {kStandard, 2, 2, -3}};
+  const Case cases[] = {{kStandard, 1, 2, 2}, {kStandard, 3, 4, 6},   {kReversible, 6, 2, 12},
+                        {kStandard, 1, 2, 0}, {kReversible, 1, 4, 0}, {kStandard, 2, 2, -3}};
   for (const Case& c : cases) {
     SCOPED_TRACE("radius " + std::to_string(c.radius) + " width " + std::to_string(c.width));
     testing::MakeDigital(ca, c.type, c.radius, c.states);
@@ -354,8 +353,11 @@ TEST(Reverse, RunsBackToTheStart) {
     int radius, states, width, steps;
     uint8_t wrap;
   };
-  const Case cases[] = {{1, 2, 101, 1, 1}, {1, 2, 101, 16, 0}, {2, 4, 1000, 37, 1},
-                        {3, 4, 211, 5, 0}, {1, 16, 64, 100, 1}};
+  const Case cases[] = {{1, 2, 101, 1, 1},
+                        {1, 2, 101, 16, 0},
+                        {2, 4, 1000, 37, 1},
+                        {3, 4, 211, 5, 0},
+                        {1, 16, 64, 100, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE("radius " + std::to_string(c.radius) + " steps " + std::to_string(c.steps));
     rseed(99);
@@ -458,7 +460,7 @@ TEST(Lambdalookup, RefreshesThePanelsOnlyForTheFocus) {
 struct LambdaCase {
   const char* name;
   double start;
-  bool set;      // Setlambda(value) instead of Changelambda(value)
+  bool set;  // Setlambda(value) instead of Changelambda(value)
   float value;
   double lambda;  // the new lambda
   bool raises;    // only zero entries may change, one draw each

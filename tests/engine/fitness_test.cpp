@@ -162,7 +162,9 @@ TEST_F(StripeTest, UniformInsideIgnoringTheEdges) {
     bool inside_differs;
     bool stripe;
   };
-  const Case cases[] = {{1, true, false, true}, {3, true, false, true}, {1, false, true, false},
+  const Case cases[] = {{1, true, false, true},
+                        {3, true, false, true},
+                        {1, false, true, false},
                         {3, false, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("radius " + std::to_string(c.radius));
@@ -183,9 +185,9 @@ TEST_F(StripeTest, ShiftedRepeatWithinTheLightCone) {
     int radius, age, shift;
     bool stripe;
   };
-  const Case cases[] = {{1, 3, 3, true},   {1, 3, -3, true}, {1, 3, 4, false},
-                        {1, 3, -4, false}, {1, 1, 0, true},  {1, 15, 15, true},
-                        {1, 15, 16, false}, {2, 2, 4, true}, {2, 2, -5, false},
+  const Case cases[] = {{1, 3, 3, true},     {1, 3, -3, true}, {1, 3, 4, false},
+                        {1, 3, -4, false},   {1, 1, 0, true},  {1, 15, 15, true},
+                        {1, 15, 16, false},  {2, 2, 4, true},  {2, 2, -5, false},
                         {1, 3, 64 + 3, true}};  // the ring: 67 is 3 cells on
   for (const Case& c : cases) {
     SCOPED_TRACE("radius " + std::to_string(c.radius) + " age " + std::to_string(c.age) +
