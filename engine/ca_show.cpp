@@ -9,7 +9,9 @@
 // picture's row position, the ring and the fitness triggers run as usual.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/ca.h"
 #include "engine/calist.h"
@@ -30,6 +32,11 @@ constexpr uint32_t kRed = 0x0000FF;
 // Cells of a row that a tile draws: horz_count, kept within the row buffers.
 int DrawnCells(const CA& ca) { return std::clamp<int>(ca.horz_count, 0, W); }
 
+// Colours a row of the CA can use: cells of a digital CA stay below `states`.
+int UsedColors(const CA& ca) {
+  return IsDigital(ca.type_ca) ? std::clamp<int>(ca.states, 0, 256) : 256;
+}
+
 // Cells [first, last) of a row that starts at bitmap column x0 and has n
 // cells land inside a bitmap of the given width.
 struct Span {
@@ -42,12 +49,43 @@ Span Visible(int x0, int n, int width) {
   return {first, std::max(first, last)};
 }
 
+// Row `y` of the bitmap from column x0 on: cell i in colortable[cells[i]].
+// Only the first `used` colours can occur (the states of a digital CA, all
+// 256 for an analog one), so just those are converted up front. With at most
+// 16 of them (a power of two, as the digital state counts are) a table of
+// colour pairs draws two cells with one load and one store. A value beyond
+// `used` is still drawn in its own colour.
 void DrawRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
-             const uint32_t* colortable) {
+             const uint32_t* colortable, int used) {
   if (y < 0 || y >= wbm.Height()) return;
   const Span span = Visible(x0, n, wbm.Width());
-  uint32_t* row = wbm.BitmapRow(y);
-  for (int i = span.first; i < span.last; ++i) row[x0 + i] = PixelFromColor(colortable[cells[i]]);
+  uint32_t pixels[256];
+  for (int k = 0; k < used; ++k) pixels[k] = PixelFromColor(colortable[k]);
+  auto one = [&](uint8_t v) { return v < used ? pixels[v] : PixelFromColor(colortable[v]); };
+  uint32_t* row = wbm.BitmapRow(y) + (x0 + span.first);
+  const uint8_t* c = cells + span.first;
+  int count = span.last - span.first;
+
+  if (used >= 2 && used <= 16 && (used & (used - 1)) == 0) {
+    const int bits = std::countr_zero(static_cast<unsigned>(used));
+    uint64_t pairs[256];
+    for (int b = 0; b < used; ++b) {
+      for (int a = 0; a < used; ++a) {
+        pairs[a | (b << bits)] = pixels[a] | (static_cast<uint64_t>(pixels[b]) << 32);
+      }
+    }
+    for (; count >= 2; count -= 2, c += 2, row += 2) {
+      const unsigned a = c[0];
+      const unsigned b = c[1];
+      if ((a | b) < static_cast<unsigned>(used)) {
+        std::memcpy(row, &pairs[a | (b << bits)], sizeof(uint64_t));
+      } else {
+        row[0] = one(c[0]);
+        row[1] = one(c[1]);
+      }
+    }
+  }
+  for (int i = 0; i < count; ++i) row[i] = one(c[i]);
 }
 
 void DrawGraph(WindowBitmap& wbm, const CA& ca, int n) {
@@ -82,20 +120,20 @@ void CA::Show(DC hdc) {
   const int mode = calist_ptr != nullptr ? calist_ptr->viewmode : 0;
   switch (mode) {
     case kCycleDown:
-      if (WBM) DrawRow(*WBM, row_number, minx, target_row, n, colortable);
+      if (WBM) DrawRow(*WBM, row_number, minx, target_row, n, colortable, UsedColors(*this));
       ++row_number;
       if (row_number > maxy) row_number = miny;
       break;
     case kScrollUp:
       if (row_number == maxy - 2 && WBM) WBM->WBMBumpup(minx, miny, maxx, maxy, 3);
-      if (WBM) DrawRow(*WBM, row_number, minx, target_row, n, colortable);
+      if (WBM) DrawRow(*WBM, row_number, minx, target_row, n, colortable, UsedColors(*this));
       ++row_number;
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
       break;
     case kWireView:
       if (WBM) {
         const int y = miny + vert_count / 2;
-        DrawRow(*WBM, y, minx, target_row, n, colortable);
+        DrawRow(*WBM, y, minx, target_row, n, colortable, UsedColors(*this));
         WBM->WBMWireBlt(hdc, minx, y, maxx, 1);
       }
       break;

@@ -112,7 +112,23 @@ Raster::Raster(int width, int height, uint32_t color)
     width_ = height_ = 0;
     return;
   }
-  pixels_.assign(static_cast<size_t>(width_) * height_, PixelFromColor(color));
+  pixels_.assign(static_cast<size_t>(width_) * height_ + kSlack, PixelFromColor(color));
+  offset_ = OffsetFor(pixels_.data(), 0);
+}
+
+size_t Raster::OffsetFor(const uint32_t* base, uintptr_t page_position) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(base);
+  // The first address at or after `start` that lies `page_position` bytes
+  // into a page; `page_position` is a multiple of the cache line.
+  const uintptr_t in_page = start % kPage;
+  const uintptr_t ahead = (page_position + kPage - in_page) % kPage;
+  return ahead / sizeof(uint32_t);
+}
+
+void Raster::KeepApartFrom(const Raster& other) {
+  if (pixels_.empty() || other.pixels_.empty()) return;
+  const uintptr_t theirs = reinterpret_cast<uintptr_t>(other.Data()) % kPage;
+  offset_ = OffsetFor(pixels_.data(), (theirs + kPage / 2) % kPage);
 }
 
 uint32_t Raster::ColorAt(int x, int y) const {
@@ -183,6 +199,7 @@ WindowBitmap::WindowBitmap(int cx, int cy, uint32_t background)
   try {
     bitmap_ = Raster(WBM_CX, WBM_CY, background);
     window_.raster_ = Raster(WBM_CX, WBM_CY, background);
+    window_.raster_.KeepApartFrom(bitmap_);
   } catch (const std::length_error&) {
     throw std::bad_alloc();
   }

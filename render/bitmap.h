@@ -43,16 +43,19 @@ constexpr uint32_t ColorFromPixel(uint32_t pixel) {
   return ((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16);
 }
 
-// A plain raster of 0xFFRRGGBB pixels, row after row.
+// A plain raster of 0xFFRRGGBB pixels, row after row. The pixels start on a
+// cache-line boundary.
 class Raster {
  public:
   Raster() = default;
   Raster(int width, int height, uint32_t color);
   int Width() const { return width_; }
   int Height() const { return height_; }
-  uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
-  const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
-  const uint32_t* Data() const { return pixels_.data(); }
+  uint32_t* Row(int y) { return pixels_.data() + offset_ + static_cast<size_t>(y) * width_; }
+  const uint32_t* Row(int y) const {
+    return pixels_.data() + offset_ + static_cast<size_t>(y) * width_;
+  }
+  const uint32_t* Data() const { return pixels_.data() + offset_; }
   // The packed colour at (x, y); 0 outside the raster.
   uint32_t ColorAt(int x, int y) const;
   // Clip a rectangle to the raster.
@@ -60,8 +63,19 @@ class Raster {
   void Fill(Rect r, uint32_t color);
 
  private:
+  friend class WindowBitmap;
+  // Places the pixels half a page away from `other`'s: row copies between two
+  // rasters whose addresses agree in their low 12 bits run several times
+  // slower, as the processor takes each store for one the next load depends on.
+  void KeepApartFrom(const Raster& other);
+  static size_t OffsetFor(const uint32_t* base, uintptr_t page_position);
+  static constexpr uintptr_t kPage = 4096;
+  // Room to move the first pixel anywhere within a page.
+  static constexpr size_t kSlack = kPage / sizeof(uint32_t);
+
   int width_ = 0;
   int height_ = 0;
+  size_t offset_ = 0;
   std::vector<uint32_t> pixels_;
 };
 

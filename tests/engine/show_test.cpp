@@ -106,6 +106,48 @@ TEST_F(ShowTest, CycleDownOverwritesTheOldestRowAndDrawsIntoTheBitmapOnly) {
   EXPECT_TRUE(wbm.Window().PendingDamage().empty());
 }
 
+// Every cell in the colour of its own value, for each state count, for odd
+// and even widths and for a tile cut by the bitmap's left edge.
+TEST_F(ShowTest, EveryCellDrawnInTheColourOfItsValue) {
+  const struct {
+    const char* name;
+    int type;
+    int states;
+    int minx;
+    int width;
+  } cases[] = {
+      {"2 states", kStandard, 2, 2, 9},           {"4 states, even width", kStandard, 4, 1, 12},
+      {"8 states", kStandard, 8, 3, 11},          {"16 states", kStandard, 16, 0, 20},
+      {"analog", kWaveEquation, 256, 2, 17},      {"4 states, left edge cut", kStandard, 4, -3, 12},
+      {"2 states, one cell", kStandard, 2, 4, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ca.Settype(c.type);
+    if (c.type == kStandard) ca.Changeradiusandstates(1, c.states);
+    ASSERT_EQ(ca.states, c.states);
+    for (int k = 0; k < 256; ++k) ca.colortable[k] = ValueColor(k);
+    wbm.Clear({0, 0, 23, 15}, kBackground);
+    Place(c.minx, 3, c.width, 6);
+    pop.Setviewmode(kCycleDown);
+    std::vector<uint8_t> values(c.width);
+    for (int i = 0; i < c.width; ++i) values[i] = static_cast<uint8_t>((i * 7 + 3) % c.states);
+    // A digital value beyond the state count (no rule makes one) still
+    // shows its own colour.
+    if (c.type == kStandard && c.width > 2) values[2] = 200;
+    std::copy(values.begin(), values.end(), ca.target_row);
+    ca.Show(wbm.Window());
+    for (int i = 0; i < c.width; ++i) {
+      if (c.minx + i < 0) continue;
+      EXPECT_EQ(Bmp(c.minx + i, 3), ValueColor(values[i])) << "cell " << i;
+    }
+    if (c.minx > 0) {
+      EXPECT_EQ(Bmp(c.minx - 1, 3), kBackground);
+    }
+    EXPECT_EQ(Bmp(c.minx + c.width, 3), kBackground);
+  }
+}
+
 TEST_F(ShowTest, ScrollUpMovesTheTileUpByThreeBeforeEveryThirdRow) {
   pop.Setviewmode(kScrollUp);  // clears the tile to black
   for (int k = 1; k <= 4; ++k) ShowRow(static_cast<uint8_t>(k));
