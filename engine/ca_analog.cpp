@@ -14,6 +14,7 @@
 // Both paths compute every cell with the same code and give the same rows.
 
 #include <cmath>
+#include <type_traits>
 
 #include "engine/ca.h"
 #include "engine/calist.h"
@@ -28,22 +29,69 @@ constexpr double kTwoPi = 6.283185306;
 // reduced in one step to where the loop would have brought it.
 constexpr int kWrapSteps = 64;
 
+// Below -range gives -range, else above range gives range, else x. Both
+// comparisons are made unconditionally, as selects, so that a loop of clamps
+// has no branches to predict and vectorises.
 inline double Clamp(double x, double range) {
-  if (x < -range) return -range;
-  if (x > range) return range;
-  return x;
+  const double upper = x > range ? range : x;
+  return x < -range ? -range : upper;
 }
 
 inline float ClampF(double x, float range) {
   return static_cast<float>(Clamp(x, static_cast<double>(range)));
 }
 
-// The periodic wrap only when the value is out of range; the common in-range
-// case costs two compares.
-inline float Wrap(double x, float range) {
-  float v = static_cast<float>(x);
-  if (v < -range || v > range) CA::RealWrap(v, -range, range);
-  return v;
+// The same clamp of a value that is already an f32 (the bounds are f32, so
+// it is exact in either precision).
+inline float ClampF(float x, float range) {
+  const float upper = x > range ? range : x;
+  return x < -range ? -range : upper;
+}
+
+// Coefficients shared by the rules, as doubles, with the wrap thresholds of
+// the intensity range: a value between one and two ranges out folds back in
+// one step; only a farther one needs the loop of RealWrap.
+struct Common {
+  explicit Common(const CA& ca)
+      : dt(ca.time_step),
+        half(ca.half_time_step),
+        accel(ca.acceleration_multiplier),
+        max_i(ca.max_intensity),
+        max_v(ca.max_velocity),
+        lo(-ca.max_intensity),
+        hi(ca.max_intensity),
+        lo2(lo + lo),
+        hi2(hi + hi) {}
+  double dt, half, accel;
+  float max_i, max_v;
+  float lo, hi, lo2, hi2;
+};
+
+// RealWrap(x, -M, M) for a value within two ranges of 0, where its loop takes
+// no step, without a branch: below the range it is hi - (lo - x), above it
+// lo + (x - hi), which is exactly lo - (hi - x), and inside it x, which is
+// exactly -0 - (-0 - x) for every x, signed zeros and NaN included. So one
+// expression a - (b - x) serves all three, with a and b selected from
+// constants; a select of computed values would be compiled as a branch.
+inline float Fold(float x, const Common& k) {
+  const float a_in = x > k.hi ? k.lo : -0.0f;
+  const float b_in = x > k.hi ? k.hi : -0.0f;
+  const float a = x < k.lo ? k.hi : a_in;
+  const float b = x < k.lo ? k.lo : b_in;
+  return a - (b - x);
+}
+
+// True where RealWrap's loop would step (and for every value when the range
+// is degenerate): there the fold does not apply. Both comparisons are made.
+inline bool Beyond(float x, const Common& k) { return (x < k.lo2) | (x > k.hi2); }
+
+inline float Wrap(float x, const Common& k) {
+  float r = Fold(x, k);
+  if (Beyond(x, k)) [[unlikely]] {
+    r = x;
+    CA::RealWrap(r, k.lo, k.hi);
+  }
+  return r;
 }
 
 // (x - t) mod m within (-m, m), exact: each remainder of two f32 is exact and
@@ -54,54 +102,35 @@ inline double WrapRemainder(float x, float t, float m) {
   return std::fmod(std::fmod(static_cast<double>(x), dm) - std::fmod(static_cast<double>(t), dm), dm);
 }
 
-inline double U(const Wavecell* s, int k) { return s[k].intensity; }
-inline double Vel(const Wavecell* s, int k) { return s[k].velocity; }
+// Each rule's arithmetic is one Eval on plain values: from the neighbourhood
+// it gives the new velocity and the new intensity, the latter before the
+// wrap of the wrapping rules (the clamping rules clamp inside Eval). Eval has
+// no branches, so a loop of it over contiguous rows vectorises; the per-cell
+// form runs the very same Eval on one cell.
 
-inline double Laplace3(const Wavecell* s, int l, int c, int r) {
-  return U(s, l) - 2.0 * U(s, c) + U(s, r);
-}
+inline double Laplace3(double ul, double uc, double ur) { return ul - 2.0 * uc + ur; }
 
-// Coefficients shared by the rules, as doubles.
-struct Common {
-  explicit Common(const CA& ca)
-      : dt(ca.time_step),
-        half(ca.half_time_step),
-        accel(ca.acceleration_multiplier),
-        max_i(ca.max_intensity),
-        max_v(ca.max_velocity) {}
-  double dt, half, accel;
-  float max_i, max_v;
-};
-
-// Stores velocity and intensity of a rule with an increment dtutt: the
-// velocity clamped, the intensity from the stored velocity.
-template <bool kWrapIntensity>
-inline void StoreWave(const Common& k, const Wavecell* __restrict s, Wavecell* __restrict t, int c,
-                      float dtutt) {
-  const float vel = ClampF(Vel(s, c) + static_cast<double>(dtutt), k.max_v);
-  t[c].velocity = vel;
-  const double u = U(s, c) + static_cast<double>(vel) * k.dt + k.half * static_cast<double>(dtutt);
-  t[c].intensity = kWrapIntensity ? Wrap(u, k.max_i) : ClampF(u, k.max_i);
+// The velocity clamped, the intensity from the stored velocity.
+inline void WaveTail(const Common& k, double uc, double vc, float dtutt, float& vel, float& u) {
+  vel = ClampF(vc + static_cast<double>(dtutt), k.max_v);
+  u = static_cast<float>(uc + static_cast<double>(vel) * k.dt + k.half * static_cast<double>(dtutt));
 }
 
 struct WaveKernel {
   using P = Common;
-  static P Load(const CA& ca) { return P(ca); }
-  static void Cell(const P& k, const Wavecell* __restrict s, Wavecell* __restrict t, int l, int c,
-                   int r) {
-    const float dtutt = static_cast<float>(Laplace3(s, l, c, r) * k.accel);
-    StoreWave<true>(k, s, t, c, dtutt);
+  static constexpr bool kWraps = true;
+  static void Eval(const P& k, double ul, double uc, double ur, double vc, float& vel, float& u) {
+    WaveTail(k, uc, vc, static_cast<float>(Laplace3(ul, uc, ur) * k.accel), vel, u);
   }
 };
 
 struct Wave2Kernel {
   using P = Common;
-  static P Load(const CA& ca) { return P(ca); }
-  static void Cell(const P& k, const Wavecell* __restrict s, Wavecell* __restrict t, int ll, int l,
-                   int c, int r, int rr) {
-    const double lap = -U(s, ll) + 16.0 * U(s, l) - 30.0 * U(s, c) + 16.0 * U(s, r) - U(s, rr);
-    const float dtutt = static_cast<float>(lap * k.accel);
-    StoreWave<true>(k, s, t, c, dtutt);
+  static constexpr bool kWraps = true;
+  static void Eval(const P& k, double ull, double ul, double uc, double ur, double urr, double vc,
+                   float& vel, float& u) {
+    const double lap = -ull + 16.0 * ul - 30.0 * uc + 16.0 * ur - urr;
+    WaveTail(k, uc, vc, static_cast<float>(lap * k.accel), vel, u);
   }
 };
 
@@ -110,14 +139,14 @@ struct UlamKernel {
     explicit P(const CA& ca) : Common(ca), ks(ca.spring_multiplier) {}
     double ks;
   };
-  static P Load(const CA& ca) { return P(ca); }
-  static void Cell(const P& k, const Wavecell* __restrict s, Wavecell* __restrict t, int l, int c,
-                   int r) {
-    const double cldiff = static_cast<float>(U(s, c) - U(s, l));
-    const double rcdiff = static_cast<float>(U(s, r) - U(s, c));
-    const double force = Laplace3(s, l, c, r) + k.ks * (rcdiff * rcdiff - cldiff * cldiff);
-    const float dtutt = static_cast<float>(force * k.accel);
-    StoreWave<false>(k, s, t, c, dtutt);
+  static constexpr bool kWraps = false;
+  static void Eval(const P& k, double ul, double uc, double ur, double vc, float& vel, float& u) {
+    const double cldiff = static_cast<float>(uc - ul);
+    const double rcdiff = static_cast<float>(ur - uc);
+    const double force = Laplace3(ul, uc, ur) + k.ks * (rcdiff * rcdiff - cldiff * cldiff);
+    float unbounded;
+    WaveTail(k, uc, vc, static_cast<float>(force * k.accel), vel, unbounded);
+    u = ClampF(unbounded, k.max_i);
   }
 };
 
@@ -126,15 +155,12 @@ struct HeatKernel {
     explicit P(const CA& ca) : Common(ca), q(ca.heat_inc) {}
     double q;
   };
-  static P Load(const CA& ca) { return P(ca); }
-  static void Cell(const P& k, const Wavecell* __restrict s, Wavecell* __restrict t, int l, int c,
-                   int r) {
+  static constexpr bool kWraps = true;
+  static void Eval(const P& k, double ul, double uc, double ur, double, float& vel, float& u) {
     const double a = k.accel;
-    const double uc = U(s, c);
-    const float u = static_cast<float>((U(s, l) * a + uc + U(s, r) * a) / (2.0 * a + 1.0) + k.dt * k.q);
-    // The velocity is the rate of change before wrapping and is not bounded.
-    t[c].velocity = static_cast<float>((static_cast<double>(u) - uc) / k.dt);
-    t[c].intensity = Wrap(u, k.max_i);
+    u = static_cast<float>((ul * a + uc + ur * a) / (2.0 * a + 1.0) + k.dt * k.q);
+    // The rate of change before wrapping, not bounded.
+    vel = static_cast<float>((static_cast<double>(u) - uc) / k.dt);
   }
 };
 
@@ -153,28 +179,23 @@ struct DrivenCommon : Common {
 
 struct OscKernel {
   using P = DrivenCommon;
-  static P Load(const CA& ca) { return P(ca); }
-  static void Cell(const P& k, const Wavecell* __restrict s, Wavecell* __restrict t, int, int c,
-                   int) {
-    const double v = Vel(s, c);
-    const double u = U(s, c);
-    const float vel = ClampF(v + (k.drive - k.kf * v - k.ks * u) * k.dt_over_m, k.max_v);
-    t[c].velocity = vel;
-    t[c].intensity = ClampF(u + static_cast<double>(vel) * k.dt, k.max_i);
+  static constexpr bool kWraps = false;
+  static void Eval(const P& k, double, double uc, double, double vc, float& vel, float& u) {
+    vel = ClampF(vc + (k.drive - k.kf * vc - k.ks * uc) * k.dt_over_m, k.max_v);
+    u = ClampF(uc + static_cast<double>(vel) * k.dt, k.max_i);
   }
 };
 
 struct OscWaveKernel {
   using P = DrivenCommon;
-  static P Load(const CA& ca) { return P(ca); }
-  static void Cell(const P& k, const Wavecell* __restrict s, Wavecell* __restrict t, int l, int c,
-                   int r) {
-    const double v = Vel(s, c);
-    const double u = U(s, c);
-    const double force = k.drive - k.kf * v - k.ks * u;
+  static constexpr bool kWraps = false;
+  static void Eval(const P& k, double ul, double uc, double ur, double vc, float& vel, float& u) {
+    const double force = k.drive - k.kf * vc - k.ks * uc;
     const float dtutt =
-        static_cast<float>((force * k.dt + Laplace3(s, l, c, r) * k.accel) * k.inv_m);
-    StoreWave<false>(k, s, t, c, dtutt);
+        static_cast<float>((force * k.dt + Laplace3(ul, uc, ur) * k.accel) * k.inv_m);
+    float unbounded;
+    WaveTail(k, uc, vc, dtutt, vel, unbounded);
+    u = ClampF(unbounded, k.max_i);
   }
 };
 
@@ -203,11 +224,10 @@ inline double DiverseForce(const DiverseCommon& k, const Wavecell& own, double u
 
 struct DiverseKernel {
   using P = DiverseCommon;
-  static P Load(const CA& ca) { return P(ca); }
   static void Cell(const P& k, const Wavecell* __restrict s, Wavecell* __restrict t, int, int c,
                    int) {
-    const double v = Vel(s, c);
-    const double u = U(s, c);
+    const double v = s[c].velocity;
+    const double u = s[c].intensity;
     const float vel = ClampF(v + DiverseForce(k, t[c], u, v) * k.dt_over_m, k.max_v);
     t[c].velocity = vel;
     t[c].intensity = ClampF(u + static_cast<double>(vel) * k.dt, k.max_i);
@@ -216,17 +236,142 @@ struct DiverseKernel {
 
 struct DiverseWaveKernel {
   using P = DiverseCommon;
-  static P Load(const CA& ca) { return P(ca); }
   static void Cell(const P& k, const Wavecell* __restrict s, Wavecell* __restrict t, int l, int c,
                    int r) {
-    const double v = Vel(s, c);
-    const double u = U(s, c);
+    const double v = s[c].velocity;
+    const double u = s[c].intensity;
     const double force = DiverseForce(k, t[c], u, v);
-    const float dtutt =
-        static_cast<float>((force * k.dt + Laplace3(s, l, c, r) * k.accel) * k.inv_m);
-    StoreWave<false>(k, s, t, c, dtutt);
+    const double lap = Laplace3(s[l].intensity, u, s[r].intensity);
+    const float dtutt = static_cast<float>((force * k.dt + lap * k.accel) * k.inv_m);
+    float vel, un;
+    WaveTail(k, u, v, dtutt, vel, un);
+    t[c].velocity = vel;
+    t[c].intensity = ClampF(un, k.max_i);
   }
 };
+
+// One cell of a rule with an Eval, read from and written to the wave rows.
+template <class K>
+inline void Cell3(const typename K::P& k, const Wavecell* __restrict s, Wavecell* __restrict t,
+                  int l, int c, int r) {
+  float vel, u;
+  K::Eval(k, s[l].intensity, s[c].intensity, s[r].intensity, s[c].velocity, vel, u);
+  t[c].velocity = vel;
+  t[c].intensity = K::kWraps ? Wrap(u, k) : u;
+}
+
+inline void Cell5(const Common& k, const Wavecell* __restrict s, Wavecell* __restrict t, int ll,
+                  int l, int c, int r, int rr) {
+  float vel, u;
+  Wave2Kernel::Eval(k, s[ll].intensity, s[l].intensity, s[c].intensity, s[r].intensity,
+                    s[rr].intensity, s[c].velocity, vel, u);
+  t[c].velocity = vel;
+  t[c].intensity = Wrap(u, k);
+}
+
+template <class K>
+struct HasEval : std::false_type {};
+template <>
+struct HasEval<WaveKernel> : std::true_type {};
+template <>
+struct HasEval<UlamKernel> : std::true_type {};
+template <>
+struct HasEval<HeatKernel> : std::true_type {};
+template <>
+struct HasEval<OscKernel> : std::true_type {};
+template <>
+struct HasEval<OscWaveKernel> : std::true_type {};
+
+template <class K>
+inline void OneCell(CA& ca, int l, int c, int r) {
+  if constexpr (HasEval<K>::value) {
+    Cell3<K>(typename K::P(ca), ca.wave_source_row, ca.wave_target_row, l, c, r);
+  } else {
+    K::Cell(typename K::P(ca), ca.wave_source_row, ca.wave_target_row, l, c, r);
+  }
+}
+
+// The interior of a row in three passes: the source intensities and
+// velocities gathered into contiguous rows, Eval over them (a loop the
+// compiler vectorises: the same operations in the same order on every cell,
+// so the same roundings), and the results stored back with the wrap.
+struct Scratch {
+  alignas(64) float u[W];
+  alignas(64) float v[W];
+  alignas(64) float nu[W];
+  alignas(64) float nv[W];
+  alignas(64) float nw[W];
+};
+
+inline void Gather(const Wavecell* __restrict s, Scratch& w, int n) {
+  for (int i = 0; i < n; ++i) {
+    w.u[i] = s[i].intensity;
+    w.v[i] = s[i].velocity;
+  }
+}
+
+// The wrap of cells first .. last into nw: the fold over the whole stretch
+// without a branch, then, only when some value was farther out, RealWrap on
+// those few.
+inline void WrapRow(const Common& k, Scratch& w, int first, int last) {
+  const float* __restrict nu = w.nu;
+  float* __restrict nw = w.nw;
+  int beyond = 0;
+  for (int c = first; c <= last; ++c) {
+    nw[c] = Fold(nu[c], k);
+    beyond |= Beyond(nu[c], k);
+  }
+  if (beyond) {
+    for (int c = first; c <= last; ++c) {
+      if (Beyond(nu[c], k)) {
+        float r = nu[c];
+        CA::RealWrap(r, k.lo, k.hi);
+        nw[c] = r;
+      }
+    }
+  }
+}
+
+template <class K>
+inline void Scatter(const typename K::P& k, Scratch& w, Wavecell* __restrict t, int first,
+                    int last) {
+  if constexpr (K::kWraps) WrapRow(k, w, first, last);
+  const float* __restrict intensity = K::kWraps ? w.nw : w.nu;
+  for (int c = first; c <= last; ++c) {
+    t[c].velocity = w.nv[c];
+    t[c].intensity = intensity[c];
+  }
+}
+
+// Built twice, for plain x86-64 and for AVX2 (four doubles per operation),
+// and chosen when the program loads: the same IEEE operations in the same
+// order, so the same results on either. No fused multiply-add: contraction
+// is off and FMA is not among the targets.
+#define TIVRA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+template <class K>
+TIVRA_VECTOR_CLONES void EvalRow3(const typename K::P& k, Scratch& w, int n) {
+  const float* __restrict u = w.u;
+  const float* __restrict v = w.v;
+  float* __restrict nu = w.nu;
+  float* __restrict nv = w.nv;
+  for (int c = 1; c <= n - 2; ++c) K::Eval(k, u[c - 1], u[c], u[c + 1], v[c], nv[c], nu[c]);
+}
+
+TIVRA_VECTOR_CLONES void EvalRow5(const Common& k, Scratch& w, int n) {
+  const float* __restrict u = w.u;
+  const float* __restrict v = w.v;
+  float* __restrict nu = w.nu;
+  float* __restrict nv = w.nv;
+  for (int c = 2; c <= n - 3; ++c) {
+    Wave2Kernel::Eval(k, u[c - 2], u[c - 1], u[c], u[c + 1], u[c + 2], v[c], nv[c], nu[c]);
+  }
+}
+
+Scratch& RowScratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
 
 template <CA::CellFn Rule>
 struct KernelOf;
@@ -245,11 +390,6 @@ struct KernelOf<&CA::DiverseOscillatorWave> { using type = DiverseWaveKernel; };
 template <>
 struct KernelOf<&CA::UlamWave> { using type = UlamKernel; };
 
-template <class K>
-inline void OneCell(CA& ca, int l, int c, int r) {
-  K::Cell(K::Load(ca), ca.wave_source_row, ca.wave_target_row, l, c, r);
-}
-
 // The cells of a row the step may touch: none when the tile is narrower than
 // the neighbourhood, so no index below 0 or at or beyond the tile is formed.
 inline int RowCells(const CA& ca, int needed) {
@@ -263,6 +403,48 @@ inline void Rest(Wavecell& cell) {
   cell.velocity = 0.0f;
 }
 
+// DisplayByte(x, range) of a whole row, computed inline with the same
+// operations in the same order: the truncation toward zero of
+// (x + range) * 255 / (range * 2), saturated to 32 bits, NaN as 127, kept to
+// its low 8 bits. The saturation is a pair of selects, so the loop has no
+// branch and no conversion the language leaves undefined.
+struct ByteScale {
+  explicit ByteScale(float r) : range(r), span(static_cast<double>(r) * 2.0) {}
+  uint8_t Byte(float x) const {
+    const double v = (static_cast<double>(x) + range) * 255.0 / span;
+    const double known = v == v ? v : 127.0;
+    const double upper = known > 2147483647.0 ? 2147483647.0 : known;
+    const double c = known < -2147483648.0 ? -2147483648.0 : upper;
+    return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(c)) & 0xFFu);
+  }
+  double range, span;
+};
+
+TIVRA_VECTOR_CLONES void MakeBytes(const Wavecell* __restrict t, bool velocity,
+                                   const ByteScale scale, uint8_t* __restrict bytes, int n) {
+  if (velocity) {
+    for (int i = 0; i < n; ++i) bytes[i] = scale.Byte(t[i].velocity);
+  } else {
+    for (int i = 0; i < n; ++i) bytes[i] = scale.Byte(t[i].intensity);
+  }
+}
+
+// Neighbouring cells of a wave row mostly share their byte, so one table
+// would make each increment wait for the one before; four tables, merged at
+// the end, keep four increments in flight.
+void CountBytes(const uint8_t* bytes, int n, uint32_t* freq) {
+  uint32_t part[4][256] = {};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    ++part[0][bytes[i]];
+    ++part[1][bytes[i + 1]];
+    ++part[2][bytes[i + 2]];
+    ++part[3][bytes[i + 3]];
+  }
+  for (; i < n; ++i) ++part[0][bytes[i]];
+  for (int b = 0; b < 256; ++b) freq[b] += part[0][b] + part[1][b] + part[2][b] + part[3][b];
+}
+
 }  // namespace
 
 // --- the cell rules, one cell each ---------------------------------------
@@ -270,7 +452,7 @@ inline void Rest(Wavecell& cell) {
 void CA::WaveVelInt1(int16_t l, int16_t c, int16_t r) { OneCell<WaveKernel>(*this, l, c, r); }
 
 void CA::WaveVelInt2(int16_t ll, int16_t l, int16_t c, int16_t r, int16_t rr) {
-  Wave2Kernel::Cell(Wave2Kernel::Load(*this), wave_source_row, wave_target_row, ll, l, c, r, rr);
+  Cell5(Common(*this), wave_source_row, wave_target_row, ll, l, c, r, rr);
 }
 
 void CA::HeatInt1(int16_t l, int16_t c, int16_t r) { OneCell<HeatKernel>(*this, l, c, r); }
@@ -383,14 +565,26 @@ void CA::WaveUpdateT(DC hdc) {
   using K = typename KernelOf<Rule>::type;
   const int n = RowCells(*this, 3);
   if (n == 0) return;
-  const typename K::P k = K::Load(*this);
+  const typename K::P k(*this);
   const Wavecell* __restrict s = wave_source_row;
   Wavecell* __restrict t = wave_target_row;
-  for (int c = 1; c <= n - 2; ++c) K::Cell(k, s, t, c - 1, c, c + 1);
-  if (wrapflag) {
-    K::Cell(k, s, t, n - 1, 0, 1);
-    K::Cell(k, s, t, n - 2, n - 1, 0);
+  if constexpr (HasEval<K>::value) {
+    Scratch& w = RowScratch();
+    Gather(s, w, n);
+    EvalRow3<K>(k, w, n);
+    Scatter<K>(k, w, t, 1, n - 2);
+    if (wrapflag) {
+      Cell3<K>(k, s, t, n - 1, 0, 1);
+      Cell3<K>(k, s, t, n - 2, n - 1, 0);
+    }
   } else {
+    for (int c = 1; c <= n - 2; ++c) K::Cell(k, s, t, c - 1, c, c + 1);
+    if (wrapflag) {
+      K::Cell(k, s, t, n - 1, 0, 1);
+      K::Cell(k, s, t, n - 2, n - 1, 0);
+    }
+  }
+  if (!wrapflag) {
     Rest(t[0]);
     Rest(t[n - 1]);
   }
@@ -400,18 +594,20 @@ void CA::WaveUpdateT(DC hdc) {
 template <CA::Cell2Fn Rule>
 void CA::WaveUpdate2T(DC hdc) {
   static_assert(Rule == &CA::WaveVelInt2, "the five-cell row serves the five-cell wave rule");
-  using K = Wave2Kernel;
   const int n = RowCells(*this, 5);
   if (n == 0) return;
-  const K::P k = K::Load(*this);
+  const Common k(*this);
   const Wavecell* __restrict s = wave_source_row;
   Wavecell* __restrict t = wave_target_row;
-  for (int c = 2; c <= n - 3; ++c) K::Cell(k, s, t, c - 2, c - 1, c, c + 1, c + 2);
+  Scratch& w = RowScratch();
+  Gather(s, w, n);
+  EvalRow5(k, w, n);
+  Scatter<Wave2Kernel>(k, w, t, 2, n - 3);
   if (wrapflag) {
-    K::Cell(k, s, t, n - 2, n - 1, 0, 1, 2);
-    K::Cell(k, s, t, n - 1, 0, 1, 2, 3);
-    K::Cell(k, s, t, n - 3, n - 2, n - 1, 0, 1);
-    K::Cell(k, s, t, n - 4, n - 3, n - 2, n - 1, 0);
+    Cell5(k, s, t, n - 2, n - 1, 0, 1, 2);
+    Cell5(k, s, t, n - 1, 0, 1, 2, 3);
+    Cell5(k, s, t, n - 3, n - 2, n - 1, 0, 1);
+    Cell5(k, s, t, n - 4, n - 3, n - 2, n - 1, 0);
   } else {
     Rest(t[0]);
     Rest(t[1]);
@@ -441,16 +637,9 @@ void CA::WaveUpdateStep(DC hdc) {
   const Wavecell* t = wave_target_row;
   uint8_t* bytes = target_row;
   const bool velocity = calist_ptr != nullptr && calist_ptr->showvelocity != 0;
-  if (velocity) {
-    const float range = max_velocity;
-    for (int i = 0; i < n; ++i) bytes[i] = DisplayByte(t[i].velocity, range);
-  } else {
-    const float range = max_intensity;
-    for (int i = 0; i < n; ++i) bytes[i] = DisplayByte(t[i].intensity, range);
-  }
+  MakeBytes(t, velocity, ByteScale(velocity ? max_velocity : max_intensity), bytes, n);
   if (entropyflag) {
-    uint32_t* freq = freqlookup.get();
-    for (int i = 0; i < n; ++i) ++freq[bytes[i]];
+    CountBytes(bytes, n, freqlookup.get());
     cellcount += n;
   }
 
