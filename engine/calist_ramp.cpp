@@ -69,19 +69,44 @@ void CAlist::Install_Ramp(int paramcode, const double* ramptable) {
 
 void CA::Install_Ramp(int paramcode, double rampvalue) {
   switch (paramcode) {
-    case 1: Set_time_step(rampvalue); break;
-    case 2: Set_space_step(rampvalue); break;
-    case 3: Set_max_velocity(rampvalue); break;
-    case 4: Set_max_intensity(rampvalue); break;
-    case 5: Set_heat_inc(rampvalue); break;
-    case 6: Setlambda(static_cast<float>(rampvalue)); break;
-    case 7: Set_band_count(rampvalue); break;
-    case 8: Set_friction(rampvalue); break;
-    case 9: Set_spring(rampvalue); break;
-    case 10: Set_driver_amp(rampvalue); break;
-    case 11: Set_driver_freq(rampvalue); break;
-    case 12: Set_mass(rampvalue); break;
-    default: break;
+    case 1:
+      Set_time_step(rampvalue);
+      break;
+    case 2:
+      Set_space_step(rampvalue);
+      break;
+    case 3:
+      Set_max_velocity(rampvalue);
+      break;
+    case 4:
+      Set_max_intensity(rampvalue);
+      break;
+    case 5:
+      Set_heat_inc(rampvalue);
+      break;
+    case 6:
+      Setlambda(static_cast<float>(rampvalue));
+      break;
+    case 7:
+      Set_band_count(rampvalue);
+      break;
+    case 8:
+      Set_friction(rampvalue);
+      break;
+    case 9:
+      Set_spring(rampvalue);
+      break;
+    case 10:
+      Set_driver_amp(rampvalue);
+      break;
+    case 11:
+      Set_driver_freq(rampvalue);
+      break;
+    case 12:
+      Set_mass(rampvalue);
+      break;
+    default:
+      break;
   }
 }
 

@@ -1,8 +1,8 @@
 #include "app/panels/exp.h"
 
 #include <cctype>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 
 #include "engine/ca.h"
@@ -26,36 +26,81 @@ struct ParamGroup {
 constexpr ParamGroup kGroups[6] = {
     {4, {{"No Param", 0}, {"Lambda", 6}, {"Entropy", 14}, {"Score", 13}}},
     {8,
-     {{"No Param", 0}, {"Time Step", 1}, {"Space Step", 2}, {"Vel. Range", 3}, {"Int. Range", 4},
-      {"Band Count", 7}, {"Entropy", 14}, {"Score", 13}}},
+     {{"No Param", 0},
+      {"Time Step", 1},
+      {"Space Step", 2},
+      {"Vel. Range", 3},
+      {"Int. Range", 4},
+      {"Band Count", 7},
+      {"Entropy", 14},
+      {"Score", 13}}},
     {9,
-     {{"No Param", 0}, {"Time Step", 1}, {"Space Step", 2}, {"Vel. Range", 3}, {"Int. Range", 4},
-      {"Band Count", 7}, {"Nonlinearity", 9}, {"Entropy", 14}, {"Score", 13}}},
+     {{"No Param", 0},
+      {"Time Step", 1},
+      {"Space Step", 2},
+      {"Vel. Range", 3},
+      {"Int. Range", 4},
+      {"Band Count", 7},
+      {"Nonlinearity", 9},
+      {"Entropy", 14},
+      {"Score", 13}}},
     {9,
-     {{"No Param", 0}, {"Time Step", 1}, {"Space Step", 2}, {"Vel. Range", 3}, {"Int. Range", 4},
-      {"Heat Count", 5}, {"Band Count", 7}, {"Entropy", 14}, {"Score", 13}}},
+     {{"No Param", 0},
+      {"Time Step", 1},
+      {"Space Step", 2},
+      {"Vel. Range", 3},
+      {"Int. Range", 4},
+      {"Heat Count", 5},
+      {"Band Count", 7},
+      {"Entropy", 14},
+      {"Score", 13}}},
     {12,
-     {{"No Param", 0}, {"Time Step", 1}, {"Vel. Range", 3}, {"Int. Range", 4}, {"Band Count", 7},
-      {"1/Capacitance", 9}, {"Resistance", 8}, {"Volt. Amp.", 10}, {"Volt. Freq.", 11},
-      {"Inductance", 12}, {"Entropy", 14}, {"Score", 13}}},
+     {{"No Param", 0},
+      {"Time Step", 1},
+      {"Vel. Range", 3},
+      {"Int. Range", 4},
+      {"Band Count", 7},
+      {"1/Capacitance", 9},
+      {"Resistance", 8},
+      {"Volt. Amp.", 10},
+      {"Volt. Freq.", 11},
+      {"Inductance", 12},
+      {"Entropy", 14},
+      {"Score", 13}}},
     {13,
-     {{"No Param", 0}, {"Time Step", 1}, {"Space Step", 2}, {"Vel. Range", 3}, {"Int. Range", 4},
-      {"Band Count", 7}, {"1/Capacitance", 9}, {"Resistance", 8}, {"Volt. Amp.", 10},
-      {"Volt. Freq.", 11}, {"Inductance", 12}, {"Entropy", 14}, {"Score", 13}}},
+     {{"No Param", 0},
+      {"Time Step", 1},
+      {"Space Step", 2},
+      {"Vel. Range", 3},
+      {"Int. Range", 4},
+      {"Band Count", 7},
+      {"1/Capacitance", 9},
+      {"Resistance", 8},
+      {"Volt. Amp.", 10},
+      {"Volt. Freq.", 11},
+      {"Inductance", 12},
+      {"Entropy", 14},
+      {"Score", 13}}},
 };
 
 // The parameter group of a type code 10 ... 19.
 int GroupOf(int type) {
   switch (type) {
     case kStandard:
-    case kReversible: return 0;
+    case kReversible:
+      return 0;
     case kWaveEquation:
-    case kWaveEquation2: return 1;
-    case kFermiPastaUlam: return 2;
-    case kDrivenHeat: return 3;
+    case kWaveEquation2:
+      return 1;
+    case kFermiPastaUlam:
+      return 2;
+    case kDrivenHeat:
+      return 3;
     case kOscillators:
-    case kDiverseOsc: return 4;
-    default: return 5;  // kWaveOsc, kDiverseWaveOsc
+    case kDiverseOsc:
+      return 4;
+    default:
+      return 5;  // kWaveOsc, kDiverseWaveOsc
   }
 }
 
@@ -126,7 +171,8 @@ double ParseRangeText(std::string_view text) {
 
 std::string FormatRange(double value) {
   char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
   return std::string(buffer, result.ptr);
 }
 
@@ -275,21 +321,50 @@ void ExpLogic::GetCurValues(double* curval, int paramcode, int numCAs) const {
     const CA* ca = population->GetCA(i);
     double value = 0;
     switch (paramcode) {
-      case 1: value = ca->Get_time_step(); break;
-      case 2: value = ca->Get_space_step(); break;
-      case 3: value = ca->Getmaxvelocity(); break;
-      case 4: value = ca->Getmaxintensity(); break;
-      case 5: value = ca->Get_heat_inc(); break;
-      case 6: value = ca->Getlambda(); break;
-      case 7: value = ca->Getband(); break;
-      case 8: value = ca->Get_friction(); break;
-      case 9: value = ca->Get_spring(); break;
-      case 10: value = ca->Get_driver_amp(); break;
-      case 11: value = ca->Get_driver_freq(); break;
-      case 12: value = ca->Get_mass(); break;
-      case 13: value = ca->Getscore(); break;
-      case 14: value = ca->Getentropy(); break;
-      default: break;
+      case 1:
+        value = ca->Get_time_step();
+        break;
+      case 2:
+        value = ca->Get_space_step();
+        break;
+      case 3:
+        value = ca->Getmaxvelocity();
+        break;
+      case 4:
+        value = ca->Getmaxintensity();
+        break;
+      case 5:
+        value = ca->Get_heat_inc();
+        break;
+      case 6:
+        value = ca->Getlambda();
+        break;
+      case 7:
+        value = ca->Getband();
+        break;
+      case 8:
+        value = ca->Get_friction();
+        break;
+      case 9:
+        value = ca->Get_spring();
+        break;
+      case 10:
+        value = ca->Get_driver_amp();
+        break;
+      case 11:
+        value = ca->Get_driver_freq();
+        break;
+      case 12:
+        value = ca->Get_mass();
+        break;
+      case 13:
+        value = ca->Getscore();
+        break;
+      case 14:
+        value = ca->Getentropy();
+        break;
+      default:
+        break;
     }
     curval[i] = value;
   }
@@ -313,11 +388,20 @@ void ExpLogic::ShowRangeBox(int id, bool shown, double value) {
 void ExpLogic::StoreRange(int id) {
   const double value = ParseRangeText(view_.GetText(id));
   switch (id) {
-    case kExpHorzMin: state_.MinX[state_.CurHorzParam] = value; break;
-    case kExpHorzMax: state_.MaxX[state_.CurHorzParam] = value; break;
-    case kExpVertMin: state_.MinY[state_.CurVertParam] = value; break;
-    case kExpVertMax: state_.MaxY[state_.CurVertParam] = value; break;
-    default: break;
+    case kExpHorzMin:
+      state_.MinX[state_.CurHorzParam] = value;
+      break;
+    case kExpHorzMax:
+      state_.MaxX[state_.CurHorzParam] = value;
+      break;
+    case kExpVertMin:
+      state_.MinY[state_.CurVertParam] = value;
+      break;
+    case kExpVertMax:
+      state_.MaxY[state_.CurVertParam] = value;
+      break;
+    default:
+      break;
   }
 }
 
@@ -351,7 +435,8 @@ void ExpLogic::FillGrid(const double* rampX, const double* rampY, int d, int hpa
         const std::string first = std::string("(").append(FormatRange(rampX[i])).append(",");
         const int x = x_for(first);
         picture_.texts.push_back({x, y - lh, first});
-        picture_.texts.push_back({x, y, std::string(" ").append(FormatRange(rampY[i])).append(")")});
+        picture_.texts.push_back(
+            {x, y, std::string(" ").append(FormatRange(rampY[i])).append(")")});
       } else {
         const std::string text = FormatRange(hparam != 0 ? rampX[i] : rampY[i]);
         picture_.texts.push_back({x_for(text), y - lh, text});

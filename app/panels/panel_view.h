@@ -25,18 +25,18 @@ enum class PanelMessage {
   Close,        // close box
   RButtonDown,  // right click on the panel's own background
   Destroy,
-  Command,      // a control or the refresh command 900
+  Command,  // a control or the refresh command 900
   Other,
 };
 
 // How a control reported the command.
 enum class Notify {
-  Clicked,    // a button, check box or radio button
-  SelChange,  // a list's selection moved (by mouse or keyboard)
-  DropDown,   // a list's popup opened
-  CloseUp,    // a list's popup closed
-  EditChange, // an edit box's text changed
-  None,       // a command the program sent itself (refresh)
+  Clicked,     // a button, check box or radio button
+  SelChange,   // a list's selection moved (by mouse or keyboard)
+  DropDown,    // a list's popup opened
+  CloseUp,     // a list's popup closed
+  EditChange,  // an edit box's text changed
+  None,        // a command the program sent itself (refresh)
 };
 
 inline constexpr int kRefreshCommand = 900;

@@ -46,16 +46,22 @@ constexpr bool kRowOn[12][6] = {
 int TypeClass(int catype) {
   switch (catype) {
     case kStandard:
-    case kReversible: return 0;
+    case kReversible:
+      return 0;
     case kWaveEquation:
-    case kWaveEquation2: return 1;
-    case kDrivenHeat: return 2;
+    case kWaveEquation2:
+      return 1;
+    case kDrivenHeat:
+      return 2;
     case kOscillators:
     case kWaveOsc:
     case kDiverseOsc:
-    case kDiverseWaveOsc: return 3;
-    case kFermiPastaUlam: return 4;
-    default: return 5;
+    case kDiverseWaveOsc:
+      return 3;
+    case kFermiPastaUlam:
+      return 4;
+    default:
+      return 5;
   }
 }
 

@@ -89,7 +89,8 @@ void GridPictureWidget::paintEvent(QPaintEvent* event) {
     painter.setClipRect(r);
     painter.translate(r.topLeft());
     painter.setPen(QPen(Qt::black, 1));
-    for (const GridLine& line : picture_.lines) painter.drawLine(line.x1, line.y1, line.x2, line.y2);
+    for (const GridLine& line : picture_.lines)
+      painter.drawLine(line.x1, line.y1, line.x2, line.y2);
     painter.setPen(palette().color(QPalette::Text));
     const int ascent = fontMetrics().ascent();
     for (const GridText& text : picture_.texts) {

@@ -127,7 +127,8 @@ void ZapLogic::Command(int id) {
     case kZapCellsAll:
     case kZapCellsOdd:
     case kZapCellsEven:
-      ToFocus() ? focus->Setshowmode(id - kZapCellsAll) : population->Setshowmode(id - kZapCellsAll);
+      ToFocus() ? focus->Setshowmode(id - kZapCellsAll)
+                : population->Setshowmode(id - kZapCellsAll);
       CheckGroups();
       break;
     case kRefreshCommand:

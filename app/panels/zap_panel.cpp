@@ -42,28 +42,35 @@ ZapPanel::ZapPanel(const PanelContext& context, QWidget* parent)
   auto* top = new QGridLayout(this);
 
   auto* left = new QVBoxLayout;
-  left->addWidget(Box<QRadioButton>(view_, "Change Which?",
-                                    {{kZapToAll, "Do it to All!"}, {kZapToFocus, "Do it to focus"}}));
+  left->addWidget(Box<QRadioButton>(
+      view_, "Change Which?", {{kZapToAll, "Do it to All!"}, {kZapToFocus, "Do it to focus"}}));
   left->addWidget(Box<QAbstractButton>(view_, "Randomize",
                                        {{kZapColor, "Color"}, {kZapParameters, "CA Parameters"}}));
   left->addWidget(Box<QAbstractButton>(view_, "Number of CAs",
                                        {{kZapLessCAs, "Less CAs"}, {kZapMoreCAs, "More CAs"}}));
-  left->addWidget(Box<QRadioButton>(
-      view_, "Cells to Show", {{kZapCellsAll, "All"}, {kZapCellsOdd, "Odd"}, {kZapCellsEven, "Even"}}));
+  left->addWidget(
+      Box<QRadioButton>(view_, "Cells to Show",
+                        {{kZapCellsAll, "All"}, {kZapCellsOdd, "Odd"}, {kZapCellsEven, "Even"}}));
   left->addWidget(Box<QRadioButton>(view_, "Quantity to Show",
                                     {{kZapCharge, "Charge"}, {kZapCurrent, "Current"}}));
   left->addStretch(1);
   top->addLayout(left, 0, 0);
 
   auto* right = new QVBoxLayout;
-  right->addWidget(Box<QAbstractButton>(
-      view_, "Actions",
-      {{kZapMutate, "Mutate"}, {kZapSeed, "Seed"}, {kZapOneSeed, "One Seed"},
-       {kZapWaveSeed, "Wave Seed"}, {kZapSymmetrize, "Symmetrize"}, {kZapReverse, "Reverse"},
-       {kZapCopyMutate, "Copy Mutate"}, {kZapBreed, "Breed"}}));
+  right->addWidget(Box<QAbstractButton>(view_, "Actions",
+                                        {{kZapMutate, "Mutate"},
+                                         {kZapSeed, "Seed"},
+                                         {kZapOneSeed, "One Seed"},
+                                         {kZapWaveSeed, "Wave Seed"},
+                                         {kZapSymmetrize, "Symmetrize"},
+                                         {kZapReverse, "Reverse"},
+                                         {kZapCopyMutate, "Copy Mutate"},
+                                         {kZapBreed, "Breed"}}));
   right->addWidget(Box<QRadioButton>(view_, "Display Style",
-                                     {{kCycleDown, "Cycle Down"}, {kScrollUp, "Scroll Up"},
-                                      {kWireView, "Wire View"}, {kGraphView, "Graph View"}}));
+                                     {{kCycleDown, "Cycle Down"},
+                                      {kScrollUp, "Scroll Up"},
+                                      {kWireView, "Wire View"},
+                                      {kGraphView, "Graph View"}}));
   right->addWidget(view_.Add(kZapExit, MakePushButton("Exit")));
   right->addStretch(1);
   top->addLayout(right, 0, 1);

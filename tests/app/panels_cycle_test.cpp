@@ -60,9 +60,9 @@ TEST_F(CycleTest, EntropyGoalStaysWithinItsLimitsAndReachesEveryCA) {
     int button;
     double goal;
   };
-  const Row rows[] = {{0.95, kCycleGoalUp, 0.9},   {0.95, kCycleGoalDown, 0.85},
-                      {0.85, kCycleGoalUp, 0.9},   {0.15, kCycleGoalDown, 0.1},
-                      {0.05, kCycleGoalUp, 0.15},  {0.5, kCycleGoalUp, 0.6},
+  const Row rows[] = {{0.95, kCycleGoalUp, 0.9},  {0.95, kCycleGoalDown, 0.85},
+                      {0.85, kCycleGoalUp, 0.9},  {0.15, kCycleGoalDown, 0.1},
+                      {0.05, kCycleGoalUp, 0.15}, {0.5, kCycleGoalUp, 0.6},
                       {0.5, kCycleGoalDown, 0.4}};
   Init();
   for (const Row& row : rows) {

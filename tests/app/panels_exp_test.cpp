@@ -53,35 +53,34 @@ TEST_P(ExpListsTest, ListsFollowTheFocusFamily) {
   Open();
   const std::vector<std::string>& vertical = GetParam().vertical;
   EXPECT_EQ(view().Items(kExpVertList), vertical);
-  EXPECT_EQ(view().Items(kExpHorzList), std::vector<std::string>(vertical.begin() + 1, vertical.end()));
+  EXPECT_EQ(view().Items(kExpHorzList),
+            std::vector<std::string>(vertical.begin() + 1, vertical.end()));
   EXPECT_EQ(view().GetSelection(kExpVertList), 0);
   EXPECT_EQ(view().GetSelection(kExpHorzList), 0);
 }
 
-const std::vector<std::string> kWaveList = {"No Param",   "Time Step",  "Space Step",
-                                            "Vel. Range", "Int. Range", "Band Count",
-                                            "Entropy",    "Score"};
+const std::vector<std::string> kWaveList = {"No Param",   "Time Step",  "Space Step", "Vel. Range",
+                                            "Int. Range", "Band Count", "Entropy",    "Score"};
 const std::vector<std::string> kOscList = {
-    "No Param",   "Time Step",     "Vel. Range", "Int. Range", "Band Count",  "1/Capacitance",
-    "Resistance", "Volt. Amp.",    "Volt. Freq.", "Inductance", "Entropy",    "Score"};
+    "No Param",   "Time Step",  "Vel. Range",  "Int. Range", "Band Count", "1/Capacitance",
+    "Resistance", "Volt. Amp.", "Volt. Freq.", "Inductance", "Entropy",    "Score"};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryFamily, ExpListsTest,
-    ::testing::Values(
-        FamilyLists{kStandard, {"No Param", "Lambda", "Entropy", "Score"}},
-        FamilyLists{kReversible, {"No Param", "Lambda", "Entropy", "Score"}},
-        FamilyLists{kWaveEquation2, kWaveList},
-        FamilyLists{kFermiPastaUlam,
-                    {"No Param", "Time Step", "Space Step", "Vel. Range", "Int. Range",
-                     "Band Count", "Nonlinearity", "Entropy", "Score"}},
-        FamilyLists{kDrivenHeat,
-                    {"No Param", "Time Step", "Space Step", "Vel. Range", "Int. Range",
-                     "Heat Count", "Band Count", "Entropy", "Score"}},
-        FamilyLists{kDiverseOsc, kOscList},
-        FamilyLists{kWaveOsc,
-                    {"No Param", "Time Step", "Space Step", "Vel. Range", "Int. Range",
-                     "Band Count", "1/Capacitance", "Resistance", "Volt. Amp.", "Volt. Freq.",
-                     "Inductance", "Entropy", "Score"}}),
+    ::testing::Values(FamilyLists{kStandard, {"No Param", "Lambda", "Entropy", "Score"}},
+                      FamilyLists{kReversible, {"No Param", "Lambda", "Entropy", "Score"}},
+                      FamilyLists{kWaveEquation2, kWaveList},
+                      FamilyLists{kFermiPastaUlam,
+                                  {"No Param", "Time Step", "Space Step", "Vel. Range",
+                                   "Int. Range", "Band Count", "Nonlinearity", "Entropy", "Score"}},
+                      FamilyLists{kDrivenHeat,
+                                  {"No Param", "Time Step", "Space Step", "Vel. Range",
+                                   "Int. Range", "Heat Count", "Band Count", "Entropy", "Score"}},
+                      FamilyLists{kDiverseOsc, kOscList},
+                      FamilyLists{kWaveOsc,
+                                  {"No Param", "Time Step", "Space Step", "Vel. Range",
+                                   "Int. Range", "Band Count", "1/Capacitance", "Resistance",
+                                   "Volt. Amp.", "Volt. Freq.", "Inductance", "Entropy", "Score"}}),
     [](const auto& row) { return "Type" + std::to_string(row.param.type); });
 
 TEST_F(ExpTest, LambdaRampsOverNineCAsInIndexOrder) {
@@ -138,14 +137,26 @@ TEST(RampTableTest, Ramps) {
   const Row rows[] = {
       {"one axis, factor", 1, 1000, 2, kExpHorzList, 0, kExpMultScaling, {1, 10, 100, 1000}},
       {"one axis, vertical", 1, 1000, 2, kExpVertList, 0, kExpMultScaling, {1, 10, 100, 1000}},
-      {"one axis, difference", 0.1, 0.9, 3, kExpHorzList, 0, kExpAddScaling,
+      {"one axis, difference",
+       0.1,
+       0.9,
+       3,
+       kExpHorzList,
+       0,
+       kExpAddScaling,
        {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}},
       {"columns", 1, 1000, 2, kExpHorzList, 4, kExpMultScaling, {1, 1000, 1, 1000}},
       {"rows, max on top", 1, 3, 3, kExpVertList, 4, kExpAddScaling, {3, 3, 3, 2, 2, 2, 1, 1, 1}},
       {"one CA", 0.5, 0.9, 1, kExpHorzList, 0, kExpMultScaling, {0.5}},
       {"one CA, two axes", 0.5, 0.9, 1, kExpVertList, 3, kExpAddScaling, {0.5}},
       // A factor cannot start at 0: the steps are equal differences instead.
-      {"factor from 0", 0, 256, 2, kExpHorzList, 0, kExpMultScaling,
+      {"factor from 0",
+       0,
+       256,
+       2,
+       kExpHorzList,
+       0,
+       kExpMultScaling,
        {0, 256.0 / 3, 512.0 / 3, 256}},
   };
   for (const Row& row : rows) {
@@ -342,11 +353,24 @@ TEST(RangeTextTest, LongestLeadingNumber) {
     double value;
   };
   const Row rows[] = {
-      {"12abc", 12},    {"abc", 0},           {"", 0},          {"  7", 7},
-      {"-3.5e2x", -350}, {"+4", 4},           {"1e", 1},        {"2e+", 2},
-      {".5", 0.5},      {"5.", 5},            {"-", 0},         {".", 0},
-      {"0.0004", 0.0004}, {"1,5", 1},         {"1e400", DBL_MAX}, {"-1e400", -DBL_MAX},
-      {"1e-400", 0},    {"0.00000000000000000000000001", 1e-26},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"  7", 7},
+      {"-3.5e2x", -350},
+      {"+4", 4},
+      {"1e", 1},
+      {"2e+", 2},
+      {".5", 0.5},
+      {"5.", 5},
+      {"-", 0},
+      {".", 0},
+      {"0.0004", 0.0004},
+      {"1,5", 1},
+      {"1e400", DBL_MAX},
+      {"-1e400", -DBL_MAX},
+      {"1e-400", 0},
+      {"0.00000000000000000000000001", 1e-26},
       // Only the first 31 characters are read.
       {"1234567890123456789012345678901234", 1234567890123456789012345678901.0},
   };
@@ -362,11 +386,21 @@ TEST(CheckRangeTest, OrdersAndClampsByCode) {
     double in_min, in_max, out_min, out_max;
   };
   const Row rows[] = {
-      {1, 0.5, 0.2, 0.2, 0.5},       {1, -1, -2, 0.0003, 0.0003},  {2, 0, 1, 0.0003, 1},
-      {8, 0.0001, 0.0002, 0.0003, 0.0003}, {9, 0.05, 3, 0.1, 3},   {12, -5, 0.01, 0.1, 0.1},
-      {3, 0, 2000, 1, 1000},         {11, 5000, -4, 1, 1000},      {4, 0.5, 20000, 1, 10000},
-      {5, -1, 300, 0, 256},          {6, 0, 2, 0.1, 0.9},          {7, 1, 300, 2, 255},
-      {10, 0, 6000, 1, 5000},        {13, 5, -5, -5, 5},           {0, 3, 1, 1, 3},
+      {1, 0.5, 0.2, 0.2, 0.5},
+      {1, -1, -2, 0.0003, 0.0003},
+      {2, 0, 1, 0.0003, 1},
+      {8, 0.0001, 0.0002, 0.0003, 0.0003},
+      {9, 0.05, 3, 0.1, 3},
+      {12, -5, 0.01, 0.1, 0.1},
+      {3, 0, 2000, 1, 1000},
+      {11, 5000, -4, 1, 1000},
+      {4, 0.5, 20000, 1, 10000},
+      {5, -1, 300, 0, 256},
+      {6, 0, 2, 0.1, 0.9},
+      {7, 1, 300, 2, 255},
+      {10, 0, 6000, 1, 5000},
+      {13, 5, -5, -5, 5},
+      {0, 3, 1, 1, 3},
       // Unbounded codes are still kept within single precision.
       {1, 1, 1e300, 1, 1e30},
   };

@@ -39,9 +39,7 @@ class FakeView : public PanelView {
     controls[id].items.clear();
     controls[id].selection = -1;
   }
-  void AddItem(int id, std::string_view text) override {
-    controls[id].items.emplace_back(text);
-  }
+  void AddItem(int id, std::string_view text) override { controls[id].items.emplace_back(text); }
   void SetSelection(int id, int index) override {
     Control& c = controls[id];
     c.selection = index >= 0 && index < static_cast<int>(c.items.size()) ? index : -1;
@@ -93,7 +91,8 @@ struct PanelWorld {
   void SetFocus(int i) { population->focus = population->GetCA(i); }
   // Every shown CA of the given type.
   void TypeAll(int type) {
-    for (int i = 0; i < population->Count(); ++i) population->SetCAType(At(i), static_cast<uint8_t>(type));
+    for (int i = 0; i < population->Count(); ++i)
+      population->SetCAType(At(i), static_cast<uint8_t>(type));
   }
 
   FakeHost host;

@@ -62,17 +62,17 @@ TEST_P(ParamsEnabledRows, ButtonsAndValueTextsFollowTheFocusType) {
   EXPECT_EQ(view().GetSelection(kParamsTypeList), expected.type - 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryType, ParamsEnabledRows,
-    ::testing::Values(EnabledRows{10, {0}}, EnabledRows{11, {0}},
-                      EnabledRows{12, {2, 3, 4, 5}}, EnabledRows{13, {2, 3, 4, 5}},
-                      EnabledRows{14, {1, 2, 3, 4, 5, 6}},
-                      EnabledRows{15, {2, 3, 4, 5, 7, 8, 9, 10, 11}},
-                      EnabledRows{16, {2, 3, 4, 5, 7, 8, 9, 10, 11}},
-                      EnabledRows{17, {2, 3, 4, 5, 7, 8, 9, 10, 11}},
-                      EnabledRows{18, {2, 3, 4, 5, 7, 8, 9, 10, 11}},
-                      EnabledRows{19, {1, 2, 3, 4, 5, 7}}),
-    [](const auto& row) { return "Type" + std::to_string(row.param.type); });
+INSTANTIATE_TEST_SUITE_P(EveryType, ParamsEnabledRows,
+                         ::testing::Values(EnabledRows{10, {0}}, EnabledRows{11, {0}},
+                                           EnabledRows{12, {2, 3, 4, 5}},
+                                           EnabledRows{13, {2, 3, 4, 5}},
+                                           EnabledRows{14, {1, 2, 3, 4, 5, 6}},
+                                           EnabledRows{15, {2, 3, 4, 5, 7, 8, 9, 10, 11}},
+                                           EnabledRows{16, {2, 3, 4, 5, 7, 8, 9, 10, 11}},
+                                           EnabledRows{17, {2, 3, 4, 5, 7, 8, 9, 10, 11}},
+                                           EnabledRows{18, {2, 3, 4, 5, 7, 8, 9, 10, 11}},
+                                           EnabledRows{19, {1, 2, 3, 4, 5, 7}}),
+                         [](const auto& row) { return "Type" + std::to_string(row.param.type); });
 
 TEST_F(ParamsTest, UnknownTypeCodeEnablesEveryRow) {
   logic.setparamstates(42);

@@ -99,19 +99,37 @@ TEST_F(PanelsQtTest, EachPanelHasItsCaptionAndControls) {
     std::vector<std::pair<int, const char*>> controls;  // id, text
   };
   const Row rows[] = {
-      {kParamsCommand, "CAs",
-       {{140, "Do it to All!"}, {141, "Do it to focus"}, {112, "Exit"}, {132, "Wrap"},
-        {134, "Generator Cell"}, {0, "+"}, {1, "-"}, {22, "+"}, {23, "-"}}},
-      {kZapCommand, "World",
-       {{60, "Color"}, {61, "CA Parameters"}, {45, "Less CAs"}, {46, "More CAs"}, {1990, "All"},
-        {1991, "Odd"}, {1992, "Even"}, {751, "Charge"}, {752, "Current"}, {62, "Mutate"},
-        {47, "Seed"}, {42, "One Seed"}, {40, "Wave Seed"}, {41, "Symmetrize"}, {39, "Reverse"},
-        {43, "Copy Mutate"}, {44, "Breed"}, {648, "Cycle Down"}, {649, "Scroll Up"},
-        {650, "Wire View"}, {651, "Graph View"}, {2, "Exit"}}},
-      {kCycleCommand, "Breeding",
-       {{210, "Breeding Cycle"}, {117, "-"}, {116, "+"}, {2, "Exit"}, {114, "Mutate at Breeding"},
-        {186, "Zap on Stripe Failure"}, {115, "Reseed On Stripe Failure"}, {625, "+"}}},
-      {kExperimentCommand, "Information Grid",
+      {kParamsCommand,
+       "CAs",
+       {{140, "Do it to All!"},
+        {141, "Do it to focus"},
+        {112, "Exit"},
+        {132, "Wrap"},
+        {134, "Generator Cell"},
+        {0, "+"},
+        {1, "-"},
+        {22, "+"},
+        {23, "-"}}},
+      {kZapCommand, "World", {{60, "Color"},       {61, "CA Parameters"}, {45, "Less CAs"},
+                              {46, "More CAs"},    {1990, "All"},         {1991, "Odd"},
+                              {1992, "Even"},      {751, "Charge"},       {752, "Current"},
+                              {62, "Mutate"},      {47, "Seed"},          {42, "One Seed"},
+                              {40, "Wave Seed"},   {41, "Symmetrize"},    {39, "Reverse"},
+                              {43, "Copy Mutate"}, {44, "Breed"},         {648, "Cycle Down"},
+                              {649, "Scroll Up"},  {650, "Wire View"},    {651, "Graph View"},
+                              {2, "Exit"}}},
+      {kCycleCommand,
+       "Breeding",
+       {{210, "Breeding Cycle"},
+        {117, "-"},
+        {116, "+"},
+        {2, "Exit"},
+        {114, "Mutate at Breeding"},
+        {186, "Zap on Stripe Failure"},
+        {115, "Reseed On Stripe Failure"},
+        {625, "+"}}},
+      {kExperimentCommand,
+       "Information Grid",
        {{104, "Mult. Scaling"}, {105, "Add. Scaling"}, {112, "OK"}, {113, "EXIT"}}},
   };
   for (const Row& row : rows) {
@@ -186,7 +204,8 @@ TEST_F(PanelsQtTest, RightClickOnTheBackgroundClosesAPanel) {
 
   auto* box = qobject_cast<QGroupBox*>(Control(panel, kParamsToAll)->parentWidget());
   ASSERT_NE(box, nullptr);
-  QTest::mouseClick(box, Qt::RightButton, Qt::NoModifier, QPoint(box->width() - 3, box->height() - 3));
+  QTest::mouseClick(box, Qt::RightButton, Qt::NoModifier,
+                    QPoint(box->width() - 3, box->height() - 3));
   QApplication::processEvents();
   EXPECT_TRUE(watch.isNull());
   EXPECT_EQ(window_->PanelHandle(kParamsCommand), nullptr);

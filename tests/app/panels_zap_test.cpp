@@ -91,8 +91,8 @@ uint64_t Fingerprint(const CA& ca) {
 }
 
 TEST_F(ZapTest, ActionsReachTheFocusOrEveryShownCA) {
-  const int actions[] = {kZapSeed,  kZapOneSeed, kZapWaveSeed,  kZapColor,
-                         kZapParameters, kZapMutate, kZapSymmetrize, kZapCellsOdd};
+  const int actions[] = {kZapSeed,       kZapOneSeed, kZapWaveSeed,   kZapColor,
+                         kZapParameters, kZapMutate,  kZapSymmetrize, kZapCellsOdd};
   for (int action : actions) {
     for (int to_focus = 0; to_focus <= 1; ++to_focus) {
       PanelWorld w;
@@ -186,10 +186,8 @@ TEST_F(ZapTest, DisplayStyleWakesAPausedRunAndSwitchesTheMode) {
     int id;
     uint8_t graph, wire, scroll;
   };
-  const Row rows[] = {{kGraphView, 1, 0, 0},
-                      {kWireView, 0, 1, 0},
-                      {kCycleDown, 0, 0, 0},
-                      {kScrollUp, 0, 0, 1}};
+  const Row rows[] = {
+      {kGraphView, 1, 0, 0}, {kWireView, 0, 1, 0}, {kCycleDown, 0, 0, 0}, {kScrollUp, 0, 0, 1}};
   Init();
   int previous = world.population->Getviewmode();
   for (const Row& row : rows) {
