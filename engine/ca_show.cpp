@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "engine/ca.h"
 #include "engine/calist.h"
@@ -59,6 +60,7 @@ void DrawRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
              const uint32_t* colortable, int used) {
   if (y < 0 || y >= wbm.Height()) return;
   const Span span = Visible(x0, n, wbm.Width());
+  if (span.first == span.last) return;
   uint32_t pixels[256];
   for (int k = 0; k < used; ++k) pixels[k] = PixelFromColor(colortable[k]);
   auto one = [&](uint8_t v) { return v < used ? pixels[v] : PixelFromColor(colortable[v]); };
