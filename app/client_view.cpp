@@ -72,7 +72,9 @@ void ClientView::paintEvent(QPaintEvent* event) {
 }
 
 void ClientView::mousePressEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
+  // The pixel under the pointer, also at fractional scale factors.
+  const QPointF at = event->position();
+  const QPoint p(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
   emit Pressed(event->button(), p);
   event->accept();
 }

@@ -614,8 +614,8 @@ void MainWindow::OnIdle() {
 void MainWindow::UpdateStatus() {
   const qint64 now = clock_.isValid() ? clock_.nsecsElapsed() : 0;
   if (now - status_ns_ >= 250000000) {
-    measured_rate_ = static_cast<double>(ticks_ - status_ticks_) * 1e9 /
-                     static_cast<double>(now - status_ns_);
+    measured_rate_ =
+        static_cast<double>(ticks_ - status_ticks_) * 1e9 / static_cast<double>(now - status_ns_);
     status_ticks_ = ticks_;
     status_ns_ = now;
   }

@@ -71,16 +71,15 @@ inline constexpr int kDefaultSpeed = 120;
 // WM_SIZE kinds.
 enum SizeKind : int { kSizeRestored = 0, kSizeMinimized = 1, kSizeMaximized = 2 };
 
-inline constexpr char kMainTitle[] =
-    "TIVRA! (Ver 1.0) Cellular Automata for Power Grid Simulation";
+inline constexpr char kMainTitle[] = "TIVRA! (Ver 1.0) Cellular Automata for Power Grid Simulation";
 
 // What a file dialog is asked for.
 struct FileDialogRequest {
-  int command = 0;           // 101 ... 105
+  int command = 0;  // 101 ... 105
   bool save = false;
-  QString initial;           // the initial file name (a pattern)
-  QStringList filters;       // "CA Files (*.CA)", "All Files (*.*)"
-  QString default_suffix;    // added to a name typed without one
+  QString initial;         // the initial file name (a pattern)
+  QStringList filters;     // "CA Files (*.CA)", "All Files (*.*)"
+  QString default_suffix;  // added to a name typed without one
 };
 // Returns the chosen path, or an empty string when cancelled.
 using FileChooser = std::function<QString(const FileDialogRequest&)>;

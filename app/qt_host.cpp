@@ -81,7 +81,7 @@ MsgResult QtHost::MessageBox(std::string_view text, std::string_view caption, Ms
       break;
   }
   // Closed by the window manager: the safe answer.
-  return buttons == MsgButtons::Ok ? MsgResult::Ok
+  return buttons == MsgButtons::Ok      ? MsgResult::Ok
          : buttons == MsgButtons::YesNo ? MsgResult::No
                                         : MsgResult::Cancel;
 }

@@ -1,11 +1,11 @@
 // The command line of tivra and the choice of loader by file extension.
 
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "app/command_line.h"
 
 namespace tivra {
 namespace {
@@ -40,23 +40,23 @@ TEST_P(CommandLineTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineTest,
-    ::testing::Values(
-        LineCase{{}, Action::Run, -1, ""}, LineCase{{"--help"}, Action::Help, -1, ""},
-        LineCase{{"-h"}, Action::Help, -1, ""}, LineCase{{"--version"}, Action::Version, -1, ""},
-        LineCase{{"--seed", "42"}, Action::Run, 42, ""},
-        LineCase{{"--seed=65535"}, Action::Run, 65535, ""},
-        LineCase{{"--seed", "0"}, Action::Run, 0, ""},
-        LineCase{{"--seed", "7", "run.CAS"}, Action::Run, 7, "run.CAS"},
-        LineCase{{"one.ca"}, Action::Run, -1, "one.ca"},
-        LineCase{{"--", "-odd name.CA"}, Action::Run, -1, "-odd name.CA"},
-        LineCase{{"--seed"}, Action::Error, -1, ""},
-        LineCase{{"--seed", "65536"}, Action::Error, -1, ""},
-        LineCase{{"--seed", "-1"}, Action::Error, -1, ""},
-        LineCase{{"--seed", "12x"}, Action::Error, -1, ""},
-        LineCase{{"--seed="}, Action::Error, -1, ""},
-        LineCase{{"--speed"}, Action::Error, -1, ""},
-        LineCase{{"a.CA", "b.CA"}, Action::Error, -1, ""},
-        LineCase{{"notes.txt"}, Action::Error, -1, ""}));
+    ::testing::Values(LineCase{{}, Action::Run, -1, ""}, LineCase{{"--help"}, Action::Help, -1, ""},
+                      LineCase{{"-h"}, Action::Help, -1, ""},
+                      LineCase{{"--version"}, Action::Version, -1, ""},
+                      LineCase{{"--seed", "42"}, Action::Run, 42, ""},
+                      LineCase{{"--seed=65535"}, Action::Run, 65535, ""},
+                      LineCase{{"--seed", "0"}, Action::Run, 0, ""},
+                      LineCase{{"--seed", "7", "run.CAS"}, Action::Run, 7, "run.CAS"},
+                      LineCase{{"one.ca"}, Action::Run, -1, "one.ca"},
+                      LineCase{{"--", "-odd name.CA"}, Action::Run, -1, "-odd name.CA"},
+                      LineCase{{"--seed"}, Action::Error, -1, ""},
+                      LineCase{{"--seed", "65536"}, Action::Error, -1, ""},
+                      LineCase{{"--seed", "-1"}, Action::Error, -1, ""},
+                      LineCase{{"--seed", "12x"}, Action::Error, -1, ""},
+                      LineCase{{"--seed="}, Action::Error, -1, ""},
+                      LineCase{{"--speed"}, Action::Error, -1, ""},
+                      LineCase{{"a.CA", "b.CA"}, Action::Error, -1, ""},
+                      LineCase{{"notes.txt"}, Action::Error, -1, ""}));
 
 TEST(KindOfFile, ByExtensionInEitherCase) {
   EXPECT_EQ(KindOfFile("x.CAS"), FileKind::Experiment);

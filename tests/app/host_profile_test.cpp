@@ -82,8 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(QtHost, PassesRequestsToTheWindowAndAnswersFromTheHook) {
   QWidget owner;
   int clears = 0, relayouts = 0, destroys = 0;
-  QtHost host(&owner, {[] { return ClientSize{320, 200}; }, [&] { ++clears; },
-                       [&] { ++relayouts; }, [&] { ++destroys; }});
+  QtHost host(&owner, {[] {
+                         return ClientSize{320, 200};
+                       },
+                       [&] { ++clears; }, [&] { ++relayouts; }, [&] { ++destroys; }});
   std::vector<MessageBoxRequest> shown;
   host.SetMessageBoxHook([&](const MessageBoxRequest& r) {
     shown.push_back(r);

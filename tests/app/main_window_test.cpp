@@ -3,6 +3,8 @@
 // speed menus, the file commands through the dialog seam, the panels' menu
 // items and the idle loop.
 
+#include "app/main_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "app/main_window.h"
 #include "engine/ca.h"
 #include "tests/support/fake_host.h"
 
@@ -502,7 +503,8 @@ TEST_F(MainWindowTest, ScreenshotShowsDrawnTiles) {
   const QPoint origin = window_->View()->mapTo(window_.get(), QPoint(0, 0));
   const qreal dpr = shot.devicePixelRatio();
   auto pixel = [&](int x, int y) {
-    return shot.pixel(static_cast<int>((origin.x() + x) * dpr), static_cast<int>((origin.y() + y) * dpr)) &
+    return shot.pixel(static_cast<int>((origin.x() + x) * dpr),
+                      static_cast<int>((origin.y() + y) * dpr)) &
            0xFFFFFFu;
   };
   EXPECT_EQ(pixel(212, 50), 0x808080u);

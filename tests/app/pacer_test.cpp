@@ -1,9 +1,9 @@
 // The pace of the idle loop: ticks due at a rate, catching up a little,
 // dropping a long backlog, and the wait until the next tick.
 
-#include <gtest/gtest.h>
-
 #include "app/pacer.h"
+
+#include <gtest/gtest.h>
 
 namespace tivra {
 namespace {
