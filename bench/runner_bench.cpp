@@ -1,0 +1,87 @@
+// The headless runner as a user runs it: tivra-run over 20000 ticks of 36 CAs
+// at 1920 x 1080, once all "Standard" (radius 1, 2 states) and once all
+// "Wave Equation". The experiments are written first with the engine's own
+// writer; each iteration is one whole run of the binary, timed from outside.
+
+#include <sys/wait.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/calist.h"
+#include "engine/random.h"
+#include "render/bitmap.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tivra::CAlist;
+
+constexpr int kTicks = 20000;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+class QuietHost : public tivra::WindowHost {
+ public:
+  tivra::ClientSize GetClientSize() const override { return {kWidth, kHeight}; }
+  tivra::MsgResult MessageBox(std::string_view, std::string_view, tivra::MsgButtons,
+                              tivra::MsgIcon) override {
+    return tivra::MsgResult::Yes;
+  }
+  void Destroy() override {}
+  void Clear() override {}
+  void Relayout() override {}
+  void Beep() override {}
+};
+
+// Writes an experiment of 36 CAs of one type and returns its path.
+std::string Experiment(uint8_t type) {
+  const fs::path file = fs::temp_directory_path() /
+                        ("tivra_runner_bench_" + std::to_string(type) + ".CAS");
+  QuietHost host;
+  tivra::rseed(1);
+  tivra::WindowBitmap bitmap(kWidth, kHeight, 0);
+  CAlist population(&host, tivra::kMaxCAs);
+  population.SetWindowBitmap(&bitmap);
+  population.Changecount(36);
+  population.SetAllType(type);
+  if (tivra::IsDigital(type)) population.Changeradiusandstates(1, 2);
+  population.Saveall(file.string());
+  return file.string();
+}
+
+void RunTivra(benchmark::State& state, uint8_t type) {
+  const std::string file = Experiment(type);
+  const std::string cmd = std::string("'") + TIVRA_RUN_PATH + "' --seed 1 --size 1920x1080 " +
+                          "--experiment '" + file + "' --ticks " + std::to_string(kTicks) +
+                          " >/dev/null";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    int status = std::system(cmd.c_str());
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("tivra-run failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  // 36 tiles of (1918 - 25) / 6 = 315 cells each.
+  const double cells_per_tick = 36.0 * ((kWidth - 2 - 25) / 6);
+  state.counters["ticks/s"] =
+      benchmark::Counter(kTicks, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cells/s"] =
+      benchmark::Counter(kTicks * cells_per_tick, benchmark::Counter::kIsIterationInvariantRate);
+  fs::remove(file);
+}
+
+BENCHMARK_CAPTURE(RunTivra, Standard36, tivra::kStandard)
+    ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK_CAPTURE(RunTivra, WaveEquation36, tivra::kWaveEquation)
+    ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+
+}  // namespace
