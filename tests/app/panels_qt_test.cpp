@@ -86,6 +86,16 @@ class PanelsQtTest : public ::testing::Test {
     QTest::keyClick(popup, Qt::Key_Return);
     QApplication::processEvents();
   }
+  // The same with the mouse: open the popup and click the entry.
+  void ClickInPopup(QComboBox* list, int entry) {
+    list->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* popup = list->view();
+    ASSERT_TRUE(popup->isVisible());
+    const QPoint at = popup->visualRect(popup->model()->index(entry, 0)).center();
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+  }
   void Tick() { window_->Cellmain(); }
 
   testing::FakeProfile profile_;
@@ -274,7 +284,11 @@ TEST_F(PanelsQtTest, BreedingPanelSwitchAndSteps) {
   EXPECT_EQ(Control<QLabel>(panel, kCycleStepsText)->text(), "Steps = 650.0");
   EXPECT_EQ(Control<QLabel>(panel, kCycleMutationText)->text(), "% To Mutate = 10.0");
 
-  ChooseInPopup(Control<QComboBox>(panel, kCycleMethodList), 1);  // "Clone"
+  auto* methods = Control<QComboBox>(panel, kCycleMethodList);
+  ClickInPopup(methods, 2);  // "Breed"
+  EXPECT_EQ(Pop().Getevolve(), 2);
+  EXPECT_FALSE(methods->view()->isVisible());
+  ChooseInPopup(methods, 1);  // "Clone"
   EXPECT_EQ(Pop().Getevolve(), 1);
 }
 
