@@ -418,6 +418,14 @@ TEST_F(MainWindowTest, SavesAndReloadsAnExperimentThroughTheFileCommands) {
   EXPECT_EQ(Pop().GetCA(1)->minx, 1 + (kClientW - 2 - 5) / 2 + 5);
   EXPECT_EQ(Pop().GetSleep(), 0);
   EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+
+  // The same file given at start, its extension in any case.
+  Pop().Changecount(25);
+  const QString lower = dir_.filePath("again.cas");
+  ASSERT_TRUE(QFile::copy(next_path_, lower));
+  window_->OpenFile(lower);
+  EXPECT_EQ(Pop().Count(), 4);
+  EXPECT_TRUE(messages_.empty()) << messages_.front().text;
 }
 
 TEST_F(MainWindowTest, BadFilesAreReportedAndLeaveThePopulationWorking) {
