@@ -17,6 +17,8 @@
 
 namespace tivra {
 
+class Profile;
+
 // The messages a panel's procedure handles.
 enum class PanelMessage {
   InitDialog,
@@ -109,7 +111,6 @@ inline void CheckRadioButton(PanelView& view, int first, int last, int check) {
 
 // Writes a panel's screen position as decimal text to the keys `xkey` and
 // `ykey` of the profile section "Tivra" (nothing without a profile).
-class Profile;
 void WritePanelPosition(Profile* profile, const char* xkey, const char* ykey, ScreenPoint p);
 
 // Writes "title = value" (the panels' value-text format) into control `button`.
