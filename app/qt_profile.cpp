@@ -31,7 +31,7 @@ int LeadingInt(const QString& text) {
 }  // namespace
 
 QtProfile::QtProfile()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "tivra",
+    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "tivra",
                                             "tivra")) {}
 
 QtProfile::QtProfile(const QString& path)

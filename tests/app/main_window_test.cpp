@@ -143,6 +143,13 @@ TEST_F(MainWindowTest, StartsWithNineTilesFocusFrameAndDividers) {
   EXPECT_EQ(picture.size(), QSize(kClientW, kClientH));
   EXPECT_EQ(picture.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(picture.pixel(212, 50) & 0xFFFFFF, 0x808080u);
+
+  // The refresh command is for the panels; the window ignores it.
+  window_->Command(kCmdRefresh);
+  EXPECT_EQ(Pop().GetSleep(), 0);
+  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_TRUE(window_->Bitmap()->Window().PendingDamage().empty());
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(MainWindowTest, LeftClickOnTheFocusZoomsRightClickReturns) {
@@ -312,6 +319,16 @@ TEST_F(MainWindowTest, CopyMutationsClickMakesEveryCAACopyOfThePick) {
   // A right click does nothing in this mode.
   Click(Qt::RightButton, Centre(0));
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(5));
+}
+
+TEST_F(MainWindowTest, CopyMutationsWhileZoomedCopyTheZoomedCA) {
+  Pop().SetCAType(Pop().GetCA(0), kReversible);
+  Click(Qt::LeftButton, Centre(0));  // zoom the focus
+  ASSERT_EQ(Pop().zoomflag, 1);
+  Trigger(kCopyMutate);
+  Click(Qt::LeftButton, QPoint(600, 400));  // over where tile 8 lies when tiled
+  EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));
+  for (int t = 1; t < 9; ++t) EXPECT_EQ(Pop().GetCA(t)->Gettype(), kReversible) << t;
 }
 
 TEST_F(MainWindowTest, CopyOntoClickCopiesTheFocusRightClickPicks) {
