@@ -124,6 +124,26 @@ TEST(Bitmap, ClearFillsTheWholeBitmapAndTheClientPartOfTheWindow) {
     }
   }
   EXPECT_EQ(wbm.Window().TakeDamage(), (std::vector<Rect>{{0, 0, 19, 9}}));
+
+  // A client rectangle beyond the window is cut to it.
+  wbm.Clear({INT_MIN, -4, INT_MAX, INT_MAX}, 0x00FF00);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), 0x00FF00u);
+  }
+  EXPECT_EQ(wbm.Window().TakeDamage(), (std::vector<Rect>{{0, 0, kW - 1, kH - 1}}));
+}
+
+TEST(Bitmap, PutPixelOutsideTheBitmapChangesNothing) {
+  WindowBitmap wbm = Marked();
+  const std::pair<int, int> outside[] = {{-1, 0},      {kW, 0},      {0, -1},      {0, kH},
+                                         {INT_MIN, 5}, {5, INT_MAX}, {kW + 1, -1}, {-kW, kH * 2}};
+  for (auto [x, y] : outside) wbm.WBMOnlyPutPixel(x, y, 0xFFFFFF);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) ASSERT_EQ(wbm.Bitmap().ColorAt(x, y), Marker(x, y));
+  }
+  wbm.WBMOnlyPutPixel(kW - 1, kH - 1, 0xFFFFFF);
+  EXPECT_EQ(wbm.Bitmap().ColorAt(kW - 1, kH - 1), 0xFFFFFFu);
+  EXPECT_TRUE(wbm.Window().PendingDamage().empty());
 }
 
 // Bumpup moves rows of the rectangle `length` rows up within the bitmap;
