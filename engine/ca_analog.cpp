@@ -13,11 +13,13 @@
 // compiler keeps them in registers and knows the rows do not alias them.
 // Both paths compute every cell with the same code and give the same rows.
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/wave_cos.h"
 
 namespace tivra {
 
@@ -171,7 +173,7 @@ struct DrivenCommon : Common {
         kf(ca.friction_multiplier),
         ks(ca.spring_multiplier),
         drive(static_cast<double>(ca.driver_multiplier) *
-              std::cos(static_cast<double>(ca.frequency_factor) * static_cast<double>(ca.time))),
+              wave::Cos(static_cast<double>(ca.frequency_factor) * static_cast<double>(ca.time))),
         dt_over_m(static_cast<double>(ca.time_step) / static_cast<double>(ca.mass)),
         inv_m(1.0 / static_cast<double>(ca.mass)) {}
   double kf, ks, drive, dt_over_m, inv_m;
@@ -214,41 +216,51 @@ struct DiverseCommon : Common {
   double kf, ks, kd, w, time, dt_over_m, inv_m;
 };
 
-inline double DiverseForce(const DiverseCommon& k, const Wavecell& own, double u, double v) {
-  const double fm = own.friction_multiplier;
-  const double sm = own.spring_multiplier;
-  const double dm = own.driver_multiplier;
-  const double qm = own.frequency_multiplier;
-  return -(fm * k.kf) * v - (sm * k.ks) * u + std::cos(qm * k.w * k.time) * (dm * k.kd);
+// The force with the written cell's own factors fm, sm, dm and the cosine of
+// qm * w * t, which the caller takes (per cell, or for a whole row at once).
+inline double DiversePhase(const DiverseCommon& k, double qm) { return qm * k.w * k.time; }
+
+inline double DiverseForce(const DiverseCommon& k, double fm, double sm, double dm, double cosine,
+                           double u, double v) {
+  return -(fm * k.kf) * v - (sm * k.ks) * u + cosine * (dm * k.kd);
 }
 
 struct DiverseKernel {
   using P = DiverseCommon;
-  static void Cell(const P& k, const Wavecell* __restrict s, Wavecell* __restrict t, int, int c,
-                   int) {
-    const double v = s[c].velocity;
-    const double u = s[c].intensity;
-    const float vel = ClampF(v + DiverseForce(k, t[c], u, v) * k.dt_over_m, k.max_v);
-    t[c].velocity = vel;
-    t[c].intensity = ClampF(u + static_cast<double>(vel) * k.dt, k.max_i);
+  static constexpr bool kWraps = false;
+  static void Eval(const P& k, double, double uc, double, double vc, double fm, double sm,
+                   double dm, double cosine, float& vel, float& u) {
+    vel = ClampF(vc + DiverseForce(k, fm, sm, dm, cosine, uc, vc) * k.dt_over_m, k.max_v);
+    u = ClampF(uc + static_cast<double>(vel) * k.dt, k.max_i);
   }
 };
 
 struct DiverseWaveKernel {
   using P = DiverseCommon;
-  static void Cell(const P& k, const Wavecell* __restrict s, Wavecell* __restrict t, int l, int c,
-                   int r) {
-    const double v = s[c].velocity;
-    const double u = s[c].intensity;
-    const double force = DiverseForce(k, t[c], u, v);
-    const double lap = Laplace3(s[l].intensity, u, s[r].intensity);
-    const float dtutt = static_cast<float>((force * k.dt + lap * k.accel) * k.inv_m);
-    float vel, un;
-    WaveTail(k, u, v, dtutt, vel, un);
-    t[c].velocity = vel;
-    t[c].intensity = ClampF(un, k.max_i);
+  static constexpr bool kWraps = false;
+  static void Eval(const P& k, double ul, double uc, double ur, double vc, double fm, double sm,
+                   double dm, double cosine, float& vel, float& u) {
+    const double force = DiverseForce(k, fm, sm, dm, cosine, uc, vc);
+    const float dtutt =
+        static_cast<float>((force * k.dt + Laplace3(ul, uc, ur) * k.accel) * k.inv_m);
+    float unbounded;
+    WaveTail(k, uc, vc, dtutt, vel, unbounded);
+    u = ClampF(unbounded, k.max_i);
   }
 };
+
+// One cell of a diverse rule, its factors read from the written cell.
+template <class K>
+inline void DiverseCell(const DiverseCommon& k, const Wavecell* __restrict s,
+                        Wavecell* __restrict t, int l, int c, int r) {
+  const Wavecell& own = t[c];
+  const double cosine = wave::Cos(DiversePhase(k, own.frequency_multiplier));
+  float vel, u;
+  K::Eval(k, s[l].intensity, s[c].intensity, s[r].intensity, s[c].velocity,
+          own.friction_multiplier, own.spring_multiplier, own.driver_multiplier, cosine, vel, u);
+  t[c].velocity = vel;
+  t[c].intensity = u;
+}
 
 // One cell of a rule with an Eval, read from and written to the wave rows.
 template <class K>
@@ -287,7 +299,7 @@ inline void OneCell(CA& ca, int l, int c, int r) {
   if constexpr (HasEval<K>::value) {
     Cell3<K>(typename K::P(ca), ca.wave_source_row, ca.wave_target_row, l, c, r);
   } else {
-    K::Cell(typename K::P(ca), ca.wave_source_row, ca.wave_target_row, l, c, r);
+    DiverseCell<K>(typename K::P(ca), ca.wave_source_row, ca.wave_target_row, l, c, r);
   }
 }
 
@@ -301,7 +313,21 @@ struct Scratch {
   alignas(64) float nu[W];
   alignas(64) float nv[W];
   alignas(64) float nw[W];
+  // The written cells' own factors, for the diverse rules.
+  alignas(64) float fm[W];
+  alignas(64) float sm[W];
+  alignas(64) float dm[W];
+  alignas(64) float qm[W];
 };
+
+inline void GatherFactors(const Wavecell* __restrict t, Scratch& w, int n) {
+  for (int i = 0; i < n; ++i) {
+    w.fm[i] = t[i].friction_multiplier;
+    w.sm[i] = t[i].spring_multiplier;
+    w.dm[i] = t[i].driver_multiplier;
+    w.qm[i] = t[i].frequency_multiplier;
+  }
+}
 
 inline void Gather(const Wavecell* __restrict s, Scratch& w, int n) {
   for (int i = 0; i < n; ++i) {
@@ -356,6 +382,39 @@ TIVRA_VECTOR_CLONES void EvalRow3(const typename K::P& k, Scratch& w, int n) {
   float* __restrict nu = w.nu;
   float* __restrict nv = w.nv;
   for (int c = 1; c <= n - 2; ++c) K::Eval(k, u[c - 1], u[c], u[c + 1], v[c], nv[c], nu[c]);
+}
+
+// The diverse rules with the branch-free cosine; true when some phase was
+// too large for it (then those cells are done again with the full one).
+template <class K>
+TIVRA_VECTOR_CLONES bool EvalRowDiverse(const DiverseCommon& k, Scratch& w, int n) {
+  const float* __restrict u = w.u;
+  const float* __restrict v = w.v;
+  const float* __restrict fm = w.fm;
+  const float* __restrict sm = w.sm;
+  const float* __restrict dm = w.dm;
+  const float* __restrict qm = w.qm;
+  float* __restrict nu = w.nu;
+  float* __restrict nv = w.nv;
+  int beyond = 0;
+  for (int c = 1; c <= n - 2; ++c) {
+    const double phase = DiversePhase(k, qm[c]);
+    beyond |= wave::CosNeedsLibrary(phase);
+    K::Eval(k, u[c - 1], u[c], u[c + 1], v[c], fm[c], sm[c], dm[c], wave::CosReduced(phase),
+            nv[c], nu[c]);
+  }
+  return beyond != 0;
+}
+
+template <class K>
+void FixDiverseRow(const DiverseCommon& k, Scratch& w, int n) {
+  for (int c = 1; c <= n - 2; ++c) {
+    const double phase = DiversePhase(k, w.qm[c]);
+    if (wave::CosNeedsLibrary(phase)) {
+      K::Eval(k, w.u[c - 1], w.u[c], w.u[c + 1], w.v[c], w.fm[c], w.sm[c], w.dm[c],
+              wave::Cos(phase), w.nv[c], w.nu[c]);
+    }
+  }
 }
 
 TIVRA_VECTOR_CLONES void EvalRow5(const Common& k, Scratch& w, int n) {
@@ -420,13 +479,21 @@ struct ByteScale {
   double range, span;
 };
 
+// The bytes of cells begin .. end - 1, read from the wave row.
 TIVRA_VECTOR_CLONES void MakeBytes(const Wavecell* __restrict t, bool velocity,
-                                   const ByteScale scale, uint8_t* __restrict bytes, int n) {
+                                   const ByteScale scale, uint8_t* __restrict bytes, int begin,
+                                   int end) {
   if (velocity) {
-    for (int i = 0; i < n; ++i) bytes[i] = scale.Byte(t[i].velocity);
+    for (int i = begin; i < end; ++i) bytes[i] = scale.Byte(t[i].velocity);
   } else {
-    for (int i = 0; i < n; ++i) bytes[i] = scale.Byte(t[i].intensity);
+    for (int i = begin; i < end; ++i) bytes[i] = scale.Byte(t[i].intensity);
   }
+}
+
+// The same from a contiguous copy of the shown quantity.
+TIVRA_VECTOR_CLONES void MakeBytes(const float* __restrict x, const ByteScale scale,
+                                   uint8_t* __restrict bytes, int count) {
+  for (int i = 0; i < count; ++i) bytes[i] = scale.Byte(x[i]);
 }
 
 // Neighbouring cells of a wave row mostly share their byte, so one table
@@ -443,6 +510,62 @@ void CountBytes(const uint8_t* bytes, int n, uint32_t* freq) {
   }
   for (; i < n; ++i) ++part[0][bytes[i]];
   for (int b = 0; b < 256; ++b) freq[b] += part[0][b] + part[1][b] + part[2][b] + part[3][b];
+}
+
+// Cells first .. last of the new row as the row function left them in the
+// scratch rows: the tail reads their shown quantity there, contiguous,
+// instead of from the wave row.
+struct Interior {
+  const float* intensity;
+  const float* velocity;
+  int first, last;
+};
+
+// The common tail: generator, display bytes and their counts, thinning, the
+// swap of the wave rows, time, drawing.
+void FinishRow(CA& ca, CA::DC hdc, const Interior* interior) {
+  const int n = std::clamp<int>(ca.horz_count, 0, W);
+  if (ca.generatorflag) ca.generator_ptr->Step();
+
+  const Wavecell* t = ca.wave_target_row;
+  uint8_t* bytes = ca.target_row;
+  const bool velocity = ca.calist_ptr != nullptr && ca.calist_ptr->showvelocity != 0;
+  const ByteScale scale(velocity ? ca.max_velocity : ca.max_intensity);
+  if (interior != nullptr && interior->first <= interior->last && interior->last < n) {
+    const int first = interior->first;
+    const int last = interior->last;
+    const float* shown = velocity ? interior->velocity : interior->intensity;
+    MakeBytes(t, velocity, scale, bytes, 0, first);
+    MakeBytes(shown + first, scale, bytes + first, last - first + 1);
+    MakeBytes(t, velocity, scale, bytes, last + 1, n);
+    // The generator overwrote its cell after the scratch rows were made.
+    const int g = ca.generator_ptr->location;
+    if (ca.generatorflag && g >= first && g <= last) MakeBytes(t, velocity, scale, bytes, g, g + 1);
+  } else {
+    MakeBytes(t, velocity, scale, bytes, 0, n);
+  }
+  if (ca.entropyflag) {
+    CountBytes(bytes, n, ca.freqlookup.get());
+    ca.cellcount += n;
+  }
+
+  // Thinning changes only what is shown; the wave rows keep every cell.
+  if (ca.showmode == 1) {
+    for (int i = 0; i < n - 1; i += 2) bytes[i] = bytes[i + 1];
+    if (n % 2 == 1 && n >= 2) bytes[n - 1] = bytes[n - 2];
+  } else if (ca.showmode == 2) {
+    for (int i = 1; i < n; i += 2) bytes[i] = bytes[i - 1];
+  }
+
+  ca.wavesourceindex = static_cast<uint8_t>(ca.wavesourceindex + 1 == 2 ? 0 : ca.wavesourceindex + 1);
+  ca.wavetargetindex = static_cast<uint8_t>(ca.wavetargetindex + 1 == 2 ? 0 : ca.wavetargetindex + 1);
+  ca.wave_source_row = ca.waverowbuffer[ca.wavesourceindex].get();
+  ca.wave_target_row = ca.waverowbuffer[ca.wavetargetindex].get();
+
+  ca.time = static_cast<float>(static_cast<double>(ca.time) + static_cast<double>(ca.time_step));
+  if (ca.time > kTwoPi) ca.time = static_cast<float>(static_cast<double>(ca.time) - kTwoPi);
+
+  ca.Show(hdc);
 }
 
 }  // namespace
@@ -576,19 +699,28 @@ void CA::WaveUpdateT(DC hdc) {
     if (wrapflag) {
       Cell3<K>(k, s, t, n - 1, 0, 1);
       Cell3<K>(k, s, t, n - 2, n - 1, 0);
+    } else {
+      Rest(t[0]);
+      Rest(t[n - 1]);
     }
+    const Interior interior{K::kWraps ? w.nw : w.nu, w.nv, 1, n - 2};
+    FinishRow(*this, hdc, &interior);
   } else {
-    for (int c = 1; c <= n - 2; ++c) K::Cell(k, s, t, c - 1, c, c + 1);
+    Scratch& w = RowScratch();
+    Gather(s, w, n);
+    GatherFactors(t, w, n);
+    if (EvalRowDiverse<K>(k, w, n)) FixDiverseRow<K>(k, w, n);
+    Scatter<K>(k, w, t, 1, n - 2);
     if (wrapflag) {
-      K::Cell(k, s, t, n - 1, 0, 1);
-      K::Cell(k, s, t, n - 2, n - 1, 0);
+      DiverseCell<K>(k, s, t, n - 1, 0, 1);
+      DiverseCell<K>(k, s, t, n - 2, n - 1, 0);
+    } else {
+      Rest(t[0]);
+      Rest(t[n - 1]);
     }
+    const Interior interior{w.nu, w.nv, 1, n - 2};
+    FinishRow(*this, hdc, &interior);
   }
-  if (!wrapflag) {
-    Rest(t[0]);
-    Rest(t[n - 1]);
-  }
-  WaveUpdateStep(hdc);
 }
 
 template <CA::Cell2Fn Rule>
@@ -614,7 +746,8 @@ void CA::WaveUpdate2T(DC hdc) {
     Rest(t[n - 2]);
     Rest(t[n - 1]);
   }
-  WaveUpdateStep(hdc);
+  const Interior interior{w.nw, w.nv, 2, n - 3};
+  FinishRow(*this, hdc, &interior);
 }
 
 template void CA::WaveUpdateT<&CA::WaveVelInt1>(CA::DC);
@@ -628,38 +761,6 @@ template void CA::WaveUpdateT<&CA::UlamWave>(CA::DC);
 
 // --- the common tail -------------------------------------------------------
 
-void CA::WaveUpdateStep(DC hdc) {
-  int n = horz_count;
-  if (n > W) n = W;
-  if (n < 0) n = 0;
-  if (generatorflag) generator_ptr->Step();
-
-  const Wavecell* t = wave_target_row;
-  uint8_t* bytes = target_row;
-  const bool velocity = calist_ptr != nullptr && calist_ptr->showvelocity != 0;
-  MakeBytes(t, velocity, ByteScale(velocity ? max_velocity : max_intensity), bytes, n);
-  if (entropyflag) {
-    CountBytes(bytes, n, freqlookup.get());
-    cellcount += n;
-  }
-
-  // Thinning changes only what is shown; the wave rows keep every cell.
-  if (showmode == 1) {
-    for (int i = 0; i < n - 1; i += 2) bytes[i] = bytes[i + 1];
-    if (n % 2 == 1 && n >= 2) bytes[n - 1] = bytes[n - 2];
-  } else if (showmode == 2) {
-    for (int i = 1; i < n; i += 2) bytes[i] = bytes[i - 1];
-  }
-
-  wavesourceindex = static_cast<uint8_t>(wavesourceindex + 1 == 2 ? 0 : wavesourceindex + 1);
-  wavetargetindex = static_cast<uint8_t>(wavetargetindex + 1 == 2 ? 0 : wavetargetindex + 1);
-  wave_source_row = waverowbuffer[wavesourceindex].get();
-  wave_target_row = waverowbuffer[wavetargetindex].get();
-
-  time = static_cast<float>(static_cast<double>(time) + static_cast<double>(time_step));
-  if (time > kTwoPi) time = static_cast<float>(static_cast<double>(time) - kTwoPi);
-
-  Show(hdc);
-}
+void CA::WaveUpdateStep(DC hdc) { FinishRow(*this, hdc, nullptr); }
 
 }  // namespace tivra
