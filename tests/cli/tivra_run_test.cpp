@@ -302,7 +302,8 @@ TEST_F(TivraRun, UnreadableFilesExitOneNamingTheFile) {
   EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
 
   const std::string garbage = Path("garbage.CA").string();
-  WriteFile(garbage, std::string("\x01\x02 not a CA file \xff", 20));
+  const char bytes[] = "\x01\x02 not a CA file \xff";
+  WriteFile(garbage, std::string(bytes, sizeof bytes - 1));
   RunResult g = Run({"--load", garbage, "--state", Path("s.json").string()});
   EXPECT_EQ(g.code, 1);
   EXPECT_NE(g.err.find("File Problems!"), std::string::npos) << g.err;
