@@ -286,7 +286,7 @@ void CAlist::SetWindowBitmap(WindowBitmap* myWBM) {
 void CAlist::Setviewmode(int mode) {
   viewmode = static_cast<int16_t>(mode);
   auto clear_tile = [this](const CA& ca) {
-    if (!TileEmpty(ca)) WBM->ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
+    if (WBM != nullptr && !TileEmpty(ca)) WBM->ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
   };
   auto clear_tiles = [&] {
     if (zoomflag) {

@@ -554,5 +554,15 @@ TEST(Tick, TilesTooSmallToDrawAreNotUpdated) {
   }
 }
 
+// A population that has not been given its bitmap yet changes views safely.
+TEST(PopulationWithoutBitmap, SetviewmodeOnlyMovesTheRows) {
+  FakeHost host;
+  CAlist pop(&host, kMaxCAs);
+  pop.Locate(640, 480);
+  for (int mode : {kCycleDown, kScrollUp, kWireView, kGraphView}) pop.Setviewmode(mode);
+  pop.Setviewmode(kScrollUp);
+  EXPECT_EQ(pop.GetCA(0)->row_number, pop.GetCA(0)->maxy - 2);
+}
+
 }  // namespace
 }  // namespace tivra::testing
