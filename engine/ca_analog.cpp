@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/ca.h"
@@ -303,71 +305,23 @@ inline void OneCell(CA& ca, int l, int c, int r) {
   }
 }
 
-// The interior of a row in three passes: the source intensities and
-// velocities gathered into contiguous rows, Eval over them (a loop the
-// compiler vectorises: the same operations in the same order on every cell,
-// so the same roundings), and the results stored back with the wrap.
-struct Scratch {
-  alignas(64) float u[W];
-  alignas(64) float v[W];
-  alignas(64) float nu[W];
-  alignas(64) float nv[W];
-  alignas(64) float nw[W];
+// The interior of a row, block by block: the source intensities and
+// velocities of a block gathered into contiguous rows, Eval over them (a loop
+// the compiler vectorises: the same operations in the same order on every
+// cell, so the same roundings), the wrap, the results stored back, and the
+// display bytes made from the contiguous results. A block's copies stay in
+// the first-level cache.
+constexpr int kBlock = 256;
+
+struct Block {
+  float u[kBlock + 4];  // intensities of the block and its neighbours
+  float v[kBlock + 4];  // velocities, same cells
+  float nu[kBlock];     // new intensities, before the wrap
+  float nv[kBlock];     // new velocities
+  float nw[kBlock];     // new intensities, wrapped
   // The written cells' own factors, for the diverse rules.
-  alignas(64) float fm[W];
-  alignas(64) float sm[W];
-  alignas(64) float dm[W];
-  alignas(64) float qm[W];
+  float fm[kBlock], sm[kBlock], dm[kBlock], qm[kBlock];
 };
-
-inline void GatherFactors(const Wavecell* __restrict t, Scratch& w, int n) {
-  for (int i = 0; i < n; ++i) {
-    w.fm[i] = t[i].friction_multiplier;
-    w.sm[i] = t[i].spring_multiplier;
-    w.dm[i] = t[i].driver_multiplier;
-    w.qm[i] = t[i].frequency_multiplier;
-  }
-}
-
-inline void Gather(const Wavecell* __restrict s, Scratch& w, int n) {
-  for (int i = 0; i < n; ++i) {
-    w.u[i] = s[i].intensity;
-    w.v[i] = s[i].velocity;
-  }
-}
-
-// The wrap of cells first .. last into nw: the fold over the whole stretch
-// without a branch, then, only when some value was farther out, RealWrap on
-// those few.
-inline void WrapRow(const Common& k, Scratch& w, int first, int last) {
-  const float* __restrict nu = w.nu;
-  float* __restrict nw = w.nw;
-  int beyond = 0;
-  for (int c = first; c <= last; ++c) {
-    nw[c] = Fold(nu[c], k);
-    beyond |= Beyond(nu[c], k);
-  }
-  if (beyond) {
-    for (int c = first; c <= last; ++c) {
-      if (Beyond(nu[c], k)) {
-        float r = nu[c];
-        CA::RealWrap(r, k.lo, k.hi);
-        nw[c] = r;
-      }
-    }
-  }
-}
-
-template <class K>
-inline void Scatter(const typename K::P& k, Scratch& w, Wavecell* __restrict t, int first,
-                    int last) {
-  if constexpr (K::kWraps) WrapRow(k, w, first, last);
-  const float* __restrict intensity = K::kWraps ? w.nw : w.nu;
-  for (int c = first; c <= last; ++c) {
-    t[c].velocity = w.nv[c];
-    t[c].intensity = intensity[c];
-  }
-}
 
 // Built twice, for plain x86-64 and for AVX2 (four doubles per operation),
 // and chosen when the program loads: the same IEEE operations in the same
@@ -375,91 +329,95 @@ inline void Scatter(const typename K::P& k, Scratch& w, Wavecell* __restrict t, 
 // is off and FMA is not among the targets.
 #define TIVRA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
+inline void GatherBlock(const Wavecell* __restrict s, int from, int count, Block& blk) {
+  static_assert(offsetof(Wavecell, velocity) == offsetof(Wavecell, intensity) + sizeof(float));
+  for (int j = 0; j < count; ++j) {
+    // Intensity and velocity are neighbours: one load for both.
+    float pair[2];
+    std::memcpy(pair, &s[from + j].intensity, sizeof pair);
+    blk.u[j] = pair[0];
+    blk.v[j] = pair[1];
+  }
+}
+
+inline void GatherFactors(const Wavecell* __restrict t, int from, int count, Block& blk) {
+  for (int j = 0; j < count; ++j) {
+    blk.fm[j] = t[from + j].friction_multiplier;
+    blk.sm[j] = t[from + j].spring_multiplier;
+    blk.dm[j] = t[from + j].driver_multiplier;
+    blk.qm[j] = t[from + j].frequency_multiplier;
+  }
+}
+
+// u[j .. j + 2] are the neighbourhood of result j, vc[j] its own velocity.
 template <class K>
-TIVRA_VECTOR_CLONES void EvalRow3(const typename K::P& k, Scratch& w, int n) {
-  const float* __restrict u = w.u;
-  const float* __restrict v = w.v;
-  float* __restrict nu = w.nu;
-  float* __restrict nv = w.nv;
-  for (int c = 1; c <= n - 2; ++c) K::Eval(k, u[c - 1], u[c], u[c + 1], v[c], nv[c], nu[c]);
+TIVRA_VECTOR_CLONES void EvalBlock3(const typename K::P& k, const float* __restrict u,
+                                    const float* __restrict vc, float* __restrict nu,
+                                    float* __restrict nv, int count) {
+  for (int j = 0; j < count; ++j) K::Eval(k, u[j], u[j + 1], u[j + 2], vc[j], nv[j], nu[j]);
+}
+
+TIVRA_VECTOR_CLONES void EvalBlock5(const Common& k, const float* __restrict u,
+                                    const float* __restrict vc, float* __restrict nu,
+                                    float* __restrict nv, int count) {
+  for (int j = 0; j < count; ++j) {
+    Wave2Kernel::Eval(k, u[j], u[j + 1], u[j + 2], u[j + 3], u[j + 4], vc[j], nv[j], nu[j]);
+  }
 }
 
 // The diverse rules with the branch-free cosine; true when some phase was
 // too large for it (then those cells are done again with the full one).
 template <class K>
-TIVRA_VECTOR_CLONES bool EvalRowDiverse(const DiverseCommon& k, Scratch& w, int n) {
-  const float* __restrict u = w.u;
-  const float* __restrict v = w.v;
-  const float* __restrict fm = w.fm;
-  const float* __restrict sm = w.sm;
-  const float* __restrict dm = w.dm;
-  const float* __restrict qm = w.qm;
-  float* __restrict nu = w.nu;
-  float* __restrict nv = w.nv;
+TIVRA_VECTOR_CLONES bool EvalBlockDiverse(const DiverseCommon& k, Block& blk, int count) {
+  const float* __restrict u = blk.u;
+  const float* __restrict vc = blk.v + 1;
+  const float* __restrict fm = blk.fm;
+  const float* __restrict sm = blk.sm;
+  const float* __restrict dm = blk.dm;
+  const float* __restrict qm = blk.qm;
+  float* __restrict nu = blk.nu;
+  float* __restrict nv = blk.nv;
   int beyond = 0;
-  for (int c = 1; c <= n - 2; ++c) {
-    const double phase = DiversePhase(k, qm[c]);
+  for (int j = 0; j < count; ++j) {
+    const double phase = DiversePhase(k, qm[j]);
     beyond |= wave::CosNeedsLibrary(phase);
-    K::Eval(k, u[c - 1], u[c], u[c + 1], v[c], fm[c], sm[c], dm[c], wave::CosReduced(phase),
-            nv[c], nu[c]);
+    K::Eval(k, u[j], u[j + 1], u[j + 2], vc[j], fm[j], sm[j], dm[j], wave::CosReduced(phase),
+            nv[j], nu[j]);
   }
   return beyond != 0;
 }
 
 template <class K>
-void FixDiverseRow(const DiverseCommon& k, Scratch& w, int n) {
-  for (int c = 1; c <= n - 2; ++c) {
-    const double phase = DiversePhase(k, w.qm[c]);
+void FixDiverseBlock(const DiverseCommon& k, Block& blk, int count) {
+  for (int j = 0; j < count; ++j) {
+    const double phase = DiversePhase(k, blk.qm[j]);
     if (wave::CosNeedsLibrary(phase)) {
-      K::Eval(k, w.u[c - 1], w.u[c], w.u[c + 1], w.v[c], w.fm[c], w.sm[c], w.dm[c],
-              wave::Cos(phase), w.nv[c], w.nu[c]);
+      K::Eval(k, blk.u[j], blk.u[j + 1], blk.u[j + 2], blk.v[j + 1], blk.fm[j], blk.sm[j],
+              blk.dm[j], wave::Cos(phase), blk.nv[j], blk.nu[j]);
     }
   }
 }
 
-TIVRA_VECTOR_CLONES void EvalRow5(const Common& k, Scratch& w, int n) {
-  const float* __restrict u = w.u;
-  const float* __restrict v = w.v;
-  float* __restrict nu = w.nu;
-  float* __restrict nv = w.nv;
-  for (int c = 2; c <= n - 3; ++c) {
-    Wave2Kernel::Eval(k, u[c - 2], u[c - 1], u[c], u[c + 1], u[c + 2], v[c], nv[c], nu[c]);
+// The fold of every value, without a branch; true when some value was
+// farther out, and then RealWrap does those few.
+TIVRA_VECTOR_CLONES bool FoldBlock(const Common& k, const float* __restrict nu,
+                                   float* __restrict nw, int count) {
+  int beyond = 0;
+  for (int j = 0; j < count; ++j) {
+    nw[j] = Fold(nu[j], k);
+    beyond |= Beyond(nu[j], k);
   }
+  return beyond != 0;
 }
 
-Scratch& RowScratch() {
-  thread_local Scratch scratch;
-  return scratch;
-}
-
-template <CA::CellFn Rule>
-struct KernelOf;
-template <>
-struct KernelOf<&CA::WaveVelInt1> { using type = WaveKernel; };
-template <>
-struct KernelOf<&CA::HeatInt1> { using type = HeatKernel; };
-template <>
-struct KernelOf<&CA::Oscillator> { using type = OscKernel; };
-template <>
-struct KernelOf<&CA::OscillatorWave> { using type = OscWaveKernel; };
-template <>
-struct KernelOf<&CA::DiverseOscillator> { using type = DiverseKernel; };
-template <>
-struct KernelOf<&CA::DiverseOscillatorWave> { using type = DiverseWaveKernel; };
-template <>
-struct KernelOf<&CA::UlamWave> { using type = UlamKernel; };
-
-// The cells of a row the step may touch: none when the tile is narrower than
-// the neighbourhood, so no index below 0 or at or beyond the tile is formed.
-inline int RowCells(const CA& ca, int needed) {
-  int n = ca.horz_count;
-  if (n > W) n = W;
-  return n >= needed ? n : 0;
-}
-
-inline void Rest(Wavecell& cell) {
-  cell.intensity = 0.0f;
-  cell.velocity = 0.0f;
+void FixWrapBlock(const Common& k, const float* nu, float* nw, int count) {
+  for (int j = 0; j < count; ++j) {
+    if (Beyond(nu[j], k)) {
+      float r = nu[j];
+      CA::RealWrap(r, k.lo, k.hi);
+      nw[j] = r;
+    }
+  }
 }
 
 // DisplayByte(x, range) of a whole row, computed inline with the same
@@ -496,6 +454,77 @@ TIVRA_VECTOR_CLONES void MakeBytes(const float* __restrict x, const ByteScale sc
   for (int i = 0; i < count; ++i) bytes[i] = scale.Byte(x[i]);
 }
 
+// What the display bytes show: the population's choice, with its range.
+struct Shown {
+  explicit Shown(const CA& ca)
+      : velocity(ca.calist_ptr != nullptr && ca.calist_ptr->showvelocity != 0),
+        scale(velocity ? ca.max_velocity : ca.max_intensity) {}
+  bool velocity;
+  ByteScale scale;
+};
+
+// Cells first .. last of the new row, from the source row, with their
+// display bytes. kRadius is the neighbourhood's reach, 1 or 2.
+template <class K, int kRadius>
+void RowInterior(const typename K::P& k, const Wavecell* __restrict s, Wavecell* __restrict t,
+                 int first, int last, const Shown& shown, uint8_t* bytes) {
+  constexpr bool kDiverse =
+      std::is_same_v<K, DiverseKernel> || std::is_same_v<K, DiverseWaveKernel>;
+  Block blk;
+  for (int b = first; b <= last; b += kBlock) {
+    const int count = std::min(kBlock, last - b + 1);
+    GatherBlock(s, b - kRadius, count + 2 * kRadius, blk);
+    if constexpr (kDiverse) {
+      GatherFactors(t, b, count, blk);
+      if (EvalBlockDiverse<K>(k, blk, count)) FixDiverseBlock<K>(k, blk, count);
+    } else if constexpr (kRadius == 2) {
+      EvalBlock5(k, blk.u, blk.v + 2, blk.nu, blk.nv, count);
+    } else {
+      EvalBlock3<K>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
+    }
+    const float* intensity = blk.nu;
+    if constexpr (K::kWraps) {
+      if (FoldBlock(k, blk.nu, blk.nw, count)) FixWrapBlock(k, blk.nu, blk.nw, count);
+      intensity = blk.nw;
+    }
+    for (int j = 0; j < count; ++j) {
+      const float pair[2] = {intensity[j], blk.nv[j]};
+      std::memcpy(&t[b + j].intensity, pair, sizeof pair);
+    }
+    MakeBytes(shown.velocity ? blk.nv : intensity, shown.scale, bytes + b, count);
+  }
+}
+
+template <CA::CellFn Rule>
+struct KernelOf;
+template <>
+struct KernelOf<&CA::WaveVelInt1> { using type = WaveKernel; };
+template <>
+struct KernelOf<&CA::HeatInt1> { using type = HeatKernel; };
+template <>
+struct KernelOf<&CA::Oscillator> { using type = OscKernel; };
+template <>
+struct KernelOf<&CA::OscillatorWave> { using type = OscWaveKernel; };
+template <>
+struct KernelOf<&CA::DiverseOscillator> { using type = DiverseKernel; };
+template <>
+struct KernelOf<&CA::DiverseOscillatorWave> { using type = DiverseWaveKernel; };
+template <>
+struct KernelOf<&CA::UlamWave> { using type = UlamKernel; };
+
+// The cells of a row the step may touch: none when the tile is narrower than
+// the neighbourhood, so no index below 0 or at or beyond the tile is formed.
+inline int RowCells(const CA& ca, int needed) {
+  int n = ca.horz_count;
+  if (n > W) n = W;
+  return n >= needed ? n : 0;
+}
+
+inline void Rest(Wavecell& cell) {
+  cell.intensity = 0.0f;
+  cell.velocity = 0.0f;
+}
+
 // Neighbouring cells of a wave row mostly share their byte, so one table
 // would make each increment wait for the one before; four tables, merged at
 // the end, keep four increments in flight.
@@ -512,37 +541,26 @@ void CountBytes(const uint8_t* bytes, int n, uint32_t* freq) {
   for (int b = 0; b < 256; ++b) freq[b] += part[0][b] + part[1][b] + part[2][b] + part[3][b];
 }
 
-// Cells first .. last of the new row as the row function left them in the
-// scratch rows: the tail reads their shown quantity there, contiguous,
-// instead of from the wave row.
-struct Interior {
-  const float* intensity;
-  const float* velocity;
-  int first, last;
-};
-
 // The common tail: generator, display bytes and their counts, thinning, the
-// swap of the wave rows, time, drawing.
-void FinishRow(CA& ca, CA::DC hdc, const Interior* interior) {
+// swap of the wave rows, time, drawing. The bytes of cells done_first ..
+// done_last are already made (from the row's contiguous results); the
+// generator's cell among them is made again, as it was overwritten since.
+void FinishRow(CA& ca, CA::DC hdc, int done_first, int done_last) {
   const int n = std::clamp<int>(ca.horz_count, 0, W);
   if (ca.generatorflag) ca.generator_ptr->Step();
 
   const Wavecell* t = ca.wave_target_row;
   uint8_t* bytes = ca.target_row;
-  const bool velocity = ca.calist_ptr != nullptr && ca.calist_ptr->showvelocity != 0;
-  const ByteScale scale(velocity ? ca.max_velocity : ca.max_intensity);
-  if (interior != nullptr && interior->first <= interior->last && interior->last < n) {
-    const int first = interior->first;
-    const int last = interior->last;
-    const float* shown = velocity ? interior->velocity : interior->intensity;
-    MakeBytes(t, velocity, scale, bytes, 0, first);
-    MakeBytes(shown + first, scale, bytes + first, last - first + 1);
-    MakeBytes(t, velocity, scale, bytes, last + 1, n);
-    // The generator overwrote its cell after the scratch rows were made.
+  const Shown shown(ca);
+  if (done_first <= done_last && done_first >= 0 && done_last < n) {
+    MakeBytes(t, shown.velocity, shown.scale, bytes, 0, done_first);
+    MakeBytes(t, shown.velocity, shown.scale, bytes, done_last + 1, n);
     const int g = ca.generator_ptr->location;
-    if (ca.generatorflag && g >= first && g <= last) MakeBytes(t, velocity, scale, bytes, g, g + 1);
+    if (ca.generatorflag && g >= done_first && g <= done_last) {
+      MakeBytes(t, shown.velocity, shown.scale, bytes, g, g + 1);
+    }
   } else {
-    MakeBytes(t, velocity, scale, bytes, 0, n);
+    MakeBytes(t, shown.velocity, shown.scale, bytes, 0, n);
   }
   if (ca.entropyflag) {
     CountBytes(bytes, n, ca.freqlookup.get());
@@ -691,36 +709,20 @@ void CA::WaveUpdateT(DC hdc) {
   const typename K::P k(*this);
   const Wavecell* __restrict s = wave_source_row;
   Wavecell* __restrict t = wave_target_row;
-  if constexpr (HasEval<K>::value) {
-    Scratch& w = RowScratch();
-    Gather(s, w, n);
-    EvalRow3<K>(k, w, n);
-    Scatter<K>(k, w, t, 1, n - 2);
-    if (wrapflag) {
+  RowInterior<K, 1>(k, s, t, 1, n - 2, Shown(*this), target_row);
+  if (wrapflag) {
+    if constexpr (HasEval<K>::value) {
       Cell3<K>(k, s, t, n - 1, 0, 1);
       Cell3<K>(k, s, t, n - 2, n - 1, 0);
     } else {
-      Rest(t[0]);
-      Rest(t[n - 1]);
-    }
-    const Interior interior{K::kWraps ? w.nw : w.nu, w.nv, 1, n - 2};
-    FinishRow(*this, hdc, &interior);
-  } else {
-    Scratch& w = RowScratch();
-    Gather(s, w, n);
-    GatherFactors(t, w, n);
-    if (EvalRowDiverse<K>(k, w, n)) FixDiverseRow<K>(k, w, n);
-    Scatter<K>(k, w, t, 1, n - 2);
-    if (wrapflag) {
       DiverseCell<K>(k, s, t, n - 1, 0, 1);
       DiverseCell<K>(k, s, t, n - 2, n - 1, 0);
-    } else {
-      Rest(t[0]);
-      Rest(t[n - 1]);
     }
-    const Interior interior{w.nu, w.nv, 1, n - 2};
-    FinishRow(*this, hdc, &interior);
+  } else {
+    Rest(t[0]);
+    Rest(t[n - 1]);
   }
+  FinishRow(*this, hdc, 1, n - 2);
 }
 
 template <CA::Cell2Fn Rule>
@@ -731,10 +733,7 @@ void CA::WaveUpdate2T(DC hdc) {
   const Common k(*this);
   const Wavecell* __restrict s = wave_source_row;
   Wavecell* __restrict t = wave_target_row;
-  Scratch& w = RowScratch();
-  Gather(s, w, n);
-  EvalRow5(k, w, n);
-  Scatter<Wave2Kernel>(k, w, t, 2, n - 3);
+  RowInterior<Wave2Kernel, 2>(k, s, t, 2, n - 3, Shown(*this), target_row);
   if (wrapflag) {
     Cell5(k, s, t, n - 2, n - 1, 0, 1, 2);
     Cell5(k, s, t, n - 1, 0, 1, 2, 3);
@@ -746,8 +745,7 @@ void CA::WaveUpdate2T(DC hdc) {
     Rest(t[n - 2]);
     Rest(t[n - 1]);
   }
-  const Interior interior{w.nw, w.nv, 2, n - 3};
-  FinishRow(*this, hdc, &interior);
+  FinishRow(*this, hdc, 2, n - 3);
 }
 
 template void CA::WaveUpdateT<&CA::WaveVelInt1>(CA::DC);
@@ -761,6 +759,6 @@ template void CA::WaveUpdateT<&CA::UlamWave>(CA::DC);
 
 // --- the common tail -------------------------------------------------------
 
-void CA::WaveUpdateStep(DC hdc) { FinishRow(*this, hdc, nullptr); }
+void CA::WaveUpdateStep(DC hdc) { FinishRow(*this, hdc, 0, -1); }
 
 }  // namespace tivra

@@ -13,6 +13,7 @@
 
 #include "engine/ca.h"
 #include "engine/random.h"
+#include "engine/wave_cos.h"
 #include "tests/engine/population_fixture.h"
 
 namespace tivra {
@@ -548,23 +549,76 @@ TEST_F(AnalogTest, GeneratorDrivesCellOneOfTheNewRow) {
   }
 }
 
+// The display bytes made inside the row step are DisplayByte's for every
+// value, even those beyond the 32-bit range, infinite or NaN: a heat CA's
+// velocity is unbounded, and with a vanishing time step it is all of these.
+TEST_F(AnalogTest, DisplayBytesOfExtremeVelocities) {
+  for (float dt : {1e-35f, 0.0f, -1e-30f}) {
+    CA& ca = Prepare(kDrivenHeat, 300);
+    Coeffs k;
+    k.dt = dt;
+    k.accel = 0.5f;
+    k.max_v = 7.0f;
+    k.max_i = 50.0f;
+    Apply(ca, k);
+    ca.wrapflag = 1;
+    pop.pop->showvelocity = 1;
+    rseed(99);
+    RandomRow(ca, 300, 40.0f);
+    for (int i = 0; i < 300; i += 7) ca.wave_source_row[i].intensity = 0.0f;
+    uint8_t* bytes = ca.target_row;
+    Step(ca);
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_EQ(bytes[i], DisplayByte(ca.wave_source_row[i].velocity, 7.0f)) << dt << " cell " << i;
+    }
+  }
+}
+
+// The driven rules' cosine against the C library's, in units of the last
+// place, over the quadrants, far phases, and past the reduced range.
+TEST(WaveCosTest, AgreesWithTheLibraryCosine) {
+  std::vector<double> xs = {0.0, -0.0, 1e-300, 0.5, 0.7853981633974483, 1.0471975511965976,
+                            1.5707963267948966, 3.141592653589793, 4.71238898038469, 6.283185307179586,
+                            -2.0, 100.0, -12345.678, 99999.5, 4.99e5, -4.99e5, 5.0e5, 1e6, -3e8, 1e300};
+  rseed(5);
+  for (int i = 0; i < 2000; ++i) xs.push_back(Randomsignreal() * 4.9e5 * Randomreal());
+  for (double x : xs) {
+    const double ours = wave::Cos(x);
+    const double lib = std::cos(x);
+    const double ulp = std::nextafter(std::fabs(lib), 2.0) - std::fabs(lib);
+    EXPECT_LE(std::fabs(ours - lib), 4.0 * ulp) << x;
+    if (std::fabs(x) >= wave::kCosReduced) {
+      EXPECT_EQ(ours, lib) << x;
+    }
+  }
+  EXPECT_EQ(wave::Cos(0.0), 1.0);
+  EXPECT_TRUE(std::isnan(wave::Cos(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(std::isnan(wave::Cos(std::numeric_limits<double>::infinity())));
+}
+
 // --- the per-rule row functions --------------------------------------------
 
 struct EquivalenceCase {
   int type;
   int wrap;
   int generator;
+  int n;            // more than one block of the row loop from 257 on
+  float amplitude;  // beyond twice the range of 60 some cells need RealWrap's loop
+  float time;       // phases beyond the reduced cosine's reach: some at -3e5, all at -4e8
+  int showvelocity;
 };
 
 class EquivalenceTest : public AnalogTest, public ::testing::WithParamInterface<EquivalenceCase> {
 };
 
 // The installed row function and the plain one that calls the rule through
-// the record's pointer per cell give bit-identical rows, bytes and time.
+// the record's pointer per cell give bit-identical rows, bytes and time, and
+// every byte is DisplayByte of its cell.
 TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
   const EquivalenceCase& ec = GetParam();
-  constexpr int n = 97;
+  const int n = ec.n;
   CA& ca = Prepare(ec.type, n);
+  pop.pop->showvelocity = static_cast<int16_t>(ec.showvelocity);
   ca.wrapflag = static_cast<uint8_t>(ec.wrap);
   ca.generatorflag = static_cast<uint8_t>(ec.generator);
   ca.Setentropyflag(1);
@@ -578,7 +632,8 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
   ca.spring_multiplier = 0.9f;
   ca.mass = 1.7f;
   ca.Set_driver_freq(13.0);
-  RandomRow(ca, n, 70.0f);  // some cells start out of range
+  ca.time = ec.time;
+  RandomRow(ca, n, ec.amplitude);
 
   struct Snapshot {
     std::vector<Wavecell> rows[2];
@@ -629,6 +684,12 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
       uint8_t* row = ca.target_row;
       (ca.*fns[f])(pop.wbm.Window());
       bytes[f].emplace_back(row, row + n);
+      for (int i = 0; i < n; ++i) {
+        const Wavecell& cell = ca.wave_source_row[i];
+        const uint8_t expected = ec.showvelocity ? DisplayByte(cell.velocity, ca.max_velocity)
+                                                 : DisplayByte(cell.intensity, ca.max_intensity);
+        ASSERT_EQ(row[i], expected) << "form " << f << " step " << step << " cell " << i;
+      }
     }
     end[f] = take();
     counted[f] = ca.cellcount;
@@ -644,8 +705,13 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
 std::vector<EquivalenceCase> AllEquivalenceCases() {
   std::vector<EquivalenceCase> cases;
   for (int type = 12; type <= 19; ++type) {
-    cases.push_back({type, 0, 0});
-    cases.push_back({type, 1, 1});
+    cases.push_back({type, 0, 0, 97, 70.0f, 0.0f, 0});
+    cases.push_back({type, 1, 1, 600, 70.0f, 0.0f, 1});
+    cases.push_back({type, 1, 0, 300, 500.0f, 0.0f, 0});
+    if (type >= kOscillators && type <= kDiverseWaveOsc) {
+      cases.push_back({type, 0, 1, 400, 70.0f, -3.0e5f, 0});
+      cases.push_back({type, 1, 0, 300, 70.0f, -4.0e8f, 0});
+    }
   }
   return cases;
 }
@@ -653,7 +719,7 @@ std::vector<EquivalenceCase> AllEquivalenceCases() {
 INSTANTIATE_TEST_SUITE_P(AnalogTypes, EquivalenceTest, ::testing::ValuesIn(AllEquivalenceCases()),
                          [](const ::testing::TestParamInfo<EquivalenceCase>& p) {
                            return "type" + std::to_string(p.param.type) +
-                                  (p.param.wrap ? "_ring" : "_open");
+                                  (p.param.wrap ? "_ring" : "_open") + std::to_string(p.index);
                          });
 
 }  // namespace
