@@ -267,12 +267,7 @@ void CA::SyncRows() {
       row0[i] = s;
       row15[i] = p;
     }
-    sourcerowindex = 0;
-    targetrowindex = 1;
-    pastrowindex = 15;
-    source_row = rowbuffer[sourcerowindex].get();
-    target_row = rowbuffer[targetrowindex].get();
-    past_row = rowbuffer[pastrowindex].get();
+    RestartRowRing();
   }
   if (wave_source_row != waverowbuffer[0].get()) {
     Wavecell* wave0 = waverowbuffer[0].get();
@@ -280,11 +275,24 @@ void CA::SyncRows() {
       wave0[i].intensity = wave_source_row[i].intensity;
       wave0[i].velocity = wave_source_row[i].velocity;
     }
-    wavesourceindex = 0;
-    wavetargetindex = 1;
-    wave_source_row = waverowbuffer[wavesourceindex].get();
-    wave_target_row = waverowbuffer[wavetargetindex].get();
+    RestartWaveRing();
   }
+}
+
+void CA::RestartRowRing() {
+  sourcerowindex = 0;
+  targetrowindex = 1;
+  pastrowindex = 15;
+  source_row = rowbuffer[sourcerowindex].get();
+  target_row = rowbuffer[targetrowindex].get();
+  past_row = rowbuffer[pastrowindex].get();
+}
+
+void CA::RestartWaveRing() {
+  wavesourceindex = 0;
+  wavetargetindex = 1;
+  wave_source_row = waverowbuffer[wavesourceindex].get();
+  wave_target_row = waverowbuffer[wavetargetindex].get();
 }
 
 void CA::Setentropyflag(int onoff) {

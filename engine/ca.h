@@ -128,6 +128,10 @@ class CA {
   void CopyCA(const CA& goodCA);
   void Update(DC hdc) { (this->*UpdateFunction)(hdc); }
   void SyncRows();
+  // Back to the start of a ring: source 0, target 1 (and past 15), with the
+  // pointers following.
+  void RestartRowRing();
+  void RestartWaveRing();
   void Locate(int itile_number, int dmaxx, int dmaxy, int CA_count_per_edge);
 
   // --- accessors -------------------------------------------------------

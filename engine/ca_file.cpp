@@ -436,16 +436,8 @@ void InstallCARecord(const CARecord& r, CA& ca) {
     // so that the cells a narrower file does not cover keep what the CA
     // showed, not what an older ring slot held.
     ca.SyncRows();
-    ca.sourcerowindex = 0;
-    ca.targetrowindex = 1;
-    ca.pastrowindex = 15;
-    ca.wavesourceindex = 0;
-    ca.wavetargetindex = 1;
-    ca.source_row = ca.rowbuffer[0].get();
-    ca.target_row = ca.rowbuffer[1].get();
-    ca.past_row = ca.rowbuffer[15].get();
-    ca.wave_source_row = ca.waverowbuffer[0].get();
-    ca.wave_target_row = ca.waverowbuffer[1].get();
+    ca.RestartRowRing();
+    ca.RestartWaveRing();
 
     for (size_t i = 0; i < r.source_row.size(); ++i) ca.source_row[i] = r.source_row[i];
     for (size_t i = 0; i < r.past_row.size(); ++i) ca.past_row[i] = r.past_row[i];

@@ -37,16 +37,8 @@ int ShowVelocity(const CA& ca) { return ca.calist_ptr ? ca.calist_ptr->showveloc
 // cell with `cell(i)`, then clear the counts and restart the generator.
 template <typename CellPattern>
 void SeedFrame(CA& ca, CellPattern cell) {
-  ca.sourcerowindex = 0;
-  ca.targetrowindex = 1;
-  ca.pastrowindex = 15;
-  ca.wavesourceindex = 0;
-  ca.wavetargetindex = 1;
-  ca.source_row = ca.rowbuffer[ca.sourcerowindex].get();
-  ca.target_row = ca.rowbuffer[ca.targetrowindex].get();
-  ca.past_row = ca.rowbuffer[ca.pastrowindex].get();
-  ca.wave_source_row = ca.waverowbuffer[ca.wavesourceindex].get();
-  ca.wave_target_row = ca.waverowbuffer[ca.wavetargetindex].get();
+  ca.RestartRowRing();
+  ca.RestartWaveRing();
   for (int i = 0; i < W; ++i) cell(i);
   ca.Resetfreq();
   ca.generator_ptr->Seed();

@@ -96,12 +96,7 @@ void CA::Locate(int itile_number, int dmaxx, int dmaxy, int CA_count_per_edge) {
   row_number = (calist_ptr != nullptr && calist_ptr->viewmode == kScrollUp)
                    ? static_cast<int16_t>(maxy - 2)
                    : miny;
-  sourcerowindex = 0;
-  targetrowindex = 1;
-  pastrowindex = 15;
-  source_row = rowbuffer[sourcerowindex].get();
-  target_row = rowbuffer[targetrowindex].get();
-  past_row = rowbuffer[pastrowindex].get();
+  RestartRowRing();
   computed_lines = 0;
 }
 
