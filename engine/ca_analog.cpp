@@ -427,12 +427,16 @@ void FixWrapBlock(const Common& k, const float* nu, float* nw, int count) {
 // branch and no conversion the language leaves undefined.
 struct ByteScale {
   explicit ByteScale(float r) : range(r), span(static_cast<double>(r) * 2.0) {}
-  uint8_t Byte(float x) const {
+  // The saturated truncation, before its low 8 bits are taken.
+  int32_t Code(float x) const {
     const double v = (static_cast<double>(x) + range) * 255.0 / span;
     const double known = v == v ? v : 127.0;
     const double upper = known > 2147483647.0 ? 2147483647.0 : known;
     const double c = known < -2147483648.0 ? -2147483648.0 : upper;
-    return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(c)) & 0xFFu);
+    return static_cast<int32_t>(c);
+  }
+  uint8_t Byte(float x) const {
+    return static_cast<uint8_t>(static_cast<uint32_t>(Code(x)) & 0xFFu);
   }
   double range, span;
 };
@@ -449,9 +453,14 @@ TIVRA_VECTOR_CLONES void MakeBytes(const Wavecell* __restrict t, bool velocity,
 }
 
 // The same from a contiguous copy of the shown quantity.
+// The same from a contiguous copy of the shown quantity (at most kBlock
+// cells), in two simple loops, the codes and then their low bytes, which the
+// compiler keeps in registers better than one loop of both.
 TIVRA_VECTOR_CLONES void MakeBytes(const float* __restrict x, const ByteScale scale,
                                    uint8_t* __restrict bytes, int count) {
-  for (int i = 0; i < count; ++i) bytes[i] = scale.Byte(x[i]);
+  int32_t codes[kBlock];
+  for (int i = 0; i < count; ++i) codes[i] = scale.Code(x[i]);
+  for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(codes[i]) & 0xFFu);
 }
 
 // What the display bytes show: the population's choice, with its range.
