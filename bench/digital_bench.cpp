@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -241,6 +242,48 @@ void BM_PlainReversibleRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * work.ca->horz_count);
 }
 
+// The plain loop and the fast row in turn on the same rows, each timed on
+// its own, so that both see the same machine: a busy neighbour slows both
+// alike and the speedup stays readable.
+template <bool kReversible>
+void BM_SpeedupOverPlain(benchmark::State& state) {
+  Workload work(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                static_cast<int>(state.range(2)), kReversible, state.range(3) != 0);
+  if (std::string e = work.Check(); !e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration plain{}, fast{};
+  constexpr int kRowsPerTurn = 8;
+  int64_t it = 0;
+  for (auto _ : state) {
+    Reset(*work.ca, it);
+    const auto t0 = Clock::now();
+    for (int k = 0; k < kRowsPerTurn; ++k) {
+      work.Point(static_cast<int>((it + k) % kInputRows));
+      PlainRow(*work.ca, kReversible);
+      benchmark::ClobberMemory();
+    }
+    const auto t1 = Clock::now();
+    for (int k = 0; k < kRowsPerTurn; ++k) {
+      work.Point(static_cast<int>((it + k) % kInputRows));
+      work.FastRow();
+      benchmark::ClobberMemory();
+    }
+    const auto t2 = Clock::now();
+    plain += t1 - t0;
+    fast += t2 - t1;
+    it += kRowsPerTurn;
+  }
+  const double cells = static_cast<double>(it) * work.ca->horz_count;
+  const double plain_s = std::chrono::duration<double>(plain).count();
+  const double fast_s = std::chrono::duration<double>(fast).count();
+  state.counters["plain_cells_per_s"] = cells / plain_s;
+  state.counters["fast_cells_per_s"] = cells / fast_s;
+  state.counters["speedup"] = plain_s / fast_s;
+}
+
 // radius, states, width, busy (1) or quiet (0) rows
 void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"radius", "states", "width", "busy"});
@@ -265,5 +308,7 @@ BENCHMARK(BM_PlainStandardRow)->Apply(Sizes);
 BENCHMARK(BM_StandardRow)->Apply(Sizes);
 BENCHMARK(BM_PlainReversibleRow)->Apply(ReversibleSizes);
 BENCHMARK(BM_ReversibleRow)->Apply(ReversibleSizes);
+BENCHMARK(BM_SpeedupOverPlain<false>)->Name("BM_StandardSpeedup")->Apply(Sizes);
+BENCHMARK(BM_SpeedupOverPlain<true>)->Name("BM_ReversibleSpeedup")->Apply(ReversibleSizes);
 
 }  // namespace

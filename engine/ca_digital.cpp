@@ -125,7 +125,11 @@ namespace {
 // stretches of a row do this all the time). Where the code space is small
 // next to the row, parts 1 to kChains-1 count into partial arrays that are
 // added into freqlookup after the row; larger code spaces would pay more for
-// the merge than they save.
+// the merge than they save. The smallest code space (radius 1, 2 states: 8
+// codes) is counted in registers, one byte per code, emptied into freqlookup
+// before a byte can overflow. A row that has died down is nearly all code 0;
+// when the last row was, code 0 is counted in registers behind a branch that
+// is then almost always taken the same way.
 constexpr int kChains = 4;
 constexpr int kGroup = 8;  // cells per register store
 
@@ -145,8 +149,26 @@ PartialCounts& Partials() {
 }
 
 // Split counting pays for its merge when
-// nabeoptions * kMergeCellsPerCode <= horz_count.
-constexpr int kMergeCellsPerCode = 2;
+// nabeoptions * kSplitCellsPerCode <= horz_count.
+constexpr int kSplitCellsPerCode = 4;
+
+enum class Counting {
+  kNone,    // entropyflag clear
+  kShared,  // every part counts into freqlookup
+  kZero,    // mostly code 0: code 0 is counted in registers, behind a branch
+  kSplit,   // parts 1 to 3 count into the partial arrays
+  kPacked,  // at most 8 codes: every part counts in a register, a byte a code
+};
+
+constexpr int kPackedCodes = 8;
+// Groups a packed count holds before a byte could pass 255: two parts share
+// one count.
+constexpr int kPackedGroups = 255 / (2 * kGroup);
+
+constexpr uint64_t PackedOne(size_t code) { return uint64_t{1} << (8 * code); }
+constexpr uint64_t kPackedOne[kPackedCodes] = {PackedOne(0), PackedOne(1), PackedOne(2),
+                                               PackedOne(3), PackedOne(4), PackedOne(5),
+                                               PackedOne(6), PackedOne(7)};
 
 // The code of the neighbourhood centred on cell b, all of whose cells lie in
 // the row.
@@ -164,11 +186,12 @@ inline uint64_t Load8(const uint8_t* p) {
 
 inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
-template <bool kReversible, bool kCount, bool kSplit>
+template <bool kReversible, Counting kCounting, int kStateBits>
 void RowKernel(CA& ca) {
+  constexpr bool kCount = kCounting != Counting::kNone;
   const int n = ca.horz_count;
   const int r = ca.radius;
-  const int sb = ca.statebits;
+  constexpr int sb = kStateBits;
   // Codes are held at full register width so that they index without a move.
   const size_t mask = ca.mask;
   const unsigned states = static_cast<unsigned>(ca.states);
@@ -207,23 +230,53 @@ void RowKernel(CA& ca) {
     size_t c3 = InnerCode(src, 3 * part, r, sb, mask);
     const uint8_t* in = src + r;
     uint64_t d0 = 0, d1 = 0, d2 = 0, d3 = 0;
-    auto count = [&](size_t a, size_t b, size_t c, size_t d) {
-      if constexpr (kCount) {
+    uint64_t p0 = 0, p1 = 0, p2 = 0, p3 = 0;  // packed counts, or code 0's
+    auto count = [&](size_t a, size_t b, size_t c, size_t d) __attribute__((always_inline)) {
+      if constexpr (kCounting == Counting::kZero) {
+        auto tally = [&](size_t k, uint64_t & zeros) __attribute__((always_inline)) {
+          if (k != 0) [[unlikely]] {
+            ++freq[k];
+          } else {
+            ++zeros;
+          }
+        };
+        tally(a, p0);
+        tally(b, p1);
+        tally(c, p2);
+        tally(d, p3);
+      } else if constexpr (kCounting == Counting::kShared) {
         ++freq[a];
-        if constexpr (kSplit) {
-          ++partial[0][b];
-          ++partial[1][c];
-          ++partial[2][d];
-        } else {
-          ++freq[b];
-          ++freq[c];
-          ++freq[d];
+        ++freq[b];
+        ++freq[c];
+        ++freq[d];
+      } else if constexpr (kCounting == Counting::kSplit) {
+        ++freq[a];
+        ++partial[0][b];
+        ++partial[1][c];
+        ++partial[2][d];
+      } else if constexpr (kCounting == Counting::kPacked) {
+        p0 += kPackedOne[a];
+        p1 += kPackedOne[b];
+        p0 += kPackedOne[c];
+        p1 += kPackedOne[d];
+      }
+    };
+    auto empty_packed = [&]() __attribute__((always_inline)) {
+      if constexpr (kCounting == Counting::kPacked) {
+        for (int c = 0; c < kPackedCodes; ++c) {
+          const int shift = 8 * c;
+          freq[c] += static_cast<uint32_t>(((p0 >> shift) & 0xFF) + ((p1 >> shift) & 0xFF) +
+                                           ((p2 >> shift) & 0xFF) + ((p3 >> shift) & 0xFF));
         }
+        p0 = p1 = p2 = p3 = 0;
+      } else if constexpr (kCounting == Counting::kZero) {
+        freq[0] += static_cast<uint32_t>(p0 + p1 + p2 + p3);
+        p0 = p1 = p2 = p3 = 0;
       }
     };
     // The table's answers; the reversible rule applies the past row to all
     // eight at once in flush.
-    auto cell = [&](int slot) {
+    auto cell = [&](int slot) __attribute__((always_inline)) {
       const int shift = 8 * slot;
       d0 |= static_cast<uint64_t>(table[c0]) << shift;
       d1 |= static_cast<uint64_t>(table[c1]) << shift;
@@ -231,13 +284,13 @@ void RowKernel(CA& ca) {
       d3 |= static_cast<uint64_t>(table[c3]) << shift;
       count(c0, c1, c2, c3);
     };
-    auto slide = [&](ptrdiff_t j) {
+    auto slide = [&](ptrdiff_t j) __attribute__((always_inline)) {
       c0 = ((c0 << sb) | in[j]) & mask;
       c1 = ((c1 << sb) | in[j + part]) & mask;
       c2 = ((c2 << sb) | in[j + 2 * part]) & mask;
       c3 = ((c3 << sb) | in[j + 3 * part]) & mask;
     };
-    auto flush = [&](ptrdiff_t j) {
+    auto flush = [&](ptrdiff_t j) __attribute__((always_inline)) {
       if constexpr (kReversible) {
         // (table + states - past) mod states, byte by byte: only the low
         // bits of either operand matter, and each byte stays in 1 .. 2s-1.
@@ -261,16 +314,23 @@ void RowKernel(CA& ca) {
       cell(slot);
     }
     flush(0);
+    int groups = 1;
     for (ptrdiff_t j = kGroup; j < part; j += kGroup) {
+#pragma GCC unroll 8
       for (int slot = 0; slot < kGroup; ++slot) {
         slide(j + slot);
         cell(slot);
       }
       flush(j);
+      if (kCounting == Counting::kPacked && ++groups == kPackedGroups) {
+        empty_packed();
+        groups = 0;
+      }
     }
+    empty_packed();
     code = c3;
     next = static_cast<int>(4 * part);
-    if constexpr (kCount && kSplit) {
+    if constexpr (kCounting == Counting::kSplit) {
       // The rest of the row counts straight into freqlookup.
       const int options = ca.nabeoptions;
       for (int c = 0; c < options; ++c) {
@@ -297,14 +357,44 @@ void RowKernel(CA& ca) {
   if constexpr (kCount) ca.cellcount += n;
 }
 
+template <bool kReversible, int kStateBits>
+void RowOfSize(CA& ca) {
+  if (!ca.entropyflag) {
+    RowKernel<kReversible, Counting::kNone, kStateBits>(ca);
+    return;
+  }
+  // Only the pace of the counting depends on the last row's share of code
+  // 0; the counts are the same either way.
+  const uint32_t zeros_before = ca.freqlookup[0];
+  if (8 * ca.zero_codes > 7 * ca.horz_count) {
+    RowKernel<kReversible, Counting::kZero, kStateBits>(ca);
+  } else if (kStateBits == 1 && ca.nabeoptions <= kPackedCodes) {
+    RowKernel<kReversible, kStateBits == 1 ? Counting::kPacked : Counting::kShared, kStateBits>(ca);
+  } else if (kSplitCellsPerCode * ca.nabeoptions <= ca.horz_count) {
+    RowKernel<kReversible, Counting::kSplit, kStateBits>(ca);
+  } else {
+    RowKernel<kReversible, Counting::kShared, kStateBits>(ca);
+  }
+  ca.zero_codes = static_cast<int16_t>(ca.freqlookup[0] - zeros_before);
+}
+
+// The shift by the state bits is a constant in each kernel: a shift by a
+// register would tie up the one count register the loop also needs.
 template <bool kReversible>
 void Row(CA& ca) {
-  if (!ca.entropyflag) {
-    RowKernel<kReversible, false, false>(ca);
-  } else if (static_cast<int64_t>(ca.nabeoptions) * kMergeCellsPerCode <= ca.horz_count) {
-    RowKernel<kReversible, true, true>(ca);
-  } else {
-    RowKernel<kReversible, true, false>(ca);
+  switch (ca.statebits) {
+    case 1:
+      RowOfSize<kReversible, 1>(ca);
+      break;
+    case 2:
+      RowOfSize<kReversible, 2>(ca);
+      break;
+    case 3:
+      RowOfSize<kReversible, 3>(ca);
+      break;
+    default:
+      RowOfSize<kReversible, 4>(ca);
+      break;
   }
 }
 
