@@ -197,7 +197,8 @@ class FastRowTest : public ::testing::TestWithParam<std::tuple<int, Size>> {};
 
 // Random tables and rows, both ring modes, widths from the narrowest tile a
 // neighbourhood fits to the full row; two rows in a row, so that counts left
-// over from one row would show in the next.
+// over from one row would show in the next. Sparse rows (nearly all cells 0)
+// make the second row count the way a row after a quiet one does.
 TEST_P(FastRowTest, EqualsThePlainLoop) {
   const auto [type, size] = GetParam();
   const int narrow = 2 * size.radius + 1;
@@ -210,9 +211,9 @@ TEST_P(FastRowTest, EqualsThePlainLoop) {
     fast->Lambdalookup();
     std::memcpy(plain->lookup.get(), fast->lookup.get(), kLookupSize);
     for (int width : widths) {
-      for (uint8_t wrap : {0, 1}) {
+      for (const auto& [wrap, sparse] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
         SCOPED_TRACE("lambda " + std::to_string(lambda) + " width " + std::to_string(width) +
-                     " wrap " + std::to_string(wrap));
+                     " wrap " + std::to_string(wrap) + (sparse ? " sparse" : ""));
         for (CA* ca : {fast.get(), plain.get()}) {
           ca->horz_count = static_cast<int16_t>(width);
           ca->Setwrapflag(wrap);
@@ -222,8 +223,11 @@ TEST_P(FastRowTest, EqualsThePlainLoop) {
         for (int slot = 0; slot < 16; ++slot) {
           // The same random rows in both, and a marker past the tile's end.
           for (int i = 0; i < W; ++i) {
+            const bool zero = sparse && Random(256) != 0;
             fast->rowbuffer[slot][i] =
-                static_cast<uint8_t>(i < width ? Random(static_cast<uint16_t>(size.states)) : 0xA5);
+                static_cast<uint8_t>(i >= width ? 0xA5
+                                     : zero     ? 0
+                                                : Random(static_cast<uint16_t>(size.states)));
           }
           std::memcpy(plain->rowbuffer[slot].get(), fast->rowbuffer[slot].get(), W);
         }
