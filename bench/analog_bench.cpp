@@ -91,10 +91,9 @@ const bool kRegistered = [] {
       std::erase(label, ' ');
       const std::string name = "AnalogRow/" + label + "/" + std::to_string(width);
       for (bool inlined : {true, false}) {
-        benchmark::RegisterBenchmark((name + (inlined ? "/inlined" : "/plain")).c_str(),
-                                     [=](benchmark::State& state) {
-                                       RunRows(state, type, width, inlined);
-                                     });
+        benchmark::RegisterBenchmark(
+            (name + (inlined ? "/inlined" : "/plain")).c_str(),
+            [=](benchmark::State& state) { RunRows(state, type, width, inlined); });
       }
     }
   }

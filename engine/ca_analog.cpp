@@ -6,12 +6,19 @@
 // stored field, and the velocity increment `dtutt`, is rounded to f32; the
 // build contracts no multiply-add, so a row is bit-identical on every build.
 //
-// Each rule is written once, as a kernel over the rule's coefficients (copied
-// out of the record) and the two wave rows. The member cell rules run the
-// kernel for one cell; the row functions WaveUpdateT/WaveUpdate2T run it
-// inline over the whole row with the coefficients loaded once, so the
-// compiler keeps them in registers and knows the rows do not alias them.
-// Both paths compute every cell with the same code and give the same rows.
+// Each rule's arithmetic is written once, as an Eval on plain values. The
+// member cell rules (what UpdateCell points at) run it for one cell of the
+// wave rows. The row functions WaveUpdateT/WaveUpdate2T run it over the row
+// in blocks: the block's source cells are copied into contiguous rows, Eval
+// runs as a vectorised loop without branches (clamps and the common wrap are
+// selects), the results are stored back and their display bytes made from
+// the contiguous copy. The rare cases a select cannot take (a value beyond
+// one wrap, a phase beyond the fast cosine) are redone afterwards with the
+// per-cell code. Both paths give the same bits.
+//
+// A tile narrower than the rule's neighbourhood (fewer than 3 cells, or 5
+// for the five-cell rule) is not stepped at all: no cell, no byte, no time,
+// no drawing; its rows stay as they are.
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +110,8 @@ inline float Wrap(float x, const Common& k) {
 // itself would round for a huge x.
 inline double WrapRemainder(float x, float t, float m) {
   const double dm = m;
-  return std::fmod(std::fmod(static_cast<double>(x), dm) - std::fmod(static_cast<double>(t), dm), dm);
+  return std::fmod(std::fmod(static_cast<double>(x), dm) - std::fmod(static_cast<double>(t), dm),
+                   dm);
 }
 
 // Each rule's arithmetic is one Eval on plain values: from the neighbourhood
@@ -117,7 +125,8 @@ inline double Laplace3(double ul, double uc, double ur) { return ul - 2.0 * uc +
 // The velocity clamped, the intensity from the stored velocity.
 inline void WaveTail(const Common& k, double uc, double vc, float dtutt, float& vel, float& u) {
   vel = ClampF(vc + static_cast<double>(dtutt), k.max_v);
-  u = static_cast<float>(uc + static_cast<double>(vel) * k.dt + k.half * static_cast<double>(dtutt));
+  u = static_cast<float>(uc + static_cast<double>(vel) * k.dt +
+                         k.half * static_cast<double>(dtutt));
 }
 
 struct WaveKernel {
@@ -258,8 +267,8 @@ inline void DiverseCell(const DiverseCommon& k, const Wavecell* __restrict s,
   const Wavecell& own = t[c];
   const double cosine = wave::Cos(DiversePhase(k, own.frequency_multiplier));
   float vel, u;
-  K::Eval(k, s[l].intensity, s[c].intensity, s[r].intensity, s[c].velocity,
-          own.friction_multiplier, own.spring_multiplier, own.driver_multiplier, cosine, vel, u);
+  K::Eval(k, s[l].intensity, s[c].intensity, s[r].intensity, s[c].velocity, own.friction_multiplier,
+          own.spring_multiplier, own.driver_multiplier, cosine, vel, u);
   t[c].velocity = vel;
   t[c].intensity = u;
 }
@@ -349,26 +358,22 @@ inline void GatherFactors(const Wavecell* __restrict t, int from, int count, Blo
   }
 }
 
+// The loops over a block, written once as templates and built by the cloned
+// functions below (one per rule: a multiversioned function cannot itself be
+// a template), into which they are inlined.
+//
 // u[j .. j + 2] are the neighbourhood of result j, vc[j] its own velocity.
 template <class K>
-TIVRA_VECTOR_CLONES void EvalBlock3(const typename K::P& k, const float* __restrict u,
-                                    const float* __restrict vc, float* __restrict nu,
-                                    float* __restrict nv, int count) {
+[[gnu::always_inline]] inline void EvalLoop3(const typename K::P& k, const float* __restrict u,
+                                             const float* __restrict vc, float* __restrict nu,
+                                             float* __restrict nv, int count) {
   for (int j = 0; j < count; ++j) K::Eval(k, u[j], u[j + 1], u[j + 2], vc[j], nv[j], nu[j]);
-}
-
-TIVRA_VECTOR_CLONES void EvalBlock5(const Common& k, const float* __restrict u,
-                                    const float* __restrict vc, float* __restrict nu,
-                                    float* __restrict nv, int count) {
-  for (int j = 0; j < count; ++j) {
-    Wave2Kernel::Eval(k, u[j], u[j + 1], u[j + 2], u[j + 3], u[j + 4], vc[j], nv[j], nu[j]);
-  }
 }
 
 // The diverse rules with the branch-free cosine; true when some phase was
 // too large for it (then those cells are done again with the full one).
 template <class K>
-TIVRA_VECTOR_CLONES bool EvalBlockDiverse(const DiverseCommon& k, Block& blk, int count) {
+[[gnu::always_inline]] inline bool DiverseLoop(const DiverseCommon& k, Block& blk, int count) {
   const float* __restrict u = blk.u;
   const float* __restrict vc = blk.v + 1;
   const float* __restrict fm = blk.fm;
@@ -381,10 +386,58 @@ TIVRA_VECTOR_CLONES bool EvalBlockDiverse(const DiverseCommon& k, Block& blk, in
   for (int j = 0; j < count; ++j) {
     const double phase = DiversePhase(k, qm[j]);
     beyond |= wave::CosNeedsLibrary(phase);
-    K::Eval(k, u[j], u[j + 1], u[j + 2], vc[j], fm[j], sm[j], dm[j], wave::CosReduced(phase),
-            nv[j], nu[j]);
+    K::Eval(k, u[j], u[j + 1], u[j + 2], vc[j], fm[j], sm[j], dm[j], wave::CosReduced(phase), nv[j],
+            nu[j]);
   }
   return beyond != 0;
+}
+
+template <class K>
+struct RuleTag {};
+
+TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<WaveKernel>, const Common& k, Block& blk, int count) {
+  EvalLoop3<WaveKernel>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
+}
+
+TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<HeatKernel>, const HeatKernel::P& k, Block& blk,
+                                   int count) {
+  EvalLoop3<HeatKernel>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
+}
+
+TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<UlamKernel>, const UlamKernel::P& k, Block& blk,
+                                   int count) {
+  EvalLoop3<UlamKernel>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
+}
+
+TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<OscKernel>, const DrivenCommon& k, Block& blk,
+                                   int count) {
+  EvalLoop3<OscKernel>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
+}
+
+TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<OscWaveKernel>, const DrivenCommon& k, Block& blk,
+                                   int count) {
+  EvalLoop3<OscWaveKernel>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
+}
+
+// u[j .. j + 4] are the neighbourhood of result j.
+TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<Wave2Kernel>, const Common& k, Block& blk, int count) {
+  const float* __restrict u = blk.u;
+  const float* __restrict vc = blk.v + 2;
+  float* __restrict nu = blk.nu;
+  float* __restrict nv = blk.nv;
+  for (int j = 0; j < count; ++j) {
+    Wave2Kernel::Eval(k, u[j], u[j + 1], u[j + 2], u[j + 3], u[j + 4], vc[j], nv[j], nu[j]);
+  }
+}
+
+TIVRA_VECTOR_CLONES bool EvalBlock(RuleTag<DiverseKernel>, const DiverseCommon& k, Block& blk,
+                                   int count) {
+  return DiverseLoop<DiverseKernel>(k, blk, count);
+}
+
+TIVRA_VECTOR_CLONES bool EvalBlock(RuleTag<DiverseWaveKernel>, const DiverseCommon& k, Block& blk,
+                                   int count) {
+  return DiverseLoop<DiverseWaveKernel>(k, blk, count);
 }
 
 template <class K>
@@ -460,7 +513,8 @@ TIVRA_VECTOR_CLONES void MakeBytes(const float* __restrict x, const ByteScale sc
                                    uint8_t* __restrict bytes, int count) {
   int32_t codes[kBlock];
   for (int i = 0; i < count; ++i) codes[i] = scale.Code(x[i]);
-  for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(codes[i]) & 0xFFu);
+  for (int i = 0; i < count; ++i)
+    bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(codes[i]) & 0xFFu);
 }
 
 // What the display bytes show: the population's choice, with its range.
@@ -485,11 +539,9 @@ void RowInterior(const typename K::P& k, const Wavecell* __restrict s, Wavecell*
     GatherBlock(s, b - kRadius, count + 2 * kRadius, blk);
     if constexpr (kDiverse) {
       GatherFactors(t, b, count, blk);
-      if (EvalBlockDiverse<K>(k, blk, count)) FixDiverseBlock<K>(k, blk, count);
-    } else if constexpr (kRadius == 2) {
-      EvalBlock5(k, blk.u, blk.v + 2, blk.nu, blk.nv, count);
+      if (EvalBlock(RuleTag<K>{}, k, blk, count)) FixDiverseBlock<K>(k, blk, count);
     } else {
-      EvalBlock3<K>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
+      EvalBlock(RuleTag<K>{}, k, blk, count);
     }
     const float* intensity = blk.nu;
     if constexpr (K::kWraps) {
@@ -507,19 +559,33 @@ void RowInterior(const typename K::P& k, const Wavecell* __restrict s, Wavecell*
 template <CA::CellFn Rule>
 struct KernelOf;
 template <>
-struct KernelOf<&CA::WaveVelInt1> { using type = WaveKernel; };
+struct KernelOf<&CA::WaveVelInt1> {
+  using type = WaveKernel;
+};
 template <>
-struct KernelOf<&CA::HeatInt1> { using type = HeatKernel; };
+struct KernelOf<&CA::HeatInt1> {
+  using type = HeatKernel;
+};
 template <>
-struct KernelOf<&CA::Oscillator> { using type = OscKernel; };
+struct KernelOf<&CA::Oscillator> {
+  using type = OscKernel;
+};
 template <>
-struct KernelOf<&CA::OscillatorWave> { using type = OscWaveKernel; };
+struct KernelOf<&CA::OscillatorWave> {
+  using type = OscWaveKernel;
+};
 template <>
-struct KernelOf<&CA::DiverseOscillator> { using type = DiverseKernel; };
+struct KernelOf<&CA::DiverseOscillator> {
+  using type = DiverseKernel;
+};
 template <>
-struct KernelOf<&CA::DiverseOscillatorWave> { using type = DiverseWaveKernel; };
+struct KernelOf<&CA::DiverseOscillatorWave> {
+  using type = DiverseWaveKernel;
+};
 template <>
-struct KernelOf<&CA::UlamWave> { using type = UlamKernel; };
+struct KernelOf<&CA::UlamWave> {
+  using type = UlamKernel;
+};
 
 // The cells of a row the step may touch: none when the tile is narrower than
 // the neighbourhood, so no index below 0 or at or beyond the tile is formed.
@@ -584,8 +650,10 @@ void FinishRow(CA& ca, CA::DC hdc, int done_first, int done_last) {
     for (int i = 1; i < n; i += 2) bytes[i] = bytes[i - 1];
   }
 
-  ca.wavesourceindex = static_cast<uint8_t>(ca.wavesourceindex + 1 == 2 ? 0 : ca.wavesourceindex + 1);
-  ca.wavetargetindex = static_cast<uint8_t>(ca.wavetargetindex + 1 == 2 ? 0 : ca.wavetargetindex + 1);
+  ca.wavesourceindex =
+      static_cast<uint8_t>(ca.wavesourceindex + 1 == 2 ? 0 : ca.wavesourceindex + 1);
+  ca.wavetargetindex =
+      static_cast<uint8_t>(ca.wavetargetindex + 1 == 2 ? 0 : ca.wavetargetindex + 1);
   ca.wave_source_row = ca.waverowbuffer[ca.wavesourceindex].get();
   ca.wave_target_row = ca.waverowbuffer[ca.wavetargetindex].get();
 

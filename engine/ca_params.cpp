@@ -17,9 +17,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185306;
 
-float Scaled(float x, double factor) {
-  return static_cast<float>(static_cast<double>(x) * factor);
-}
+float Scaled(float x, double factor) { return static_cast<float>(static_cast<double>(x) * factor); }
 
 // Time and space step: near zero any press flips the sign and doubles the
 // magnitude, so a step never becomes 0; otherwise "+" moves towards larger
@@ -45,11 +43,15 @@ void FlipNearZero(float& x) {
 void StepRange(float& x, int updown, double hi) {
   const bool up = updown > 0;
   double step = 10.0;
-  if (x < 5.0f || (!up && x == 5.0f)) step = 1.0;
-  else if (x > 100.0f) step = 50.0;
+  if (x < 5.0f || (!up && x == 5.0f))
+    step = 1.0;
+  else if (x > 100.0f)
+    step = 50.0;
   double v = static_cast<double>(x) + (up ? step : -step);
-  if (v < 1.0) v = 1.0;
-  else if (v > hi) v = hi;
+  if (v < 1.0)
+    v = 1.0;
+  else if (v > hi)
+    v = hi;
   x = static_cast<float>(v);
 }
 
@@ -66,8 +68,10 @@ void StepToZero(float& x, int updown, double restart, double floor) {
 }
 
 void Clamp(float& x, double lo, double hi) {
-  if (x < lo) x = static_cast<float>(lo);
-  else if (x > hi) x = static_cast<float>(hi);
+  if (x < lo)
+    x = static_cast<float>(lo);
+  else if (x > hi)
+    x = static_cast<float>(hi);
 }
 
 void FloorTo(float& x, double floor) {
@@ -93,7 +97,8 @@ void CA::Adjust_acceleration_multiplier() {
   const double dx = space_step;
   acceleration_multiplier = static_cast<float>(dt / (dx * dx));
   if (type_ca == kWaveEquation2) {
-    acceleration_multiplier = static_cast<float>(static_cast<double>(acceleration_multiplier) / 12.0);
+    acceleration_multiplier =
+        static_cast<float>(static_cast<double>(acceleration_multiplier) / 12.0);
   }
   frequency_factor =
       static_cast<float>(static_cast<double>(frequency_multiplier) * kTwoPi / (dt * 200.0));
@@ -111,8 +116,10 @@ void CA::Change_space_step(int updown) {
 
 void CA::Change_band_count(int updown) {
   int bands = updown > 0 ? band_count * 2 : band_count / 2;
-  if (bands < 2) bands = 2;
-  else if (bands > 255) bands = 255;
+  if (bands < 2)
+    bands = 2;
+  else if (bands > 255)
+    bands = 255;
   band_count = static_cast<int16_t>(bands);
   Setcolortable();
 }
@@ -139,8 +146,10 @@ void CA::Change_driver_amp(int updown) {
     x = Scaled(x, 0.6);
     if (x < 0.1) x = 0.0f;
   }
-  if (x < 0.0f) x = 0.0f;
-  else if (x > max_intensity) x = max_intensity;
+  if (x < 0.0f)
+    x = 0.0f;
+  else if (x > max_intensity)
+    x = max_intensity;
 }
 
 void CA::Change_driver_freq(int updown) {
@@ -200,8 +209,10 @@ void CA::Set_friction(double f) {
 
 void CA::Set_driver_amp(double da) {
   driver_multiplier = static_cast<float>(da);
-  if (driver_multiplier < 1.0f) driver_multiplier = 1.0f;
-  else if (driver_multiplier > max_intensity) driver_multiplier = max_intensity;
+  if (driver_multiplier < 1.0f)
+    driver_multiplier = 1.0f;
+  else if (driver_multiplier > max_intensity)
+    driver_multiplier = max_intensity;
 }
 
 void CA::Set_driver_freq(double df) {

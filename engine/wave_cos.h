@@ -37,27 +37,33 @@ inline double CosReduced(double x) {
   std::memcpy(&quadrant, &shifted, sizeof quadrant);
   const double r = ((x - k * kPio2Hi) - k * kPio2Mid) - k * kPio2Lo;
   const double z = r * r;
-  const double c =
-      1.0 + z * (-1.0 / 2.0 +
-                 z * (1.0 / 24.0 +
-                      z * (-1.0 / 720.0 +
-                           z * (1.0 / 40320.0 +
-                                z * (-1.0 / 3628800.0 +
-                                     z * (1.0 / 479001600.0 +
-                                          z * (-1.0 / 87178291200.0 +
-                                               z * (1.0 / 20922789888000.0 +
-                                                    z * (-1.0 / 6402373705728000.0)))))))));
-  const double s =
-      r + r * z *
-              (-1.0 / 6.0 +
-               z * (1.0 / 120.0 +
-                    z * (-1.0 / 5040.0 +
-                         z * (1.0 / 362880.0 +
-                              z * (-1.0 / 39916800.0 +
-                                   z * (1.0 / 6227020800.0 +
-                                        z * (-1.0 / 1307674368000.0 +
-                                             z * (1.0 / 355687428096000.0 +
-                                                  z * (-1.0 / 121645100408832000.0)))))))));
+  // Horner in z of (cos r - 1) / z and (sin r - r) / (r z), highest term first.
+  constexpr double kCos[] = {-1.0 / 2.0,
+                             1.0 / 24.0,
+                             -1.0 / 720.0,
+                             1.0 / 40320.0,
+                             -1.0 / 3628800.0,
+                             1.0 / 479001600.0,
+                             -1.0 / 87178291200.0,
+                             1.0 / 20922789888000.0,
+                             -1.0 / 6402373705728000.0};
+  constexpr double kSin[] = {-1.0 / 6.0,
+                             1.0 / 120.0,
+                             -1.0 / 5040.0,
+                             1.0 / 362880.0,
+                             -1.0 / 39916800.0,
+                             1.0 / 6227020800.0,
+                             -1.0 / 1307674368000.0,
+                             1.0 / 355687428096000.0,
+                             -1.0 / 121645100408832000.0};
+  double pc = kCos[8];
+  double ps = kSin[8];
+  for (int i = 7; i >= 0; --i) {
+    pc = kCos[i] + z * pc;
+    ps = kSin[i] + z * ps;
+  }
+  const double c = 1.0 + z * pc;
+  const double s = r + r * z * ps;
   // Quadrant 0: cos r, 1: -sin r, 2: -cos r, 3: sin r; chosen with bit
   // operations, not selects, so that nothing is left to a branch.
   uint64_t cbits, sbits;

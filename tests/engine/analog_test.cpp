@@ -94,8 +94,8 @@ struct CellCase {
   const char* name;
   int type;
   Coeffs k;
-  float u[5];  // source intensities of cells 0 .. 4
-  float v;     // source velocity of the computed cell
+  float u[5];                 // source intensities of cells 0 .. 4
+  float v;                    // source velocity of the computed cell
   float velocity, intensity;  // expected T[c]
   float tolerance;            // 0: exact
 };
@@ -123,29 +123,71 @@ const CellCase kCellCases[] = {
     {"heat_wrapped", 14, {.accel = 0.5f, .heat = 6.0f}, {9, 9, 9}, 0.0f, 6.0f, -8.0f, 0},
     // D = 2 cos 0; (2 - 0.5*1 - 0.25*2) * 0.5/2 = 0.25. The neighbours are
     // huge: the rule must not read them.
-    {"osc", 15, {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f}, {1000, 2, -1000}, 1.0f, 1.25f,
-     2.625f, 0},
+    {"osc",
+     15,
+     {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f},
+     {1000, 2, -1000},
+     1.0f,
+     1.25f,
+     2.625f,
+     0},
     // At rest with a driver at time 0: kd*dt/m = 3*0.5/0.5 = 3.
-    {"osc_driven_from_rest", 15, {.kd = 3.0f, .mass = 0.5f, .w = 5.0f}, {0, 0, 0}, 0.0f, 3.0f, 1.5f,
+    {"osc_driven_from_rest",
+     15,
+     {.kd = 3.0f, .mass = 0.5f, .w = 5.0f},
+     {0, 0, 0},
+     0.0f,
+     3.0f,
+     1.5f,
      0},
     {"osc_driven_clamped", 15, {.kd = 30.0f, .mass = 0.5f}, {0, 0, 0}, 0.0f, 4.0f, 2.0f, 0},
     // cos(w t) = cos(pi/3) = 1/2: D = 1, v = 0 + 1 * 0.5.
-    {"osc_phase", 15, {.kd = 2.0f, .w = 1.0f, .time = 1.04719755f}, {0, 0, 0}, 0.0f, 0.5f, 0.25f,
+    {"osc_phase",
+     15,
+     {.kd = 2.0f, .w = 1.0f, .time = 1.04719755f},
+     {0, 0, 0},
+     0.0f,
+     0.5f,
+     0.25f,
      1e-6f},
     {"osc_intensity_clamped", 15, {}, {0, 9.5f, 0}, 4.0f, 4.0f, 10.0f, 0},
     // ((2 - 0.5 - 0.5)*0.5 + 2*0.25) * (1/2) = 0.5.
-    {"osc_wave", 16, {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f}, {1, 2, 5}, 1.0f, 1.5f,
-     2.875f, 0},
+    {"osc_wave",
+     16,
+     {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f},
+     {1, 2, 5},
+     1.0f,
+     1.5f,
+     2.875f,
+     0},
     // Target factors fm 2, sm 0.5, dm 0.5, qm 2 (the source cell's are 1):
     // -(1)*1 - (0.125)*2 + cos(0)*(1) = -0.25, times dt/m = 0.25.
-    {"diverse", 17, {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f}, {0, 2, 0}, 1.0f, 0.9375f,
-     2.46875f, 0},
+    {"diverse",
+     17,
+     {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f},
+     {0, 2, 0},
+     1.0f,
+     0.9375f,
+     2.46875f,
+     0},
     // qm*w*t = 2 * 0.5 * pi/3: the cell's frequency factor scales the phase.
-    {"diverse_phase", 17, {.kd = 4.0f, .w = 0.5f, .time = 1.04719755f}, {0, 0, 0}, 0.0f, 0.5f,
-     0.25f, 1e-6f},
+    {"diverse_phase",
+     17,
+     {.kd = 4.0f, .w = 0.5f, .time = 1.04719755f},
+     {0, 0, 0},
+     0.0f,
+     0.5f,
+     0.25f,
+     1e-6f},
     // (-0.25*0.5 + 2*0.25) * (1/2) = 0.1875.
-    {"diverse_wave", 18, {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f}, {1, 2, 5}, 1.0f,
-     1.1875f, 2.640625f, 0},
+    {"diverse_wave",
+     18,
+     {.kf = 0.5f, .ks = 0.25f, .kd = 2.0f, .mass = 2.0f},
+     {1, 2, 5},
+     1.0f,
+     1.1875f,
+     2.640625f,
+     0},
 };
 
 class CellRuleTest : public AnalogTest, public ::testing::WithParamInterface<CellCase> {};
@@ -218,14 +260,14 @@ TEST(RealWrapTest, BringsValuesBackAsTheLoopDoes) {
   const WrapCase cases[] = {
       {12, -10, 10, -8},
       {-12, -10, 10, 8},
-      {25, -10, 10, -5},   // first 15, then -5
+      {25, -10, 10, -5},  // first 15, then -5
       {-25, -10, 10, 5},
-      {10, -10, 10, 10},   // the ends stay: the comparisons are strict
+      {10, -10, 10, 10},  // the ends stay: the comparisons are strict
       {-10, -10, 10, -10},
       {0, -10, 10, 0},
-      {20, -10, 10, 0},    // exactly 2M: no loop step, then M - M
-      {45, -10, 10, -5},   // three steps: 35, 25, 15
-      {1000.5f, -1, 1, -0.5f},   // 999 steps: past the exact ones, same end
+      {20, -10, 10, 0},         // exactly 2M: no loop step, then M - M
+      {45, -10, 10, -5},        // three steps: 35, 25, 15
+      {1000.5f, -1, 1, -0.5f},  // 999 steps: past the exact ones, same end
       {-1000.5f, -1, 1, 0.5f},
       // 1e30f is 1000000015047466219876688855040 exactly, which is 1 mod 7,
       // and 1e30f - 7 rounds back to 1e30f, so the f32 loop would never end.
@@ -244,11 +286,8 @@ TEST(RealWrapTest, BringsValuesBackAsTheLoopDoes) {
 // fails every comparison, as in the loop, and stays NaN.
 TEST(RealWrapTest, EndsForEveryInput) {
   const WrapCase cases[] = {
-      {kInf, -10, 10, 0},
-      {-kInf, -10, 10, 0},
-      {5, -0.0f, 0.0f, 0},   // a range of width 0
-      {-5, -0.0f, 0.0f, 0},
-      {3, 5, -5, 0},         // an inverted range: the steps run away
+      {kInf, -10, 10, 0},   {-kInf, -10, 10, 0}, {5, -0.0f, 0.0f, 0},  // a range of width 0
+      {-5, -0.0f, 0.0f, 0}, {3, 5, -5, 0},  // an inverted range: the steps run away
       {-7, 5, -5, 0},
   };
   for (const WrapCase& wc : cases) {
@@ -427,12 +466,8 @@ TEST_F(AnalogTest, ShowmodeThinsOnlyTheDisplayBytes) {
     std::vector<int> shows;  // for each cell, whose byte it shows
   };
   const ModeCase cases[] = {
-      {0, 5, {0, 1, 2, 3, 4}},
-      {1, 5, {1, 1, 3, 3, 3}},
-      {2, 5, {0, 0, 2, 2, 4}},
-      {1, 6, {1, 1, 3, 3, 5, 5}},
-      {2, 6, {0, 0, 2, 2, 4, 4}},
-      {7, 5, {0, 1, 2, 3, 4}},
+      {0, 5, {0, 1, 2, 3, 4}},    {1, 5, {1, 1, 3, 3, 3}},    {2, 5, {0, 0, 2, 2, 4}},
+      {1, 6, {1, 1, 3, 3, 5, 5}}, {2, 6, {0, 0, 2, 2, 4, 4}}, {7, 5, {0, 1, 2, 3, 4}},
   };
   for (const ModeCase& mc : cases) {
     CA& ca = StillRow(Prepare(kOscillators, mc.n), u);
@@ -490,7 +525,7 @@ TEST_F(AnalogTest, TimeAdvancesAndWrapsOnce) {
       {6.0f, 0.5f, static_cast<float>(6.5 - 6.283185306)},
       {0.0f, 7.0f, static_cast<float>(7.0 - 6.283185306)},
       {0.0f, 13.0f, static_cast<float>(13.0 - 6.283185306)},  // once only
-      {0.0f, -1.0f, -1.0f},                                     // no lower wrap
+      {0.0f, -1.0f, -1.0f},                                   // no lower wrap
       {-20.0f, -1.0f, -21.0f},
   };
   for (const TimeCase& tc : cases) {
@@ -577,9 +612,26 @@ TEST_F(AnalogTest, DisplayBytesOfExtremeVelocities) {
 // The driven rules' cosine against the C library's, in units of the last
 // place, over the quadrants, far phases, and past the reduced range.
 TEST(WaveCosTest, AgreesWithTheLibraryCosine) {
-  std::vector<double> xs = {0.0, -0.0, 1e-300, 0.5, 0.7853981633974483, 1.0471975511965976,
-                            1.5707963267948966, 3.141592653589793, 4.71238898038469, 6.283185307179586,
-                            -2.0, 100.0, -12345.678, 99999.5, 4.99e5, -4.99e5, 5.0e5, 1e6, -3e8, 1e300};
+  std::vector<double> xs = {0.0,
+                            -0.0,
+                            1e-300,
+                            0.5,
+                            0.7853981633974483,
+                            1.0471975511965976,
+                            1.5707963267948966,
+                            3.141592653589793,
+                            4.71238898038469,
+                            6.283185307179586,
+                            -2.0,
+                            100.0,
+                            -12345.678,
+                            99999.5,
+                            4.99e5,
+                            -4.99e5,
+                            5.0e5,
+                            1e6,
+                            -3e8,
+                            1e300};
   rseed(5);
   for (int i = 0; i < 2000; ++i) xs.push_back(Randomsignreal() * 4.9e5 * Randomreal());
   for (double x : xs) {
@@ -608,8 +660,7 @@ struct EquivalenceCase {
   int showvelocity;
 };
 
-class EquivalenceTest : public AnalogTest, public ::testing::WithParamInterface<EquivalenceCase> {
-};
+class EquivalenceTest : public AnalogTest, public ::testing::WithParamInterface<EquivalenceCase> {};
 
 // The installed row function and the plain one that calls the rule through
 // the record's pointer per cell give bit-identical rows, bytes and time, and
@@ -643,7 +694,8 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
   };
   auto take = [&] {
     Snapshot s;
-    for (int r = 0; r < 2; ++r) s.rows[r].assign(ca.waverowbuffer[r].get(), ca.waverowbuffer[r].get() + W);
+    for (int r = 0; r < 2; ++r)
+      s.rows[r].assign(ca.waverowbuffer[r].get(), ca.waverowbuffer[r].get() + W);
     s.src = ca.wavesourceindex;
     s.tgt = ca.wavetargetindex;
     s.time = ca.time;
@@ -651,7 +703,8 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
     return s;
   };
   auto restore = [&](const Snapshot& s) {
-    for (int r = 0; r < 2; ++r) std::copy(s.rows[r].begin(), s.rows[r].end(), ca.waverowbuffer[r].get());
+    for (int r = 0; r < 2; ++r)
+      std::copy(s.rows[r].begin(), s.rows[r].end(), ca.waverowbuffer[r].get());
     ca.wavesourceindex = s.src;
     ca.wavetargetindex = s.tgt;
     ca.wave_source_row = ca.waverowbuffer[s.src].get();

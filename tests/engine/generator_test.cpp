@@ -89,11 +89,11 @@ TEST_F(GeneratorTest, DigitalCellFollowsTheScaledSine) {
   };
   const float quarter = static_cast<float>(kTwoPi / 4.0);  // sin rounds to 1.0f
   const DigitalCase cases[] = {
-      {1, 2, 0.3f, 0},  {1, 4, 0.3f, 1},  {1, 16, 0.3f, 4},     // sin 0.2955
-      {1, 2, 1.0f, 1},  {1, 4, 1.0f, 3},  {1, 16, 1.0f, 13},    // sin 0.8415
-      {1, 2, 4.0f, 1},  {1, 4, 4.0f, 3},  {1, 16, 4.0f, 12},    // sin -0.7568
+      {1, 2, 0.3f, 0},    {1, 4, 0.3f, 1},    {1, 16, 0.3f, 4},   // sin 0.2955
+      {1, 2, 1.0f, 1},    {1, 4, 1.0f, 3},    {1, 16, 1.0f, 13},  // sin 0.8415
+      {1, 2, 4.0f, 1},    {1, 4, 4.0f, 3},    {1, 16, 4.0f, 12},  // sin -0.7568
       {1, 2, quarter, 1}, {1, 4, quarter, 3}, {1, 16, quarter, 15},
-      {2, 2, 0.5f, 0},  {2, 2, 0.53f, 1},                      // 0.4794, 0.5055
+      {2, 2, 0.5f, 0},    {2, 2, 0.53f, 1},  // 0.4794, 0.5055
   };
   for (const DigitalCase& dc : cases) {
     ca.Settype(kStandard);

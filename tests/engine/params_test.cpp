@@ -250,9 +250,9 @@ TEST_F(ParamsTest, BandCountSetter) {
   const struct {
     double value;
     int expected;
-  } cases[] = {{7.9, 7},   {1.0, 2},     {2.0, 2},    {255.9, 255},
-               {300, 255}, {-3.5, 2},    {1e300, 255}, {-1e300, 2},
-               {std::numeric_limits<double>::quiet_NaN(), 2}};
+  } cases[] = {{7.9, 7},     {1.0, 2},    {2.0, 2},
+               {255.9, 255}, {300, 255},  {-3.5, 2},
+               {1e300, 255}, {-1e300, 2}, {std::numeric_limits<double>::quiet_NaN(), 2}};
   for (const auto& bc : cases) {
     ca.Set_band_count(bc.value);
     EXPECT_EQ(ca.band_count, bc.expected) << bc.value;
