@@ -735,7 +735,8 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
     ca.Setentropyflag(1);
     for (int step = 0; step < 6; ++step) {
       uint8_t* row = ca.target_row;
-      (ca.*fns[f])(pop.wbm.Window());
+      const CA::UpdateFn fn = fns[f];  // GCC 12's bounds sanitizer misreads (obj.*array[i])()
+      (ca.*fn)(pop.wbm.Window());
       bytes[f].emplace_back(row, row + n);
       for (int i = 0; i < n; ++i) {
         const Wavecell& cell = ca.wave_source_row[i];
