@@ -6,6 +6,8 @@
 //
 // The CA belongs to no population and has no bitmap, so a step costs the
 // rule, the display bytes with counting, and the ring advance, no drawing.
+// The two forms of each rule and width run next to each other, so that both
+// see the same machine load; compare their items per second (cells/s).
 
 #include <benchmark/benchmark.h>
 
