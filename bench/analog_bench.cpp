@@ -95,7 +95,8 @@ const bool kRegistered = [] {
       for (bool inlined : {true, false}) {
         benchmark::RegisterBenchmark(
             (name + (inlined ? "/inlined" : "/plain")).c_str(),
-            [=](benchmark::State& state) { RunRows(state, type, width, inlined); });
+            [=](benchmark::State& state) { RunRows(state, type, width, inlined); })
+            ->MinWarmUpTime(0.05);
       }
     }
   }
