@@ -23,6 +23,7 @@
 #include "app/qt_profile.h"
 #include "engine/ca.h"
 #include "engine/random.h"
+#include "render/colors.h"
 
 namespace tivra {
 
@@ -32,8 +33,6 @@ int cursormode = kPickAndZoom;
 
 namespace {
 
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr char kSection[] = "Tivra";
 // How often the loop looks again while nothing may run (paused, modal).
 constexpr int kPollMs = 20;
@@ -346,10 +345,7 @@ void MainWindow::Command(int id) {
 void MainWindow::ClearCommand() {
   if (!population_) return;
   const ClientSize c = ClientArea();
-  WindowSurface& dc = bitmap_->Window();
-  bitmap_->Clear(Rect{0, 0, c.width - 1, c.height - 1}, kBlack);
-  population_->Boxfocus(dc, kWhite);
-  population_->DrawDivider(dc);
+  population_->ClearPicture(bitmap_->Window(), c.width, c.height);
   FlushDamage();
 }
 

@@ -28,9 +28,7 @@ MsgResult TerminalHost::MessageBox(std::string_view text, std::string_view capti
 
 void TerminalHost::Clear() {
   if (population_ == nullptr || bitmap_ == nullptr) return;
-  bitmap_->Clear(Rect{0, 0, size_.width - 1, size_.height - 1}, 0);
-  population_->Boxfocus(bitmap_->Window(), 0xFFFFFF);
-  population_->DrawDivider(bitmap_->Window());
+  population_->ClearPicture(bitmap_->Window(), size_.width, size_.height);
 }
 
 void TerminalHost::Relayout() {

@@ -17,6 +17,7 @@
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/random.h"
+#include "render/colors.h"
 
 namespace tivra {
 
@@ -26,9 +27,6 @@ namespace {
 // population's own default.
 constexpr int64_t kDefaultBreedcycle = 600;
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlue = 0xFF0000;
-constexpr uint32_t kRed = 0x0000FF;
 
 // Cells of a row that a tile draws: horz_count, kept within the row buffers.
 int DrawnCells(const CA& ca) { return std::clamp<int>(ca.horz_count, 0, W); }

@@ -1,6 +1,8 @@
 // The population: construction, tile layout, focus, zoom and the tick.
 #include "engine/calist.h"
 
+#include "render/colors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -8,10 +10,6 @@
 namespace tivra {
 
 namespace {
-
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kGrey = 0x808080;
 
 // Client sizes beyond this would overflow the 16-bit tile coordinates; no
 // window is that large, so clamping only guards against a bogus size.
@@ -271,6 +269,12 @@ void CAlist::DrawDivider(DC hdc) {
     const CA* ca = list[i].get();
     WBM->PutRectangle(hdc, ca->minx - 3, ca->miny - 3, ca->maxx + 3, ca->maxy + 3, kGrey);
   }
+}
+
+void CAlist::ClearPicture(DC hdc, int width, int height) {
+  WBM->Clear(Rect{0, 0, width - 1, height - 1}, kBlack);
+  Boxfocus(hdc, kWhite);
+  DrawDivider(hdc);
 }
 
 void CAlist::SetWindowBitmap(WindowBitmap* myWBM) {

@@ -52,6 +52,9 @@ class CAlist {
   int Setfocus(DC hdc, CA* new_focus);
   CA* Getfocus(int x, int y);
   void DrawDivider(DC hdc);
+  // The main window's Clear command: bitmap and window blanked to black
+  // (the window within width x height), then the focus frame and dividers.
+  void ClearPicture(DC hdc, int width, int height);
   void SetWindowBitmap(WindowBitmap* myWBM);
   void SetSleep(int onoff) { sleep = static_cast<int16_t>(onoff); }
   void ToggleSleep() { sleep ^= 1; }

@@ -18,14 +18,12 @@
 
 #include "app/globals.h"
 #include "engine/ca.h"
+#include "render/colors.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kGrey = 0x808080;
-constexpr uint32_t kBlack = 0x000000;
 constexpr int kClientW = 640;
 constexpr int kClientH = 480;
 

@@ -9,6 +9,7 @@
 
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "render/colors.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
 #include "tests/support/fake_host.h"
@@ -17,9 +18,6 @@ namespace tivra {
 namespace {
 
 constexpr uint32_t kBackground = 0x123456;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlue = 0xFF0000;
-constexpr uint32_t kRed = 0x0000FF;
 
 // The colour a test gives to cell value k: never black, never the background.
 uint32_t ValueColor(int k) { return 0x203040u + static_cast<uint32_t>(k); }
