@@ -12,6 +12,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 
 #include "engine/ca.h"
@@ -48,6 +52,59 @@ Span Visible(int x0, int n, int width) {
   return {first, std::max(first, last)};
 }
 
+#if defined(__SSE2__)
+// b ^ (mask & (a ^ b)): a where the mask is set, b elsewhere.
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_xor_si128(b, _mm_and_si128(mask, _mm_xor_si128(a, b)));
+}
+
+// The 16 byte masks of `m` widened to four registers of 4 lane masks each.
+inline void Widen(__m128i m, __m128i out[4]) {
+  const __m128i lo = _mm_unpacklo_epi8(m, m);
+  const __m128i hi = _mm_unpackhi_epi8(m, m);
+  out[0] = _mm_unpacklo_epi16(lo, lo);
+  out[1] = _mm_unpackhi_epi16(lo, lo);
+  out[2] = _mm_unpacklo_epi16(hi, hi);
+  out[3] = _mm_unpackhi_epi16(hi, hi);
+}
+
+// Rows of 2 or 4 states, 16 cells at a time: the state bits of each cell
+// become lane masks that select among the row's pixel colours, so a block
+// costs a few register operations and four stores. Stops at the first block
+// holding a value beyond the states (drawn by the caller); returns the cells
+// drawn.
+int DrawSmallStateBlocks(uint32_t* row, const uint8_t* c, int count, const uint32_t* pixels,
+                         int used) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_set1_epi8(static_cast<char>(used - 1));
+  const __m128i bit0 = _mm_set1_epi8(1);
+  const __m128i bit1 = _mm_set1_epi8(2);
+  const __m128i p0 = _mm_set1_epi32(static_cast<int>(pixels[0]));
+  const __m128i p1 = _mm_set1_epi32(static_cast<int>(pixels[1]));
+  const __m128i p2 = used == 4 ? _mm_set1_epi32(static_cast<int>(pixels[2])) : p0;
+  const __m128i p3 = used == 4 ? _mm_set1_epi32(static_cast<int>(pixels[3])) : p1;
+  int done = 0;
+  for (; done + 16 <= count; done += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + done));
+    // Any byte above used - 1 leaves a non-zero saturated difference.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, top), zero)) != 0xFFFF) break;
+    __m128i m0[4];
+    Widen(_mm_cmpeq_epi8(_mm_and_si128(v, bit0), bit0), m0);
+    __m128i* out = reinterpret_cast<__m128i*>(row + done);
+    if (used == 2) {
+      for (int k = 0; k < 4; ++k) _mm_storeu_si128(out + k, Select(m0[k], p1, p0));
+    } else {
+      __m128i m1[4];
+      Widen(_mm_cmpeq_epi8(_mm_and_si128(v, bit1), bit1), m1);
+      for (int k = 0; k < 4; ++k) {
+        _mm_storeu_si128(out + k, Select(m1[k], Select(m0[k], p3, p2), Select(m0[k], p1, p0)));
+      }
+    }
+  }
+  return done;
+}
+#endif
+
 // Row `y` of the bitmap from column x0 on: cell i in colortable[cells[i]].
 // Only the first `used` colours can occur (the states of a digital CA, all
 // 256 for an analog one), so just those are converted up front. With at most
@@ -66,6 +123,14 @@ void DrawRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
   const uint8_t* c = cells + span.first;
   int count = span.last - span.first;
 
+#if defined(__SSE2__)
+  if (used == 2 || used == 4) {
+    const int done = DrawSmallStateBlocks(row, c, count, pixels, used);
+    row += done;
+    c += done;
+    count -= done;
+  }
+#endif
   if (used >= 2 && used <= 16 && (used & (used - 1)) == 0) {
     const int bits = std::countr_zero(static_cast<unsigned>(used));
     uint64_t pairs[256];

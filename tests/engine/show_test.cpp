@@ -146,6 +146,38 @@ TEST_F(ShowTest, EveryCellDrawnInTheColourOfItsValue) {
   }
 }
 
+// Rows long enough for the block-wise drawing of small state counts, with
+// values beyond the states (drawn one by one) at the start, middle and end of
+// a block and in the tail.
+class WideShowTest : public ShowTest {
+ protected:
+  WideShowTest() : ShowTest(120, 8) {}
+};
+
+TEST_F(WideShowTest, EveryCellOfALongRowDrawnInTheColourOfItsValue) {
+  for (int states : {2, 4, 8, 16}) {
+    for (int stray : {-1, 0, 15, 40, 101}) {
+      SCOPED_TRACE(::testing::Message() << states << " states, stray value at " << stray);
+      ca.Changeradiusandstates(1, states);
+      ASSERT_EQ(ca.states, states);
+      for (int k = 0; k < 256; ++k) ca.colortable[k] = ValueColor(k);
+      wbm.Clear({0, 0, 119, 7}, kBackground);
+      Place(3, 2, 103, 4);
+      pop.Setviewmode(kCycleDown);
+      std::vector<uint8_t> values(103);
+      for (int i = 0; i < 103; ++i) values[i] = static_cast<uint8_t>((i * 5 + i / 7) % states);
+      if (stray >= 0) values[stray] = static_cast<uint8_t>(states + 3);
+      std::copy(values.begin(), values.end(), ca.target_row);
+      ca.Show(wbm.Window());
+      for (int i = 0; i < 103; ++i) {
+        ASSERT_EQ(Bmp(3 + i, 2), ValueColor(values[i])) << "cell " << i;
+      }
+      EXPECT_EQ(Bmp(2, 2), kBackground);
+      EXPECT_EQ(Bmp(106, 2), kBackground);
+    }
+  }
+}
+
 TEST_F(ShowTest, ScrollUpMovesTheTileUpByThreeBeforeEveryThirdRow) {
   pop.Setviewmode(kScrollUp);  // clears the tile to black
   for (int k = 1; k <= 4; ++k) ShowRow(static_cast<uint8_t>(k));
