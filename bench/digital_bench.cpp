@@ -178,64 +178,29 @@ void Reset(CA& ca, int64_t iteration) {
   if ((iteration & 0xFFFF) == 0) ca.Resetfreq();
 }
 
-void BM_StandardRow(benchmark::State& state) {
+// One row step per iteration on rotating input rows: the fast row of the
+// program, or (Plain) the loop as written, for the standard or reversible rule.
+template <bool Reversible, bool Plain>
+void BM_Row(benchmark::State& state) {
   Workload work(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                static_cast<int>(state.range(2)), false, state.range(3) != 0);
-  if (std::string e = work.Check(); !e.empty()) {
-    state.SkipWithError(e.c_str());
-    return;
+                static_cast<int>(state.range(2)), Reversible, state.range(3) != 0);
+  if (!Plain) {
+    if (std::string e = work.Check(); !e.empty()) {
+      state.SkipWithError(e.c_str());
+      return;
+    }
   }
   int64_t it = 0;
   for (auto _ : state) {
     Reset(*work.ca, it);
     work.Point(static_cast<int>(it++ % kInputRows));
-    work.ca->StandardRow();
-    benchmark::DoNotOptimize(work.ca->target_row);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * work.ca->horz_count);
-}
-
-void BM_PlainStandardRow(benchmark::State& state) {
-  Workload work(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                static_cast<int>(state.range(2)), false, state.range(3) != 0);
-  int64_t it = 0;
-  for (auto _ : state) {
-    Reset(*work.ca, it);
-    work.Point(static_cast<int>(it++ % kInputRows));
-    PlainRow(*work.ca, false);
-    benchmark::DoNotOptimize(work.ca->target_row);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * work.ca->horz_count);
-}
-
-void BM_ReversibleRow(benchmark::State& state) {
-  Workload work(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                static_cast<int>(state.range(2)), true, state.range(3) != 0);
-  if (std::string e = work.Check(); !e.empty()) {
-    state.SkipWithError(e.c_str());
-    return;
-  }
-  int64_t it = 0;
-  for (auto _ : state) {
-    Reset(*work.ca, it);
-    work.Point(static_cast<int>(it++ % kInputRows));
-    work.ca->ReversibleRow();
-    benchmark::DoNotOptimize(work.ca->target_row);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * work.ca->horz_count);
-}
-
-void BM_PlainReversibleRow(benchmark::State& state) {
-  Workload work(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                static_cast<int>(state.range(2)), true, state.range(3) != 0);
-  int64_t it = 0;
-  for (auto _ : state) {
-    Reset(*work.ca, it);
-    work.Point(static_cast<int>(it++ % kInputRows));
-    PlainRow(*work.ca, true);
+    if (Plain) {
+      PlainRow(*work.ca, Reversible);
+    } else if (Reversible) {
+      work.ca->ReversibleRow();
+    } else {
+      work.ca->StandardRow();
+    }
     benchmark::DoNotOptimize(work.ca->target_row);
     benchmark::ClobberMemory();
   }
@@ -304,10 +269,10 @@ void ReversibleSizes(benchmark::internal::Benchmark* b) {
   }
 }
 
-BENCHMARK(BM_PlainStandardRow)->Apply(Sizes);
-BENCHMARK(BM_StandardRow)->Apply(Sizes);
-BENCHMARK(BM_PlainReversibleRow)->Apply(ReversibleSizes);
-BENCHMARK(BM_ReversibleRow)->Apply(ReversibleSizes);
+BENCHMARK(BM_Row<false, true>)->Name("BM_PlainStandardRow")->Apply(Sizes);
+BENCHMARK(BM_Row<false, false>)->Name("BM_StandardRow")->Apply(Sizes);
+BENCHMARK(BM_Row<true, true>)->Name("BM_PlainReversibleRow")->Apply(ReversibleSizes);
+BENCHMARK(BM_Row<true, false>)->Name("BM_ReversibleRow")->Apply(ReversibleSizes);
 BENCHMARK(BM_SpeedupOverPlain<false>)->Name("BM_StandardSpeedup")->Apply(Sizes);
 BENCHMARK(BM_SpeedupOverPlain<true>)->Name("BM_ReversibleSpeedup")->Apply(ReversibleSizes);
 
