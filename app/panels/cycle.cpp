@@ -11,6 +11,7 @@ bool CycleLogic::CYCLEPROC(PanelMessage message, int id, Notify notify) {
   view_.SetChecked(kCycleBreeding, breeding);
   view_.SetEnabled(kCycleStepsText, breeding);
 
+  if (AnswerWindowMessage(message, view_, context_.profile, "CYCLEX", "CYCLEY")) return true;
   switch (message) {
     case PanelMessage::InitDialog:
       CheckFlags();
@@ -19,15 +20,6 @@ bool CycleLogic::CYCLEPROC(PanelMessage message, int id, Notify notify) {
       view_.AddItem(kCycleMethodList, "Clone");
       view_.AddItem(kCycleMethodList, "Breed");
       showcycleparams();
-      return true;
-    case PanelMessage::Move:
-      WritePanelPosition(context_.profile, "CYCLEX", "CYCLEY", view_.WindowPosition());
-      return true;
-    case PanelMessage::Close:
-    case PanelMessage::RButtonDown:
-      view_.Close();
-      return true;
-    case PanelMessage::Destroy:
       return true;
     case PanelMessage::Command:
       Command(id);

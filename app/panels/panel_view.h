@@ -109,9 +109,13 @@ inline void CheckRadioButton(PanelView& view, int first, int last, int check) {
   for (int id = first; id <= last; ++id) view.SetChecked(id, id == check);
 }
 
-// Writes a panel's screen position as decimal text to the keys `xkey` and
-// `ykey` of the profile section "Tivra" (nothing without a profile).
-void WritePanelPosition(Profile* profile, const char* xkey, const char* ykey, ScreenPoint p);
+// The window messages the CAs, World and Breeding panels answer alike: a
+// move writes the panel's screen position at once as decimal text to the keys
+// `xkey` and `ykey` of the profile section "Tivra" (nothing without a
+// profile); the close box and a right click on the background close it;
+// destruction needs nothing more. True when `message` was one of these.
+bool AnswerWindowMessage(PanelMessage message, PanelView& view, Profile* profile,
+                         const char* xkey, const char* ykey);
 
 // Writes "title = value" (the panels' value-text format) into control `button`.
 void dlabel(PanelView& view, int button, std::string_view title, double d);

@@ -72,6 +72,7 @@ constexpr int kTextFollows[12] = {0, 2, 4, 6, 8, 10, 13, 14, 16, 18, 20, 22};
 
 bool ParamsLogic::PARAMSPROC(PanelMessage message, int id, Notify notify) {
   (void)notify;
+  if (AnswerWindowMessage(message, view_, context_.profile, "PARAMSX", "PARAMSY")) return true;
   switch (message) {
     case PanelMessage::InitDialog: {
       CheckRadioButton(view_, kParamsToAll, kParamsToFocus, kParamsToAll + state_.paramsfocusflag);
@@ -84,15 +85,6 @@ bool ParamsLogic::PARAMSPROC(PanelMessage message, int id, Notify notify) {
       showparams();
       return true;
     }
-    case PanelMessage::Move:
-      WritePanelPosition(context_.profile, "PARAMSX", "PARAMSY", view_.WindowPosition());
-      return true;
-    case PanelMessage::Close:
-    case PanelMessage::RButtonDown:
-      view_.Close();
-      return true;
-    case PanelMessage::Destroy:
-      return true;
     case PanelMessage::Command:
       break;
     default:

@@ -12,19 +12,11 @@ bool ZapLogic::ZAPPROC(PanelMessage message, int id, Notify notify) {
   view_.SetEnabled(kZapReverse, type == kReversible);
   view_.SetEnabled(kZapSymmetrize, type == kStandard || type == kReversible);
 
+  if (AnswerWindowMessage(message, view_, context_.profile, "ZAPX", "ZAPY")) return true;
   switch (message) {
     case PanelMessage::InitDialog:
       CheckRadioButton(view_, kZapToAll, kZapToFocus, kZapToAll + state_.zapfocusflag);
       CheckGroups();
-      return true;
-    case PanelMessage::Move:
-      WritePanelPosition(context_.profile, "ZAPX", "ZAPY", view_.WindowPosition());
-      return true;
-    case PanelMessage::Close:
-    case PanelMessage::RButtonDown:
-      view_.Close();
-      return true;
-    case PanelMessage::Destroy:
       return true;
     case PanelMessage::Command:
       Command(id);

@@ -73,19 +73,7 @@ uint64_t Fingerprint(const CA& ca) {
   };
   const double reals[] = {ca.lambda,      ca.actual_lambda, ca.target_entropy, ca.entropy_bonus,
                           ca.fail_stripe, ca.score,         ca.entropy};
-  const float floats[] = {ca.time_step,
-                          ca.space_step,
-                          ca.max_intensity,
-                          ca.max_velocity,
-                          ca.friction_multiplier,
-                          ca.spring_multiplier,
-                          ca.driver_multiplier,
-                          ca.frequency_multiplier,
-                          ca.mass,
-                          ca.heat_inc,
-                          ca.acceleration_multiplier,
-                          ca.half_time_step,
-                          ca.frequency_factor};
+  const std::array<float, 13> floats = testing::PhysicalParameters(ca);
   const int ints[] = {ca.type_ca,
                       ca.radius,
                       ca.states,
@@ -105,7 +93,7 @@ uint64_t Fingerprint(const CA& ca) {
                       ca.oldradius,
                       ca.oldstates};
   add(reals, sizeof reals);
-  add(floats, sizeof floats);
+  add(floats.data(), sizeof floats);
   add(ints, sizeof ints);
   add(ca.lookup.get(), kLookupSize);
   add(ca.colortable, sizeof ca.colortable);

@@ -2,6 +2,7 @@
 // What every CA must satisfy whatever a file held: used by the file tests and
 // the fuzzers. Returns an empty string for a valid CA, else what is wrong.
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,23 @@
 #include "engine/calist.h"
 
 namespace tivra::testing {
+
+// The physical parameters and the quantities derived from them.
+inline std::array<float, 13> PhysicalParameters(const CA& ca) {
+  return {{ca.time_step,
+          ca.space_step,
+          ca.max_intensity,
+          ca.max_velocity,
+          ca.friction_multiplier,
+          ca.spring_multiplier,
+          ca.driver_multiplier,
+          ca.frequency_multiplier,
+          ca.mass,
+          ca.heat_inc,
+          ca.acceleration_multiplier,
+          ca.half_time_step,
+          ca.frequency_factor}};
+}
 
 inline std::string CheckCAValid(const CA& ca) {
   auto fail = [](const std::string& s) { return s; };
@@ -61,19 +79,7 @@ inline std::string CheckCAValid(const CA& ca) {
   if (ca.radius != 1 || ca.states != 256 || ca.nabeoptions != 256 || ca.nabesize != 0) {
     return fail("analog sizes");
   }
-  const float params[] = {ca.time_step,
-                          ca.space_step,
-                          ca.max_intensity,
-                          ca.max_velocity,
-                          ca.friction_multiplier,
-                          ca.spring_multiplier,
-                          ca.driver_multiplier,
-                          ca.frequency_multiplier,
-                          ca.mass,
-                          ca.heat_inc,
-                          ca.acceleration_multiplier,
-                          ca.half_time_step,
-                          ca.frequency_factor};
+  const std::array<float, 13> params = PhysicalParameters(ca);
   for (float p : params) {
     if (!std::isfinite(p)) return fail("a physical parameter is not finite");
   }
