@@ -93,24 +93,43 @@ double BareStepSeconds(Population& p, int64_t rounds) {
   return std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(rounds);
 }
 
-// "vs_bare" is the tick's time over the bare row steps of the same CAs,
-// timed right after the ticks in the same process.
+// "vs_bare" is the tick's time over the bare row steps of the same CAs. The
+// two are timed in turn, a block of ticks and then a block of bare steps, so
+// that both see the same state of a shared machine; the bare blocks are left
+// out of the benchmark's own time.
+constexpr int64_t kBlock = 64;
+
 void BM_Tick(benchmark::State& state) {
   const int rules = static_cast<int>(state.range(0));
   Population p(rules, static_cast<int>(state.range(1)));
   WindowSurface& dc = p.wbm.Window();
-  const auto t0 = std::chrono::steady_clock::now();
+  double tick_seconds = 0.0;
+  double bare_seconds = 0.0;
+  int64_t in_block = 0;
+  auto block_start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     p.pop->Update_and_Show(dc);
     // The window takes its damage after every tick.
     benchmark::DoNotOptimize(dc.TakeDamage());
+    if (++in_block == kBlock) {
+      tick_seconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - block_start).count();
+      state.PauseTiming();
+      bare_seconds += BareStepSeconds(p, kBlock) * kBlock;
+      state.ResumeTiming();
+      in_block = 0;
+      block_start = std::chrono::steady_clock::now();
+    }
   }
-  const auto t1 = std::chrono::steady_clock::now();
-  const int64_t ticks = std::max<int64_t>(state.iterations(), 1);
-  const double tick = std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(ticks);
-  const double bare = BareStepSeconds(p, std::max<int64_t>(ticks, 50));
+  if (bare_seconds == 0.0) {
+    // Too few ticks for one block: the ticks, then as many bare steps.
+    tick_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - block_start).count();
+    bare_seconds =
+        BareStepSeconds(p, std::max<int64_t>(in_block, 1)) * std::max<int64_t>(in_block, 1);
+  }
   Counters(state, p.cells);
-  state.counters["vs_bare"] = tick / bare;
+  state.counters["vs_bare"] = tick_seconds / bare_seconds;
   state.SetLabel(kRuleNames[rules]);
 }
 

@@ -16,21 +16,27 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TIVRA_DRAW_AVX2 1
+#endif
 #include <iterator>
 
 #include "engine/ca.h"
+#include "engine/ca_testing.h"
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "render/colors.h"
 
 namespace tivra {
 
+bool ca_draw_without_avx2 = false;
+
 namespace {
 
 // Breeding cycle length of a CA that belongs to no population: the
 // population's own default.
 constexpr int64_t kDefaultBreedcycle = 600;
-
 
 // Cells of a row that a tile draws: horz_count, kept within the row buffers.
 int DrawnCells(const CA& ca) { return std::clamp<int>(ca.horz_count, 0, W); }
@@ -105,6 +111,69 @@ int DrawSmallStateBlocks(uint32_t* row, const uint8_t* c, int count, const uint3
 }
 #endif
 
+#if defined(TIVRA_DRAW_AVX2)
+// Eight cells from c to eight pixels at row: one widening load and one
+// permute within the colour register (two for 16 states).
+__attribute__((target("avx2"), always_inline)) inline void DrawEightAvx2(uint32_t* row,
+                                                                         const uint8_t* c,
+                                                                         __m256i low, __m256i high,
+                                                                         bool two_halves) {
+  const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+  __m256i px = _mm256_permutevar8x32_epi32(low, v);
+  if (two_halves) {
+    px = _mm256_blendv_epi8(px, _mm256_permutevar8x32_epi32(high, v),
+                            _mm256_cmpgt_epi32(v, _mm256_set1_epi32(7)));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), px);
+}
+
+// A whole row of 2, 4, 8 or 16 states where the processor has AVX2: the
+// row's colours sit in registers and every eight cells cost a load, a
+// permute and a store. A block holding a value beyond the states (no rule
+// makes one) is drawn cell by cell, each in its own colour.
+__attribute__((target("avx2"))) void DrawPaletteRowAvx2(uint32_t* row, const uint8_t* c, int count,
+                                                        const uint32_t* colortable, int used) {
+  alignas(32) uint32_t palette[16];
+  for (int k = 0; k < 16; ++k) palette[k] = PixelFromColor(colortable[k & (used - 1)]);
+  const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(palette));
+  const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(palette + 8));
+  const bool two_halves = used == 16;
+  const __m256i top = _mm256_set1_epi8(static_cast<char>(used - 1));
+  auto one_by_one = [&](int from, int to) {
+    for (int i = from; i < to; ++i) row[i] = PixelFromColor(colortable[c[i]]);
+  };
+  int done = 0;
+  for (; done + 32 <= count; done += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + done));
+    // Any byte above used - 1 leaves a non-zero saturated difference.
+    const __m256i over = _mm256_subs_epu8(v, top);
+    if (!_mm256_testz_si256(over, over)) {
+      one_by_one(done, done + 32);
+      continue;
+    }
+    for (int k = 0; k < 32; k += 8)
+      DrawEightAvx2(row + done + k, c + done + k, low, high, two_halves);
+  }
+  for (; done + 8 <= count; done += 8) {
+    const __m128i over = _mm_subs_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + done)),
+                                       _mm256_castsi256_si128(top));
+    if (!_mm_testz_si128(over, over)) {
+      one_by_one(done, done + 8);
+      continue;
+    }
+    DrawEightAvx2(row + done, c + done, low, high, two_halves);
+  }
+  for (int i = done; i < count; ++i) {
+    row[i] = c[i] < used ? palette[c[i]] : PixelFromColor(colortable[c[i]]);
+  }
+}
+
+bool UseAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && !ca_draw_without_avx2;
+}
+#endif
+
 // Row `y` of the bitmap from column x0 on: cell i in colortable[cells[i]].
 // Only the first `used` colours can occur (the states of a digital CA, all
 // 256 for an analog one), so just those are converted up front. With at most
@@ -116,6 +185,14 @@ void DrawRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
   if (y < 0 || y >= wbm.Height()) return;
   const Span span = Visible(x0, n, wbm.Width());
   if (span.first == span.last) return;
+  const bool small_power_of_two = used >= 2 && used <= 16 && (used & (used - 1)) == 0;
+#if defined(TIVRA_DRAW_AVX2)
+  if (small_power_of_two && UseAvx2()) {
+    DrawPaletteRowAvx2(wbm.BitmapRow(y) + (x0 + span.first), cells + span.first,
+                       span.last - span.first, colortable, used);
+    return;
+  }
+#endif
   uint32_t pixels[256];
   for (int k = 0; k < used; ++k) pixels[k] = PixelFromColor(colortable[k]);
   auto one = [&](uint8_t v) { return v < used ? pixels[v] : PixelFromColor(colortable[v]); };
@@ -131,7 +208,7 @@ void DrawRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
     count -= done;
   }
 #endif
-  if (used >= 2 && used <= 16 && (used & (used - 1)) == 0) {
+  if (small_power_of_two && count >= 2) {
     const int bits = std::countr_zero(static_cast<unsigned>(used));
     uint64_t pairs[256];
     for (int b = 0; b < used; ++b) {

@@ -1,11 +1,11 @@
 // The population: construction, tile layout, focus, zoom and the tick.
 #include "engine/calist.h"
 
-#include "render/colors.h"
-
 #include <algorithm>
 #include <cmath>
 #include <new>
+
+#include "render/colors.h"
 
 namespace tivra {
 
@@ -120,9 +120,9 @@ void CAlist::Update_and_Show(DC hdc) {
       case kCycleDown:
         if (blt_flag % 3 == 0) {
           if (f->row_number == f->miny) {
-            WBM->WBMBitBlt(hdc, f->minx, f->maxy - 3, f->maxx, f->maxy);
+            WBM->WBMStreamBlt(hdc, f->minx, f->maxy - 3, f->maxx, f->maxy);
           } else {
-            WBM->WBMBitBlt(hdc, f->minx, f->row_number - 3, f->maxx, f->row_number - 1);
+            WBM->WBMStreamBlt(hdc, f->minx, f->row_number - 3, f->maxx, f->row_number - 1);
           }
           blt_flag = 0;
         }
@@ -161,10 +161,10 @@ void CAlist::Update_and_Show(DC hdc) {
             const CA* first = list[j * n].get();
             const CA* last = list[std::min(j * n + n - 1, count - 1)].get();
             if (wrapped) {
-              WBM->WBMBitBlt(hdc, first->minx, first->maxy - 3, last->maxx, first->maxy);
+              WBM->WBMStreamBlt(hdc, first->minx, first->maxy - 3, last->maxx, first->maxy);
             } else {
-              WBM->WBMBitBlt(hdc, first->minx, first->row_number - 3, last->maxx,
-                             first->row_number - 1);
+              WBM->WBMStreamBlt(hdc, first->minx, first->row_number - 3, last->maxx,
+                                first->row_number - 1);
             }
           }
           blt_flag = 0;

@@ -1,10 +1,15 @@
 #include "render/bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tivra {
 
@@ -47,6 +52,27 @@ Rect CopySame(const Raster& src, Raster& dst, Rect r) {
   const size_t n = static_cast<size_t>(r.right - r.left + 1) * sizeof(uint32_t);
   for (int y = r.top; y <= r.bottom; ++y) std::memcpy(dst.Row(y) + r.left, src.Row(y) + r.left, n);
   return r;
+}
+
+// A row of n pixels from `src` to `dst`: whole cache lines of `dst` with
+// streaming stores, the partial lines at either end as usual.
+void StreamRow(uint32_t* dst, const uint32_t* src, size_t n) {
+#if defined(__SSE2__)
+  constexpr size_t kLinePixels = 64 / sizeof(uint32_t);
+  const size_t misalignment = (reinterpret_cast<uintptr_t>(dst) / sizeof(uint32_t)) % kLinePixels;
+  const size_t head = std::min(n, (kLinePixels - misalignment) % kLinePixels);
+  std::memcpy(dst, src, head * sizeof(uint32_t));
+  size_t i = head;
+  for (; i + kLinePixels <= n; i += kLinePixels) {
+    for (size_t k = 0; k < kLinePixels; k += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + k));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + k), v);
+    }
+  }
+  std::memcpy(dst + i, src + i, (n - i) * sizeof(uint32_t));
+#else
+  std::memcpy(dst, src, n * sizeof(uint32_t));
+#endif
 }
 
 // One-pixel line from (x0, y0) towards (x1, y1), the end point left out, in
@@ -270,6 +296,20 @@ void WindowBitmap::WBMBumpup(int left, int top, int right, int bottom, int lengt
 
 void WindowBitmap::WBMBitBlt(WindowSurface& hdc, int left, int top, int right, int bottom) {
   hdc.Damage(CopySame(bitmap_, hdc.raster_, {left, top, right, bottom}));
+}
+
+void WindowBitmap::WBMStreamBlt(WindowSurface& hdc, int left, int top, int right, int bottom) {
+  Raster& dst = hdc.raster_;
+  const Rect r = dst.Clip(bitmap_.Clip({left, top, right, bottom}));
+  if (r.Empty()) return;
+  const size_t n = static_cast<size_t>(r.right - r.left + 1);
+  for (int y = r.top; y <= r.bottom; ++y)
+    StreamRow(dst.Row(y) + r.left, bitmap_.Row(y) + r.left, n);
+#if defined(__SSE2__)
+  // The streamed pixels are in place before anyone else reads the window.
+  _mm_sfence();
+#endif
+  hdc.Damage(r);
 }
 
 void WindowBitmap::WBMWireBlt(WindowSurface& hdc, int left, int top, int right, int num) {

@@ -137,6 +137,11 @@ class WindowBitmap {
   uint32_t* BitmapRow(int y) { return bitmap_.Row(y); }
   void WBMBumpup(int left, int top, int right, int bottom, int length);
   void WBMBitBlt(WindowSurface& hdc, int left, int top, int right, int bottom);
+  // The same copy for a few rows that nothing reads again soon (the newest
+  // rows of the cycle-down view): the window's pixels are written around the
+  // caches, so the copy neither waits to read the lines it overwrites nor
+  // pushes the population's tables out of them. The picture is the same.
+  void WBMStreamBlt(WindowSurface& hdc, int left, int top, int right, int bottom);
   void WBMWireBlt(WindowSurface& hdc, int left, int top, int right, int num);
 
  private:

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_testing.h"
 #include "engine/calist.h"
-#include "render/colors.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
+#include "render/colors.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -21,6 +22,14 @@ constexpr uint32_t kBackground = 0x123456;
 
 // The colour a test gives to cell value k: never black, never the background.
 uint32_t ValueColor(int k) { return 0x203040u + static_cast<uint32_t>(k); }
+
+// Rows are drawn one way on processors with AVX2 and another without; each
+// colour test runs both.
+struct DrawingWay {
+  explicit DrawingWay(bool without_avx2) { ca_draw_without_avx2 = without_avx2; }
+  ~DrawingWay() { ca_draw_without_avx2 = false; }
+};
+constexpr bool kWithoutAvx2[] = {false, true};
 
 // One CA of a one-CA population drawing into a small bitmap. The tile is
 // placed by hand so that each test shows the geometry it is about.
@@ -119,30 +128,33 @@ TEST_F(ShowTest, EveryCellDrawnInTheColourOfItsValue) {
       {"analog", kWaveEquation, 256, 2, 17},      {"4 states, left edge cut", kStandard, 4, -3, 12},
       {"2 states, one cell", kStandard, 2, 4, 1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ca.Settype(c.type);
-    if (c.type == kStandard) ca.Changeradiusandstates(1, c.states);
-    ASSERT_EQ(ca.states, c.states);
-    for (int k = 0; k < 256; ++k) ca.colortable[k] = ValueColor(k);
-    wbm.Clear({0, 0, 23, 15}, kBackground);
-    Place(c.minx, 3, c.width, 6);
-    pop.Setviewmode(kCycleDown);
-    std::vector<uint8_t> values(c.width);
-    for (int i = 0; i < c.width; ++i) values[i] = static_cast<uint8_t>((i * 7 + 3) % c.states);
-    // A digital value beyond the state count (no rule makes one) still
-    // shows its own colour.
-    if (c.type == kStandard && c.width > 2) values[2] = 200;
-    std::copy(values.begin(), values.end(), ca.target_row);
-    ca.Show(wbm.Window());
-    for (int i = 0; i < c.width; ++i) {
-      if (c.minx + i < 0) continue;
-      EXPECT_EQ(Bmp(c.minx + i, 3), ValueColor(values[i])) << "cell " << i;
+  for (const bool without_avx2 : kWithoutAvx2) {
+    const DrawingWay way(without_avx2);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (without_avx2 ? ", without AVX2" : ""));
+      ca.Settype(c.type);
+      if (c.type == kStandard) ca.Changeradiusandstates(1, c.states);
+      ASSERT_EQ(ca.states, c.states);
+      for (int k = 0; k < 256; ++k) ca.colortable[k] = ValueColor(k);
+      wbm.Clear({0, 0, 23, 15}, kBackground);
+      Place(c.minx, 3, c.width, 6);
+      pop.Setviewmode(kCycleDown);
+      std::vector<uint8_t> values(c.width);
+      for (int i = 0; i < c.width; ++i) values[i] = static_cast<uint8_t>((i * 7 + 3) % c.states);
+      // A digital value beyond the state count (no rule makes one) still
+      // shows its own colour.
+      if (c.type == kStandard && c.width > 2) values[2] = 200;
+      std::copy(values.begin(), values.end(), ca.target_row);
+      ca.Show(wbm.Window());
+      for (int i = 0; i < c.width; ++i) {
+        if (c.minx + i < 0) continue;
+        EXPECT_EQ(Bmp(c.minx + i, 3), ValueColor(values[i])) << "cell " << i;
+      }
+      if (c.minx > 0) {
+        EXPECT_EQ(Bmp(c.minx - 1, 3), kBackground);
+      }
+      EXPECT_EQ(Bmp(c.minx + c.width, 3), kBackground);
     }
-    if (c.minx > 0) {
-      EXPECT_EQ(Bmp(c.minx - 1, 3), kBackground);
-    }
-    EXPECT_EQ(Bmp(c.minx + c.width, 3), kBackground);
   }
 }
 
@@ -155,25 +167,29 @@ class WideShowTest : public ShowTest {
 };
 
 TEST_F(WideShowTest, EveryCellOfALongRowDrawnInTheColourOfItsValue) {
-  for (int states : {2, 4, 8, 16}) {
-    for (int stray : {-1, 0, 15, 40, 101}) {
-      SCOPED_TRACE(::testing::Message() << states << " states, stray value at " << stray);
-      ca.Changeradiusandstates(1, states);
-      ASSERT_EQ(ca.states, states);
-      for (int k = 0; k < 256; ++k) ca.colortable[k] = ValueColor(k);
-      wbm.Clear({0, 0, 119, 7}, kBackground);
-      Place(3, 2, 103, 4);
-      pop.Setviewmode(kCycleDown);
-      std::vector<uint8_t> values(103);
-      for (int i = 0; i < 103; ++i) values[i] = static_cast<uint8_t>((i * 5 + i / 7) % states);
-      if (stray >= 0) values[stray] = static_cast<uint8_t>(states + 3);
-      std::copy(values.begin(), values.end(), ca.target_row);
-      ca.Show(wbm.Window());
-      for (int i = 0; i < 103; ++i) {
-        ASSERT_EQ(Bmp(3 + i, 2), ValueColor(values[i])) << "cell " << i;
+  for (const bool without_avx2 : kWithoutAvx2) {
+    const DrawingWay way(without_avx2);
+    for (int states : {2, 4, 8, 16}) {
+      for (int stray : {-1, 0, 15, 40, 101}) {
+        SCOPED_TRACE(::testing::Message() << states << " states, stray value at " << stray
+                                          << (without_avx2 ? ", without AVX2" : ""));
+        ca.Changeradiusandstates(1, states);
+        ASSERT_EQ(ca.states, states);
+        for (int k = 0; k < 256; ++k) ca.colortable[k] = ValueColor(k);
+        wbm.Clear({0, 0, 119, 7}, kBackground);
+        Place(3, 2, 103, 4);
+        pop.Setviewmode(kCycleDown);
+        std::vector<uint8_t> values(103);
+        for (int i = 0; i < 103; ++i) values[i] = static_cast<uint8_t>((i * 5 + i / 7) % states);
+        if (stray >= 0) values[stray] = static_cast<uint8_t>(states + 3);
+        std::copy(values.begin(), values.end(), ca.target_row);
+        ca.Show(wbm.Window());
+        for (int i = 0; i < 103; ++i) {
+          ASSERT_EQ(Bmp(3 + i, 2), ValueColor(values[i])) << "cell " << i;
+        }
+        EXPECT_EQ(Bmp(2, 2), kBackground);
+        EXPECT_EQ(Bmp(106, 2), kBackground);
       }
-      EXPECT_EQ(Bmp(2, 2), kBackground);
-      EXPECT_EQ(Bmp(106, 2), kBackground);
     }
   }
 }

@@ -196,8 +196,9 @@ TEST(Bitmap, BumpupOfATileOfNineRowsLeavesTheBottomThreeAsTheyWere) {
   EXPECT_EQ(wbm.Bitmap().ColorAt(2, 4), Marker(2, 4));
 }
 
-// Copies from the bitmap to the window: the clipped rectangle is copied to the
-// same place and is exactly the damage added.
+// Copies from the bitmap to the window (the streaming copy of the newest rows
+// too): the clipped rectangle is copied to the same place and is exactly the
+// damage added.
 TEST(Window, BitBltAndRepaintCopyTheClippedRectangleAndDamageIt) {
   using Op = std::function<void(WindowBitmap&, Rect)>;
   const struct {
@@ -207,6 +208,10 @@ TEST(Window, BitBltAndRepaintCopyTheClippedRectangleAndDamageIt) {
       {"WBMBitBlt",
        [](WindowBitmap& b, Rect r) { b.WBMBitBlt(b.Window(), r.left, r.top, r.right, r.bottom); }},
       {"Repaint", [](WindowBitmap& b, Rect r) { b.Repaint(b.Window(), r); }},
+      {"WBMStreamBlt",
+       [](WindowBitmap& b, Rect r) {
+         b.WBMStreamBlt(b.Window(), r.left, r.top, r.right, r.bottom);
+       }},
   };
   const struct {
     Rect arg;
@@ -214,6 +219,9 @@ TEST(Window, BitBltAndRepaintCopyTheClippedRectangleAndDamageIt) {
   } cases[] = {
       {{3, 4, 10, 8}, {3, 4, 10, 8}},
       {{5, 5, 5, 5}, {5, 5, 5, 5}},
+      // Rows that begin and end within cache lines and cover whole ones.
+      {{1, 2, 30, 4}, {1, 2, 30, 4}},
+      {{0, 0, 16, 0}, {0, 0, 16, 0}},
       {{-4, 20, 2, 40}, {0, 20, 2, 23}},
       {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, kW - 1, kH - 1}},
       {{10, 10, 9, 20}, {}},
