@@ -107,27 +107,25 @@ void BM_Tick(benchmark::State& state) {
   double bare_seconds = 0.0;
   int64_t in_block = 0;
   auto block_start = std::chrono::steady_clock::now();
+  // The ticks since block_start, then as many bare steps.
+  auto close_block = [&]() {
+    tick_seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - block_start).count();
+    bare_seconds += BareStepSeconds(p, in_block) * static_cast<double>(in_block);
+    in_block = 0;
+  };
   for (auto _ : state) {
     p.pop->Update_and_Show(dc);
     // The window takes its damage after every tick.
     benchmark::DoNotOptimize(dc.TakeDamage());
     if (++in_block == kBlock) {
-      tick_seconds +=
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - block_start).count();
       state.PauseTiming();
-      bare_seconds += BareStepSeconds(p, kBlock) * kBlock;
+      close_block();
       state.ResumeTiming();
-      in_block = 0;
       block_start = std::chrono::steady_clock::now();
     }
   }
-  if (bare_seconds == 0.0) {
-    // Too few ticks for one block: the ticks, then as many bare steps.
-    tick_seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - block_start).count();
-    bare_seconds =
-        BareStepSeconds(p, std::max<int64_t>(in_block, 1)) * std::max<int64_t>(in_block, 1);
-  }
+  if (in_block > 0) close_block();
   Counters(state, p.cells);
   state.counters["vs_bare"] = tick_seconds / bare_seconds;
   state.SetLabel(kRuleNames[rules]);

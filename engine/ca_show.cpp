@@ -130,7 +130,8 @@ __attribute__((target("avx2"), always_inline)) inline void DrawEightAvx2(uint32_
 // A whole row of 2, 4, 8 or 16 states where the processor has AVX2: the
 // row's colours sit in registers and every eight cells cost a load, a
 // permute and a store. A block holding a value beyond the states (no rule
-// makes one) is drawn cell by cell, each in its own colour.
+// makes one), and the last cells short of eight, are drawn cell by cell,
+// each in its own colour.
 __attribute__((target("avx2"))) void DrawPaletteRowAvx2(uint32_t* row, const uint8_t* c, int count,
                                                         const uint32_t* colortable, int used) {
   alignas(32) uint32_t palette[16];
@@ -163,9 +164,7 @@ __attribute__((target("avx2"))) void DrawPaletteRowAvx2(uint32_t* row, const uin
     }
     DrawEightAvx2(row + done, c + done, low, high, two_halves);
   }
-  for (int i = done; i < count; ++i) {
-    row[i] = c[i] < used ? palette[c[i]] : PixelFromColor(colortable[c[i]]);
-  }
+  one_by_one(done, count);
 }
 
 bool UseAvx2() {

@@ -1,14 +1,12 @@
 #pragma once
 // Seams for the tests.
 //
-// A seam for the tests of the out-of-memory path of CA construction, which
-// cannot be provoked for real on the buffers' small sizes.
-//
-// `ca_fail_allocation`: when n > 0, the n-th checked buffer allocation from
-// now on fails as if memory had run out (in CA::Allocate's order: the rule
-// table 1, the frequency counters 2, the 16 row buffers 3 to 18, the two wave
-// rows 19 and 20); the counter then rests at 0 and nothing else fails.
-
+// `ca_fail_allocation`: for the out-of-memory path of CA construction, which
+// cannot be provoked for real on the buffers' small sizes. When n > 0, the
+// n-th checked buffer allocation from now on fails as if memory had run out
+// (in CA::Allocate's order: the rule table 1, the frequency counters 2, the
+// 16 row buffers 3 to 18, the two wave rows 19 and 20); the counter then
+// rests at 0 and nothing else fails.
 //
 // `ca_draw_without_avx2`: when true, rows are drawn as on a processor
 // without AVX2, so that the tests check both ways of drawing on any machine.

@@ -44,14 +44,9 @@ bool UnionIsRect(const Rect& a, const Rect& b) {
   return false;
 }
 
-// Rectangle (left, top) .. (right, bottom) copied from `src` to the same place
-// in `dst`, clipped to both; returns the rectangle written.
-Rect CopySame(const Raster& src, Raster& dst, Rect r) {
-  r = dst.Clip(src.Clip(r));
-  if (r.Empty()) return r;
-  const size_t n = static_cast<size_t>(r.right - r.left + 1) * sizeof(uint32_t);
-  for (int y = r.top; y <= r.bottom; ++y) std::memcpy(dst.Row(y) + r.left, src.Row(y) + r.left, n);
-  return r;
+// A row of n pixels from `src` to `dst`.
+void CopyRow(uint32_t* dst, const uint32_t* src, size_t n) {
+  std::memcpy(dst, src, n * sizeof(uint32_t));
 }
 
 // A row of n pixels from `src` to `dst`: whole cache lines of `dst` with
@@ -71,8 +66,20 @@ void StreamRow(uint32_t* dst, const uint32_t* src, size_t n) {
   }
   std::memcpy(dst + i, src + i, (n - i) * sizeof(uint32_t));
 #else
-  std::memcpy(dst, src, n * sizeof(uint32_t));
+  CopyRow(dst, src, n);
 #endif
+}
+
+// Rectangle (left, top) .. (right, bottom) copied from `src` to the same place
+// in `dst` a row at a time with `copy_row`, clipped to both; returns the
+// rectangle written.
+Rect CopySame(const Raster& src, Raster& dst, Rect r,
+              void (*copy_row)(uint32_t*, const uint32_t*, size_t) = CopyRow) {
+  r = dst.Clip(src.Clip(r));
+  if (r.Empty()) return r;
+  const size_t n = static_cast<size_t>(r.right - r.left + 1);
+  for (int y = r.top; y <= r.bottom; ++y) copy_row(dst.Row(y) + r.left, src.Row(y) + r.left, n);
+  return r;
 }
 
 // One-pixel line from (x0, y0) towards (x1, y1), the end point left out, in
@@ -299,12 +306,7 @@ void WindowBitmap::WBMBitBlt(WindowSurface& hdc, int left, int top, int right, i
 }
 
 void WindowBitmap::WBMStreamBlt(WindowSurface& hdc, int left, int top, int right, int bottom) {
-  Raster& dst = hdc.raster_;
-  const Rect r = dst.Clip(bitmap_.Clip({left, top, right, bottom}));
-  if (r.Empty()) return;
-  const size_t n = static_cast<size_t>(r.right - r.left + 1);
-  for (int y = r.top; y <= r.bottom; ++y)
-    StreamRow(dst.Row(y) + r.left, bitmap_.Row(y) + r.left, n);
+  const Rect r = CopySame(bitmap_, hdc.raster_, {left, top, right, bottom}, StreamRow);
 #if defined(__SSE2__)
   // The streamed pixels are in place before anyone else reads the window.
   _mm_sfence();
