@@ -2,6 +2,7 @@
 // mirrors the main window's creation, so a run from --seed N draws exactly
 // the random numbers the program draws after seeding with N.
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -16,13 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "cli/focus_rule.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/set_keys.h"
 #include "cli/state_json.h"
+#include "cli/stats_file.h"
 #include "cli/terminal_host.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/random.h"
+#include "engine/tick_threads.h"
 #include "render/bitmap.h"
 
 namespace tivra::cli {
@@ -70,6 +75,14 @@ bool WritePng(const std::string& file, const WindowSurface& window, int width, i
   return writer.write(image);
 }
 
+// The processors this process may run on.
+int ProcessorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
 int Run(const Options& o) {
   TerminalHost host(o.width, o.height, o.overwrite);
 
@@ -107,24 +120,63 @@ int Run(const Options& o) {
     if (host.TakeFailure()) return FileError(o.load, "not a readable CA file");
   }
   if (o.zoom && population->Zoom(1)) host.Relayout();
+  if (auto refused = ApplySetItems(o.sets, *population, host)) {
+    std::fprintf(stderr, "tivra-run: %s\n", refused->c_str());
+    return kUsageError;
+  }
+  if (o.rule) InstallWolframCode(*population, *o.rule);
+  if (o.start_center) StartFromCenterCell(*population);
 
   std::FILE* rows = nullptr;
   if (!o.rows.empty()) {
     rows = std::fopen(o.rows.c_str(), "wb");
-    if (rows == nullptr) return FileError(o.rows, std::string("cannot be written: ") + std::strerror(errno));
+    if (rows == nullptr)
+      return FileError(o.rows, std::string("cannot be written: ") + std::strerror(errno));
   }
+  std::unique_ptr<StatsFile> stats;
+  if (!o.stats.empty()) {
+    std::FILE* file = std::fopen(o.stats.c_str(), "wb");
+    if (file == nullptr) {
+      if (rows) std::fclose(rows);
+      return FileError(o.stats, std::string("cannot be written: ") + std::strerror(errno));
+    }
+    stats = std::make_unique<StatsFile>(file);
+    population->window_observer = stats.get();
+  }
+  TickThreads threads(o.jobs > 0 ? o.jobs : ProcessorsAvailable());
+
+  // Pixels only where they can still be seen: without a picture nothing is
+  // drawn; for the picture only the ticks whose rows it still shows.
+  const bool picture = !o.png.empty();
+  const long long draw_from =
+      picture ? std::max<long long>(0, o.ticks - population->TicksStillShown()) : o.ticks;
+  population->SetDrawing(false);
+  // Ticks between two looks at the progress and the statistics.
+  constexpr long long kChunk = 4096;
   Progress progress(o.ticks, isatty(STDERR_FILENO) != 0);
   WindowSurface& hdc = bitmap->Window();
-  for (long long t = 0; t < o.ticks; ++t) {
-    population->Update_and_Show(hdc);
+  for (long long t = 0; t < o.ticks;) {
+    long long n = std::min(o.ticks - t, kChunk);
+    if (picture && t >= draw_from) {
+      population->SetDrawing(true);
+      n = 1;
+    } else if (picture) {
+      n = std::min(n, draw_from - t);
+    }
+    if (rows) n = 1;
+    population->Update_and_Show(hdc, n, &threads);
     hdc.TakeDamage();
     update_flag = 0;
-    info.ticks = t + 1;
+    t += n;
+    info.ticks = t;
     if (rows) WriteRow(rows, *population->FocusCA());
+    if (stats) stats->Flush();
     progress.Tick(info.ticks);
   }
   progress.Done();
+  population->window_observer = nullptr;
   if (rows && (std::ferror(rows) | std::fclose(rows))) return FileError(o.rows, "write failed");
+  if (stats && !stats->Close()) return FileError(o.stats, "write failed");
 
   if (!o.state.empty()) {
     std::ofstream out(o.state, std::ios::binary);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/set_keys.h"
+
 namespace tivra::cli {
 
 struct Options {
@@ -22,6 +24,11 @@ struct Options {
   std::string save;
   std::string save_experiment;
   bool overwrite = false;
+  std::vector<SetItem> sets;  // in command-line order, radius and states merged
+  std::optional<int> rule;    // Wolfram code 0 .. 255
+  bool start_center = false;
+  std::string stats;
+  int jobs = 0;  // 0: the processors this process may use
   bool help = false;
   bool version = false;
 };
@@ -38,5 +45,7 @@ extern const char* const kUsage;
 
 // The largest client area the runner accepts, per edge.
 inline constexpr int kMaxEdge = 16384;
+// The most threads --jobs accepts.
+inline constexpr int kMaxJobs = 1024;
 
 }  // namespace tivra::cli

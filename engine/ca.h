@@ -226,6 +226,8 @@ class CA {
   // --- fitness ---------------------------------------------------------
   void Entropy();
   void Avoidstripes();
+  // Hands the window just closed to the population's window observer.
+  void ReportWindow() const;
   void Changeentropy(double newentropy) { target_entropy = newentropy; }
 
   // --- reproduction ----------------------------------------------------
@@ -319,9 +321,7 @@ class CA {
   void ReversibleRow();
   // True when the tile is at least one neighbourhood wide; a narrower tile is
   // not updated at all, so that no code reaches past either end of a row.
-  bool RowFits() const {
-    return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W;
-  }
+  bool RowFits() const { return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W; }
   // Cells of the last digital row whose code was 0. Only the speed of the
   // next row's counting depends on it (see ca_digital.cpp).
   int16_t zero_codes = 0;
@@ -335,6 +335,13 @@ class CA {
   template <Cell2Fn Rule>
   void WaveUpdate2T(DC hdc);
   // [show-impl]
+  // [stats-impl]
+  // The population tick whose row this CA is computing (the population sets
+  // it before each row step), and the stripe tests run and stripes found
+  // since the last closed entropy window (see engine/window_stats.h).
+  int64_t row_tick = 0;
+  int32_t stripe_tests = 0;
+  int32_t stripes_found = 0;
 };
 
 }  // namespace tivra

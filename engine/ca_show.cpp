@@ -259,27 +259,30 @@ uint32_t RandomColor() {
 void CA::Show(DC hdc) {
   const int n = DrawnCells(*this);
   const int mode = calist_ptr != nullptr ? calist_ptr->viewmode : 0;
+  // A population that draws nothing leaves the picture as it is; the row
+  // position still moves, so drawing can start again at any tick.
+  WindowBitmap* const wbm = calist_ptr == nullptr || calist_ptr->drawing ? WBM : nullptr;
   switch (mode) {
     case kCycleDown:
-      if (WBM) DrawRow(*WBM, row_number, minx, target_row, n, colortable, UsedColors(*this));
+      if (wbm) DrawRow(*wbm, row_number, minx, target_row, n, colortable, UsedColors(*this));
       ++row_number;
       if (row_number > maxy) row_number = miny;
       break;
     case kScrollUp:
-      if (row_number == maxy - 2 && WBM) WBM->WBMBumpup(minx, miny, maxx, maxy, 3);
-      if (WBM) DrawRow(*WBM, row_number, minx, target_row, n, colortable, UsedColors(*this));
+      if (row_number == maxy - 2 && wbm) wbm->WBMBumpup(minx, miny, maxx, maxy, 3);
+      if (wbm) DrawRow(*wbm, row_number, minx, target_row, n, colortable, UsedColors(*this));
       ++row_number;
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
       break;
     case kWireView:
-      if (WBM) {
+      if (wbm) {
         const int y = miny + vert_count / 2;
-        DrawRow(*WBM, y, minx, target_row, n, colortable, UsedColors(*this));
-        WBM->WBMWireBlt(hdc, minx, y, maxx, 1);
+        DrawRow(*wbm, y, minx, target_row, n, colortable, UsedColors(*this));
+        wbm->WBMWireBlt(hdc, minx, y, maxx, 1);
       }
       break;
     case kGraphView:
-      if (WBM) DrawGraph(*WBM, *this, n);
+      if (wbm) DrawGraph(*wbm, *this, n);
       break;
     default:
       break;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine/tick_threads.h"
 #include "render/colors.h"
 
 namespace tivra {
@@ -110,12 +111,18 @@ void CAlist::Locate(int dmaxx, int dmaxy) {
 
 void CAlist::Update_and_Show(DC hdc) {
   if (sleep) return;
+  ++tick_count;
 
   if (zoomflag) {
     CA* f = focus;
+    f->row_tick = tick_count;
     if (!TileEmpty(*f)) f->Update(hdc);
     ++blt_flag;
     if (TileEmpty(*f)) return;
+    if (!drawing) {
+      AdvanceCopyCadence();
+      return;
+    }
     switch (viewmode) {
       case kCycleDown:
         if (blt_flag % 3 == 0) {
@@ -144,12 +151,15 @@ void CAlist::Update_and_Show(DC hdc) {
 
   for (int i = 0; i < count; ++i) {
     CA* ca = list[i].get();
+    ca->row_tick = tick_count;
     if (!TileEmpty(*ca)) ca->Update(hdc);
   }
   ++blt_flag;
 
   const CA* first_ca = list[0].get();
-  if (!TileEmpty(*first_ca)) {
+  if (!drawing) {
+    AdvanceCopyCadence();
+  } else if (!TileEmpty(*first_ca)) {
     switch (viewmode) {
       case kCycleDown:
         if (blt_flag % 3 == 0) {
@@ -190,6 +200,66 @@ void CAlist::Update_and_Show(DC hdc) {
     }
   }
 
+  AdvanceBreedingCycle();
+}
+
+bool CAlist::Batchable() const {
+  return !sleep && !zoomflag && !drawing && !stripekillflag && !stripeseedflag;
+}
+
+void CAlist::Update_and_Show(DC hdc, int64_t ticks, TickThreads* threads) {
+  // Long enough that handing the CAs out costs nothing, short enough that a
+  // caller's progress and output keep moving.
+  constexpr int64_t kMaxBatch = 1024;
+  while (ticks > 0) {
+    if (threads == nullptr || !Batchable()) {
+      Update_and_Show(hdc);
+      --ticks;
+      continue;
+    }
+    int64_t batch = std::min(ticks, kMaxBatch);
+    if (breedflag) {
+      // The batch ends with the tick whose end runs the breeding step.
+      const int64_t done = static_cast<uint16_t>(breedcycle_count);
+      batch = std::min(batch, std::max<int64_t>(1, breedcycle - done));
+    }
+    const int64_t first = tick_count + 1;
+    threads->ForEach(count, [&](int i) {
+      CA* ca = list[i].get();
+      if (TileEmpty(*ca)) return;
+      for (int64_t k = 0; k < batch; ++k) {
+        ca->row_tick = first + k;
+        ca->Update(hdc);
+      }
+    });
+    for (int64_t k = 0; k < batch; ++k) {
+      ++tick_count;
+      ++blt_flag;
+      AdvanceCopyCadence();
+      AdvanceBreedingCycle();
+    }
+    ticks -= batch;
+  }
+}
+
+int CAlist::TicksStillShown() const {
+  int tallest = 0;
+  if (zoomflag) {
+    tallest = focus->vert_count;
+  } else {
+    for (int i = 0; i < count; ++i) tallest = std::max<int>(tallest, list[i]->vert_count);
+  }
+  return tallest + 16;
+}
+
+void CAlist::AdvanceCopyCadence() {
+  // What the copies of a drawing tick do to the counter, without copying.
+  const bool copies = zoomflag ? !TileEmpty(*focus) : !TileEmpty(*list[0]);
+  if (!copies) return;
+  if ((viewmode == kCycleDown || viewmode == kScrollUp) && blt_flag % 3 == 0) blt_flag = 0;
+}
+
+void CAlist::AdvanceBreedingCycle() {
   if (breedflag) {
     ++breedcycle_count;
     if (static_cast<uint16_t>(breedcycle_count) >= breedcycle) {
