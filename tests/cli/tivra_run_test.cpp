@@ -1,5 +1,6 @@
 // tivra-run end to end: the built binary, its files and its exit codes.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <QImage>
@@ -13,70 +14,20 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "cli/terminal_host.h"
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
+#include "tests/cli/run_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-class TivraRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("tivra_run_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path Path(const std::string& name) const { return dir_ / name; }
-
-  RunResult Run(const std::vector<std::string>& args) const {
-    std::string cmd = "'" TIVRA_RUN_PATH "'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    cmd += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
-    RunResult r;
-    int status = std::system(cmd.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
-  }
-
-  QJsonObject State(const fs::path& p) const {
-    QJsonParseError error;
-    auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(p)), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    return doc.object();
-  }
-
-  fs::path dir_;
-};
+using tivra::testing::ReadFile;
+using tivra::testing::RunResult;
+using tivra::testing::TivraRun;
+using tivra::testing::WriteFile;
 
 TEST_F(TivraRun, SameSeedGivesSameStateAndAnotherSeedAnother) {
   auto run = [&](const std::string& seed, const std::string& name) {
@@ -155,8 +106,8 @@ TEST_F(TivraRun, Rule90FromOneCellGivesPascalsTriangleModTwo) {
 }
 
 TEST_F(TivraRun, PngHoldsTheWindowPictureAtTheClientSize) {
-  RunResult r = Run({"--seed", "77", "--size", "200x150", "--ticks", "7", "--png",
-                     Path("w.png").string()});
+  RunResult r =
+      Run({"--seed", "77", "--size", "200x150", "--ticks", "7", "--png", Path("w.png").string()});
   ASSERT_EQ(r.code, 0) << r.err;
   QImage image(QString::fromStdString(Path("w.png").string()));
   ASSERT_FALSE(image.isNull());
@@ -211,9 +162,9 @@ TEST_F(TivraRun, SavedExperimentLoadsBackTheSameCAs) {
   for (int i = 0; i < ca.size(); ++i) {
     QJsonObject x = ca[i].toObject();
     QJsonObject y = cb[i].toObject();
-    for (const char* key : {"type_ca", "radius", "states", "lambda", "target_entropy",
-                            "entropy_bonus", "fail_stripe", "wrapflag", "generatorflag",
-                            "showmode"}) {
+    for (const char* key :
+         {"type_ca", "radius", "states", "lambda", "target_entropy", "entropy_bonus", "fail_stripe",
+          "wrapflag", "generatorflag", "showmode"}) {
       EXPECT_EQ(x[key], y[key]) << "CA " << i << " " << key;
     }
     // The record keeps one colour per state.
@@ -224,12 +175,20 @@ TEST_F(TivraRun, SavedExperimentLoadsBackTheSameCAs) {
     // wave cells and physical parameters, and its display bytes are made from
     // the wave cells at the next step.
     const bool digital = x["type_ca"].toInt() <= 11;
-    const std::vector<const char*> own =
-        digital ? std::vector<const char*>{"lookup", "source_row"}
-                : std::vector<const char*>{"intensity", "velocity", "time_step", "space_step",
-                                           "max_intensity", "max_velocity", "friction_multiplier",
-                                           "spring_multiplier", "mass", "driver_multiplier",
-                                           "frequency_multiplier", "heat_inc", "band_count"};
+    const std::vector<const char*> own = digital ? std::vector<const char*>{"lookup", "source_row"}
+                                                 : std::vector<const char*>{"intensity",
+                                                                            "velocity",
+                                                                            "time_step",
+                                                                            "space_step",
+                                                                            "max_intensity",
+                                                                            "max_velocity",
+                                                                            "friction_multiplier",
+                                                                            "spring_multiplier",
+                                                                            "mass",
+                                                                            "driver_multiplier",
+                                                                            "frequency_multiplier",
+                                                                            "heat_inc",
+                                                                            "band_count"};
     for (const char* key : own) EXPECT_EQ(x[key], y[key]) << "CA " << i << " " << key;
   }
 }
@@ -239,7 +198,8 @@ TEST_F(TivraRun, OverwriteIsRefusedUnlessAsked) {
   WriteFile(file, "old");
   RunResult no = Run({"--seed", "3", "--save", file});
   EXPECT_EQ(no.code, 1);
-  EXPECT_NE(no.err.find("Do you want to overwrite the existing file?"), std::string::npos) << no.err;
+  EXPECT_NE(no.err.find("Do you want to overwrite the existing file?"), std::string::npos)
+      << no.err;
   EXPECT_NE(no.err.find(file), std::string::npos) << no.err;
   EXPECT_EQ(ReadFile(file), "old");
 
@@ -277,8 +237,8 @@ TEST_F(TivraRun, UsageErrorsExitTwoWithReasonAndUsage) {
 }
 
 TEST_F(TivraRun, ShippedExamplesLoadCleanly) {
-  for (const char* name : {"edge-of-chaos", "lambda-sweep", "coupled-oscillators",
-                           "fermi-pasta-ulam"}) {
+  for (const char* name :
+       {"edge-of-chaos", "lambda-sweep", "coupled-oscillators", "fermi-pasta-ulam"}) {
     const std::string file = std::string(TIVRA_EXAMPLES_DIR) + "/" + name + ".CAS";
     RunResult r = Run({"--seed", "1", "--experiment", file, "--ticks", "5"});
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
