@@ -17,7 +17,7 @@ void InstallWolframCode(CAlist& population, int code) {
 
 void StartFromCenterCell(CAlist& population) {
   CA* ca = population.FocusCA();
-  std::fill_n(ca->source_row, W, uint8_t{0});
+  std::fill_n(ca->source_row, ca->row_width, uint8_t{0});
   if (ca->horz_count > 0) ca->source_row[ca->horz_count / 2] = 1;
 }
 

@@ -75,6 +75,19 @@ bool WritePng(const std::string& file, const WindowSurface& window, int width, i
   return writer.write(image);
 }
 
+// The focus CA alone, rebuilt for `width` cells and zoomed to the client
+// area; 0, or the exit code when the memory is not there.
+int WidenFocus(CAlist& population, TerminalHost& host, int width) {
+  population.Changecount(1);
+  if (!population.FocusCA()->Widen(std::max(width, W))) {
+    host.MessageBox("Failure in Rowbuffer Allocation!", "Memory Problems!", MsgButtons::Ok,
+                    MsgIcon::Exclamation);
+    return kFileError;
+  }
+  if (population.Zoom(1)) host.Relayout();
+  return 0;
+}
+
 // The processors this process may run on.
 int ProcessorsAvailable() {
   cpu_set_t set;
@@ -84,7 +97,9 @@ int ProcessorsAvailable() {
 }
 
 int Run(const Options& o) {
-  TerminalHost host(o.width, o.height, o.overwrite);
+  // A wide run has a client area as wide as its CA.
+  const int client_width = o.row_width > 0 ? o.row_width : o.width;
+  TerminalHost host(client_width, o.height, o.overwrite);
 
   RunInfo info;
   if (o.seed) {
@@ -96,7 +111,7 @@ int Run(const Options& o) {
 
   std::unique_ptr<WindowBitmap> bitmap;
   try {
-    bitmap = std::make_unique<WindowBitmap>(std::min(o.width, W), o.height, 0);
+    bitmap = std::make_unique<WindowBitmap>(std::min(client_width, W), o.height, 0);
   } catch (const std::bad_alloc&) {
     host.MessageBox("Failure in Bitmap Allocation!", "Memory Problems!", MsgButtons::Ok,
                     MsgIcon::Exclamation);
@@ -118,6 +133,16 @@ int Run(const Options& o) {
     if (!Readable(o.load, why)) return FileError(o.load, why);
     population->Loadindividual(o.load, population->FocusCA());
     if (host.TakeFailure()) return FileError(o.load, "not a readable CA file");
+  }
+  if (o.row_width > 0) {
+    if (!o.experiment.empty() && population->Count() > 1) {
+      std::fprintf(stderr,
+                   "tivra-run: --width and --experiment %s do not go together: the experiment "
+                   "has %d CAs, a wide run one\n",
+                   o.experiment.c_str(), population->Count());
+      return kUsageError;
+    }
+    if (int code = WidenFocus(*population, host, o.row_width)) return code;
   }
   if (o.zoom && population->Zoom(1)) host.Relayout();
   if (auto refused = ApplySetItems(o.sets, *population, host)) {

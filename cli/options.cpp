@@ -32,6 +32,9 @@ const char* const kUsage =
     "  --stats FILE           write CSV: one line each time a shown CA closes an entropy window\n"
     "  --jobs N               threads (default: the processors this process may use); outputs are "
     "the same for every N\n"
+    "  --width N              run the focus CA alone with N cells (64 to 1048576): count 1, "
+    "zoomed, the client area N wide\n"
+    "                         and as high as --size says; no --png above 16384\n"
     "  --overwrite            answer Yes to \"Do you want to overwrite the existing file?\" "
     "(default: No)\n"
     "  --help, --version\n";
@@ -70,10 +73,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   const QCommandLineOption start("start", "", "center");
   const QCommandLineOption stats("stats", "", "FILE");
   const QCommandLineOption jobs("jobs", "", "N");
+  const QCommandLineOption width("width", "", "N");
   const QCommandLineOption help("help");
   const QCommandLineOption version("version");
-  parser.addOptions({seed, size, experiment, load, zoom, ticks, rows, state, png, save,
-                     save_experiment, overwrite, help, version, set, rule, start, stats, jobs});
+  parser.addOptions(
+      {seed,      size, experiment, load, zoom, ticks, rows,  state, png,  save, save_experiment,
+       overwrite, help, version,    set,  rule, start, stats, jobs,  width});
 
   QStringList list{"tivra-run"};
   for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
@@ -163,6 +168,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     o.jobs = static_cast<int>(*v);
   }
+  if (parser.isSet(width)) {
+    auto v = WholeNumber(parser.value(width), kMinRunWidth, kMaxRunWidth);
+    if (!v) {
+      result.error = "--width takes a whole number from " + std::to_string(kMinRunWidth) + " to " +
+                     std::to_string(kMaxRunWidth) + ", not '" + parser.value(width).toStdString() +
+                     "'";
+      return result;
+    }
+    o.row_width = static_cast<int>(*v);
+  }
   struct FileOption {
     const QCommandLineOption& option;
     std::string& target;
@@ -180,6 +195,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   }
   o.zoom = parser.isSet(zoom);
   o.overwrite = parser.isSet(overwrite);
+  if (o.row_width > kMaxPictureWidth && !o.png.empty()) {
+    result.error = "--width above " + std::to_string(kMaxPictureWidth) +
+                   " and --png do not go together: so wide a picture is not drawn";
+    return result;
+  }
+  if (o.row_width > 0) {
+    for (const SetItem& item : o.sets) {
+      if (item.key == "count") {
+        result.error = "--width and --set count do not go together: a wide run has one CA";
+        return result;
+      }
+    }
+  }
   return result;
 }
 

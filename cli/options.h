@@ -28,7 +28,8 @@ struct Options {
   std::optional<int> rule;    // Wolfram code 0 .. 255
   bool start_center = false;
   std::string stats;
-  int jobs = 0;  // 0: the processors this process may use
+  int jobs = 0;       // 0: the processors this process may use
+  int row_width = 0;  // --width: 0 when not given
   bool help = false;
   bool version = false;
 };
@@ -45,6 +46,11 @@ extern const char* const kUsage;
 
 // The largest client area the runner accepts, per edge.
 inline constexpr int kMaxEdge = 16384;
+// --width: the narrowest and widest single-CA runs, and the widest that may
+// still be drawn.
+inline constexpr int kMinRunWidth = 64;
+inline constexpr int kMaxRunWidth = 1048576;
+inline constexpr int kMaxPictureWidth = 16384;
 // The most threads --jobs accepts.
 inline constexpr int kMaxJobs = 1024;
 

@@ -11,7 +11,7 @@ namespace tivra {
 
 void CA::Entropy() {
   if (entropyflag) {
-    const int32_t n_cells = cellcount;
+    const int64_t n_cells = cellcount;
     if (n_cells == 0) {
       entropy = 0.0;
       return;

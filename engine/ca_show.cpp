@@ -39,7 +39,7 @@ namespace {
 constexpr int64_t kDefaultBreedcycle = 600;
 
 // Cells of a row that a tile draws: horz_count, kept within the row buffers.
-int DrawnCells(const CA& ca) { return std::clamp<int>(ca.horz_count, 0, W); }
+int DrawnCells(const CA& ca) { return std::clamp<int>(ca.horz_count, 0, ca.row_width); }
 
 // Colours a row of the CA can use: cells of a digital CA stay below `states`.
 int UsedColors(const CA& ca) {

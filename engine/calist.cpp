@@ -12,9 +12,11 @@ namespace tivra {
 
 namespace {
 
-// Client sizes beyond this would overflow the 16-bit tile coordinates; no
-// window is that large, so clamping only guards against a bogus size.
+// Client heights beyond this would overflow the 16-bit tile coordinates; no
+// window is that large, so clamping only guards against a bogus size. The
+// width may reach the widest row a CA can be widened to.
 constexpr int kMaxClient = 30000;
+constexpr int kMaxClientWidth = kMaxRowWidth + 2;
 
 // Tiles per edge used for the layout and the copies of the tick. An
 // experiment file may bring an edge count whose square cannot hold `count`
@@ -71,14 +73,14 @@ CAlist::~CAlist() = default;
 void CA::Locate(int itile_number, int dmaxx, int dmaxy, int CA_count_per_edge) {
   SyncRows();
   const int n = std::max(CA_count_per_edge, 1);
-  const int dwidth = std::clamp(dmaxx, 0, kMaxClient) - 2;
+  const int dwidth = std::clamp(dmaxx, 0, kMaxClientWidth) - 2;
   const int dheight = std::clamp(dmaxy, 0, kMaxClient) - 2;
   int cwidth = (dwidth - (5 * n - 5)) / n;
   int cheight = ((dheight - (5 * n - 5)) / n / 3) * 3;
-  // The row buffers hold W cells, so no tile may be wider. A window too
+  // The row buffers hold row_width cells, so no tile may be wider. A window too
   // small for a tile gives an empty tile (no cells, no rows) rather than a
   // negative size; the tick skips empty tiles.
-  cwidth = std::min(cwidth, W);
+  cwidth = std::min(cwidth, row_width);
   if (cwidth <= 0 || cheight <= 0) {
     cwidth = 0;
     cheight = 0;
@@ -86,11 +88,11 @@ void CA::Locate(int itile_number, int dmaxx, int dmaxy, int CA_count_per_edge) {
   tile_number = static_cast<int16_t>(itile_number);
   const int xpos = itile_number % n;
   const int ypos = itile_number / n;
-  minx = static_cast<int16_t>(xpos * (cwidth + 5) + 1);
+  minx = xpos * (cwidth + 5) + 1;
   miny = static_cast<int16_t>(ypos * (cheight + 5) + 1);
-  maxx = static_cast<int16_t>(minx + cwidth - 1);
+  maxx = minx + cwidth - 1;
   maxy = static_cast<int16_t>(miny + cheight - 1);
-  horz_count = static_cast<int16_t>(cwidth);
+  horz_count = cwidth;
   vert_count = static_cast<int16_t>(cheight);
   row_number = (calist_ptr != nullptr && calist_ptr->viewmode == kScrollUp)
                    ? static_cast<int16_t>(maxy - 2)

@@ -236,6 +236,11 @@ TEST_F(TivraRun, RefusedSettingsAreUsageErrorsNamingTheKey) {
       {{"--start", "left"}, "--start"},
       {{"--jobs", "0"}, "--jobs"},
       {{"--stats", ""}, "--stats"},
+      {{"--width", "63"}, "--width"},
+      {{"--width", "1048577"}, "--width"},
+      {{"--width", "16385", "--png", "w.png"}, "--png"},
+      {{"--width", "1000", "--set", "count=4"}, "--set count"},
+      {{"--width", "5000", "--experiment", Example("edge-of-chaos")}, "--experiment"},
   };
   for (const RefusedCase& c : cases) {
     std::vector<std::string> args = c.args;
@@ -263,6 +268,23 @@ std::vector<std::vector<int>> Elementary(int code, int cells, int ticks) {
     rows.push_back(row);
   }
   return rows;
+}
+
+// The next row of an elementary rule, with or without wrap.
+std::vector<int> ElementaryStep(int code, const std::vector<int>& row, bool wrap) {
+  const int n = static_cast<int>(row.size());
+  auto cell = [&](int i) {
+    if (i < 0 || i >= n) {
+      if (!wrap) return 0;
+      i = (i + n) % n;
+    }
+    return row[static_cast<size_t>(i)];
+  };
+  std::vector<int> next(row.size());
+  for (int i = 0; i < n; ++i) {
+    next[static_cast<size_t>(i)] = (code >> (4 * cell(i - 1) + 2 * cell(i) + cell(i + 1))) & 1;
+  }
+  return next;
 }
 
 std::vector<std::vector<int>> ReadRows(const std::string& text) {
@@ -337,6 +359,56 @@ TEST_F(TivraRun, RuleKeepsARadiusOneTwoStateFocusAndItsRow) {
   EXPECT_EQ(cas_a[0].toObject()["source_row"], cas_b[0].toObject()["source_row"]);
   EXPECT_EQ(cas_a[0].toObject()["colortable"], cas_b[0].toObject()["colortable"]);
   EXPECT_EQ(cas_a[1], cas_b[1]) << "only the focus changes";
+}
+
+TEST_F(TivraRun, WideRunFollowsTheRuleAcrossTheWholeRow) {
+  // 9000 cells: more than two of the usual row widths. From the random row
+  // the rule's table leaves, each row follows from the one before, with and
+  // without wrap; from one live cell, rule 30's known triangle.
+  for (const bool wrap : {false, true}) {
+    RunResult r =
+        Run({"--seed", "14", "--width", "9000", "--set",
+             std::string("wrapflag=") + (wrap ? "1" : "0"), "--rule", "110", "--ticks", "12",
+             "--rows", Path("rows.txt").string(), "--state", Path("s.json").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto rows = ReadRows(ReadFile(Path("rows.txt")));
+    ASSERT_EQ(rows.size(), 12u);
+    ASSERT_EQ(rows[0].size(), 8998u) << "the zoomed tile of a client area 9000 wide";
+    for (size_t t = 1; t < rows.size(); ++t) {
+      ASSERT_EQ(rows[t], ElementaryStep(110, rows[t - 1], wrap)) << "row " << t;
+    }
+    const QJsonObject s = State(Path("s.json"));
+    EXPECT_EQ(s["count"].toInt(), 1);
+    EXPECT_EQ(s["zoomflag"].toInt(), 1);
+    EXPECT_EQ(s["cas"].toArray()[0].toObject()["horz_count"].toInt(), 8998);
+  }
+  RunResult c = Run({"--seed", "14", "--width", "9000", "--set", "wrapflag=0", "--rule", "30",
+                     "--start", "center", "--ticks", "30", "--rows", Path("rows.txt").string()});
+  ASSERT_EQ(c.code, 0) << c.err;
+  EXPECT_EQ(ReadRows(ReadFile(Path("rows.txt"))), Elementary(30, 8998, 30));
+}
+
+TEST_F(TivraRun, WideRunKeepsTheStartUpOfTheFocus) {
+  // The focus's settings and its first cells come from the same start-up
+  // with and without --width.
+  RunResult a = Run({"--seed", "19", "--size", "6000x200", "--set", "count=1", "--zoom", "--state",
+                     Path("a.json").string()});
+  RunResult b = Run(
+      {"--seed", "19", "--size", "640x200", "--width", "6000", "--state", Path("b.json").string()});
+  ASSERT_EQ(a.code, 0) << a.err;
+  ASSERT_EQ(b.code, 0) << b.err;
+  const QJsonObject ca = State(Path("a.json"))["cas"].toArray()[0].toObject();
+  const QJsonObject cb = State(Path("b.json"))["cas"].toArray()[0].toObject();
+  for (const char* key : {"type_ca", "lambda", "time_step", "mass", "max_intensity",
+                          "driver_multiplier", "colortable", "band_count"}) {
+    EXPECT_EQ(ca[key], cb[key]) << key;
+  }
+  EXPECT_EQ(ca["horz_count"].toInt(), 4096);
+  EXPECT_EQ(cb["horz_count"].toInt(), 5998);
+  const QJsonArray ia = ca["intensity"].toArray();
+  const QJsonArray ib = cb["intensity"].toArray();
+  for (int i = 0; i < 4096; ++i) ASSERT_EQ(ia[i], ib[i]) << "cell " << i;
+  for (int i = 4096; i < 5998; ++i) ASSERT_EQ(ib[i].toDouble(), 0.0) << "cell " << i;
 }
 
 std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
