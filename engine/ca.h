@@ -31,6 +31,7 @@ namespace tivra {
 
 class CAlist;
 class CA;
+class TickThreads;
 
 // Cells per row buffer and wave row: the widest drawing surface supported.
 // Tiles are clipped to it. A CA widened for a run of its own (CA::Widen)
@@ -335,6 +336,12 @@ class CA {
   // Both do nothing for a tile narrower than a neighbourhood (see RowFits).
   void StandardRow();
   void ReversibleRow();
+  // A row wider than W cut into pieces over `row_threads` (see
+  // ca_wide_row.cpp); false, and nothing done, for any other row.
+  bool SplitRow(bool reversible);
+  // The threads a widened CA's row may be split over; null: one thread. The
+  // population sets it while it runs a zoomed CA.
+  TickThreads* row_threads = nullptr;
   // True when the tile is at least one neighbourhood wide; a narrower tile is
   // not updated at all, so that no code reaches past either end of a row.
   bool RowFits() const {

@@ -403,12 +403,12 @@ void Row(CA& ca) {
 
 void CA::StandardRow() {
   if (!RowFits()) return;
-  Row<false>(*this);
+  if (!SplitRow(false)) Row<false>(*this);
 }
 
 void CA::ReversibleRow() {
   if (!RowFits()) return;
-  Row<true>(*this);
+  if (!SplitRow(true)) Row<true>(*this);
   pastrowindex = static_cast<uint8_t>((pastrowindex + 1) % 16);
   past_row = rowbuffer[pastrowindex].get();
 }

@@ -213,6 +213,9 @@ void CAlist::Update_and_Show(DC hdc, int64_t ticks, TickThreads* threads) {
   // Long enough that handing the CAs out costs nothing, short enough that a
   // caller's progress and output keep moving.
   constexpr int64_t kMaxBatch = 1024;
+  // A zoomed CA runs alone; a wide one splits its rows over the threads.
+  CA* const alone = zoomflag ? focus : nullptr;
+  if (alone != nullptr) alone->row_threads = threads;
   while (ticks > 0) {
     if (threads == nullptr || !Batchable()) {
       Update_and_Show(hdc);
@@ -242,6 +245,7 @@ void CAlist::Update_and_Show(DC hdc, int64_t ticks, TickThreads* threads) {
     }
     ticks -= batch;
   }
+  if (alone != nullptr) alone->row_threads = nullptr;
 }
 
 int CAlist::TicksStillShown() const {

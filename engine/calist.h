@@ -82,8 +82,9 @@ class CAlist {
   // calls. When nothing draws random numbers between breeding steps (no
   // stripe kill or reseed, tiled, drawing off), the shown CAs are stepped
   // each through a batch of ticks on `threads`, up to the next breeding
-  // step, which then runs alone; otherwise tick by tick. A null `threads`
-  // always goes tick by tick.
+  // step, which then runs alone; otherwise tick by tick. A zoomed digital
+  // CA wider than W splits each row over `threads`. A null `threads` always
+  // goes tick by tick on this thread.
   void Update_and_Show(DC hdc, int64_t ticks, TickThreads* threads);
   // True when the next ticks may be batched (see above).
   bool Batchable() const;

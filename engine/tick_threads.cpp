@@ -1,8 +1,22 @@
 #include "engine/tick_threads.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tivra {
+
+namespace {
+
+// How long a worker watches for the next round before it sleeps.
+constexpr auto kWatch = std::chrono::microseconds(200);
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
 
 TickThreads::TickThreads(int threads) {
   const int workers = std::max(threads, 1) - 1;
@@ -13,19 +27,14 @@ TickThreads::TickThreads(int threads) {
 TickThreads::~TickThreads() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
+    stop_.store(true);
   }
   start_.notify_all();
   for (std::thread& t : workers_) t.join();
 }
 
-void TickThreads::Drain(std::unique_lock<std::mutex>& lock) {
-  while (next_ < n_) {
-    const int i = next_++;
-    lock.unlock();
-    (*job_)(i);
-    lock.lock();
-  }
+void TickThreads::Drain() {
+  for (int i = next_.fetch_add(1); i < n_; i = next_.fetch_add(1)) (*job_)(i);
 }
 
 void TickThreads::ForEach(int n, const std::function<void(int)>& job) {
@@ -33,28 +42,36 @@ void TickThreads::ForEach(int n, const std::function<void(int)>& job) {
     for (int i = 0; i < n; ++i) job(i);
     return;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
   job_ = &job;
   n_ = n;
-  next_ = 0;
-  busy_ = static_cast<int>(workers_.size());
-  ++round_;
+  next_.store(0);
+  unfinished_.store(static_cast<int>(workers_.size()));
+  {
+    // Under the lock, so that a worker about to sleep sees the new round.
+    std::lock_guard<std::mutex> lock(mutex_);
+    round_.fetch_add(1);
+  }
   start_.notify_all();
-  Drain(lock);
-  done_.wait(lock, [this] { return busy_ == 0; });
-  job_ = nullptr;
-  n_ = 0;
+  Drain();
+  while (unfinished_.load() != 0) Pause();
 }
 
 void TickThreads::Work() {
   uint64_t seen = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    start_.wait(lock, [&] { return stop_ || round_ != seen; });
-    if (stop_) return;
-    seen = round_;
-    Drain(lock);
-    if (--busy_ == 0) done_.notify_one();
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    int spins = 0;
+    while (round_.load() == seen && !stop_.load()) {
+      Pause();
+      if (++spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        start_.wait(lock, [&] { return round_.load() != seen || stop_.load(); });
+      }
+    }
+    if (stop_.load()) return;
+    seen = round_.load();
+    Drain();
+    unfinished_.fetch_sub(1);
   }
 }
 

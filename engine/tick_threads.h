@@ -1,13 +1,18 @@
 #pragma once
-// A fixed set of worker threads that the population's batched tick hands
-// its CAs to. `ForEach(n, job)` runs job(0) .. job(n-1), each exactly once,
-// spread over the workers and the calling thread, and returns when all are
-// done; the indices are taken in increasing order from a shared counter, so
-// a slow job never holds back the others. With one thread everything runs
-// on the caller, in index order.
+// A fixed set of worker threads that the population's batched tick and a
+// wide CA's split row hand their work to. `ForEach(n, job)` runs job(0) ..
+// job(n-1), each exactly once, spread over the workers and the calling
+// thread, and returns when all are done; the indices are taken in increasing
+// order from a shared counter, so a slow job never holds back the others.
+// With one thread everything runs on the caller, in index order.
+//
+// A split row hands out work every tick, a few microseconds of it: so a
+// worker that has finished watches for the next round for a short while
+// before it goes to sleep, and the caller watches for the end of a round.
 //
 // Nothing else is shared: a job must write only what belongs to its index.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -30,18 +35,18 @@ class TickThreads {
 
  private:
   void Work();
-  void Drain(std::unique_lock<std::mutex>& lock);
+  void Drain();
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable start_;
-  std::condition_variable done_;
+  // The round's work, written before `round_` moves on.
   const std::function<void(int)>* job_ = nullptr;
   int n_ = 0;
-  int next_ = 0;
-  int busy_ = 0;
-  uint64_t round_ = 0;
-  bool stop_ = false;
+  std::atomic<int> next_{0};
+  std::atomic<int> unfinished_{0};  // workers still in the round
+  std::atomic<uint64_t> round_{0};
+  std::atomic<bool> stop_{false};
 };
 
 }  // namespace tivra

@@ -388,6 +388,30 @@ TEST_F(TivraRun, WideRunFollowsTheRuleAcrossTheWholeRow) {
   EXPECT_EQ(ReadRows(ReadFile(Path("rows.txt"))), Elementary(30, 8998, 30));
 }
 
+TEST_F(TivraRun, WideRunIsTheSameForEveryJobCount) {
+  // Rows split over the threads, with the stripe test and its reseed running.
+  std::string first;
+  for (const char* jobs : {"1", "2", "8"}) {
+    RunResult r = Run({"--seed",  "23",
+                       "--width", "12000",
+                       "--set",   "type_ca=11",
+                       "--set",   "states=4",
+                       "--set",   "breedcycle=50",
+                       "--set",   "stripeseedflag=1",
+                       "--ticks", "160",
+                       "--jobs",  jobs,
+                       "--state", Path("s.json").string(),
+                       "--stats", Path("s.csv").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string out = ReadFile(Path("s.json")) + ReadFile(Path("s.csv"));
+    if (first.empty()) {
+      first = out;
+    } else {
+      EXPECT_TRUE(out == first) << "--jobs " << jobs;
+    }
+  }
+}
+
 TEST_F(TivraRun, WideRunKeepsTheStartUpOfTheFocus) {
   // The focus's settings and its first cells come from the same start-up
   // with and without --width.

@@ -8,6 +8,7 @@
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/random.h"
+#include "engine/tick_threads.h"
 #include "tests/engine/population_fixture.h"
 
 namespace tivra {
@@ -101,6 +102,60 @@ TEST(Widen, ZoomedTileSeedAndRowStepSpanTheWholeWidth) {
   for (int t = 0; t < 3; ++t) p.Update_and_Show(f.wbm.Window());
   EXPECT_TRUE(std::equal(start.begin(), start.end(), ca.source_row));
   EXPECT_EQ(ca.cellcount, 3 * int64_t{kWidth - 2});
+}
+
+struct SplitCase {
+  int type;
+  int radius;
+  int states;
+  bool wrap;
+  bool counting;
+};
+
+// A widened zoomed CA stepped 40 rows, its rows split over `threads` or not.
+struct SplitRun {
+  std::vector<uint8_t> row, past;
+  std::vector<uint32_t> counts;
+  int64_t cellcount;
+};
+SplitRun RunSplit(const SplitCase& c, TickThreads* threads) {
+  constexpr int kWidth = 2 * W + 333;
+  testing::PopulationFixture f(kWidth, 90, 13);
+  CAlist& p = *f.pop;
+  CA& ca = *p.FocusCA();
+  EXPECT_TRUE(ca.Widen(kWidth));
+  p.Zoom(1);
+  p.Locate(kWidth, 90);
+  testing::MakeDigital(ca, c.type, c.radius, c.states);
+  ca.Setlambda(0.45f);
+  ca.wrapflag = c.wrap ? 1 : 0;
+  ca.Setentropyflag(c.counting ? 1 : 0);
+  p.SetDrawing(false);
+  p.Update_and_Show(f.wbm.Window(), 40, threads);
+  return {std::vector<uint8_t>(ca.source_row, ca.source_row + ca.horz_count),
+          std::vector<uint8_t>(ca.past_row, ca.past_row + ca.horz_count),
+          std::vector<uint32_t>(ca.freqlookup.get(), ca.freqlookup.get() + ca.nabeoptions),
+          ca.cellcount};
+}
+
+TEST(Widen, SplitRowsGiveTheRowsAndCountsOfTheOneThreadStep) {
+  const SplitCase cases[] = {
+      {kStandard, 1, 2, false, true},   {kStandard, 1, 2, true, true},
+      {kStandard, 3, 4, true, true},    {kStandard, 6, 2, false, true},
+      {kStandard, 1, 16, true, false},  {kReversible, 2, 4, true, true},
+      {kReversible, 1, 8, false, true},
+  };
+  TickThreads pool(3);
+  for (const SplitCase& c : cases) {
+    const SplitRun one = RunSplit(c, nullptr);
+    const SplitRun split = RunSplit(c, &pool);
+    const std::string name = std::to_string(c.type) + " r" + std::to_string(c.radius) + " s" +
+                             std::to_string(c.states) + (c.wrap ? " wrap" : "");
+    EXPECT_EQ(split.row, one.row) << name;
+    EXPECT_EQ(split.past, one.past) << name;
+    EXPECT_EQ(split.counts, one.counts) << name;
+    EXPECT_EQ(split.cellcount, one.cellcount) << name;
+  }
 }
 
 }  // namespace
