@@ -113,6 +113,41 @@ BENCHMARK_CAPTURE(RunLambdaSweep, Jobs8, 8)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// Rule 30 from one live cell in a single wide CA (--width), and in a 4096-cell
+// one for the per-cell cost it is held against. Goal: the 1,000,000-cell run
+// within 1.2 times the per-cell cost at 4096 cells, in under 1 GB.
+void RunWideRule30(benchmark::State& state, int width, int ticks, int jobs) {
+  const std::string cmd = std::string("'") + TIVRA_RUN_PATH + "' --seed 1 --width " +
+                          std::to_string(width) + " --rule 30 --start center --ticks " +
+                          std::to_string(ticks) + " --jobs " + std::to_string(jobs) + " >/dev/null";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    int status = std::system(cmd.c_str());
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("tivra-run failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  // The zoomed tile of a client area `width` wide.
+  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(ticks) * (width - 2),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK_CAPTURE(RunWideRule30, Cells4096, 4096, 400000, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(RunWideRule30, Cells1000000, 1000000, 2000, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(RunWideRule30, Cells1000000Jobs8, 1000000, 2000, 8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 BENCHMARK_CAPTURE(RunTivra, Standard36, tivra::kStandard)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)

@@ -81,8 +81,10 @@ void Piece(CA& ca, int first, int last, uint32_t* counts, size_t stride) {
 }  // namespace
 
 bool CA::SplitRow(bool reversible) {
-  if (row_threads == nullptr || row_threads->Threads() < 2 || horz_count <= W) return false;
-  const int pieces = row_threads->Threads();
+  if (row_threads == nullptr || horz_count <= W) return false;
+  // A piece of at least W cells is work enough to pay for handing it out.
+  const int pieces = std::min(row_threads->Threads(), horz_count / W);
+  if (pieces < 2) return false;
   const int options = nabeoptions;
   // Each piece's four count arrays on cache lines of their own.
   const size_t stride = (static_cast<size_t>(options) + 15) / 16 * 16 + 16;
