@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/ca_file.h"
+#include "engine/file_io.h"
 
 namespace tivra {
 
