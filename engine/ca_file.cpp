@@ -143,6 +143,29 @@ float ReadPositive(TextCursor& in, const char* what) {
   return v;
 }
 
+// The physical parameters within the limits the panels and the Information
+// Grid keep, and where those set no upper limit within ones the rules run on
+// for any number of rows: a chain with an intensity range of 3e38 and a time
+// step of 1 overflows to NaN within a few dozen ticks. Only magnitudes are
+// capped, so every value the panels, the grid or evolution could have left
+// in a CA loads unchanged.
+void BringIntoLimits(CARecord& r) {
+  auto cap = [](float& v, float limit) {
+    if (v > limit) v = limit;
+    if (v < -limit) v = -limit;
+  };
+  cap(r.time_step, 10);
+  cap(r.space_step, 100);
+  cap(r.max_intensity, 10000);  // both ranges are above 0 already
+  cap(r.max_velocity, 1000);
+  cap(r.heat_inc, 256);
+  cap(r.friction_multiplier, 10000);
+  cap(r.spring_multiplier, 10000);
+  cap(r.driver_multiplier, r.max_intensity);
+  cap(r.frequency_multiplier, 1000);
+  cap(r.mass, 10000);
+}
+
 }  // namespace
 
 CARecord ParseCARecord(TextCursor& in) {
@@ -281,6 +304,7 @@ CARecord ParseCARecord(TextCursor& in) {
     r.mass = 0.1f;
     AddReplaced(r.replaced, "mass");
   }
+  BringIntoLimits(r);
   // The derived values the rules run on must be finite too: a step of 1e-30
   // is not 0, yet dividing by its square is not a number any more.
   double ts = r.time_step;

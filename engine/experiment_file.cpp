@@ -216,10 +216,9 @@ bool LoadCAText(CAlist& p, std::string_view text, CA* target) {
 namespace {
 
 bool ReadForLoad(WindowHost* host, const std::string& filename, std::string& text) {
-  bool too_large = false;
-  if (ReadWholeFile(filename, text, too_large)) return true;
-  ShowFileProblem(host, too_large ? "The file is too large to be a CA or experiment file!"
-                                  : "Can't open file!");
+  std::string problem;
+  if (ReadWholeFile(filename, text, problem)) return true;
+  ShowFileProblem(host, problem);
   return false;
 }
 

@@ -706,10 +706,11 @@ TEST_F(CAFileOnDiskTest, SaveAskStopOrOverwrite) {
 
   host.messages.clear();
   population.Saveindividual((dir / "missing" / "x.CA").string(), a);
-  ASSERT_EQ(host.messages.size(), 2u);  // the question, then the failure
-  EXPECT_EQ(host.messages[1].text, "File Creation failure!");
-  EXPECT_EQ(host.messages[1].caption, "Disk Problems!");
-  EXPECT_EQ(host.messages[1].icon, MsgIcon::Exclamation);
+  // No file is there, so there is nothing to ask about: only the failure.
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "File Creation failure!");
+  EXPECT_EQ(host.messages[0].caption, "Disk Problems!");
+  EXPECT_EQ(host.messages[0].icon, MsgIcon::Exclamation);
 }
 
 TEST_F(CAFileOnDiskTest, LoadFromFile) {
@@ -728,7 +729,7 @@ TEST_F(CAFileOnDiskTest, LoadFromFile) {
   host.messages.clear();
   population.Loadindividual(dir.string(), b);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, "Can't open file!");
+  EXPECT_EQ(host.messages[0].text, "Can't open file! It is a folder, not a regular file.");
 
   // With breeding on, loading clears every score and restarts the cycle.
   population.breedflag = 1;
