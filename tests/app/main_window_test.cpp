@@ -6,9 +6,11 @@
 #include "app/main_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -465,6 +467,23 @@ TEST_F(MainWindowTest, BadFilesAreReportedAndLeaveThePopulationWorking) {
   EXPECT_EQ(messages_[0].caption, "Open");
   Run(5);
   EXPECT_EQ(window_->Ticks(), 5);
+}
+
+TEST_F(MainWindowTest, NamesThatAreNoRegularFilesAreRefusedWithoutFreezing) {
+  const QString fifo = dir_.filePath("pipe.CAS");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString folder = dir_.filePath("folder.CA");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  for (const QString& path : {fifo, folder}) {
+    SCOPED_TRACE(path.toStdString());
+    messages_.clear();
+    window_->OpenFile(path);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].caption, "File Problems!");
+    EXPECT_EQ(messages_[0].text.rfind("Can't open file! It is a", 0), 0u) << messages_[0].text;
+  }
+  Run(3);
+  EXPECT_EQ(window_->Ticks(), 3);
 }
 
 TEST_F(MainWindowTest, ExportsThePictureAsPng) {
