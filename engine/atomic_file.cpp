@@ -52,6 +52,17 @@ std::string TempName(const std::string& target) {
          std::to_string(static_cast<unsigned long long>(now) % 1000000007ULL);
 }
 
+// A name of one of the process's own open streams (/dev/stdout, /dev/fd/3):
+// whatever it leads to, even a regular file the shell opened with ">>", is
+// written through that stream, at its end, and never replaced.
+bool NamesOwnStream(const std::string& path) {
+  for (const char* prefix :
+       {"/dev/stdout", "/dev/stderr", "/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+    if (path.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
 void SyncFolder(const std::string& path) {
   // Best effort: the file is complete and in place already; some file
   // systems cannot sync a folder at all.
@@ -109,9 +120,9 @@ bool AtomicFile::Open(const std::string& path) {
 
   struct stat st {};
   bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (exists && (!S_ISREG(st.st_mode) || NamesOwnStream(path))) {
     direct_ = true;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) return Fail(FileStep::Create, errno);
     return true;
   }

@@ -12,9 +12,11 @@
 // 0666 less the umask. A symbolic link to a regular file is followed, so the
 // file it names is replaced and the link stays.
 //
-// A target that exists and is not a regular file (a terminal, /dev/null,
-// /dev/stdout, a FIFO) is written directly, every write and the close checked:
-// nothing is ever renamed over a device.
+// A target that exists and is not a regular file (a terminal, /dev/null, a
+// FIFO) is written directly, every write and the close checked: nothing is
+// ever renamed over a device. So are the names of the process's own streams
+// (/dev/stdout, /dev/fd/N), appended to even where the shell redirected them
+// to a regular file.
 
 #include <cstddef>
 #include <optional>

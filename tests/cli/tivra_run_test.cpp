@@ -380,6 +380,16 @@ TEST_F(TivraRun, DevicesAsOutputsAreWrittenInPlaceAndAFullOneFails) {
   EXPECT_EQ(std::count(rows.out.begin(), rows.out.end(), '\n'), 3) << rows.out;
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_EQ(Run({"--seed", "2", "--png", "/dev/null"}).code, 0);
+
+  // Standard output sent to a file with ">>" is appended to, not replaced.
+  const fs::path log = Path("log.txt");
+  WriteFile(log, "earlier\n");
+  std::string cmd = "'" TIVRA_RUN_PATH "' --seed 2 --ticks 2 --rows /dev/stdout >>'" +
+                    log.string() + "' 2>/dev/null </dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string appended = ReadFile(log);
+  EXPECT_EQ(appended.rfind("earlier\n", 0), 0u) << appended;
+  EXPECT_EQ(std::count(appended.begin(), appended.end(), '\n'), 3) << appended;
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const char* output : {"--rows", "--state", "--png"}) {
     SCOPED_TRACE(output);
