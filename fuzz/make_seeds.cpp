@@ -21,16 +21,18 @@ namespace {
 
 constexpr int kCells = 24;
 
-// Every "with N values follows:" row block shortened to its first kCells
-// values.
+// Every row block ("The source_row with N values follows:") shortened to its
+// first kCells values.
 std::string ShortRows(const std::string& text) {
   std::string out;
   size_t at = 0;
   const std::string head = "values follows:";
   for (;;) {
-    size_t block = text.find(head, at);
-    if (block == std::string::npos) break;
-    size_t with = text.rfind(" with ", block);
+    // Row blocks only ("The source_row with ..."), not the colour table.
+    size_t row = text.find("_row with ", at);
+    if (row == std::string::npos) break;
+    size_t with = row + 4;
+    size_t block = text.find(head, with);
     out.append(text, at, with - at);
     out += " with " + std::to_string(kCells) + " " + head;
     size_t p = block + head.size();
