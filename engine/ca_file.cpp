@@ -147,8 +147,9 @@ float ReadPositive(TextCursor& in, const char* what) {
 // Grid keep, and where those set no upper limit within ones the rules run on
 // for any number of rows: a chain with an intensity range of 3e38 and a time
 // step of 1 overflows to NaN within a few dozen ticks. Only magnitudes are
-// capped, so every value the panels, the grid or evolution could have left
-// in a CA loads unchanged.
+// capped, with no lower limits, so the small values of older files and of
+// evolution load unchanged; the driver is not held within the intensity
+// range, as files the program wrote hold larger ones.
 void BringIntoLimits(CARecord& r) {
   auto cap = [](float& v, float limit) {
     if (v > limit) v = limit;
@@ -161,7 +162,7 @@ void BringIntoLimits(CARecord& r) {
   cap(r.heat_inc, 256);
   cap(r.friction_multiplier, 10000);
   cap(r.spring_multiplier, 10000);
-  cap(r.driver_multiplier, r.max_intensity);
+  cap(r.driver_multiplier, 10000);
   cap(r.frequency_multiplier, 1000);
   cap(r.mass, 10000);
 }

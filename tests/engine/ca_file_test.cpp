@@ -626,11 +626,9 @@ TEST(LoadedLimitsTest, NoFileCanPushARowOutOfTheNumbers) {
       for (const LimitCase& c : cases) {
         float v = field(target, c.label);
         EXPECT_LE(std::fabs(v), c.limit) << c.label;
-        // The driver is capped by the intensity range, and only two types
-        // keep a space step of their own.
-        const bool derived = c.label == std::string("Driver multiplier is ") ||
-                             (c.label == std::string("Space step is ") && type != kDrivenHeat &&
-                              type != kFermiPastaUlam);
+        // Only two types keep a space step of their own.
+        const bool derived = c.label == std::string("Space step is ") && type != kDrivenHeat &&
+                             type != kFermiPastaUlam;
         if (name == std::string(c.label) + "limit" && !derived) {
           EXPECT_EQ(v, c.limit) << "a value at its limit loads unchanged";
         }
