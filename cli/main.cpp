@@ -2,30 +2,36 @@
 // mirrors the main window's creation, so a run from --seed N draws exactly
 // the random numbers the program draws after seeding with N.
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/focus_rule.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/same_file.h"
 #include "cli/set_keys.h"
 #include "cli/state_json.h"
 #include "cli/stats_file.h"
 #include "cli/terminal_host.h"
+#include "engine/atomic_file.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/file_io.h"
 #include "engine/random.h"
 #include "engine/tick_threads.h"
 #include "render/bitmap.h"
@@ -42,16 +48,30 @@ int FileError(const std::string& file, const std::string& why) {
 }
 
 // Readable before the engine tries it, so that the message can say why not.
+// A name that is no regular file is refused before it is opened: a FIFO
+// would block the run.
 bool Readable(const std::string& file, std::string& why) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  if (std::string kind = NotARegularFile(file); !kind.empty()) {
+    why = "is " + kind + ", not a regular file";
+    return false;
+  }
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     why = std::string("cannot be read: ") + std::strerror(errno);
     return false;
   }
+  ::close(fd);
   return true;
 }
 
-void WriteRow(std::FILE* out, const CA& ca) {
+// A failed write: the window's message on standard error, then the file and
+// the system's reason.
+int WriteError(TerminalHost& host, const std::string& file, const FileWriteError& error) {
+  ShowWriteFailure(&host, error);
+  return FileError(file, "cannot be written: " + std::string(std::strerror(error.error)));
+}
+
+void WriteRow(AtomicFile& out, const CA& ca) {
   std::string line;
   line.reserve(static_cast<size_t>(ca.horz_count) * 4 + 1);
   for (int i = 0; i < ca.horz_count; ++i) {
@@ -59,20 +79,26 @@ void WriteRow(std::FILE* out, const CA& ca) {
     line += std::to_string(ca.source_row[i]);
   }
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), out);
+  out.Write(line);
 }
 
-bool WritePng(const std::string& file, const WindowSurface& window, int width, int height) {
+// The window picture encoded as PNG in memory, for the file writer; empty
+// when it cannot be encoded.
+QByteArray EncodePng(const WindowSurface& window, int width, int height) {
   const Raster& r = window.Pixels();
   width = std::min(width, r.Width());
   height = std::min(height, r.Height());
   QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return false;
+  if (image.isNull()) return {};
   for (int y = 0; y < height; ++y) {
     std::memcpy(image.scanLine(y), r.Row(y), static_cast<size_t>(width) * sizeof(uint32_t));
   }
-  QImageWriter writer(QString::fromLocal8Bit(file.c_str()), "png");
-  return writer.write(image);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(image)) return {};
+  return bytes;
 }
 
 // The focus CA alone, rebuilt for `width` cells and zoomed to the client
@@ -152,21 +178,14 @@ int Run(const Options& o) {
   if (o.rule) InstallWolframCode(*population, *o.rule);
   if (o.start_center) StartFromCenterCell(*population);
 
-  std::FILE* rows = nullptr;
-  if (!o.rows.empty()) {
-    rows = std::fopen(o.rows.c_str(), "wb");
-    if (rows == nullptr)
-      return FileError(o.rows, std::string("cannot be written: ") + std::strerror(errno));
-  }
-  std::unique_ptr<StatsFile> stats;
+  // Opened before the run, so that a file that cannot be made stops it at
+  // once; committed only when the run is complete.
+  AtomicFile rows;
+  if (!o.rows.empty() && !rows.Open(o.rows)) return WriteError(host, o.rows, *rows.Error());
+  StatsFile stats;
   if (!o.stats.empty()) {
-    std::FILE* file = std::fopen(o.stats.c_str(), "wb");
-    if (file == nullptr) {
-      if (rows) std::fclose(rows);
-      return FileError(o.stats, std::string("cannot be written: ") + std::strerror(errno));
-    }
-    stats = std::make_unique<StatsFile>(file);
-    population->window_observer = stats.get();
+    if (!stats.Open(o.stats)) return WriteError(host, o.stats, *stats.Error());
+    population->window_observer = &stats;
   }
   TickThreads threads(o.jobs > 0 ? o.jobs : ProcessorsAvailable());
 
@@ -188,29 +207,32 @@ int Run(const Options& o) {
     } else if (picture) {
       n = std::min(n, draw_from - t);
     }
-    if (rows) n = 1;
+    if (!o.rows.empty()) n = 1;
     population->Update_and_Show(hdc, n, &threads);
     hdc.TakeDamage();
     update_flag = 0;
     t += n;
     info.ticks = t;
-    if (rows) WriteRow(rows, *population->FocusCA());
-    if (stats) stats->Flush();
+    if (!o.rows.empty()) WriteRow(rows, *population->FocusCA());
+    if (!o.stats.empty()) stats.Flush();
     progress.Tick(info.ticks);
   }
   progress.Done();
   population->window_observer = nullptr;
-  if (rows && (std::ferror(rows) | std::fclose(rows))) return FileError(o.rows, "write failed");
-  if (stats && !stats->Close()) return FileError(o.stats, "write failed");
+  if (!o.rows.empty() && !rows.Commit()) return WriteError(host, o.rows, *rows.Error());
+  if (!o.stats.empty() && !stats.Commit()) return WriteError(host, o.stats, *stats.Error());
 
   if (!o.state.empty()) {
-    std::ofstream out(o.state, std::ios::binary);
-    if (out) WriteStateJson(out, *population, info);
-    out.close();
-    if (!out) return FileError(o.state, "cannot be written");
+    std::ostringstream out;
+    WriteStateJson(out, *population, info);
+    if (auto error = WriteWholeFile(o.state, out.str())) return WriteError(host, o.state, *error);
   }
-  if (!o.png.empty() && !WritePng(o.png, hdc, o.width, o.height)) {
-    return FileError(o.png, "cannot be written as PNG");
+  if (!o.png.empty()) {
+    QByteArray png = EncodePng(hdc, o.width, o.height);
+    if (png.isEmpty()) return FileError(o.png, "cannot be encoded as PNG");
+    auto error =
+        WriteWholeFile(o.png, std::string_view(png.constData(), static_cast<size_t>(png.size())));
+    if (error) return WriteError(host, o.png, *error);
   }
   if (!o.save.empty()) {
     population->Saveindividual(o.save, population->FocusCA());
@@ -245,6 +267,16 @@ int main(int argc, char** argv) {
   if (parsed.options.version) {
     std::puts("tivra-run 1.0.0");
     return 0;
+  }
+  // The saves may name their own input: the input is read whole first and
+  // the save replaces it atomically. Every other output may not.
+  const Options& o = parsed.options;
+  std::string same =
+      SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}},
+                      {{"rows", o.rows}, {"state", o.state}, {"png", o.png}, {"stats", o.stats}});
+  if (!same.empty()) {
+    std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), kUsage);
+    return kUsageError;
   }
   return Run(parsed.options);
 }

@@ -6,14 +6,11 @@
 
 namespace tivra::cli {
 
-StatsFile::StatsFile(std::FILE* file) : file_(file) {
-  std::fputs(
-      "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score,fail_stripe,stripes\n",
-      file_);
-}
-
-StatsFile::~StatsFile() {
-  if (file_ != nullptr) std::fclose(file_);
+bool StatsFile::Open(const std::string& path) {
+  return file_.Open(path) &&
+         file_.Write(
+             "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score,fail_stripe,"
+             "stripes\n");
 }
 
 void StatsFile::WindowClosed(const WindowStats& stats) {
@@ -40,18 +37,12 @@ void StatsFile::Flush() {
   std::stable_sort(merged_.begin(), merged_.end(), [](const WindowStats& a, const WindowStats& b) {
     return a.tick != b.tick ? a.tick < b.tick : a.ca < b.ca;
   });
-  for (const WindowStats& s : merged_) {
-    const std::string line = Line(s);
-    std::fwrite(line.data(), 1, line.size(), file_);
-  }
+  for (const WindowStats& s : merged_) file_.Write(Line(s));
 }
 
-bool StatsFile::Close() {
+bool StatsFile::Commit() {
   Flush();
-  const bool failed = std::ferror(file_) != 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return !failed && closed;
+  return file_.Commit();
 }
 
 }  // namespace tivra::cli
