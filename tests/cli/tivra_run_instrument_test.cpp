@@ -498,6 +498,20 @@ TEST_F(TivraRun, StatsCountTheStripesFoundSinceTheLastWindow) {
   }
 }
 
+TEST_F(TivraRun, StatsFileThatCannotBeMadeStopsTheRunAndAnInputIsNoOutput) {
+  const std::string missing = (dir_ / "no" / "such" / "s.csv").string();
+  RunResult r = Run(
+      {"--seed", "2", "--ticks", "700", "--stats", missing, "--state", Path("s.json").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("s.json")));
+
+  const std::string cas = Example("edge-of-chaos");
+  RunResult same = Run({"--experiment", cas, "--stats", cas});
+  EXPECT_EQ(same.code, 2);
+  EXPECT_NE(same.err.find("--stats"), std::string::npos) << same.err;
+}
+
 struct Variant {
   const char* name;
   std::vector<std::string> sets;
