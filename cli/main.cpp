@@ -228,7 +228,7 @@ int Run(const Options& o) {
     if (auto error = WriteWholeFile(o.state, out.str())) return WriteError(host, o.state, *error);
   }
   if (!o.png.empty()) {
-    QByteArray png = EncodePng(hdc, o.width, o.height);
+    QByteArray png = EncodePng(hdc, client_width, o.height);
     if (png.isEmpty()) return FileError(o.png, "cannot be encoded as PNG");
     auto error =
         WriteWholeFile(o.png, std::string_view(png.constData(), static_cast<size_t>(png.size())));

@@ -386,6 +386,14 @@ TEST_F(TivraRun, WideRunFollowsTheRuleAcrossTheWholeRow) {
                      "--start", "center", "--ticks", "30", "--rows", Path("rows.txt").string()});
   ASSERT_EQ(c.code, 0) << c.err;
   EXPECT_EQ(ReadRows(ReadFile(Path("rows.txt"))), Elementary(30, 8998, 30));
+
+  // The picture is the client area: as wide as the run, as high as --size.
+  RunResult p = Run({"--seed", "14", "--width", "3000", "--size", "640x100", "--rule", "90",
+                     "--start", "center", "--ticks", "50", "--png", Path("w.png").string()});
+  ASSERT_EQ(p.code, 0) << p.err;
+  QImage image(QString::fromStdString(Path("w.png").string()));
+  EXPECT_EQ(image.width(), 3000);
+  EXPECT_EQ(image.height(), 100);
 }
 
 TEST_F(TivraRun, WideRunIsTheSameForEveryJobCount) {
