@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "engine/host.h"
+#include "engine/physics.h"
 #include "render/bitmap.h"
 
 namespace tivra {
@@ -103,7 +104,9 @@ class Generator {
   float time;
 };
 
-class CA {
+// The physical parameters are the CA's `Physics` base: the row steps name
+// them directly, and physics() is the whole set for a copy or a file.
+class CA : public Physics {
  public:
   // The window target that finished rows are copied into.
   using DC = WindowSurface&;
@@ -196,6 +199,9 @@ class CA {
   static void RealWrap(float& vx, float vlo, float vhi);
 
   // --- physical parameters ---------------------------------------------
+  Physics& physics() { return *this; }
+  const Physics& physics() const { return *this; }
+  // Brings the step quantities (and the derived space step) up to date.
   void Adjust_acceleration_multiplier();
   void Change_time_step(int updown);
   void Change_space_step(int updown);
@@ -221,6 +227,8 @@ class CA {
   void Set_mass(double m);
   void Setfailstripe(int updown);
   void Setentropybonus(int updown);
+  void Set_fail_stripe(double f) { fail_stripe = f; }
+  void Set_entropy_bonus(double b) { entropy_bonus = b; }
   void Setgeneratorflag(int onoff);
 
   // --- fitness ---------------------------------------------------------
@@ -282,12 +290,8 @@ class CA {
   std::unique_ptr<uint8_t[]> lookup;
   uint8_t pastrowindex = 15;
   uint8_t* past_row = nullptr;
-  int16_t band_count = 64;
-  float max_intensity = 0;
-  float max_velocity = 0;
   int16_t showmode = 0;
   float time = 0;
-  float time_step = 0, space_step = 0;
   float acceleration_multiplier = 0;
   float half_time_step = 0;
   Wavecell* wave_source_row = nullptr;
@@ -295,13 +299,7 @@ class CA {
   uint8_t wavesourceindex = 0, wavetargetindex = 1;
   std::unique_ptr<Wavecell[]> waverowbuffer[2];
   int16_t oldstates = 8, oldradius = 1;
-  float friction_multiplier = 0;
-  float spring_multiplier = 0;
-  float driver_multiplier = 0;
-  float frequency_multiplier = 0;
-  float mass = 0;
   float frequency_factor = 0;
-  float heat_inc = 1;
   UpdateFn UpdateFunction = nullptr;
   CellFn UpdateCell = nullptr;
   Cell2Fn UpdateCell2 = nullptr;

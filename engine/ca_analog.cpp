@@ -34,8 +34,6 @@ namespace tivra {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185306;
-
 // Loop steps of the periodic wrap that run as written; a value farther out is
 // reduced in one step to where the loop would have brought it.
 constexpr int kWrapSteps = 64;

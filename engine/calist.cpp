@@ -234,6 +234,17 @@ int CAlist::Bumpcount(int updown) {
   return Changecount(edge * edge);
 }
 
+void CAlist::Recount(int icount) {
+  const int unzoomed = Zoom(0);
+  if (Changecount(icount) == 1) {
+    hwnd->Clear();
+  } else if (unzoomed != 0) {
+    // Leaving the zoom without a new count still needs the tiles laid out
+    // again, or the focus CA would keep the whole window.
+    hwnd->Relayout();
+  }
+}
+
 int CAlist::Zoom(int onoff) {
   if (onoff == zoomflag) return 0;
   zoomflag = static_cast<uint8_t>(onoff);
@@ -280,6 +291,14 @@ void CAlist::ClearPicture(DC hdc, int width, int height) {
 void CAlist::SetWindowBitmap(WindowBitmap* myWBM) {
   WBM = myWBM;
   for (int i = 0; i < built; ++i) list[i]->WBM = myWBM;
+}
+
+void CAlist::Chooseviewmode(int mode) {
+  Setgraphflag(mode == kGraphView ? 1 : 0);
+  Setwireflag(mode == kWireView ? 1 : 0);
+  Setscrollflag(mode == kScrollUp ? 1 : 0);
+  hwnd->Relayout();
+  Setviewmode(mode);
 }
 
 void CAlist::Setviewmode(int mode) {

@@ -63,6 +63,15 @@ class CAlist {
   CA* FocusCA() const { return focus; }
   CA* GetCA(int i) const { return list[i].get(); }
   void Setviewmode(int mode);
+  // The World panel's choice of a view mode: the drawing flags of `mode`, a
+  // re-layout of the window, then the mode itself.
+  void Chooseviewmode(int mode);
+  // A new number of shown CAs (as Changecount) leaving the zoom first; the
+  // window is cleared when the count changed, else re-laid out when the zoom
+  // was left.
+  void Recount(int icount);
+  int Countperedge() const { return CA_count_per_edge; }
+  int Getzoom() const { return zoomflag; }
 
   // --- plain accessors --------------------------------------------------
   unsigned char Getbreedflag() const { return breedflag; }
@@ -77,6 +86,7 @@ class CAlist {
   void SetEvolve(unsigned char method) { evolveflag = method; }
   float Getmutation() const { return mutation_strength; }
   int Getbreedingsteps() const { return breedcycle; }
+  int Breedcyclecount() const { return breedcycle_count; }
   int Getshowvelocity() const { return showvelocity; }
   void Setshowvelocity(int onoff) { showvelocity = static_cast<int16_t>(onoff); }
   int Getviewmode() const { return viewmode; }
@@ -95,6 +105,9 @@ class CAlist {
   void Resetscores();
   void Setbreedcycle(int updown);
   void Setmutation(int updown);
+  // The same limits as the steps: 50 ... 10000 ticks and 0.001 ... 0.9.
+  void Set_breedcycle(double steps);
+  void Set_mutation(double strength);
 
   // --- broadcast to every shown CA --------------------------------------
   void Setentropy(int onoff);

@@ -2,30 +2,20 @@
 
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/parameters.h"
 
 namespace tivra {
 
 namespace {
 
-// The step operations of the button rows 1 ... 11 (row 0 is lambda).
-struct StepRow {
-  void (CA::*one)(int);
-  void (CAlist::*all)(int);
+// The parameter of each button row, top to bottom.
+constexpr const char* kRowKeys[12] = {
+    "lambda",         "space_step",          "band_count",        "time_step",
+    "max_intensity",  "max_velocity",        "heat_inc",          "spring_multiplier",
+    "friction_multiplier", "driver_multiplier", "frequency_multiplier", "mass",
 };
-constexpr StepRow kStepRows[12] = {
-    {nullptr, nullptr},
-    {&CA::Change_space_step, &CAlist::Change_space_step},
-    {&CA::Change_band_count, &CAlist::Change_band_count},
-    {&CA::Change_time_step, &CAlist::Change_time_step},
-    {&CA::Change_max_intensity, &CAlist::Change_max_intensity},
-    {&CA::Change_max_velocity, &CAlist::Change_max_velocity},
-    {&CA::Change_heat_inc, &CAlist::Change_heat_inc},
-    {&CA::Change_spring, &CAlist::Change_spring},
-    {&CA::Change_friction, &CAlist::Change_friction},
-    {&CA::Change_driver_amp, &CAlist::Change_driver_amp},
-    {&CA::Change_driver_freq, &CAlist::Change_driver_freq},
-    {&CA::Change_mass, &CAlist::Change_mass},
-};
+
+const Parameter& RowParameter(int row) { return *FindParameter(kRowKeys[row]); }
 
 // Which button rows are on, by type class: 10-11, 12-13, 14, 15-18, 19, other.
 constexpr bool kRowOn[12][6] = {
@@ -138,21 +128,12 @@ bool ParamsLogic::PARAMSPROC(PanelMessage message, int id, Notify notify) {
 }
 
 void ParamsLogic::StepButton(int id) {
-  const int row = id / 2;
+  const Parameter& p = RowParameter(id / 2);
   const int updown = id % 2 == 0 ? 1 : -1;
-  if (row == 0) {
-    const float change = updown > 0 ? 0.1f : -0.1f;
-    if (ToFocus()) {
-      Focus()->Changelambda(change);
-    } else {
-      context_.population->Changelambda(change);
-    }
-    return;
-  }
   if (ToFocus()) {
-    (Focus()->*kStepRows[row].one)(updown);
+    p.step(*Focus(), updown);
   } else {
-    (context_.population->*kStepRows[row].all)(updown);
+    p.step_all(*context_.population, updown);
   }
 }
 
@@ -207,19 +188,10 @@ void ParamsLogic::showparams() {
   if (!view_.IsDropped(kParamsSizeList)) view_.SetSelection(kParamsSizeList, preset);
   grayout();
 
-  dlabel(view_, 193, "Lambda", focus->lambda);
-  dlabel(view_, 150, "Space Step", focus->Get_space_step());
-  dlabel(view_, 151, "Band Count", static_cast<double>(focus->Getband()));
-  dlabel(view_, 152, "Time Step", focus->Get_time_step());
-  dlabel(view_, 170, "Intensity Range", focus->Getmaxintensity());
-  dlabel(view_, 158, "Velocity Range", focus->Getmaxvelocity());
-  dlabel(view_, 400, "Heat Increment", focus->Get_heat_inc());
-  dlabel(view_, 153, catype == kFermiPastaUlam ? "Non-linearity" : "1/Capacitance",
-         focus->Get_spring());
-  dlabel(view_, 154, "Resistance", focus->Get_friction());
-  dlabel(view_, 155, "Voltage Amp.", focus->Get_driver_amp());
-  dlabel(view_, 156, "Voltage Freq.", focus->Get_driver_freq());
-  dlabel(view_, 157, "Inductance", focus->Get_mass());
+  for (int row = 0; row < 12; ++row) {
+    const Parameter& p = RowParameter(row);
+    dlabel(view_, kParamValueTexts[row], p.PanelLabel(catype), p.get(*focus));
+  }
 }
 
 void ParamsLogic::setparamstates(int catype) {

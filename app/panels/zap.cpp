@@ -88,28 +88,11 @@ void ZapLogic::Command(int id) {
       ChangeCount(1);
       break;
     case kCycleDown:
-      population->Setgraphflag(0);
-      population->Setwireflag(0);
-      population->Setscrollflag(0);
-      DisplayStyle(id);
-      break;
     case kScrollUp:
-      population->Setscrollflag(1);
-      population->Setgraphflag(0);
-      population->Setwireflag(0);
-      DisplayStyle(id);
-      break;
     case kWireView:
-      population->Setwireflag(1);
-      population->Setgraphflag(0);
-      population->Setscrollflag(0);
-      DisplayStyle(id);
-      break;
     case kGraphView:
-      population->Setgraphflag(1);
-      population->Setwireflag(0);
-      population->Setscrollflag(0);
-      DisplayStyle(id);
+      population->Chooseviewmode(id);
+      CheckGroups();
       break;
     case kZapCharge:
     case kZapCurrent:
@@ -135,21 +118,8 @@ void ZapLogic::Command(int id) {
 }
 
 void ZapLogic::ChangeCount(int updown) {
-  CAlist* population = context_.population;
-  const int unzoomed = population->Zoom(0);
-  if (population->Bumpcount(updown) == 1) {
-    context_.host->Clear();
-  } else if (unzoomed != 0) {
-    // Leaving the zoom without a new count still needs the tiles laid out
-    // again, or the focus CA would keep the whole window.
-    context_.host->Relayout();
-  }
-}
-
-void ZapLogic::DisplayStyle(int id) {
-  context_.host->Relayout();
-  context_.population->Setviewmode(id);
-  CheckGroups();
+  const int edge = context_.population->Countperedge() + updown;
+  context_.population->Recount(edge * edge);
 }
 
 void ZapLogic::CheckGroups() {

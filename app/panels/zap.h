@@ -52,7 +52,6 @@ class ZapLogic {
   bool ToFocus() const { return state_.zapfocusflag == 1; }
   void Command(int id);
   void ChangeCount(int updown);
-  void DisplayStyle(int id);
   void CheckGroups();
 
   PanelView& view_;
