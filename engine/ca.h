@@ -317,9 +317,7 @@ class CA : public Physics {
   void ReversibleRow();
   // True when the tile is at least one neighbourhood wide; a narrower tile is
   // not updated at all, so that no code reaches past either end of a row.
-  bool RowFits() const {
-    return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W;
-  }
+  bool RowFits() const { return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W; }
   // Cells of the last digital row whose code was 0. Only the speed of the
   // next row's counting depends on it (see ca_digital.cpp).
   int16_t zero_codes = 0;

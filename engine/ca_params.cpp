@@ -90,8 +90,8 @@ StepQuantities DeriveStepQuantities(int type, const Physics& p) {
   StepQuantities q;
   const double dt = p.time_step;
   q.half_time_step = static_cast<float>(dt / 2.0);
-  q.space_step = type != kFermiPastaUlam && type != kDrivenHeat ? static_cast<float>(2.0 * dt)
-                                                                : p.space_step;
+  q.space_step =
+      type != kFermiPastaUlam && type != kDrivenHeat ? static_cast<float>(2.0 * dt) : p.space_step;
   const double dx = q.space_step;
   q.acceleration_multiplier = static_cast<float>(dt / (dx * dx));
   if (type == kWaveEquation2) {

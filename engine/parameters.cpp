@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "engine/ca.h"
@@ -103,10 +103,8 @@ const Parameter kCA[] = {
      .set = [](CA& ca, double v) { ca.Set_space_step(v); }},
     {.key = "acceleration_multiplier",
      .get = [](const CA& ca) -> double { return ca.acceleration_multiplier; }},
-    {.key = "half_time_step",
-     .get = [](const CA& ca) -> double { return ca.half_time_step; }},
-    {.key = "frequency_factor",
-     .get = [](const CA& ca) -> double { return ca.frequency_factor; }},
+    {.key = "half_time_step", .get = [](const CA& ca) -> double { return ca.half_time_step; }},
+    {.key = "frequency_factor", .get = [](const CA& ca) -> double { return ca.frequency_factor; }},
     {.key = "max_intensity",
      .panel_label = "Intensity Range",
      .file_label = "Intensity range is ",
@@ -435,7 +433,8 @@ std::string Message(std::initializer_list<std::string_view> parts) {
 }  // namespace
 
 const char* Parameter::PanelLabel(int catype) const {
-  return catype == kFermiPastaUlam && chain_panel_label != nullptr ? chain_panel_label : panel_label;
+  return catype == kFermiPastaUlam && chain_panel_label != nullptr ? chain_panel_label
+                                                                   : panel_label;
 }
 
 const char* Parameter::GridLabel(int catype) const {
@@ -467,7 +466,8 @@ std::string SetParameter(CAlist& population, CA* target, std::string_view key, d
   const Parameter* p = FindParameter(key);
   const std::string quoted = Message({"\"", key, "\""});
   if (p == nullptr) return Message({"There is no parameter ", quoted, "."});
-  if (!p->Settable()) return Message({"The parameter ", quoted, " is a read-out and cannot be set."});
+  if (!p->Settable())
+    return Message({"The parameter ", quoted, " is a read-out and cannot be set."});
   if (!std::isfinite(value)) return Message({"The value of ", quoted, " must be a finite number."});
   if (p->type == ParamType::kInt && value != std::floor(value)) {
     return Message({"The value of ", quoted, " must be a whole number."});

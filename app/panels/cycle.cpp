@@ -146,8 +146,8 @@ void CycleLogic::showcycleparams() {
   }
   ShowPopulationValue(view_, kCycleMutationText, "mutation_strength", *population);
   dlabel(view_, kCycleGoalText, Param("target_entropy").panel_label, state_.entropy);
-  for (const auto& [id, key] : {std::pair{kCycleFailText, "fail_stripe"},
-                                std::pair{kCycleBonusText, "entropy_bonus"}}) {
+  for (const auto& [id, key] :
+       {std::pair{kCycleFailText, "fail_stripe"}, std::pair{kCycleBonusText, "entropy_bonus"}}) {
     dlabel(view_, id, Param(key).panel_label, Param(key).get(*focus));
   }
   ShowPopulationValue(view_, kCycleStepsText, "breedcycle", *population);

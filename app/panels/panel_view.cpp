@@ -7,8 +7,8 @@
 
 namespace tivra {
 
-bool AnswerWindowMessage(PanelMessage message, PanelView& view, Profile* profile,
-                         const char* xkey, const char* ykey) {
+bool AnswerWindowMessage(PanelMessage message, PanelView& view, Profile* profile, const char* xkey,
+                         const char* ykey) {
   switch (message) {
     case PanelMessage::Move:
       if (profile != nullptr) {

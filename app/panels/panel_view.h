@@ -114,8 +114,8 @@ inline void CheckRadioButton(PanelView& view, int first, int last, int check) {
 // `xkey` and `ykey` of the profile section "Tivra" (nothing without a
 // profile); the close box and a right click on the background close it;
 // destruction needs nothing more. True when `message` was one of these.
-bool AnswerWindowMessage(PanelMessage message, PanelView& view, Profile* profile,
-                         const char* xkey, const char* ykey);
+bool AnswerWindowMessage(PanelMessage message, PanelView& view, Profile* profile, const char* xkey,
+                         const char* ykey);
 
 // Writes "title = value" (the panels' value-text format) into control `button`.
 void dlabel(PanelView& view, int button, std::string_view title, double d);

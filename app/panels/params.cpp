@@ -10,9 +10,18 @@ namespace {
 
 // The parameter of each button row, top to bottom.
 constexpr const char* kRowKeys[12] = {
-    "lambda",         "space_step",          "band_count",        "time_step",
-    "max_intensity",  "max_velocity",        "heat_inc",          "spring_multiplier",
-    "friction_multiplier", "driver_multiplier", "frequency_multiplier", "mass",
+    "lambda",
+    "space_step",
+    "band_count",
+    "time_step",
+    "max_intensity",
+    "max_velocity",
+    "heat_inc",
+    "spring_multiplier",
+    "friction_multiplier",
+    "driver_multiplier",
+    "frequency_multiplier",
+    "mass",
 };
 
 const Parameter& RowParameter(int row) { return *FindParameter(kRowKeys[row]); }

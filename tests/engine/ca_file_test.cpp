@@ -73,7 +73,7 @@ uint64_t Fingerprint(const CA& ca) {
   };
   const double reals[] = {ca.lambda,      ca.actual_lambda, ca.target_entropy, ca.entropy_bonus,
                           ca.fail_stripe, ca.score,         ca.entropy};
-  const std::array<float, 13> floats = testing::PhysicalParameters(ca);
+  const std::vector<float> floats = testing::PhysicalParameters(ca);
   const int ints[] = {ca.type_ca,
                       ca.radius,
                       ca.states,
@@ -93,7 +93,7 @@ uint64_t Fingerprint(const CA& ca) {
                       ca.oldradius,
                       ca.oldstates};
   add(reals, sizeof reals);
-  add(floats.data(), sizeof floats);
+  add(floats.data(), floats.size() * sizeof(float));
   add(ints, sizeof ints);
   add(ca.lookup.get(), kLookupSize);
   add(ca.colortable, sizeof ca.colortable);

@@ -2,30 +2,24 @@
 // What every CA must satisfy whatever a file held: used by the file tests and
 // the fuzzers. Returns an empty string for a valid CA, else what is wrong.
 
-#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/parameters.h"
 
 namespace tivra::testing {
 
-// The physical parameters and the quantities derived from them.
-inline std::array<float, 13> PhysicalParameters(const CA& ca) {
-  return {{ca.time_step,
-          ca.space_step,
-          ca.max_intensity,
-          ca.max_velocity,
-          ca.friction_multiplier,
-          ca.spring_multiplier,
-          ca.driver_multiplier,
-          ca.frequency_multiplier,
-          ca.mass,
-          ca.heat_inc,
-          ca.acceleration_multiplier,
-          ca.half_time_step,
-          ca.frequency_factor}};
+// Every single-precision value of the parameter table: the physical
+// parameters, the quantities derived from them and the clock.
+inline std::vector<float> PhysicalParameters(const CA& ca) {
+  std::vector<float> values;
+  for (const Parameter& p : CAParameters()) {
+    if (p.type == ParamType::kFloat) values.push_back(static_cast<float>(p.get(ca)));
+  }
+  return values;
 }
 
 inline std::string CheckCAValid(const CA& ca) {
@@ -79,8 +73,7 @@ inline std::string CheckCAValid(const CA& ca) {
   if (ca.radius != 1 || ca.states != 256 || ca.nabeoptions != 256 || ca.nabesize != 0) {
     return fail("analog sizes");
   }
-  const std::array<float, 13> params = PhysicalParameters(ca);
-  for (float p : params) {
+  for (float p : PhysicalParameters(ca)) {
     if (!std::isfinite(p)) return fail("a physical parameter is not finite");
   }
   if (ca.time_step == 0 || ca.space_step == 0 || ca.mass == 0) return fail("zero step or mass");
