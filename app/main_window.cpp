@@ -165,7 +165,7 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   context_.population = population_.get();
   context_.host = host_.get();
   context_.profile = profile_;
-  context_.mainwindow = this;
+  context_.states = &panel_states_;
   for (const PanelEntry& entry : PanelEntries()) panels_[entry.command].entry = &entry;
 
   tool_ = MakeTool(cursormode_);

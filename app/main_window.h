@@ -34,6 +34,7 @@
 #include "app/mouse_tools.h"
 #include "app/pacer.h"
 #include "app/panel_registry.h"
+#include "app/panels/panel_states.h"
 #include "app/qt_host.h"
 #include "engine/calist.h"
 #include "render/bitmap.h"
@@ -185,6 +186,7 @@ class MainWindow : public QMainWindow {
   QActionGroup* cursor_group_ = nullptr;
   QActionGroup* speed_group_ = nullptr;
   std::map<int, PanelSlot> panels_;
+  PanelStates panel_states_;
   PanelContext context_;
   std::unique_ptr<MouseTool> tool_;
   int cursormode_ = 160;

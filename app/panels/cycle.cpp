@@ -67,17 +67,10 @@ void CycleLogic::Command(int id) {
       }
       break;
     case kCycleMethodList: {
-      const bool dropped = view_.IsDropped(kCycleMethodList);
-      if (dropped && state_.drop3 == 0) {
-        state_.drop3 = 1;
-      } else if (!dropped && state_.drop3 == 1) {
-        const int selection = view_.GetSelection(kCycleMethodList);
-        // A list closed without a selection applies nothing.
-        if (selection >= 0 && (selection & 0xFF) <= 2) {
-          population->SetEvolve(static_cast<unsigned char>(selection & 0xFF));
-          Refresh();
-        }
-        state_.drop3 = 0;
+      const int selection = DropListChoice(view_, kCycleMethodList, state_.drop3);
+      if (selection >= 0 && (selection & 0xFF) <= 2) {
+        population->SetEvolve(static_cast<unsigned char>(selection & 0xFF));
+        Refresh();
       }
       break;
     }

@@ -1,5 +1,6 @@
 #include "app/panels/params.h"
 
+#include "app/panels/focus_or_all.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/parameters.h"
@@ -105,18 +106,12 @@ bool ParamsLogic::PARAMSPROC(PanelMessage message, int id, Notify notify) {
       ChooseFromList(id, state_.drop2);
       break;
     case kParamsWrap:
-      if (ToFocus()) {
-        focus->Setwrapflag(focus->Getwrapflag() == 0 ? 1 : 0);
-      } else {
-        population->Setwrapflag(focus->Getwrapflag() == 0 ? 1 : 0);
-      }
+      FocusOrAll(*population, ToFocus(), &CA::Setwrapflag, &CAlist::Setwrapflag,
+                 focus->Getwrapflag() == 0 ? 1 : 0);
       break;
     case kParamsGenerator:
-      if (ToFocus()) {
-        focus->Setgeneratorflag(focus->Getgeneratorflag() == 0 ? 1 : 0);
-      } else {
-        population->Setgeneratorflag(focus->Getgeneratorflag() == 0 ? 1 : 0);
-      }
+      FocusOrAll(*population, ToFocus(), &CA::Setgeneratorflag, &CAlist::Setgeneratorflag,
+                 focus->Getgeneratorflag() == 0 ? 1 : 0);
       break;
     case kParamsToAll:
       state_.paramsfocusflag = 0;
@@ -139,23 +134,14 @@ bool ParamsLogic::PARAMSPROC(PanelMessage message, int id, Notify notify) {
 void ParamsLogic::StepButton(int id) {
   const Parameter& p = RowParameter(id / 2);
   const int updown = id % 2 == 0 ? 1 : -1;
-  if (ToFocus()) {
-    p.step(*Focus(), updown);
-  } else {
-    p.step_all(*context_.population, updown);
-  }
+  FocusOrAll(
+      *context_.population, ToFocus(), [&](CA& ca) { p.step(ca, updown); },
+      [&](CAlist& all) { p.step_all(all, updown); });
 }
 
 void ParamsLogic::ChooseFromList(int id, uint8_t& flag) {
-  const bool dropped = view_.IsDropped(id);
-  if (dropped && flag == 0) {
-    flag = 1;
-  } else if (!dropped && flag == 1) {
-    const int selection = view_.GetSelection(id);
-    // A list closed without a selection applies nothing.
-    if (selection >= 0) ApplyChoice(id, selection % 256);
-    flag = 0;
-  }
+  const int selection = DropListChoice(view_, id, flag);
+  if (selection >= 0) ApplyChoice(id, selection % 256);
 }
 
 void ParamsLogic::ApplyChoice(int id, int choice) {
@@ -163,18 +149,13 @@ void ParamsLogic::ApplyChoice(int id, int choice) {
   if (id == kParamsTypeList) {
     if (choice >= 10) return;
     const auto type = static_cast<uint8_t>(choice + 10);
-    if (ToFocus()) {
-      population->SetCAType(Focus(), type);
-    } else {
-      population->SetAllType(type);
-    }
+    FocusOrAll(
+        *population, ToFocus(), [&](CA& ca) { population->SetCAType(&ca, type); },
+        [&](CAlist& all) { all.SetAllType(type); });
   } else {
     if (choice >= 12) return;
-    if (ToFocus()) {
-      Focus()->Changeradiusandstates(RADIUS[choice], STATES[choice]);
-    } else {
-      population->Changeradiusandstates(RADIUS[choice], STATES[choice]);
-    }
+    FocusOrAll(*population, ToFocus(), &CA::Changeradiusandstates, &CAlist::Changeradiusandstates,
+               static_cast<int>(RADIUS[choice]), static_cast<int>(STATES[choice]));
   }
   update_flag = 1;
   Refresh();

@@ -1,5 +1,6 @@
 #include "app/panels/zap.h"
 
+#include "app/panels/focus_or_all.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
 
@@ -28,7 +29,6 @@ bool ZapLogic::ZAPPROC(PanelMessage message, int id, Notify notify) {
 
 void ZapLogic::Command(int id) {
   CAlist* population = context_.population;
-  CA* focus = Focus();
   switch (id) {
     case kZapToAll:
       state_.zapfocusflag = 0;
@@ -37,28 +37,26 @@ void ZapLogic::Command(int id) {
       state_.zapfocusflag = 1;
       break;
     case kZapMutate:
-      if (ToFocus()) {
-        focus->Mutate(population->Getmutation());
-      } else {
-        population->Mutate();
-      }
+      FocusOrAll(
+          *population, ToFocus(), [&](CA& ca) { ca.Mutate(population->Getmutation()); },
+          [](CAlist& all) { all.Mutate(); });
       update_flag = 1;
       break;
     case kZapSeed:
-      ToFocus() ? focus->Seed() : population->Seed();
+      FocusOrAll(*population, ToFocus(), &CA::Seed, &CAlist::Seed);
       break;
     case kZapOneSeed:
-      ToFocus() ? focus->Oneseed() : population->Oneseed();
+      FocusOrAll(*population, ToFocus(), &CA::Oneseed, &CAlist::Oneseed);
       break;
     case kZapWaveSeed:
-      ToFocus() ? focus->Sineseed() : population->Sineseed();
+      FocusOrAll(*population, ToFocus(), &CA::Sineseed, &CAlist::Sineseed);
       break;
     case kZapSymmetrize:
-      ToFocus() ? focus->Symmetrize() : population->Symmetrize();
+      FocusOrAll(*population, ToFocus(), &CA::Symmetrize, &CAlist::Symmetrize);
       update_flag = 1;
       break;
     case kZapReverse:
-      ToFocus() ? focus->Reverse() : population->Reverse();
+      FocusOrAll(*population, ToFocus(), &CA::Reverse, &CAlist::Reverse);
       break;
     case kZapCopyMutate:
       population->Copymutate();
@@ -67,17 +65,12 @@ void ZapLogic::Command(int id) {
       population->Breed();
       break;
     case kZapColor:
-      ToFocus() ? focus->Setcolortable() : population->Setcolortable();
+      FocusOrAll(*population, ToFocus(), &CA::Setcolortable, &CAlist::Setcolortable);
       update_flag = 1;
       break;
     case kZapParameters:
-      if (ToFocus()) {
-        focus->Lambdalookup();
-        focus->Seed();
-      } else {
-        population->Lambdalookup();
-        population->Seed();
-      }
+      FocusOrAll(*population, ToFocus(), &CA::Lambdalookup, &CAlist::Lambdalookup);
+      FocusOrAll(*population, ToFocus(), &CA::Seed, &CAlist::Seed);
       update_flag = 1;
       break;
     case kZapLessCAs:
@@ -102,8 +95,7 @@ void ZapLogic::Command(int id) {
     case kZapCellsAll:
     case kZapCellsOdd:
     case kZapCellsEven:
-      ToFocus() ? focus->Setshowmode(id - kZapCellsAll)
-                : population->Setshowmode(id - kZapCellsAll);
+      FocusOrAll(*population, ToFocus(), &CA::Setshowmode, &CAlist::Setshowmode, id - kZapCellsAll);
       CheckGroups();
       break;
     case kRefreshCommand:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/panel_registry.h"
+#include "app/panels/panel_context.h"
 #include "app/panels/panel_view.h"
 #include "engine/calist.h"
 #include "engine/host.h"

@@ -163,6 +163,35 @@ TEST_F(ParamsTest, TypeListRetypesAllWithOneClearOrTheFocusOnly) {
   EXPECT_EQ(view().GetSelection(kParamsTypeList), kDrivenHeat - 10);
 }
 
+TEST(DropListChoice, AppliesOnlyWhenClosedAfterBeingSeenOpen) {
+  // One list's messages in turn: the popup's state and the selection when
+  // the message arrives, and what the helper answers.
+  const struct {
+    bool dropped;
+    int selection;
+    int choice;
+    uint8_t seen_open;
+  } steps[] = {
+      {false, 2, -1, 0},   // moved by the keyboard while closed
+      {true, 2, -1, 1},    // opened
+      {true, 3, -1, 1},    // moved through while open
+      {false, 3, 3, 0},    // closed on an entry
+      {false, 3, -1, 0},   // a later message of the closed list
+      {true, 3, -1, 1},    // opened again
+      {false, -1, -1, 0},  // closed without a selection
+  };
+  FakeView view;
+  uint8_t seen_open = 0;
+  int n = 0;
+  for (const auto& step : steps) {
+    view.controls[7].dropped = step.dropped;
+    view.controls[7].selection = step.selection;
+    EXPECT_EQ(DropListChoice(view, 7, seen_open), step.choice) << "step " << n;
+    EXPECT_EQ(seen_open, step.seen_open) << "step " << n;
+    ++n;
+  }
+}
+
 TEST_F(ParamsTest, KeyboardChoiceWhileClosedIsNotApplied) {
   Init();
   view().controls[kParamsTypeList].selection = kStandard - 10;
