@@ -18,7 +18,6 @@
 #include "app/about.h"
 #include "app/command_line.h"
 #include "app/cursors.h"
-#include "app/globals.h"
 #include "app/help.h"
 #include "app/qt_profile.h"
 #include "engine/ca.h"
@@ -26,10 +25,6 @@
 #include "render/colors.h"
 
 namespace tivra {
-
-CAlist* veskal_list = nullptr;
-WindowBitmap* WBM = nullptr;
-int cursormode = kPickAndZoom;
 
 namespace {
 
@@ -143,7 +138,6 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
     DestroyRequested();
     return;
   }
-  WBM = bitmap_.get();
   view_->SetSurface(&bitmap_->Window());
   try {
     population_ = std::make_unique<CAlist>(host_.get(), kMaxCAs);
@@ -159,7 +153,6 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
     failed_ = true;
     return;
   }
-  veskal_list = population_.get();
   population_->SetWindowBitmap(bitmap_.get());
 
   context_.population = population_.get();
@@ -169,7 +162,6 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   for (const PanelEntry& entry : PanelEntries()) panels_[entry.command].entry = &entry;
 
   tool_ = MakeTool(cursormode_);
-  cursormode = cursormode_;
 
   clock_.start();
   pacer_.Reset(clock_.nsecsElapsed(), kDefaultSpeed);
@@ -186,9 +178,7 @@ MainWindow::~MainWindow() {
   status_timer_.stop();
   ClosePanels();
   if (help_) delete help_.data();
-  if (veskal_list == population_.get()) veskal_list = nullptr;
   population_.reset();
-  if (WBM == bitmap_.get()) WBM = nullptr;
   view_->SetSurface(nullptr);
   bitmap_.reset();
 }
@@ -392,7 +382,6 @@ void MainWindow::Step() {
 void MainWindow::SetCursorMode(int mode) {
   if (QAction* a = Action(mode)) a->setChecked(true);
   cursormode_ = mode;
-  cursormode = mode;
   tool_ = MakeTool(mode);
   view_->setCursor(CursorForMode(mode));
 }

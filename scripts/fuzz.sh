@@ -14,7 +14,8 @@ fi
 
 build="${TIVRA_FUZZ_BUILD:-build-fuzz}"
 seconds="${TIVRA_FUZZ_SECONDS:-60}"
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTIVRA_WERROR="${TIVRA_WERROR:-ON}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 mkdir -p "$build/artifacts"
 

@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+# Warnings are errors here (and so in CI); TIVRA_WERROR=OFF builds without.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTIVRA_WERROR="${TIVRA_WERROR:-ON}"
 cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"

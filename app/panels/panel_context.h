@@ -14,7 +14,7 @@ class WindowHost;
 struct PanelStates;
 
 struct PanelContext {
-  CAlist* population = nullptr;   // veskal_list
+  CAlist* population = nullptr;   // the main window's population
   WindowHost* host = nullptr;     // Clear (100), re-layout (WM_SIZE 0, 0), message boxes
   Profile* profile = nullptr;     // section "Tivra"
   PanelStates* states = nullptr;  // owned by the main window

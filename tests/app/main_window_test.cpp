@@ -16,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/globals.h"
 #include "engine/ca.h"
 #include "render/colors.h"
 #include "tests/support/fake_host.h"
@@ -115,8 +114,8 @@ TEST_F(MainWindowTest, StartsWithNineTilesFocusFrameAndDividers) {
   const ClientSize c = window_->ClientArea();
   ASSERT_EQ(c.width, kClientW);
   ASSERT_EQ(c.height, kClientH);
-  EXPECT_EQ(veskal_list, &Pop());
-  EXPECT_EQ(WBM, window_->Bitmap());
+  ASSERT_NE(window_->Bitmap(), nullptr);
+  EXPECT_EQ(Pop().GetCA(0)->WBM, window_->Bitmap());
   EXPECT_EQ(Pop().Count(), 9);
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));
   EXPECT_EQ(Pop().GetSleep(), 0);
@@ -290,7 +289,6 @@ TEST_F(MainWindowTest, CursorModesKeepOneCheckMarkAndSetTheCursor) {
     SCOPED_TRACE(s.command);
     Trigger(s.command);
     EXPECT_EQ(window_->CursorMode(), s.command);
-    EXPECT_EQ(cursormode, s.command);
     for (int id : {kPickAndZoom, kCopyMutate, kCopyOnto}) EXPECT_EQ(Checked(id), id == s.command);
     const QCursor cursor = window_->View()->cursor();
     EXPECT_EQ(cursor.shape(), s.shape);
