@@ -12,7 +12,7 @@
 //
 // One tick (Cellmain) is a whole CAlist::Update_and_Show, then the rectangles
 // it changed go to the client view, then the open panels refresh if
-// update_flag was set. The idle loop runs ticks at the chosen speed (120
+// the population's host asks for a panel refresh. The idle loop runs ticks at the chosen speed (120
 // rows per second at start, or as fast as the loop turns at Full Speed),
 // never while a modal dialog is up, and lets the view paint at most once per
 // display frame.

@@ -296,4 +296,8 @@ void CA::Setentropyflag(int onoff) {
 
 bool CA::IsFocus() const { return calist_ptr != nullptr && this == calist_ptr->focus; }
 
+void CA::RefreshIfFocus() {
+  if (IsFocus() && hwnd != nullptr) hwnd->RequestPanelRefresh();
+}
+
 }  // namespace tivra

@@ -251,6 +251,8 @@ class CA : public Physics {
 
   // True when this CA is its population's focus.
   bool IsFocus() const;
+  // Asks for a panel refresh when this CA is the focus: the panels show it.
+  void RefreshIfFocus();
 
   // --- the record, in declaration order ---------------------------------
   WindowBitmap* WBM = nullptr;

@@ -225,7 +225,7 @@ int CAlist::Changecount(int icount) {
     list[i]->Changeradiusandstates(focus->Getradius(), focus->Getstates());
   }
   hwnd->Clear();
-  update_flag = 1;
+  hwnd->RequestPanelRefresh();
   return 1;
 }
 

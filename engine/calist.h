@@ -60,6 +60,7 @@ class CAlist {
   void ToggleSleep() { sleep ^= 1; }
   int GetSleep() const { return sleep; }
   int Count() const { return count; }
+  WindowHost* Host() const { return hwnd; }
   CA* FocusCA() const { return focus; }
   CA* GetCA(int i) const { return list[i].get(); }
   void Setviewmode(int mode);

@@ -53,7 +53,7 @@ void CycleLogic::Command(int id) {
     case kCycleBreeding: {
       population->Setbreedflag(population->Getbreedflag() != 0 ? 0 : 1);
       population->Resetscores();
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       const bool breeding = population->Getbreedflag() != 0;
       view_.SetChecked(kCycleBreeding, breeding);
       view_.SetEnabled(kCycleStepsText, breeding);

@@ -161,7 +161,7 @@ bool ExpLogic::EXPPROC(PanelMessage message, int id, Notify notify) {
     case PanelMessage::InitDialog:
       state_.scaling = kExpMultScaling;
       CheckRadioButton(view_, kExpMultScaling, kExpAddScaling, kExpMultScaling);
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       return true;
     case PanelMessage::Move:
     case PanelMessage::Paint:
@@ -206,7 +206,7 @@ bool ExpLogic::EXPPROC(PanelMessage message, int id, Notify notify) {
       break;
     case kExpOK:
       InstallRamps();
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       break;
     case kExpExit:
       view_.Close();

@@ -157,7 +157,7 @@ void ParamsLogic::ApplyChoice(int id, int choice) {
     FocusOrAll(*population, ToFocus(), &CA::Changeradiusandstates, &CAlist::Changeradiusandstates,
                static_cast<int>(RADIUS[choice]), static_cast<int>(STATES[choice]));
   }
-  update_flag = 1;
+  context_.host->RequestPanelRefresh();
   Refresh();
 }
 

@@ -40,7 +40,7 @@ void ZapLogic::Command(int id) {
       FocusOrAll(
           *population, ToFocus(), [&](CA& ca) { ca.Mutate(population->Getmutation()); },
           [](CAlist& all) { all.Mutate(); });
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       break;
     case kZapSeed:
       FocusOrAll(*population, ToFocus(), &CA::Seed, &CAlist::Seed);
@@ -53,7 +53,7 @@ void ZapLogic::Command(int id) {
       break;
     case kZapSymmetrize:
       FocusOrAll(*population, ToFocus(), &CA::Symmetrize, &CAlist::Symmetrize);
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       break;
     case kZapReverse:
       FocusOrAll(*population, ToFocus(), &CA::Reverse, &CAlist::Reverse);
@@ -66,16 +66,16 @@ void ZapLogic::Command(int id) {
       break;
     case kZapColor:
       FocusOrAll(*population, ToFocus(), &CA::Setcolortable, &CAlist::Setcolortable);
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       break;
     case kZapParameters:
       FocusOrAll(*population, ToFocus(), &CA::Lambdalookup, &CAlist::Lambdalookup);
       FocusOrAll(*population, ToFocus(), &CA::Seed, &CAlist::Seed);
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       break;
     case kZapLessCAs:
       ChangeCount(-1);
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       break;
     case kZapMoreCAs:
       ChangeCount(1);

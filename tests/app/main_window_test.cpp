@@ -174,11 +174,11 @@ TEST_F(MainWindowTest, LeftClickOnTheFocusZoomsRightClickReturns) {
 }
 
 TEST_F(MainWindowTest, LeftClickOnAnotherTileOnlyMovesTheFrame) {
-  update_flag = 0;
+  Pop().Host()->TakePanelRefresh();
   Click(Qt::LeftButton, Centre(4));
   EXPECT_EQ(Pop().zoomflag, 0);
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(4));
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(Pop().Host()->PanelRefreshRequested());
   EXPECT_EQ(At(0, 50), kBlack);  // the old frame is gone
   EXPECT_TRUE(Outline(214, 161, 424, 318, kWhite));
   EXPECT_TRUE(window_->StatusText().contains("Wave Equation"));
@@ -363,7 +363,7 @@ TEST_F(MainWindowTest, FileDialogsAreAskedWithTheirFiltersAndDefaults) {
                        Case{kCmdExportPicture, true, "tivra.png", "PNG Images (*.png)", "png"}}) {
     SCOPED_TRACE(c.command);
     requests_.clear();
-    update_flag = 0;
+    Pop().Host()->TakePanelRefresh();
     next_path_.clear();  // cancelled
     Trigger(c.command);
     ASSERT_EQ(requests_.size(), 1u);
@@ -374,8 +374,8 @@ TEST_F(MainWindowTest, FileDialogsAreAskedWithTheirFiltersAndDefaults) {
     EXPECT_TRUE(requests_[0].filters[1].startsWith("All Files ("));
     EXPECT_EQ(requests_[0].default_suffix, c.suffix);
     // A cancelled open still refreshes the panels.
-    EXPECT_EQ(update_flag,
-              c.command == kCmdOpenExperiment || c.command == kCmdOpenIndividual ? 1 : 0);
+    EXPECT_EQ(Pop().Host()->PanelRefreshRequested(),
+              c.command == kCmdOpenExperiment || c.command == kCmdOpenIndividual);
   }
   EXPECT_TRUE(messages_.empty());
   EXPECT_TRUE(QDir(dir_.path()).isEmpty());
@@ -397,7 +397,7 @@ TEST_F(MainWindowTest, SavesAndReloadsOneCAThroughTheFileCommands) {
   Click(Qt::RightButton, Centre(2));
   ASSERT_EQ(Pop().FocusCA(), Pop().GetCA(2));
   ASSERT_FALSE(IsDigital(Pop().GetCA(2)->Gettype()));
-  update_flag = 0;
+  Pop().Host()->TakePanelRefresh();
   Trigger(kCmdOpenIndividual);
   const CA* saved = Pop().GetCA(0);
   const CA* loaded = Pop().GetCA(2);
@@ -407,7 +407,7 @@ TEST_F(MainWindowTest, SavesAndReloadsOneCAThroughTheFileCommands) {
   ASSERT_EQ(loaded->nabeoptions, saved->nabeoptions);
   EXPECT_TRUE(std::equal(saved->lookup.get(), saved->lookup.get() + saved->nabeoptions,
                          loaded->lookup.get()));
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(Pop().Host()->PanelRefreshRequested());
   EXPECT_TRUE(messages_.empty()) << messages_.front().text;
 }
 
@@ -502,9 +502,9 @@ TEST_F(MainWindowTest, IdleLoopTicksUnlessPausedOrModal) {
   QTest::qWait(100);
   EXPECT_EQ(window_->Ticks(), paused);
   // The panels are still refreshed while paused.
-  update_flag = 1;
+  Pop().Host()->RequestPanelRefresh();
   QTest::qWait(100);
-  EXPECT_EQ(update_flag, 0);
+  EXPECT_FALSE(Pop().Host()->PanelRefreshRequested());
 
   Trigger(kCmdPause);
   {
@@ -555,9 +555,9 @@ TEST_F(MainWindowTest, PanelCommandsOpenPlaceAndClosePanels) {
     EXPECT_TRUE(Checked(entry.command));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->pos(), QPoint(25, screen.height() + 10));
-    update_flag = 1;
+    Pop().Host()->RequestPanelRefresh();
     Run(1);
-    EXPECT_EQ(update_flag, 0);
+    EXPECT_FALSE(Pop().Host()->PanelRefreshRequested());
     Trigger(entry.command);
     QApplication::processEvents();
     EXPECT_EQ(window_->PanelHandle(entry.command), nullptr);

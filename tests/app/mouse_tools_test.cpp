@@ -35,7 +35,7 @@ struct Click {
   int clears;
   std::set<int> copies;  // CAs made (mutated) copies of the source
   bool relocated;        // the tool laid the tiles out itself
-  bool refresh;          // update_flag
+  bool refresh;          // a panel refresh was asked for
 };
 
 const std::set<int> kAllBut2{0, 1, 3, 4, 5, 6, 7, 8};
@@ -240,7 +240,7 @@ struct ToolFixture : testing::PopulationFixture {
     }
     for (int t = 0; t < 4; ++t) pop->Update_and_Show(wbm.Window());
     wbm.Window().TakeDamage();
-    update_flag = 0;
+    host.TakePanelRefresh();
   }
 
   int Index(const CA* c) const {
@@ -286,7 +286,7 @@ TEST(MouseTools, ClicksInEachModeMoveFocusZoomCopyAndLayOutAsTheModeSays) {
     EXPECT_EQ(f.pop->zoomflag != 0, c.zoomed_after);
     EXPECT_EQ(f.host.relayouts, c.relayouts);
     EXPECT_EQ(f.host.clears, c.clears);
-    EXPECT_EQ(update_flag != 0, c.refresh);
+    EXPECT_EQ(f.host.PanelRefreshRequested(), c.refresh);
 
     std::set<int> copies;
     for (int i = 0; i < 9; ++i) {

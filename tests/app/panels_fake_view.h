@@ -84,7 +84,6 @@ struct PanelWorld {
     context.population = population.get();
     context.host = &host;
     context.profile = &profile;
-    update_flag = 0;
   }
   CA* Focus() const { return population->FocusCA(); }
   CA* At(int i) const { return population->GetCA(i); }

@@ -147,7 +147,7 @@ TEST_F(ParamsTest, TypeListRetypesAllWithOneClearOrTheFocusOnly) {
   }
   EXPECT_EQ(world.At(world.population->Count())->Gettype(), kWaveEquation);
   EXPECT_EQ(world.host.clears, 1);
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(world.host.PanelRefreshRequested());
   EXPECT_EQ(state.drop, 0);
 
   world.host.clears = 0;
@@ -225,7 +225,7 @@ TEST_F(ParamsTest, RadiusAndStatesList) {
   EXPECT_EQ(world.Focus()->Getradius(), RADIUS[5]);
   EXPECT_EQ(world.Focus()->Getstates(), STATES[5]);
   EXPECT_EQ(view().GetSelection(kParamsSizeList), 5);
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(world.host.PanelRefreshRequested());
 
   // The analog size is refused for a digital CA and the list shows its real size.
   Choose(kParamsSizeList, 11);

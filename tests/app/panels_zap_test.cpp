@@ -155,11 +155,11 @@ TEST_F(ZapTest, NumberOfCAsAtTheEnds) {
   for (const Row& row : rows) {
     world.population->Changecount(row.start_count);
     host.clears = 0;
-    update_flag = 0;
+    host.TakePanelRefresh();
     Press(row.button);
     EXPECT_EQ(world.population->Count(), row.count_after) << row.start_count;
     EXPECT_EQ(host.clears, row.clears) << row.start_count;
-    EXPECT_EQ(update_flag, row.flag_after) << row.start_count;
+    EXPECT_EQ(host.PanelRefreshRequested() ? 1 : 0, row.flag_after) << row.start_count;
     EXPECT_EQ(host.relayouts, 0) << row.start_count;
   }
 }

@@ -184,13 +184,13 @@ TEST_P(CountChange, ClampsRelaysAndClears) {
   PopulationFixture f;
   f.pop->Changecount(c.start);
   f.host.clears = 0;
-  update_flag = 0;
+  f.host.TakePanelRefresh();
   const int ret = c.bump ? f.pop->Bumpcount(c.arg) : f.pop->Changecount(c.arg);
   EXPECT_EQ(ret, c.ret);
   EXPECT_EQ(f.pop->Count(), c.count);
   EXPECT_EQ(f.pop->CA_count_per_edge, c.edge);
   EXPECT_EQ(f.host.clears, c.ret);
-  EXPECT_EQ(update_flag, c.ret);
+  EXPECT_EQ(f.host.PanelRefreshRequested() ? 1 : 0, c.ret);
   // Every shown tile was laid out for the new count, inside the client area.
   for (int i = 0; i < f.pop->Count(); ++i) {
     const CA& ca = f.ca(i);

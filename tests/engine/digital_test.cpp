@@ -453,9 +453,9 @@ TEST(Lambdalookup, RefreshesThePanelsOnlyForTheFocus) {
   for (int i : {0, 1}) {
     CA& ca = world.ca(i);
     testing::MakeDigital(ca, kStandard, 1, 2);
-    update_flag = 0;
+    world.host.TakePanelRefresh();
     ca.Lambdalookup();
-    EXPECT_EQ(update_flag, world.pop->FocusCA() == &ca ? 1 : 0) << "CA " << i;
+    EXPECT_EQ(world.host.PanelRefreshRequested(), world.pop->FocusCA() == &ca) << "CA " << i;
   }
 }
 

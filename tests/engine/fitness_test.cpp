@@ -108,9 +108,9 @@ TEST_F(FitnessTest, WindowRefreshesThePanelsOnlyForTheFocus) {
     other.Resetfreq();
     other.cellcount = 5;
     other.freqlookup[0] = 5;
-    update_flag = 0;
+    world.host.TakePanelRefresh();
     other.Entropy();
-    EXPECT_EQ(update_flag, world.pop->FocusCA() == &other ? 1 : 0) << "CA " << i;
+    EXPECT_EQ(world.host.PanelRefreshRequested(), world.pop->FocusCA() == &other) << "CA " << i;
   }
 }
 
@@ -245,7 +245,7 @@ TEST_P(StripeReactions, OnAUniformRow) {
   const float time_step = ca.time_step;
   const uint16_t reg = shiftregister;
   const bool focus = world.pop->FocusCA() == &ca;
-  update_flag = 0;
+  world.host.TakePanelRefresh();
 
   ca.Avoidstripes();
 
@@ -254,7 +254,7 @@ TEST_P(StripeReactions, OnAUniformRow) {
   EXPECT_DOUBLE_EQ(ca.score, 3 + c.charge);
   EXPECT_EQ(ca.cellcount == 0, c.new_rule || c.seeded);
   EXPECT_EQ(shiftregister != reg, c.new_rule || c.seeded);
-  EXPECT_EQ(update_flag, focus && c.looks ? 1 : 0);
+  EXPECT_EQ(world.host.PanelRefreshRequested(), focus && c.looks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,9 +279,9 @@ TEST_F(StripeTest, RefreshesThePanelsForTheFocus) {
   testing::MakeDigital(focus, kStandard, 1, 2);
   focus.fail_stripe = -100;
   std::fill_n(focus.source_row, W, 1);
-  update_flag = 0;
+  world.host.TakePanelRefresh();
   focus.Avoidstripes();
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(world.host.PanelRefreshRequested());
 }
 
 }  // namespace
