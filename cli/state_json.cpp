@@ -110,9 +110,9 @@ void WriteStateJson(std::ostream& out, const CAlist& p, const RunInfo& run) {
     w.Value(entry, entry.get_population(p));
   }
   w.Key("cas") << '[';
-  for (int i = 0; i < p.count && i < kMaxCAs; ++i) {
+  for (int i = 0; i < p.Count() && i < kMaxCAs; ++i) {
     out << (i ? ",\n" : "\n");
-    WriteCA(out, *p.list[i]);
+    WriteCA(out, *p.GetCA(i));
   }
   out << "\n  ]\n}\n";
 }

@@ -12,12 +12,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/ca.h"
 #include "engine/host.h"
 #include "render/bitmap.h"
 
 namespace tivra {
+
+namespace testing {
+struct CAlistPeer;
+}
 
 inline constexpr int kMaxCAs = 36;
 
@@ -88,6 +93,7 @@ class CAlist {
   float Getmutation() const { return mutation_strength; }
   int Getbreedingsteps() const { return breedcycle; }
   int Breedcyclecount() const { return breedcycle_count; }
+  void Resetbreedcycle() { breedcycle_count = 0; }
   int Getshowvelocity() const { return showvelocity; }
   void Setshowvelocity(int onoff) { showvelocity = static_cast<int16_t>(onoff); }
   int Getviewmode() const { return viewmode; }
@@ -150,6 +156,23 @@ class CAlist {
   // --- information grid ---------------------------------------------------
   void CheckRange(int paramcode, double* minmax);
   void Install_Ramp(int paramcode, const double* ramptable);
+
+  // --- read-outs -----------------------------------------------------------
+  WindowBitmap* GetWindowBitmap() const { return WBM; }
+  int Getgraphflag() const { return graphflag; }
+  int Getwireflag() const { return wireflag; }
+  int Getscrollflag() const { return scrollflag; }
+  // The index of the i-th best CA after the last ranking (Sortfitness).
+  int Best(int i) const { return best_list[i]; }
+  // Records actually built (36 unless an allocation failed).
+  int Built() const { return built; }
+
+ private:
+  friend class CA;  // a CA reads its population's view and breeding settings
+  friend struct testing::CAlistPeer;
+  friend std::string ExperimentText(CAlist& population);
+  friend bool LoadExperimentText(CAlist& population, std::string_view text);
+  friend bool LoadCAText(CAlist& population, std::string_view text, CA* target);
 
   // --- the record, in declaration order ---------------------------------
   WindowHost* hwnd = nullptr;

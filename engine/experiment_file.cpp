@@ -90,9 +90,9 @@ void ShowReplaced(WindowHost* host, const std::string& list) {
 }
 
 void AfterLoad(CAlist& p) {
-  if (p.breedflag) {
+  if (p.Getbreedflag()) {
     p.Resetscores();
-    p.breedcycle_count = 0;
+    p.Resetbreedcycle();
   }
 }
 

@@ -144,14 +144,14 @@ TEST_F(MainWindowTest, StartsWithNineTilesFocusFrameAndDividers) {
   // The refresh command is for the panels; the window ignores it.
   window_->Command(kCmdRefresh);
   EXPECT_EQ(Pop().GetSleep(), 0);
-  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_EQ(Pop().Getzoom(), 0);
   EXPECT_TRUE(window_->Bitmap()->Window().PendingDamage().empty());
   EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(MainWindowTest, LeftClickOnTheFocusZoomsRightClickReturns) {
   Click(Qt::LeftButton, Centre(0));
-  EXPECT_EQ(Pop().zoomflag, 1);
+  EXPECT_EQ(Pop().Getzoom(), 1);
   const CA* focus = Pop().FocusCA();
   EXPECT_EQ(focus, Pop().GetCA(0));
   EXPECT_EQ(focus->minx, 1);
@@ -163,11 +163,11 @@ TEST_F(MainWindowTest, LeftClickOnTheFocusZoomsRightClickReturns) {
 
   // A left click elsewhere while zoomed changes nothing.
   Click(Qt::LeftButton, QPoint(600, 400));
-  EXPECT_EQ(Pop().zoomflag, 1);
+  EXPECT_EQ(Pop().Getzoom(), 1);
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));
 
   Click(Qt::RightButton, QPoint(600, 400));
-  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_EQ(Pop().Getzoom(), 0);
   EXPECT_EQ(Pop().GetCA(0)->maxx, 209);
   EXPECT_TRUE(Outline(0, 0, 210, 157, kWhite));
   EXPECT_TRUE(Outline(212, 159, 426, 320, kGrey));
@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, LeftClickOnTheFocusZoomsRightClickReturns) {
 TEST_F(MainWindowTest, LeftClickOnAnotherTileOnlyMovesTheFrame) {
   Pop().Host()->TakePanelRefresh();
   Click(Qt::LeftButton, Centre(4));
-  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_EQ(Pop().Getzoom(), 0);
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(4));
   EXPECT_TRUE(Pop().Host()->PanelRefreshRequested());
   EXPECT_EQ(At(0, 50), kBlack);  // the old frame is gone
@@ -184,17 +184,17 @@ TEST_F(MainWindowTest, LeftClickOnAnotherTileOnlyMovesTheFrame) {
   EXPECT_TRUE(window_->StatusText().contains("Wave Equation"));
   // In the 5-pixel gap the lower index wins: 3 pixels right of tile 4 is tile 4.
   Click(Qt::LeftButton, QPoint(Pop().GetCA(4)->maxx + 3, 200));
-  EXPECT_EQ(Pop().zoomflag, 1);
+  EXPECT_EQ(Pop().Getzoom(), 1);
 }
 
 TEST_F(MainWindowTest, RightClickWhileTiledDoesNothingAndZoomingResumes) {
   Trigger(kCmdPause);
   Click(Qt::RightButton, Centre(2));
-  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_EQ(Pop().Getzoom(), 0);
   EXPECT_EQ(Pop().GetSleep(), 1);  // no re-layout happened
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));
   Click(Qt::LeftButton, Centre(0));
-  EXPECT_EQ(Pop().zoomflag, 1);
+  EXPECT_EQ(Pop().Getzoom(), 1);
   EXPECT_EQ(Pop().GetSleep(), 0);  // the re-layout wakes the run
   EXPECT_FALSE(Checked(kCmdPause));
 }
@@ -320,7 +320,7 @@ TEST_F(MainWindowTest, CopyMutationsClickMakesEveryCAACopyOfThePick) {
 TEST_F(MainWindowTest, CopyMutationsWhileZoomedCopyTheZoomedCA) {
   Pop().SetCAType(Pop().GetCA(0), kReversible);
   Click(Qt::LeftButton, Centre(0));  // zoom the focus
-  ASSERT_EQ(Pop().zoomflag, 1);
+  ASSERT_EQ(Pop().Getzoom(), 1);
   Trigger(kCopyMutate);
   Click(Qt::LeftButton, QPoint(600, 400));  // over where tile 8 lies when tiled
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));

@@ -245,7 +245,7 @@ struct ToolFixture : testing::PopulationFixture {
 
   int Index(const CA* c) const {
     for (int i = 0; i < kMaxCAs; ++i) {
-      if (pop->list[i].get() == c) return i;
+      if (pop->GetCA(i) == c) return i;
     }
     return -1;
   }
@@ -283,7 +283,7 @@ TEST(MouseTools, ClicksInEachModeMoveFocusZoomCopyAndLayOutAsTheModeSays) {
     }
 
     EXPECT_EQ(f.Index(f.pop->FocusCA()), c.focus_after);
-    EXPECT_EQ(f.pop->zoomflag != 0, c.zoomed_after);
+    EXPECT_EQ(f.pop->Getzoom() != 0, c.zoomed_after);
     EXPECT_EQ(f.host.relayouts, c.relayouts);
     EXPECT_EQ(f.host.clears, c.clears);
     EXPECT_EQ(f.host.PanelRefreshRequested(), c.refresh);

@@ -14,6 +14,7 @@
 #include "engine/host.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
+#include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra::testing {
@@ -87,7 +88,7 @@ struct PanelWorld {
   }
   CA* Focus() const { return population->FocusCA(); }
   CA* At(int i) const { return population->GetCA(i); }
-  void SetFocus(int i) { population->focus = population->GetCA(i); }
+  void SetFocus(int i) { testing::CAlistPeer::Focus(*population) = population->GetCA(i); }
   // Every shown CA of the given type.
   void TypeAll(int type) {
     for (int i = 0; i < population->Count(); ++i)

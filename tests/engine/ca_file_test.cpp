@@ -18,6 +18,7 @@
 #include "engine/calist.h"
 #include "engine/experiment_file.h"
 #include "tests/engine/ca_validity.h"
+#include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -762,12 +763,12 @@ TEST_F(CAFileOnDiskTest, LoadFromFile) {
   EXPECT_EQ(host.messages[0].text, "Can't open file!");
 
   // With breeding on, loading clears every score and restarts the cycle.
-  population.breedflag = 1;
-  population.breedcycle_count = 77;
+  population.Setbreedflag(1);
+  testing::CAlistPeer::Breedcyclecount(population) = 77;
   population.GetCA(5)->score = 9;
   population.Loadindividual(path, b);
   EXPECT_EQ(Record(*b), Record(*a));
-  EXPECT_EQ(population.breedcycle_count, 0);
+  EXPECT_EQ(population.Breedcyclecount(), 0);
   EXPECT_EQ(population.GetCA(5)->score, 0.0);
 }
 

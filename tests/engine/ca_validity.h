@@ -89,16 +89,16 @@ inline std::string CheckCAValid(const CA& ca) {
 }
 
 inline std::string CheckPopulationValid(const CAlist& p) {
-  if (p.count < 1 || p.count > kMaxCAs) return "count " + std::to_string(p.count);
+  if (p.Count() < 1 || p.Count() > kMaxCAs) return "count " + std::to_string(p.Count());
   bool shown = false;
-  for (int i = 0; i < p.count; ++i) shown = shown || p.focus == p.list[i].get();
+  for (int i = 0; i < p.Count(); ++i) shown = shown || p.FocusCA() == p.GetCA(i);
   if (!shown) return "focus is not shown";
-  if (p.CA_count_per_edge < 1 || p.CA_count_per_edge * p.CA_count_per_edge < p.count) {
-    return "CA count per edge " + std::to_string(p.CA_count_per_edge);
+  if (p.Countperedge() < 1 || p.Countperedge() * p.Countperedge() < p.Count()) {
+    return "CA count per edge " + std::to_string(p.Countperedge());
   }
-  if (!std::isfinite(p.mutation_strength)) return "mutation strength";
-  for (int i = 0; i < p.built; ++i) {
-    std::string e = CheckCAValid(*p.list[i]);
+  if (!std::isfinite(p.Getmutation())) return "mutation strength";
+  for (int i = 0; i < p.Built(); ++i) {
+    std::string e = CheckCAValid(*p.GetCA(i));
     if (!e.empty()) return "CA " + std::to_string(i) + ": " + e;
   }
   return {};
