@@ -80,12 +80,6 @@ void WriteCA(std::ostream& out, const CA& ca) {
   ObjectWriter w(out, "      ");
   const int n = ca.horz_count < 0 ? 0 : ca.horz_count;
   for (const Parameter& p : CAParameters()) w.Value(p, p.get(ca));
-  w.Int("minx", ca.minx);
-  w.Int("miny", ca.miny);
-  w.Int("maxx", ca.maxx);
-  w.Int("maxy", ca.maxy);
-  w.Int("horz_count", ca.horz_count);
-  w.Int("vert_count", ca.vert_count);
   if (IsDigital(ca.type_ca)) {
     w.IntArray("lookup", ca.nabeoptions, [&](int i) { return ca.lookup[i]; });
   }

@@ -321,6 +321,17 @@ const Parameter kCA[] = {
      .file_rank = 1,
      .file_read = FileRead::kShort,
      .get = [](const CA& ca) -> double { return ca.Getshowmode(); }},
+    // The tile: its pixel rectangle and its size in cells and rows.
+    {.key = "minx", .type = ParamType::kInt, .get = [](const CA& ca) -> double { return ca.minx; }},
+    {.key = "miny", .type = ParamType::kInt, .get = [](const CA& ca) -> double { return ca.miny; }},
+    {.key = "maxx", .type = ParamType::kInt, .get = [](const CA& ca) -> double { return ca.maxx; }},
+    {.key = "maxy", .type = ParamType::kInt, .get = [](const CA& ca) -> double { return ca.maxy; }},
+    {.key = "horz_count",
+     .type = ParamType::kInt,
+     .get = [](const CA& ca) -> double { return ca.horz_count; }},
+    {.key = "vert_count",
+     .type = ParamType::kInt,
+     .get = [](const CA& ca) -> double { return ca.vert_count; }},
 };
 
 void SetFlag(CAlist& p, double v, void (CAlist::*set)(unsigned char)) {

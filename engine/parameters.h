@@ -9,8 +9,8 @@
 //
 // The entries of each scope are listed in the order of the state JSON. Some
 // entries are read-outs (the derived sizes and step quantities, the clock,
-// the measured entropy and the score): they are written and shown but have
-// no step or set operation.
+// the measured entropy and the score, the tile): they are written and shown
+// but have no step or set operation.
 
 #include <cstdint>
 #include <span>
