@@ -1,12 +1,15 @@
 #include "engine/parameters.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_file.h"
 #include "engine/calist.h"
 
 namespace tivra {
@@ -62,6 +65,7 @@ const Parameter kCA[] = {
      .grid_max = 0.9,
      .ramp_lo = 0.1,
      .ramp_hi = 0.9,
+     .to_record = [](CARecord& r, double v) { r.lambda = v; },
      .get = [](const CA& ca) -> double { return ca.lambda; },
      .step = [](CA& ca, int updown) { ca.Changelambda(Lambdastep(updown)); },
      .step_all = [](CAlist& p, int updown) { p.Changelambda(Lambdastep(updown)); },
@@ -81,6 +85,7 @@ const Parameter kCA[] = {
      .grid_max = 1,
      .ramp_lo = 0.0003,
      .ramp_hi = kRampLimit,
+     .to_record = [](CARecord& r, double v) { r.time_step = static_cast<float>(v); },
      .get = [](const CA& ca) -> double { return ca.physics().time_step; },
      .step = [](CA& ca, int updown) { ca.Change_time_step(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_time_step(updown); },
@@ -90,13 +95,14 @@ const Parameter kCA[] = {
      .file_label = "Space step is ",
      .file_section = FileSection::kPhysics,
      .file_rank = 2,
-     .file_read = FileRead::kStep,
+     .file_read = FileRead::kSpaceStep,
      .grid_code = 2,
      .grid_label = "Space Step",
      .grid_min = 0.3,
      .grid_max = 1,
      .ramp_lo = 0.0003,
      .ramp_hi = kRampLimit,
+     .to_record = [](CARecord& r, double v) { r.space_step = static_cast<float>(v); },
      .get = [](const CA& ca) -> double { return ca.physics().space_step; },
      .step = [](CA& ca, int updown) { ca.Change_space_step(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_space_step(updown); },
@@ -117,6 +123,7 @@ const Parameter kCA[] = {
      .grid_max = 1000,
      .ramp_lo = 1,
      .ramp_hi = 10000,
+     .to_record = [](CARecord& r, double v) { r.max_intensity = static_cast<float>(v); },
      .get = [](const CA& ca) -> double { return ca.physics().max_intensity; },
      .step = [](CA& ca, int updown) { ca.Change_max_intensity(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_max_intensity(updown); },
@@ -133,6 +140,7 @@ const Parameter kCA[] = {
      .grid_max = 1000,
      .ramp_lo = 1,
      .ramp_hi = 1000,
+     .to_record = [](CARecord& r, double v) { r.max_velocity = static_cast<float>(v); },
      .get = [](const CA& ca) -> double { return ca.physics().max_velocity; },
      .step = [](CA& ca, int updown) { ca.Change_max_velocity(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_max_velocity(updown); },
@@ -149,6 +157,7 @@ const Parameter kCA[] = {
      .grid_max = 1,
      .ramp_lo = 0.0003,
      .ramp_hi = kRampLimit,
+     .to_record = [](CARecord& r, double v) { r.friction_multiplier = static_cast<float>(v); },
      .get = [](const CA& ca) -> double { return ca.physics().friction_multiplier; },
      .step = [](CA& ca, int updown) { ca.Change_friction(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_friction(updown); },
@@ -167,6 +176,7 @@ const Parameter kCA[] = {
      .grid_max = 1,
      .ramp_lo = 0.1,
      .ramp_hi = kRampLimit,
+     .to_record = [](CARecord& r, double v) { r.spring_multiplier = static_cast<float>(v); },
      .get = [](const CA& ca) -> double { return ca.physics().spring_multiplier; },
      .step = [](CA& ca, int updown) { ca.Change_spring(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_spring(updown); },
@@ -183,6 +193,7 @@ const Parameter kCA[] = {
      .grid_max = 1,
      .ramp_lo = 0.1,
      .ramp_hi = kRampLimit,
+     .to_record = [](CARecord& r, double v) { r.mass = static_cast<float>(v); },
      .get = [](const CA& ca) -> double { return ca.physics().mass; },
      .step = [](CA& ca, int updown) { ca.Change_mass(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_mass(updown); },
@@ -199,6 +210,7 @@ const Parameter kCA[] = {
      .grid_max = 1,
      .ramp_lo = 1,
      .ramp_hi = 5000,
+     .to_record = [](CARecord& r, double v) { r.driver_multiplier = static_cast<float>(v); },
      .get = [](const CA& ca) -> double { return ca.physics().driver_multiplier; },
      .step = [](CA& ca, int updown) { ca.Change_driver_amp(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_driver_amp(updown); },
@@ -215,6 +227,7 @@ const Parameter kCA[] = {
      .grid_max = 1,
      .ramp_lo = 1,
      .ramp_hi = 1000,
+     .to_record = [](CARecord& r, double v) { r.frequency_multiplier = static_cast<float>(v); },
      .get = [](const CA& ca) -> double { return ca.physics().frequency_multiplier; },
      .step = [](CA& ca, int updown) { ca.Change_driver_freq(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_driver_freq(updown); },
@@ -231,6 +244,7 @@ const Parameter kCA[] = {
      .grid_max = 256,
      .ramp_lo = 0,
      .ramp_hi = 256,
+     .to_record = [](CARecord& r, double v) { r.heat_inc = static_cast<float>(v); },
      .get = [](const CA& ca) -> double { return ca.physics().heat_inc; },
      .step = [](CA& ca, int updown) { ca.Change_heat_inc(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_heat_inc(updown); },
@@ -248,6 +262,7 @@ const Parameter kCA[] = {
      .grid_max = 255,
      .ramp_lo = 2,
      .ramp_hi = 255,
+     .to_record = [](CARecord& r, double v) { r.band_count = static_cast<int16_t>(v); },
      .get = [](const CA& ca) -> double { return ca.physics().band_count; },
      .step = [](CA& ca, int updown) { ca.Change_band_count(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_band_count(updown); },
@@ -265,6 +280,7 @@ const Parameter kCA[] = {
      .file_section = FileSection::kSettings,
      .file_rank = 5,
      .file_read = FileRead::kReal,
+     .to_record = [](CARecord& r, double v) { r.target_entropy = v; },
      .get = [](const CA& ca) -> double { return ca.Gettargetentropy(); },
      .set = [](CA& ca, double v) { ca.Changeentropy(std::clamp(v, 0.1, 0.9)); }},
     {.key = "entropy_bonus",
@@ -274,6 +290,7 @@ const Parameter kCA[] = {
      .file_section = FileSection::kSettings,
      .file_rank = 6,
      .file_read = FileRead::kReal,
+     .to_record = [](CARecord& r, double v) { r.entropy_bonus = v; },
      .get = [](const CA& ca) -> double { return ca.Getentropybonus(); },
      .step = [](CA& ca, int updown) { ca.Setentropybonus(updown); },
      .step_all = [](CAlist& p, int updown) { p.Setentropybonus(updown); },
@@ -285,6 +302,7 @@ const Parameter kCA[] = {
      .file_section = FileSection::kSettings,
      .file_rank = 7,
      .file_read = FileRead::kReal,
+     .to_record = [](CARecord& r, double v) { r.fail_stripe = v; },
      .get = [](const CA& ca) -> double { return ca.Getfailstripe(); },
      .step = [](CA& ca, int updown) { ca.Setfailstripe(updown); },
      .step_all = [](CAlist& p, int updown) { p.Setfailstripe(updown); },
@@ -302,6 +320,7 @@ const Parameter kCA[] = {
      .file_read = FileRead::kFlag,
      .valid_lo = 0,
      .valid_hi = 1,
+     .to_record = [](CARecord& r, double v) { r.wrapflag = static_cast<uint8_t>(v); },
      .get = [](const CA& ca) -> double { return ca.Getwrapflag(); },
      .set = [](CA& ca, double v) { ca.Setwrapflag(static_cast<int>(v)); }},
     {.key = "generatorflag",
@@ -312,6 +331,7 @@ const Parameter kCA[] = {
      .file_read = FileRead::kFlag,
      .valid_lo = 0,
      .valid_hi = 1,
+     .to_record = [](CARecord& r, double v) { r.generatorflag = static_cast<uint8_t>(v); },
      .get = [](const CA& ca) -> double { return ca.Getgeneratorflag(); },
      .set = [](CA& ca, double v) { ca.Setgeneratorflag(static_cast<int>(v)); }},
     {.key = "showmode",
@@ -320,6 +340,7 @@ const Parameter kCA[] = {
      .file_section = FileSection::kSettings,
      .file_rank = 1,
      .file_read = FileRead::kShort,
+     .to_record = [](CARecord& r, double v) { r.showmode = static_cast<int16_t>(v); },
      .get = [](const CA& ca) -> double { return ca.Getshowmode(); }},
     // The tile: its pixel rectangle and its size in cells and rows.
     {.key = "minx", .type = ParamType::kInt, .get = [](const CA& ca) -> double { return ca.minx; }},
@@ -455,6 +476,52 @@ const char* Parameter::GridLabel(int catype) const {
 std::span<const Parameter> CAParameters() { return kCA; }
 
 std::span<const Parameter> PopulationParameters() { return kPopulation; }
+
+std::span<const Parameter* const> RecordLines(FileSection section) {
+  struct Lines {
+    std::vector<const Parameter*> settings, physics;
+    Lines() {
+      for (const Parameter& p : CAParameters()) {
+        if (p.file_section == FileSection::kSettings) settings.push_back(&p);
+        if (p.file_section == FileSection::kPhysics) physics.push_back(&p);
+      }
+      auto by_rank = [](const Parameter* a, const Parameter* b) {
+        return a->file_rank < b->file_rank;
+      };
+      std::sort(settings.begin(), settings.end(), by_rank);
+      std::sort(physics.begin(), physics.end(), by_rank);
+    }
+  };
+  static const Lines lines;
+  switch (section) {
+    case FileSection::kSettings:
+      return lines.settings;
+    case FileSection::kPhysics:
+      return lines.physics;
+    default:
+      return {};
+  }
+}
+
+int LabelWords(const Parameter& p) {
+  int words = 0;
+  bool in_word = false;
+  for (const char* c = p.file_label; c != nullptr && *c != '\0'; ++c) {
+    const bool blank = *c == ' ';
+    if (!blank && !in_word) ++words;
+    in_word = !blank;
+  }
+  return words;
+}
+
+std::string LineName(const Parameter& p) {
+  std::string name = p.file_label != nullptr ? p.file_label : "";
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  const size_t last = name.rfind(' ');
+  name.erase(last == std::string::npos ? 0 : last);
+  if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+  return name;
+}
 
 const Parameter* FindParameter(std::string_view key) {
   for (std::span<const Parameter> table : {CAParameters(), PopulationParameters()}) {

@@ -21,6 +21,7 @@ namespace tivra {
 
 class CA;
 class CAlist;
+struct CARecord;
 
 enum class ParamScope : uint8_t { kCA, kPopulation };
 
@@ -29,15 +30,16 @@ enum class ParamType : uint8_t { kInt, kFloat, kDouble };
 
 // How the CA record reads a value after its label.
 enum class FileRead : uint8_t {
-  kNone,      // not a line of the record
-  kShort,     // a signed 16-bit integer
-  kFlag,      // any unsigned 32-bit integer, its low byte kept
-  kReal,      // a finite double
-  kFloat,     // a real finite as a float
-  kStep,      // a float; 0 becomes a small step of its sign (reported)
-  kPositive,  // a float above 0
-  kBands,     // an integer 2 ... 255
-  kMass,      // a float; 0 becomes 0.1 (reported)
+  kNone,       // not a line of the record
+  kShort,      // a signed 16-bit integer
+  kFlag,       // any unsigned 32-bit integer, its low byte kept
+  kReal,       // a finite double
+  kFloat,      // a real finite as a float
+  kStep,       // a float; 0 becomes a small step of its sign (reported)
+  kSpaceStep,  // a float; as kStep for the types that run on a space step of their own
+  kPositive,   // a float above 0
+  kBands,      // an integer 2 ... 255
+  kMass,       // a float; 0 becomes 0.1 (reported)
 };
 
 // Where the line stands in the record: among the settings before the rows, or
@@ -79,6 +81,9 @@ struct Parameter {
   // operation then brings it into the parameter's limits silently).
   double valid_lo = 0, valid_hi = 0;
 
+  // Stores a value the record reader read into the record.
+  void (*to_record)(CARecord&, double) = nullptr;
+
   // Reading: `get` for a CA parameter, `get_population` for the population's.
   double (*get)(const CA&) = nullptr;
   double (*get_population)(const CAlist&) = nullptr;
@@ -106,6 +111,13 @@ struct Parameter {
 // The entries of each scope, in the order of the state JSON.
 std::span<const Parameter> CAParameters();
 std::span<const Parameter> PopulationParameters();
+
+// The record lines of `section`, in their order in the file.
+std::span<const Parameter* const> RecordLines(FileSection section);
+// The words of a record line's label ("Time step is " has 3), and the name
+// the reader gives its value in messages ("time step").
+int LabelWords(const Parameter& p);
+std::string LineName(const Parameter& p);
 
 // The entry of `key` in either scope, or null.
 const Parameter* FindParameter(std::string_view key);
