@@ -78,16 +78,16 @@ class ObjectWriter {
 void WriteCA(std::ostream& out, const CA& ca) {
   out << "    {";
   ObjectWriter w(out, "      ");
-  const int n = ca.horz_count < 0 ? 0 : ca.horz_count;
+  const int n = ca.Gethorzcount() < 0 ? 0 : ca.Gethorzcount();
   for (const Parameter& p : CAParameters()) w.Value(p, p.get(ca));
-  if (IsDigital(ca.type_ca)) {
-    w.IntArray("lookup", ca.nabeoptions, [&](int i) { return ca.lookup[i]; });
+  if (IsDigital(ca.Gettype())) {
+    w.IntArray("lookup", ca.Getnabeoptions(), [&](int i) { return ca.Getlookup()[i]; });
   }
-  w.IntArray("colortable", 256, [&](int i) { return ca.colortable[i]; });
-  w.IntArray("source_row", n, [&](int i) { return ca.source_row[i]; });
-  if (!IsDigital(ca.type_ca)) {
-    w.RealArray("intensity", n, [&](int i) { return ca.wave_source_row[i].intensity; });
-    w.RealArray("velocity", n, [&](int i) { return ca.wave_source_row[i].velocity; });
+  w.IntArray("colortable", 256, [&](int i) { return ca.Getcolor(i); });
+  w.IntArray("source_row", n, [&](int i) { return ca.Getsourcerow()[i]; });
+  if (!IsDigital(ca.Gettype())) {
+    w.RealArray("intensity", n, [&](int i) { return ca.Getwaverow()[i].intensity; });
+    w.RealArray("velocity", n, [&](int i) { return ca.Getwaverow()[i].velocity; });
   }
   out << "\n    }";
 }

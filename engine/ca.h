@@ -164,6 +164,14 @@ class CA : public Physics {
   void Setshowmode(int mode) { showmode = static_cast<int16_t>(mode); }
   void Setentropyflag(int onoff);
   void Resetscore() { score = 0; }
+  // The tile's width in cells, the newest row, the newest wave row and the
+  // rule table (nabeoptions entries) as they stand.
+  int Gethorzcount() const { return horz_count; }
+  const uint8_t* Getsourcerow() const { return source_row; }
+  const Wavecell* Getwaverow() const { return wave_source_row; }
+  const uint8_t* Getlookup() const { return lookup.get(); }
+  int Getnabeoptions() const { return nabeoptions; }
+  uint32_t Getcolor(int i) const { return colortable[i]; }
 
   // --- digital rules ---------------------------------------------------
   void Lambdalookup();
