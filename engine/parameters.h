@@ -66,6 +66,14 @@ struct Parameter {
   FileSection file_section = FileSection::kNone;
   int file_rank = 0;
   FileRead file_read = FileRead::kNone;
+  // The largest magnitude a loaded value keeps (0: no cap): the limits the
+  // panels and the Information Grid keep, and where those set no upper limit,
+  // ones the rules run on for any number of rows (a chain with an intensity
+  // range of 3e38 and a time step of 1 overflows to NaN within a few dozen
+  // ticks). Only magnitudes are capped, so the small values of older files
+  // and of evolution load unchanged; the driver is not held within the
+  // intensity range, as files the program wrote hold larger ones.
+  double file_cap = 0;
 
   // The Information Grid: the parameter code (0: not in the grid), the list
   // labels (the second for a "Fermi-Pasta-Ulam" CA, null: the same), the
