@@ -235,6 +235,7 @@ class CA : public Physics {
   void Set_mass(double m);
   void Setfailstripe(int updown);
   void Setentropybonus(int updown);
+  // Store a value as it is: only for taking back a step (see SetParameter).
   void Set_fail_stripe(double f) { fail_stripe = f; }
   void Set_entropy_bonus(double b) { entropy_bonus = b; }
   void Setgeneratorflag(int onoff);

@@ -112,9 +112,9 @@ class CAlist {
   void Resetscores();
   void Setbreedcycle(int updown);
   void Setmutation(int updown);
-  // The same limits as the steps: 50 ... 10000 ticks and 0.001 ... 0.9.
-  void Set_breedcycle(double steps);
-  void Set_mutation(double strength);
+  // Store a value as it is: only for taking back a step (see SetParameter).
+  void Set_breedcycle(uint16_t steps) { breedcycle = steps; }
+  void Set_mutation(float strength) { mutation_strength = strength; }
 
   // --- broadcast to every shown CA --------------------------------------
   void Setentropy(int onoff);

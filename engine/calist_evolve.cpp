@@ -199,12 +199,4 @@ void CAlist::Setmutation(int updown) {
   mutation_strength = static_cast<float>(v);
 }
 
-void CAlist::Set_breedcycle(double steps) {
-  breedcycle = static_cast<uint16_t>(std::clamp(steps, 50.0, 10000.0));
-}
-
-void CAlist::Set_mutation(double strength) {
-  mutation_strength = static_cast<float>(std::clamp(strength, 0.001, 0.9));
-}
-
 }  // namespace tivra

@@ -20,7 +20,51 @@ namespace {
 // ramp value overflows a single-precision field.
 constexpr double kRampLimit = 1e30;
 
+// The fitness settings step by 10 without a limit; a target this far away
+// would take longer to reach than any experiment runs.
+constexpr double kStepLimit = 1e6;
+
 float Lambdastep(int updown) { return updown > 0 ? 0.1f : -0.1f; }
+
+// A parameter the window only steps is set by pressing its step until the
+// value is as near `target` as the steps reach; the press that brings it no
+// nearer is taken back.
+template <typename Get, typename Put, typename Press>
+void StepToward(Get get, Put put, Press press, double target) {
+  for (;;) {
+    const double before = get();
+    if (before == target) return;
+    press(target > before ? 1 : -1);
+    const double after = get();
+    if (std::fabs(after - target) >= std::fabs(before - target)) {
+      put(before);
+      return;
+    }
+  }
+}
+
+void StepBonus(CA& ca, double v) {
+  StepToward([&] { return ca.Getentropybonus(); }, [&](double x) { ca.Set_entropy_bonus(x); },
+             [&](int updown) { ca.Setentropybonus(updown); },
+             std::clamp(v, -kStepLimit, kStepLimit));
+}
+
+void StepFailStripe(CA& ca, double v) {
+  StepToward([&] { return ca.Getfailstripe(); }, [&](double x) { ca.Set_fail_stripe(x); },
+             [&](int updown) { ca.Setfailstripe(updown); }, std::clamp(v, -kStepLimit, kStepLimit));
+}
+
+void StepBreedcycle(CAlist& p, double v) {
+  StepToward([&] { return static_cast<double>(p.Getbreedingsteps()); },
+             [&](double x) { p.Set_breedcycle(static_cast<uint16_t>(x)); },
+             [&](int updown) { p.Setbreedcycle(updown); }, std::clamp(v, 0.0, 65535.0));
+}
+
+void StepMutation(CAlist& p, double v) {
+  StepToward([&] { return static_cast<double>(p.Getmutation()); },
+             [&](double x) { p.Set_mutation(static_cast<float>(x)); },
+             [&](int updown) { p.Setmutation(updown); }, std::clamp(v, 0.0, 1.0));
+}
 
 // The CA parameters, in the order of the state JSON.
 const Parameter kCA[] = {
@@ -304,7 +348,7 @@ const Parameter kCA[] = {
      .get = [](const CA& ca) -> double { return ca.Getentropybonus(); },
      .step = [](CA& ca, int updown) { ca.Setentropybonus(updown); },
      .step_all = [](CAlist& p, int updown) { p.Setentropybonus(updown); },
-     .set = [](CA& ca, double v) { ca.Set_entropy_bonus(v); }},
+     .set = StepBonus},
     {.key = "fail_stripe",
      .type = ParamType::kDouble,
      .panel_label = "FailStripe",
@@ -316,7 +360,7 @@ const Parameter kCA[] = {
      .get = [](const CA& ca) -> double { return ca.Getfailstripe(); },
      .step = [](CA& ca, int updown) { ca.Setfailstripe(updown); },
      .step_all = [](CAlist& p, int updown) { p.Setfailstripe(updown); },
-     .set = [](CA& ca, double v) { ca.Set_fail_stripe(v); }},
+     .set = StepFailStripe},
     {.key = "score",
      .type = ParamType::kDouble,
      .grid_code = 13,
@@ -404,6 +448,8 @@ const Parameter kPopulation[] = {
      .get_population = [](const CAlist& p) -> double { return p.Getbreedflag(); },
      .set_population =
          [](CAlist& p, double v) {
+           // The panel toggles it: setting the value it has is no press.
+           if (p.Getbreedflag() == v) return;
            SetFlag(p, v, &CAlist::Setbreedflag);
            p.Resetscores();
          }},
@@ -413,7 +459,7 @@ const Parameter kPopulation[] = {
      .panel_label = "Steps",
      .get_population = [](const CAlist& p) -> double { return p.Getbreedingsteps(); },
      .step_population = [](CAlist& p, int updown) { p.Setbreedcycle(updown); },
-     .set_population = [](CAlist& p, double v) { p.Set_breedcycle(v); }},
+     .set_population = StepBreedcycle},
     {.key = "breedcycle_count",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
@@ -438,7 +484,7 @@ const Parameter kPopulation[] = {
      .panel_scale = 100,
      .get_population = [](const CAlist& p) -> double { return p.Getmutation(); },
      .step_population = [](CAlist& p, int updown) { p.Setmutation(updown); },
-     .set_population = [](CAlist& p, double v) { p.Set_mutation(v); }},
+     .set_population = StepMutation},
     {.key = "stripekillflag",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
@@ -564,6 +610,9 @@ std::string SetParameter(CAlist& population, CA* target, std::string_view key, d
     return Message({"The value ", NumberText(value), " of ", quoted, " is outside ",
                     NumberText(p->valid_lo), " to ", NumberText(p->valid_hi), "."});
   }
+  // Reals end up in single-precision fields: as the Information Grid does for
+  // its ramps, a value is kept well inside the float range first.
+  if (p->type != ParamType::kInt) value = std::clamp(value, -kRampLimit, kRampLimit);
   if (p->scope == ParamScope::kPopulation) {
     p->set_population(population, value);
   } else if (target != nullptr) {
@@ -573,6 +622,7 @@ std::string SetParameter(CAlist& population, CA* target, std::string_view key, d
   } else {
     for (int i = 0; i < population.Count(); ++i) p->set(*population.GetCA(i), value);
   }
+  if (population.Host() != nullptr) population.Host()->RequestPanelRefresh();
   return {};
 }
 

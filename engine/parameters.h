@@ -134,11 +134,15 @@ const Parameter* FindParameter(std::string_view key);
 const Parameter* FindGridParameter(int code);
 
 // Sets parameter `key` to `value` through the operation the panels and the
-// Information Grid use, so the same limits apply: a CA parameter on `target`,
-// or on every shown CA when `target` is null; a population parameter on the
-// population. Returns an empty string when it was set, else the message that
-// says why not (an unknown key, a read-out, a value that is not a finite
-// number, not whole for an integer, or outside the accepted values).
+// Information Grid use, so the same limits, random draws and side effects
+// apply: a CA parameter on `target`, or on every shown CA in index order when
+// `target` is null; a population parameter on the population. A parameter
+// the window only steps ("+"/"-") is stepped as near to `value` as its steps
+// reach; a switch set to the value it has is left alone; a real is first
+// kept within +-1e30. Asks the host for a panel refresh. Returns an empty
+// string when it was set, else the message that says why not (an unknown
+// key, a read-out, a value that is not a finite number, not whole for an
+// integer, or outside the accepted values).
 std::string SetParameter(CAlist& population, CA* target, std::string_view key, double value);
 
 }  // namespace tivra

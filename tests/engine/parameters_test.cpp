@@ -161,8 +161,12 @@ TEST_F(SetParameterTest, CAValuesTakeTheLimitsOfTheWindowsSetters) {
       {"lambda", 0.95, 0.9f},
       {"target_entropy", 1.5, 0.9},
       {"target_entropy", 0.35, 0.35},
-      {"entropy_bonus", 123.5, 123.5},
-      {"fail_stripe", -42, -42},
+      // Stepped by 10 from 200 and -100, to the nearest value a step reaches.
+      {"entropy_bonus", 123.5, 120},
+      {"fail_stripe", -42, -40},
+      // Reals are kept within +-1e30 before the setter brings them into its limits.
+      {"time_step", 1e300, 1e30f},
+      {"max_velocity", -1e300, 1},
   };
   for (const auto& c : cases) {
     const Parameter& p = *FindParameter(c.key);
@@ -228,14 +232,26 @@ TEST_F(SetParameterTest, RadiusAndStatesKeepTheOtherHalfOfTheSize) {
 }
 
 TEST_F(SetParameterTest, PopulationValuesGoThroughTheWorldAndBreedingOperations) {
+  ASSERT_EQ(SetParameter(pop(), nullptr, "breedcycle", 620), "");
+  EXPECT_EQ(pop().Getbreedingsteps(), 600);  // the steps are 50 apart
   ASSERT_EQ(SetParameter(pop(), nullptr, "breedcycle", 20), "");
   EXPECT_EQ(pop().Getbreedingsteps(), 50);
   ASSERT_EQ(SetParameter(pop(), nullptr, "breedcycle", 12345), "");
   EXPECT_EQ(pop().Getbreedingsteps(), 10000);
   ASSERT_EQ(SetParameter(pop(), nullptr, "mutation_strength", 2), "");
   EXPECT_EQ(pop().Getmutation(), 0.9f);
+  ASSERT_EQ(SetParameter(pop(), nullptr, "mutation_strength", 0.0123), "");
+  EXPECT_NEAR(pop().Getmutation(), 0.01, 1e-6);  // the nearest the steps down from 0.9 reach
   ASSERT_EQ(SetParameter(pop(), nullptr, "evolveflag", 2), "");
   EXPECT_EQ(pop().Getevolve(), 2);
+
+  // Breeding switched on clears the scores; switched "on" again it is no press.
+  world.ca(0).score = 5;
+  ASSERT_EQ(SetParameter(pop(), nullptr, "breedflag", 1), "");
+  EXPECT_EQ(world.ca(0).Getscore(), 0);
+  world.ca(0).score = 5;
+  ASSERT_EQ(SetParameter(pop(), nullptr, "breedflag", 1), "");
+  EXPECT_EQ(world.ca(0).Getscore(), 5);
 
   const int relayouts = world.host.relayouts;
   ASSERT_EQ(SetParameter(pop(), nullptr, "viewmode", kGraphView), "");
@@ -243,8 +259,10 @@ TEST_F(SetParameterTest, PopulationValuesGoThroughTheWorldAndBreedingOperations)
   EXPECT_EQ(world.host.relayouts, relayouts + 1);
 
   pop().Zoom(1);
+  world.host.TakePanelRefresh();
   const int clears = world.host.clears;
   ASSERT_EQ(SetParameter(pop(), nullptr, "count", 16), "");
+  EXPECT_TRUE(world.host.PanelRefreshRequested());
   EXPECT_EQ(pop().Count(), 16);
   EXPECT_EQ(pop().Getzoom(), 0);
   EXPECT_GT(world.host.clears, clears);
