@@ -101,7 +101,7 @@ void WriteStateJson(std::ostream& out, const CAlist& p, const RunInfo& run) {
   w.Int("seed", run.seed);
   w.Int("ticks", run.ticks);
   for (const Parameter& entry : PopulationParameters()) {
-    w.Value(entry, entry.get_population(p));
+    if (entry.in_json) w.Value(entry, entry.get_population(p));
   }
   w.Key("cas") << '[';
   for (int i = 0; i < p.Count() && i < kMaxCAs; ++i) {

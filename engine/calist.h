@@ -23,6 +23,7 @@ namespace tivra {
 namespace testing {
 struct CAlistPeer;
 }
+struct ParameterAccess;
 
 inline constexpr int kMaxCAs = 36;
 
@@ -170,6 +171,7 @@ class CAlist {
  private:
   friend class CA;  // a CA reads its population's view and breeding settings
   friend struct testing::CAlistPeer;
+  friend struct ParameterAccess;
   friend std::string ExperimentText(CAlist& population);
   friend bool LoadExperimentText(CAlist& population, std::string_view text);
   friend bool LoadCAText(CAlist& population, std::string_view text, CA* target);

@@ -14,6 +14,13 @@
 
 namespace tivra {
 
+// Stores of the population's record that only a loaded experiment makes.
+struct ParameterAccess {
+  static void Countperedge(CAlist& p, double v) { p.CA_count_per_edge = static_cast<int16_t>(v); }
+  static void Viewmode(CAlist& p, double v) { p.viewmode = static_cast<int16_t>(v); }
+  static void Breedcyclecount(CAlist& p, double v) { p.breedcycle_count = static_cast<int16_t>(v); }
+};
+
 namespace {
 
 // Typed ranges above this are kept well inside the float range, so that no
@@ -425,26 +432,53 @@ const Parameter kPopulation[] = {
     {.key = "CA_count_per_edge",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
+     .file_label = "CA count per edge is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 2,
+     .file_read = FileRead::kInt,
+     .file_name = "CA count per edge",
+     .file_lo = -32768,
+     .file_hi = 32767,
+     .load_population = ParameterAccess::Countperedge,
      .get_population = [](const CAlist& p) -> double { return p.Countperedge(); }},
     {.key = "viewmode",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
+     .file_label = "View mode is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 8,
+     .file_read = FileRead::kInt,
+     .file_lo = kCycleDown,
+     .file_hi = kGraphView,
      .valid_lo = kCycleDown,
      .valid_hi = kGraphView,
+     .load_population = ParameterAccess::Viewmode,
      .get_population = [](const CAlist& p) -> double { return p.Getviewmode(); },
      .set_population = [](CAlist& p, double v) { p.Chooseviewmode(static_cast<int>(v)); }},
     {.key = "showvelocity",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
+     .file_label = "Show velocity is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 9,
+     .file_read = FileRead::kInt,
+     .file_lo = -32768,
+     .file_hi = 32767,
      .valid_lo = 0,
      .valid_hi = 1,
+     .load_population = [](CAlist& p, double v) { p.Setshowvelocity(static_cast<int>(v)); },
      .get_population = [](const CAlist& p) -> double { return p.Getshowvelocity(); },
      .set_population = [](CAlist& p, double v) { p.Setshowvelocity(static_cast<int>(v)); }},
     {.key = "breedflag",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
+     .file_label = "Breed flag is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 4,
+     .file_read = FileRead::kFlag,
      .valid_lo = 0,
      .valid_hi = 1,
+     .load_population = [](CAlist& p, double v) { SetFlag(p, v, &CAlist::Setbreedflag); },
      .get_population = [](const CAlist& p) -> double { return p.Getbreedflag(); },
      .set_population =
          [](CAlist& p, double v) {
@@ -457,48 +491,118 @@ const Parameter kPopulation[] = {
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
      .panel_label = "Steps",
+     .file_label = "Breed cycle is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 5,
+     .file_read = FileRead::kInt,
+     .file_lo = 0,
+     .file_hi = 65535,
+     .load_population = [](CAlist& p, double v) { p.Set_breedcycle(static_cast<uint16_t>(v)); },
      .get_population = [](const CAlist& p) -> double { return p.Getbreedingsteps(); },
      .step_population = [](CAlist& p, int updown) { p.Setbreedcycle(updown); },
      .set_population = StepBreedcycle},
     {.key = "breedcycle_count",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
+     .file_label = "Bread cycle count is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 6,
+     .file_read = FileRead::kInt,
+     .file_name = "breed cycle count",
+     .file_lo = -32768,
+     .file_hi = 32767,
+     .load_population = ParameterAccess::Breedcyclecount,
      .get_population = [](const CAlist& p) -> double { return p.Breedcyclecount(); }},
     {.key = "evolveflag",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
+     .file_label = "Evolve flag is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 7,
+     .file_read = FileRead::kFlag,
      .valid_lo = 0,
      .valid_hi = 2,
+     .load_population = [](CAlist& p, double v) { SetFlag(p, v, &CAlist::SetEvolve); },
      .get_population = [](const CAlist& p) -> double { return p.Getevolve(); },
      .set_population = [](CAlist& p, double v) { SetFlag(p, v, &CAlist::SetEvolve); }},
     {.key = "mutateflag",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
+     .file_label = "Mutate flag is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 3,
+     .file_read = FileRead::kFlag,
      .valid_lo = 0,
      .valid_hi = 1,
+     .load_population = [](CAlist& p, double v) { SetFlag(p, v, &CAlist::Setmutateflag); },
      .get_population = [](const CAlist& p) -> double { return p.Getmutateflag(); },
      .set_population = [](CAlist& p, double v) { SetFlag(p, v, &CAlist::Setmutateflag); }},
     {.key = "mutation_strength",
      .scope = ParamScope::kPopulation,
      .panel_label = "% To Mutate",
      .panel_scale = 100,
+     .file_label = "Mutation strength is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 1,
+     .file_read = FileRead::kFloat,
+     .load_population = [](CAlist& p, double v) { p.Set_mutation(static_cast<float>(v)); },
      .get_population = [](const CAlist& p) -> double { return p.Getmutation(); },
      .step_population = [](CAlist& p, int updown) { p.Setmutation(updown); },
      .set_population = StepMutation},
     {.key = "stripekillflag",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
+     .file_label = "Stripekill flag is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 13,
+     .file_read = FileRead::kFlag,
      .valid_lo = 0,
      .valid_hi = 1,
+     .load_population = [](CAlist& p, double v) { p.Setstripekillflag(static_cast<int>(v)); },
      .get_population = [](const CAlist& p) -> double { return p.Getstripekillflag(); },
      .set_population = [](CAlist& p, double v) { p.Setstripekillflag(static_cast<int>(v)); }},
     {.key = "stripeseedflag",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
+     .file_label = "Stripe seed flag is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 14,
+     .file_read = FileRead::kFlag,
      .valid_lo = 0,
      .valid_hi = 1,
+     .load_population = [](CAlist& p, double v) { p.Setstripeseedflag(static_cast<int>(v)); },
      .get_population = [](const CAlist& p) -> double { return p.Getstripeseedflag(); },
      .set_population = [](CAlist& p, double v) { p.Setstripeseedflag(static_cast<int>(v)); }},
+    {.key = "graphflag",
+     .scope = ParamScope::kPopulation,
+     .type = ParamType::kInt,
+     .file_label = "Graph flag is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 10,
+     .file_read = FileRead::kFlag,
+     .load_population = [](CAlist& p, double v) { p.Setgraphflag(static_cast<int>(v)); },
+     .in_json = false,
+     .get_population = [](const CAlist& p) -> double { return p.Getgraphflag(); }},
+    {.key = "wireflag",
+     .scope = ParamScope::kPopulation,
+     .type = ParamType::kInt,
+     .file_label = "Wire flag is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 11,
+     .file_read = FileRead::kFlag,
+     .load_population = [](CAlist& p, double v) { p.Setwireflag(static_cast<int>(v)); },
+     .in_json = false,
+     .get_population = [](const CAlist& p) -> double { return p.Getwireflag(); }},
+    {.key = "scrollflag",
+     .scope = ParamScope::kPopulation,
+     .type = ParamType::kInt,
+     .file_label = "Scroll flag is ",
+     .file_section = FileSection::kExperiment,
+     .file_rank = 12,
+     .file_read = FileRead::kFlag,
+     .load_population = [](CAlist& p, double v) { p.Setscrollflag(static_cast<int>(v)); },
+     .in_json = false,
+     .get_population = [](const CAlist& p) -> double { return p.Getscrollflag(); }},
     {.key = "zoomflag",
      .scope = ParamScope::kPopulation,
      .type = ParamType::kInt,
@@ -535,28 +639,20 @@ std::span<const Parameter> PopulationParameters() { return kPopulation; }
 
 std::span<const Parameter* const> RecordLines(FileSection section) {
   struct Lines {
-    std::vector<const Parameter*> settings, physics;
+    std::vector<const Parameter*> of[4];
     Lines() {
-      for (const Parameter& p : CAParameters()) {
-        if (p.file_section == FileSection::kSettings) settings.push_back(&p);
-        if (p.file_section == FileSection::kPhysics) physics.push_back(&p);
+      for (std::span<const Parameter> table : {CAParameters(), PopulationParameters()}) {
+        for (const Parameter& p : table) of[static_cast<int>(p.file_section)].push_back(&p);
       }
       auto by_rank = [](const Parameter* a, const Parameter* b) {
         return a->file_rank < b->file_rank;
       };
-      std::sort(settings.begin(), settings.end(), by_rank);
-      std::sort(physics.begin(), physics.end(), by_rank);
+      for (auto& lines : of) std::sort(lines.begin(), lines.end(), by_rank);
     }
   };
   static const Lines lines;
-  switch (section) {
-    case FileSection::kSettings:
-      return lines.settings;
-    case FileSection::kPhysics:
-      return lines.physics;
-    default:
-      return {};
-  }
+  if (section == FileSection::kNone) return {};
+  return lines.of[static_cast<int>(section)];
 }
 
 int LabelWords(const Parameter& p) {
@@ -571,6 +667,7 @@ int LabelWords(const Parameter& p) {
 }
 
 std::string LineName(const Parameter& p) {
+  if (p.file_name != nullptr) return p.file_name;
   std::string name = p.file_label != nullptr ? p.file_label : "";
   while (!name.empty() && name.back() == ' ') name.pop_back();
   const size_t last = name.rfind(' ');

@@ -40,11 +40,13 @@ enum class FileRead : uint8_t {
   kPositive,   // a float above 0
   kBands,      // an integer 2 ... 255
   kMass,       // a float; 0 becomes 0.1 (reported)
+  kInt,        // an integer file_lo ... file_hi
 };
 
-// Where the line stands in the record: among the settings before the rows, or
-// among the physical parameters after them (analog CAs only).
-enum class FileSection : uint8_t { kNone, kSettings, kPhysics };
+// Where the line stands: in the CA record among the settings before the rows,
+// or among the physical parameters after them (analog CAs only); or among
+// the population's settings that end an experiment file.
+enum class FileSection : uint8_t { kNone, kSettings, kPhysics, kExperiment };
 
 struct Parameter {
   // The JSON key, the runner's --set KEY and the Python property name.
@@ -66,6 +68,10 @@ struct Parameter {
   FileSection file_section = FileSection::kNone;
   int file_rank = 0;
   FileRead file_read = FileRead::kNone;
+  // The name of the value in messages when it is not the one the label
+  // gives (null: from the label), and the range of a kInt line.
+  const char* file_name = nullptr;
+  double file_lo = 0, file_hi = 0;
   // The largest magnitude a loaded value keeps (0: no cap): the limits the
   // panels and the Information Grid keep, and where those set no upper limit,
   // ones the rules run on for any number of rows (a chain with an intensity
@@ -89,8 +95,13 @@ struct Parameter {
   // operation then brings it into the parameter's limits silently).
   double valid_lo = 0, valid_hi = 0;
 
-  // Stores a value the record reader read into the record.
+  // Stores a value the record reader read into the record; stores a
+  // population value an experiment file held, as it is.
   void (*to_record)(CARecord&, double) = nullptr;
+  void (*load_population)(CAlist&, double) = nullptr;
+  // False for what the state JSON leaves out (the view's drawing switches,
+  // which follow from the view mode).
+  bool in_json = true;
 
   // Reading: `get` for a CA parameter, `get_population` for the population's.
   double (*get)(const CA&) = nullptr;
@@ -120,7 +131,7 @@ struct Parameter {
 std::span<const Parameter> CAParameters();
 std::span<const Parameter> PopulationParameters();
 
-// The record lines of `section`, in their order in the file.
+// The lines of `section`, in their order in the file.
 std::span<const Parameter* const> RecordLines(FileSection section);
 // The words of a record line's label ("Time step is " has 3), and the name
 // the reader gives its value in messages ("time step").

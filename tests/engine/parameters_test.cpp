@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "engine/ca.h"
 #include "engine/calist.h"
@@ -37,10 +38,15 @@ TEST(ParameterTable, KeysGridCodesAndRecordLinesAreEachTakenOnce) {
     }
   }
   // The grid's codes run 1 ... 14 without a gap; so do the ranks of each
-  // section of the record (7 settings, 11 physical parameters).
+  // section of the files (7 settings and 11 physical parameters of a CA, 14
+  // settings of the population).
   for (int code = 1; code <= 14; ++code) EXPECT_TRUE(codes.count(code)) << code;
-  for (int rank = 1; rank <= 7; ++rank) EXPECT_TRUE(lines.count({FileSection::kSettings, rank}));
-  for (int rank = 1; rank <= 11; ++rank) EXPECT_TRUE(lines.count({FileSection::kPhysics, rank}));
+  for (const auto& [section, n] :
+       {std::pair{FileSection::kSettings, 7}, std::pair{FileSection::kPhysics, 11},
+        std::pair{FileSection::kExperiment, 14}}) {
+    for (int rank = 1; rank <= n; ++rank) EXPECT_TRUE(lines.count({section, rank})) << rank;
+    EXPECT_EQ(RecordLines(section).size(), static_cast<size_t>(n));
+  }
 }
 
 TEST(ParameterTable, EveryEntryCanBeReadAndSettersHaveTheirScope) {
@@ -91,6 +97,26 @@ TEST(ParameterTable, TheRunnerAndScriptKeysCanBeSet) {
     const Parameter* p = FindParameter(key);
     ASSERT_NE(p, nullptr) << key;
     EXPECT_TRUE(p->Settable()) << key;
+  }
+}
+
+TEST(ParameterTable, FileLinesNameTheirValueByTheirLabel) {
+  const struct {
+    const char* key;
+    int words;
+    const char* name;
+  } cases[] = {
+      {"time_step", 3, "time step"},
+      {"mass", 2, "mass"},
+      {"lambda", 3, "lambda value"},
+      {"fail_stripe", 3, "failstripe value"},
+      {"CA_count_per_edge", 5, "CA count per edge"},  // its own name keeps the capitals
+      {"breedcycle_count", 4, "breed cycle count"},   // the label's "Bread" is the file's
+  };
+  for (const auto& c : cases) {
+    const Parameter& p = *FindParameter(c.key);
+    EXPECT_EQ(LabelWords(p), c.words) << c.key;
+    EXPECT_EQ(LineName(p), c.name) << c.key;
   }
 }
 
