@@ -183,6 +183,10 @@ void ReadRecordLines(TextCursor& in, CARecord& r, FileSection section) {
       case FileRead::kBands:
         v = static_cast<double>(in.ReadInt(what.c_str(), 2, 255));
         break;
+      case FileRead::kInt:
+        v = static_cast<double>(in.ReadInt(what.c_str(), static_cast<int64_t>(p->file_lo),
+                                           static_cast<int64_t>(p->file_hi)));
+        break;
       case FileRead::kMass: {
         float mass = in.ReadFloat(what.c_str());
         if (mass == 0) {
