@@ -17,8 +17,10 @@
 // All buffers are allocated once, at their largest size, by the constructor;
 // no operation allocates afterwards.
 //
-// Fields are public: the population, the file reader and writer and the
-// panels read them directly, as the record is the shared data of the system.
+// Fields are public: the row steps' own helpers, the population, the record
+// reader and writer and the tests reach into them directly. Outside the
+// engine the CA is read through its getters, physics() and the parameter
+// table (engine/parameters.h).
 
 #include <cstdint>
 #include <memory>

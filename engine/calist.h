@@ -8,6 +8,10 @@
 // Invariants: `focus` is one of list[0] .. list[count-1]; after a layout every
 // shown tile lies inside the client area (and within the row width W).
 // Records are never created or destroyed while the program runs.
+//
+// The record is private: others read it through the getters; the CAs, the
+// experiment file and the parameter table's loader are friends, and the
+// tests set up their cases through testing::CAlistPeer.
 
 #include <cstdint>
 #include <memory>
