@@ -12,7 +12,7 @@ void InstallWolframCode(CAlist& population, int code) {
   ca->Computeactual_lambda();
   ca->lambda = std::clamp(ca->actual_lambda, 0.1, 0.9);
   ca->Resetfreq();
-  update_flag = 1;
+  ca->RefreshIfFocus();
 }
 
 void StartFromCenterCell(CAlist& population) {

@@ -185,7 +185,7 @@ int Run(const Options& o) {
   StatsFile stats;
   if (!o.stats.empty()) {
     if (!stats.Open(o.stats)) return WriteError(host, o.stats, *stats.Error());
-    population->window_observer = &stats;
+    population->SetWindowObserver(&stats);
   }
   TickThreads threads(o.jobs > 0 ? o.jobs : ProcessorsAvailable());
 
@@ -210,7 +210,6 @@ int Run(const Options& o) {
     if (!o.rows.empty()) n = 1;
     population->Update_and_Show(hdc, n, &threads);
     hdc.TakeDamage();
-    update_flag = 0;
     t += n;
     info.ticks = t;
     if (!o.rows.empty()) WriteRow(rows, *population->FocusCA());
@@ -218,7 +217,7 @@ int Run(const Options& o) {
     progress.Tick(info.ticks);
   }
   progress.Done();
-  population->window_observer = nullptr;
+  population->SetWindowObserver(nullptr);
   if (!o.rows.empty() && !rows.Commit()) return WriteError(host, o.rows, *rows.Error());
   if (!o.stats.empty() && !stats.Commit()) return WriteError(host, o.stats, *stats.Error());
 

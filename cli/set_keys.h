@@ -1,13 +1,12 @@
 #pragma once
-// The settings that --set KEY=VALUE can change: each key of the --state JSON
-// that the window can change, with the operation the window uses for it, so
-// that a setting made here draws the same random numbers and has the same
-// side effects as the same change made in the panels. Population keys act
-// on the population; CA keys on every shown CA or on one CA.
-//
-// Values outside an operation's limits are brought into them by the
-// operation (or, for a key the window sets by stepping, by stepping as near
-// as the steps allow); the resulting value is what the outputs record.
+// --set KEY=VALUE: the settable keys of the parameter table
+// (engine/parameters.h), each set through the operation the window uses for
+// it, so that a setting made here draws the same random numbers and has the
+// same side effects as the same change made in the panels. Population keys
+// act on the population; CA keys on every shown CA or on one CA. What the
+// table's set refuses is refused here with its message. A radius and a
+// states for the same target are one Changeradiusandstates, refused when a
+// target would be left with a size no digital CA can take.
 
 #include <optional>
 #include <string>

@@ -40,7 +40,7 @@ void CA::Entropy() {
   if (calist_ptr != nullptr && calist_ptr->window_observer != nullptr) ReportWindow();
   stripe_tests = 0;
   stripes_found = 0;
-  if (IsFocus()) update_flag = 1;
+  RefreshIfFocus();
 }
 
 void CA::ReportWindow() const {
@@ -121,7 +121,7 @@ void CA::Avoidstripes() {
   } else if (breeding) {
     score = fail_stripe + score;
   }
-  if (IsFocus()) update_flag = 1;
+  RefreshIfFocus();
 }
 
 }  // namespace tivra

@@ -8,10 +8,15 @@
 // Invariants: `focus` is one of list[0] .. list[count-1]; after a layout every
 // shown tile lies inside the client area (and within the row width W).
 // Records are never created or destroyed while the program runs.
+//
+// The record is private: others read it through the getters; the CAs, the
+// experiment file and the parameter table's loader are friends, and the
+// tests set up their cases through testing::CAlistPeer.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/ca.h"
 #include "engine/host.h"
@@ -21,6 +26,10 @@
 namespace tivra {
 
 class TickThreads;
+namespace testing {
+struct CAlistPeer;
+}
+struct ParameterAccess;
 
 inline constexpr int kMaxCAs = 36;
 
@@ -63,9 +72,19 @@ class CAlist {
   void ToggleSleep() { sleep ^= 1; }
   int GetSleep() const { return sleep; }
   int Count() const { return count; }
+  WindowHost* Host() const { return hwnd; }
   CA* FocusCA() const { return focus; }
   CA* GetCA(int i) const { return list[i].get(); }
   void Setviewmode(int mode);
+  // The World panel's choice of a view mode: the drawing flags of `mode`, a
+  // re-layout of the window, then the mode itself.
+  void Chooseviewmode(int mode);
+  // A new number of shown CAs (as Changecount) leaving the zoom first; the
+  // window is cleared when the count changed, else re-laid out when the zoom
+  // was left.
+  void Recount(int icount);
+  int Countperedge() const { return CA_count_per_edge; }
+  int Getzoom() const { return zoomflag; }
 
   // --- drawing switch and the batched tick ------------------------------
   // With drawing off the CAs compute, count, close their windows and test
@@ -73,6 +92,13 @@ class CAlist {
   // the window; the row positions and the copy cadence still advance, so
   // drawing can be switched back on at any tick.
   void SetDrawing(bool on) { drawing = on; }
+  bool Drawing() const { return drawing; }
+  // The receiver of every closed entropy window (engine/window_stats.h);
+  // null: none.
+  void SetWindowObserver(WindowObserver* observer) { window_observer = observer; }
+  // Ticks run so far (asleep ticks not counted).
+  int64_t TickCount() const { return tick_count; }
+  int Bltflag() const { return blt_flag; }
   // How many of the most recent ticks the picture can still show: the
   // tallest shown tile plus the three-tick copy cadence and the three-row
   // scroll, with room to spare. Rows drawn before that are all overwritten
@@ -106,6 +132,8 @@ class CAlist {
   void SetEvolve(unsigned char method) { evolveflag = method; }
   float Getmutation() const { return mutation_strength; }
   int Getbreedingsteps() const { return breedcycle; }
+  int Breedcyclecount() const { return breedcycle_count; }
+  void Resetbreedcycle() { breedcycle_count = 0; }
   int Getshowvelocity() const { return showvelocity; }
   void Setshowvelocity(int onoff) { showvelocity = static_cast<int16_t>(onoff); }
   int Getviewmode() const { return viewmode; }
@@ -124,6 +152,9 @@ class CAlist {
   void Resetscores();
   void Setbreedcycle(int updown);
   void Setmutation(int updown);
+  // Store a value as it is: only for taking back a step (see SetParameter).
+  void Set_breedcycle(uint16_t steps) { breedcycle = steps; }
+  void Set_mutation(float strength) { mutation_strength = strength; }
 
   // --- broadcast to every shown CA --------------------------------------
   void Setentropy(int onoff);
@@ -165,6 +196,24 @@ class CAlist {
   // --- information grid ---------------------------------------------------
   void CheckRange(int paramcode, double* minmax);
   void Install_Ramp(int paramcode, const double* ramptable);
+
+  // --- read-outs -----------------------------------------------------------
+  WindowBitmap* GetWindowBitmap() const { return WBM; }
+  int Getgraphflag() const { return graphflag; }
+  int Getwireflag() const { return wireflag; }
+  int Getscrollflag() const { return scrollflag; }
+  // The index of the i-th best CA after the last ranking (Sortfitness).
+  int Best(int i) const { return best_list[i]; }
+  // Records actually built (36 unless an allocation failed).
+  int Built() const { return built; }
+
+ private:
+  friend class CA;  // a CA reads its population's view and breeding settings
+  friend struct testing::CAlistPeer;
+  friend struct ParameterAccess;
+  friend std::string ExperimentText(CAlist& population);
+  friend bool LoadExperimentText(CAlist& population, std::string_view text);
+  friend bool LoadCAText(CAlist& population, std::string_view text, CA* target);
 
   // --- the record, in declaration order ---------------------------------
   WindowHost* hwnd = nullptr;

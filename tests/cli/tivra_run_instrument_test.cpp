@@ -48,7 +48,7 @@ struct InProcess {
     host.Attach(pop.get(), bitmap.get());
     host.Relayout();
   }
-  CA& ca(int i) { return *pop->list[i]; }
+  CA& ca(int i) { return *pop->GetCA(i); }
   void Ticks(int n) {
     for (int t = 0; t < n; ++t) pop->Update_and_Show(bitmap->Window());
   }
@@ -59,7 +59,7 @@ struct InProcess {
   }
   // Each shown CA in index order, as the panels' "Do it to All!" does.
   void All(const std::function<void(CA&)>& op) {
-    for (int i = 0; i < pop->count; ++i) op(*pop->list[i]);
+    for (int i = 0; i < pop->Count(); ++i) op(*pop->GetCA(i));
   }
 
   tivra::cli::TerminalHost host;
@@ -85,10 +85,10 @@ TEST_F(TivraRun, SetMakesTheChangeTheWindowMakes) {
   const std::vector<SetCase> cases = {
       {{"time_step=0.0001"}, [](InProcess& w) { w.All([](CA& c) { c.Set_time_step(0.0001); }); }},
       {{"2:max_intensity=20000"}, [](InProcess& w) { w.ca(2).Set_max_intensity(20000); }},
-      {{"heat_inc=0", "band_count=7.9"},
+      {{"heat_inc=0", "band_count=7"},
        [](InProcess& w) {
          w.All([](CA& c) { c.Set_heat_inc(0); });
-         w.All([](CA& c) { c.Set_band_count(7.9); });
+         w.All([](CA& c) { c.Set_band_count(7); });
        }},
       {{"driver_multiplier=0.5", "4:frequency_multiplier=2000", "spring_multiplier=0.01",
         "friction_multiplier=300", "mass=0.05", "space_step=0.2", "max_velocity=0"},
@@ -190,12 +190,8 @@ TEST_F(TivraRun, SetValuesAreBroughtIntoTheirLimitsAndRecorded) {
       {{"heat_inc=300"}, 0, "heat_inc", 256},
       {{"type_ca=10", "lambda=0.95"}, 8, "lambda", 0.9},
       {{"target_entropy=-1"}, 0, "target_entropy", 0.1},
-      {{"wrapflag=5"}, 1, "wrapflag", 1},
-      {{"count=50"}, -1, "count", 36},
-      {{"viewmode=700"}, -1, "viewmode", 651},
       {{"breedcycle=5"}, -1, "breedcycle", 50},
       {{"mutation_strength=5"}, -1, "mutation_strength", 0.9},
-      {{"evolveflag=9"}, -1, "evolveflag", 2},
   };
   for (const LimitCase& c : cases) {
     std::vector<std::string> args = SetArgs(c.sets);
@@ -222,6 +218,12 @@ TEST_F(TivraRun, RefusedSettingsAreUsageErrorsNamingTheKey) {
       {{"--set", "time_step=inf"}, "time_step"},
       {{"--set", "lambda"}, "KEY=VALUE"},
       {{"--set", "count=2.5"}, "count"},
+      {{"--set", "count=50"}, "count"},
+      {{"--set", "viewmode=700"}, "viewmode"},
+      {{"--set", "wrapflag=5"}, "wrapflag"},
+      {{"--set", "evolveflag=9"}, "evolveflag"},
+      {{"--set", "band_count=7.9"}, "band_count"},
+      {{"--set", "entropy=0.5"}, "entropy"},
       {{"--set", "type_ca=9"}, "type_ca"},
       {{"--set", "type_ca=20"}, "type_ca"},
       {{"--set", "type_ca=10", "--set", "radius=7"}, "radius"},

@@ -15,10 +15,12 @@
 #include "engine/tick_threads.h"
 #include "engine/window_stats.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/calist_peer.h"
 
 namespace tivra {
 namespace {
 
+using testing::CAlistPeer;
 using testing::PopulationFixture;
 
 TEST(TickThreads, EveryIndexRunsOnceForAnyThreadCount) {
@@ -69,12 +71,12 @@ std::string CAText(const CA& ca) {
   return s;
 }
 
-Snapshot Take(const CAlist& p) {
+Snapshot Take(CAlist& p) {
   Snapshot s;
-  for (int i = 0; i < p.count; ++i) s.cas.push_back(CAText(*p.list[i]));
-  s.tick_count = p.tick_count;
-  s.blt_flag = p.blt_flag;
-  s.breedcycle_count = p.breedcycle_count;
+  for (int i = 0; i < p.Count(); ++i) s.cas.push_back(CAText(*p.GetCA(i)));
+  s.tick_count = p.TickCount();
+  s.blt_flag = p.Bltflag();
+  s.breedcycle_count = p.Breedcyclecount();
   for (int i = 0; i < 4; ++i) s.next_draws.push_back(Random(65535));
   return s;
 }
@@ -96,7 +98,7 @@ void Prepare(CAlist& p, const BatchCase& c) {
   p.Setbreedflag(c.breeding ? 1 : 0);
   p.SetEvolve(2);
   p.Setmutateflag(1);
-  p.breedcycle = 70;
+  CAlistPeer::Breedcycle(p) = 70;
   p.Setstripekillflag(c.kill ? 1 : 0);
   p.Setstripeseedflag(c.reseed ? 1 : 0);
   p.Setviewmode(c.viewmode);
@@ -171,10 +173,10 @@ TEST(DrawingSwitch, NothingDrawnOrCopiedButRowsMoveOn) {
       ASSERT_EQ(std::memcmp(undrawn.wbm.BitmapRow(y), before.data() + 300 * y, 300 * 4), 0)
           << "mode " << mode << " row " << y;
     }
-    for (int i = 0; i < drawn.pop->count; ++i) {
+    for (int i = 0; i < drawn.pop->Count(); ++i) {
       EXPECT_EQ(undrawn.ca(i).row_number, drawn.ca(i).row_number) << mode;
     }
-    EXPECT_EQ(undrawn.pop->blt_flag, drawn.pop->blt_flag) << mode;
+    EXPECT_EQ(undrawn.pop->Bltflag(), drawn.pop->Bltflag()) << mode;
   }
 }
 
@@ -192,13 +194,13 @@ class Recorder : public WindowObserver {
 TEST(WindowReports, OneReportPerClosedWindowWithTheValuesJustMeasured) {
   PopulationFixture f(320, 240, 9);
   CAlist& p = *f.pop;
-  p.breedcycle = 50;
+  CAlistPeer::Breedcycle(p) = 50;
   Recorder recorder;
-  p.window_observer = &recorder;
+  p.SetWindowObserver(&recorder);
   // A window closes after the row that brings the count beyond 50 rows.
   for (int t = 0; t < 51; ++t) p.Update_and_Show(f.wbm.Window());
-  ASSERT_EQ(recorder.seen.size(), static_cast<size_t>(p.count));
-  for (int i = 0; i < p.count; ++i) {
+  ASSERT_EQ(recorder.seen.size(), static_cast<size_t>(p.Count()));
+  for (int i = 0; i < p.Count(); ++i) {
     const WindowStats& s = recorder.seen[static_cast<size_t>(i)];
     EXPECT_EQ(s.tick, 51);
     EXPECT_EQ(s.ca, i);
@@ -212,7 +214,7 @@ TEST(WindowReports, OneReportPerClosedWindowWithTheValuesJustMeasured) {
   for (int t = 0; t < 50; ++t) p.Update_and_Show(f.wbm.Window());
   EXPECT_TRUE(recorder.seen.empty()) << "the next window is not full yet";
   p.Update_and_Show(f.wbm.Window());
-  EXPECT_EQ(recorder.seen.size(), static_cast<size_t>(p.count));
+  EXPECT_EQ(recorder.seen.size(), static_cast<size_t>(p.Count()));
   EXPECT_EQ(recorder.seen.front().tick, 102);
 }
 
@@ -225,10 +227,10 @@ TEST(WindowReports, StripesCountedSinceThePreviousWindow) {
   CA& ca = f.ca(0);
   testing::MakeDigital(ca, kStandard, 1, 2);
   testing::FillTable(ca, 0);  // every row after the first is all 0: a stripe
-  p.breedflag = 1;
-  p.breedcycle = 40;
+  p.Setbreedflag(1);
+  CAlistPeer::Breedcycle(p) = 40;
   Recorder recorder;
-  p.window_observer = &recorder;
+  p.SetWindowObserver(&recorder);
   for (int t = 0; t < 41; ++t) p.Update_and_Show(f.wbm.Window());
   ASSERT_EQ(recorder.seen.size(), 1u);
   // Tests at rows 15 and 31 of the ring, both finding the stripe.
@@ -240,10 +242,10 @@ TEST(WindowReports, StripesCountedSinceThePreviousWindow) {
 TEST(WindowReports, BatchedReportsAreTheSameForEachCAInTickOrder) {
   auto run = [](int threads) {
     PopulationFixture f(320, 240, 21);
-    f.pop->breedcycle = 20;
+    CAlistPeer::Breedcycle(*f.pop) = 20;
     f.pop->SetDrawing(false);
     Recorder recorder;
-    f.pop->window_observer = &recorder;
+    f.pop->SetWindowObserver(&recorder);
     TickThreads pool(threads);
     f.pop->Update_and_Show(f.wbm.Window(), 200, &pool);
     std::vector<std::vector<int64_t>> ticks(kMaxCAs);
