@@ -7,13 +7,9 @@
 // (in CA::Allocate's order: the rule table 1, the frequency counters 2, the
 // 16 row buffers 3 to 18, the two wave rows 19 and 20); the counter then
 // rests at 0 and nothing else fails.
-//
-// `ca_draw_without_avx2`: when true, rows are drawn as on a processor
-// without AVX2, so that the tests check both ways of drawing on any machine.
 
 namespace tivra {
 
 extern int ca_fail_allocation;
-extern bool ca_draw_without_avx2;
 
 }  // namespace tivra
