@@ -7,9 +7,16 @@
 // (in CA::Allocate's order: the rule table 1, the frequency counters 2, the
 // 16 row buffers 3 to 18, the two wave rows 19 and 20); the counter then
 // rests at 0 and nothing else fails.
+//
+// `ca_step_without_packing`: when true, 2-state digital rows take the byte
+// step, the reference the packed step is held against.
+// `ca_step_without_avx2`: when true, the packed step runs as on a processor
+// without AVX2.
 
 namespace tivra {
 
 extern int ca_fail_allocation;
+extern bool ca_step_without_packing;
+extern bool ca_step_without_avx2;
 
 }  // namespace tivra

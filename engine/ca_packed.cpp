@@ -1,0 +1,283 @@
+#include "engine/ca_packed.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/ca_testing.h"
+
+namespace tivra {
+
+bool ca_step_without_packing = false;
+bool ca_step_without_avx2 = false;
+
+namespace {
+
+// Words of a packed row: one before cell 0 for the cells left of the row,
+// the row's W / 64, one after for the cells right of it, and room to round
+// the block loops up to whole blocks.
+constexpr int kLanes = 4;
+// The largest radius stepped on packed words (see the header).
+constexpr int kMaxRadius = 2;
+constexpr int kWords = W / 64 + 2 + kLanes;
+
+struct PackedRows {
+  alignas(64) uint64_t source[kWords];
+  alignas(64) uint64_t past[kWords];
+  alignas(64) uint64_t target[kWords];
+};
+
+PackedRows& Scratch() {
+  thread_local PackedRows rows{};
+  return rows;
+}
+
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Eight bytes of 0 or 1 to one byte, the first (lowest address) in the top bit.
+inline uint64_t PackEight(uint64_t bytes) { return (bytes * 0x8040201008040201ull) >> 56; }
+
+// A byte of eight cells, top bit first, back to eight bytes of 0 or 1.
+constexpr std::array<uint64_t, 256> MakeSpread() {
+  std::array<uint64_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    uint64_t v = 0;
+    for (int k = 0; k < 8; ++k) v |= static_cast<uint64_t>((b >> (7 - k)) & 1) << (8 * k);
+    t[b] = v;
+  }
+  return t;
+}
+constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
+
+// Packs cells 0 .. n-1 of `row` into words[1 ..]: word w + 1 holds cells
+// 64w .. 64w + 63, cell 64w in its top bit; the rest of the words are 0.
+// Returns the OR of all the row's bytes, each masked with `keep`.
+inline uint64_t Pack(const uint8_t* row, int n, uint64_t* words, uint64_t keep) {
+  const int nw = (n + 63) / 64;
+  std::memset(words, 0, sizeof(uint64_t) * kWords);
+  uint64_t seen = 0;
+  for (int w = 0; w < nw; ++w) {
+    uint64_t word = 0;
+    const int base = 64 * w;
+    if (base + 64 <= n) {
+      for (int g = 0; g < 8; ++g) {
+        const uint64_t bytes = Load8(row + base + 8 * g);
+        seen |= bytes;
+        word |= PackEight(bytes & keep) << (56 - 8 * g);
+      }
+    } else {
+      for (int g = 0; g < 8 && base + 8 * g < n; ++g) {
+        uint64_t bytes = 0;
+        const int have = n - (base + 8 * g);
+        std::memcpy(&bytes, row + base + 8 * g, static_cast<size_t>(have < 8 ? have : 8));
+        seen |= bytes;
+        word |= PackEight(bytes & keep) << (56 - 8 * g);
+      }
+    }
+    words[w + 1] = word;
+  }
+  return seen;
+}
+
+// Cell j of the row (j may lie left or right of it) set in the packed words.
+inline void SetCell(uint64_t* words, int j) {
+  const int g = j + 64;
+  words[g >> 6] |= uint64_t{1} << (63 - (g & 63));
+}
+
+inline bool GetCell(const uint64_t* words, int j) {
+  const int g = j + 64;
+  return ((words[g >> 6] >> (63 - (g & 63))) & 1) != 0;
+}
+
+// Cells 64w + k .. 64w + k + 63 of the packed row, the first in the top bit.
+template <int K>
+inline uint64_t View(const uint64_t* words, int w) {
+  if constexpr (K == 0) {
+    return words[w + 1];
+  } else if constexpr (K > 0) {
+    return (words[w + 1] << K) | (words[w + 2] >> (64 - K));
+  } else {
+    return (words[w] << (64 + K)) | (words[w + 1] >> (-K));
+  }
+}
+
+// The mask of the cells of word w that lie in the row.
+inline uint64_t Valid(int w, int n) {
+  const int left = n - 64 * w;
+  if (left >= 64) return ~uint64_t{0};
+  if (left <= 0) return 0;
+  return ~uint64_t{0} << (64 - left);
+}
+
+template <int R, int B>
+inline void Neighbours(const uint64_t* src, int w, uint64_t (&x)[2 * R + 1][kLanes]) {
+  // Code bit B is the cell at offset R - B.
+  for (int l = 0; l < kLanes; ++l) x[B][l] = View<R - B>(src, w + l);
+  if constexpr (B < 2 * R) Neighbours<R, B + 1>(src, w, x);
+}
+
+// Radius 1 and 2: every code's cells as one mask, kLanes words at a time.
+template <int R, bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void MaskRows(PackedRows& p, int n, uint32_t ones,
+                                                    uint32_t* counts) {
+  constexpr int kBits = 2 * R + 1;
+  constexpr int kCodes = 1 << kBits;
+  const int nw = (n + 63) / 64;
+  uint64_t choose[kCodes];
+  for (int c = 0; c < kCodes; ++c) choose[c] = ((ones >> c) & 1) != 0 ? ~uint64_t{0} : 0;
+  for (int w = 0; w < nw; w += kLanes) {
+    uint64_t x[kBits][kLanes];
+    Neighbours<R, 0>(p.source, w, x);
+    uint64_t m[kCodes][kLanes];
+    for (int l = 0; l < kLanes; ++l) m[0][l] = ~uint64_t{0};
+    int size = 1;
+    for (int b = kBits - 1; b >= 0; --b) {
+      for (int c = size - 1; c >= 0; --c) {
+        for (int l = 0; l < kLanes; ++l) {
+          const uint64_t prefix = m[c][l];
+          m[2 * c + 1][l] = prefix & x[b][l];
+          m[2 * c][l] = prefix & ~x[b][l];
+        }
+      }
+      size *= 2;
+    }
+    uint64_t out[kLanes] = {};
+    for (int c = 0; c < kCodes; ++c) {
+      for (int l = 0; l < kLanes; ++l) out[l] |= m[c][l] & choose[c];
+    }
+    for (int l = 0; l < kLanes; ++l) {
+      if constexpr (kReversible) out[l] ^= p.past[w + l + 1];
+      p.target[w + l] = out[l];
+    }
+    if constexpr (kCount) {
+      uint64_t valid[kLanes];
+      for (int l = 0; l < kLanes; ++l) valid[l] = Valid(w + l, n);
+      for (int c = 0; c < kCodes; ++c) {
+        uint32_t sum = 0;
+        for (int l = 0; l < kLanes; ++l) sum += std::popcount(m[c][l] & valid[l]);
+        counts[c] += sum;
+      }
+    }
+  }
+}
+
+template <int R, bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void Step(CA& ca, PackedRows& p) {
+  const int n = ca.horz_count;
+  uint32_t ones = 0;
+  for (int c = 0; c < (1 << (2 * R + 1)); ++c) {
+    ones |= static_cast<uint32_t>(ca.lookup[c] & 1) << c;
+  }
+  uint32_t counts[1 << (2 * R + 1)] = {};
+  MaskRows<R, kReversible, kCount>(p, n, ones, counts);
+  if constexpr (kCount) {
+    for (int c = 0; c < (1 << (2 * R + 1)); ++c) ca.freqlookup[c] += counts[c];
+  }
+}
+
+template <bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void StepRadius(CA& ca, PackedRows& p) {
+  if (ca.radius == 1) {
+    Step<1, kReversible, kCount>(ca, p);
+  } else {
+    Step<2, kReversible, kCount>(ca, p);
+  }
+}
+
+// The whole row: pack, step, count, unpack. False (nothing written) when a
+// cell of the source row is neither 0 nor 1.
+inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
+  const int n = ca.horz_count;
+  const int r = ca.radius;
+  PackedRows& p = Scratch();
+  constexpr uint64_t kLowBits = 0x0101010101010101ull;
+  if ((Pack(ca.source_row, n, p.source, kLowBits) & ~kLowBits) != 0) return false;
+  // The cells beside the row: the other end's with wrap, else 0.
+  if (ca.wrapflag) {
+    for (int k = 1; k <= r; ++k) {
+      if (GetCell(p.source, n - k)) SetCell(p.source, -k);
+      if (GetCell(p.source, k - 1)) SetCell(p.source, n - 1 + k);
+    }
+  }
+  if (reversible) Pack(ca.past_row, n, p.past, kLowBits);
+  const bool count = ca.entropyflag != 0;
+  const uint32_t zeros_before = ca.freqlookup[0];
+  if (reversible) {
+    if (count) {
+      StepRadius<true, true>(ca, p);
+    } else {
+      StepRadius<true, false>(ca, p);
+    }
+  } else {
+    if (count) {
+      StepRadius<false, true>(ca, p);
+    } else {
+      StepRadius<false, false>(ca, p);
+    }
+  }
+  if (count) {
+    ca.cellcount += n;
+    ca.zero_codes = static_cast<int16_t>(ca.freqlookup[0] - zeros_before);
+  }
+  uint8_t* dst = ca.target_row;
+  const int whole_words = n / 64;
+  for (int w = 0; w < whole_words; ++w) {
+    const uint64_t word = p.target[w];
+    for (int g = 0; g < 8; ++g)
+      Store8(dst + 64 * w + 8 * g, kSpread[(word >> (56 - 8 * g)) & 0xFF]);
+  }
+  for (int i = 64 * whole_words; i < n; ++i) {
+    dst[i] = static_cast<uint8_t>((p.target[i / 64] >> (63 - i % 64)) & 1);
+  }
+  return true;
+}
+
+bool RunPlain(CA& ca, bool reversible) { return Run(ca, reversible); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2,bmi2,popcnt"))) bool RunAvx2(CA& ca, bool reversible) {
+  return Run(ca, reversible);
+}
+
+bool UseAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+                          __builtin_cpu_supports("popcnt");
+  return has && !ca_step_without_avx2;
+}
+#endif
+
+// True when every rule entry in use is 0 or 1.
+bool TableIsBinary(const CA& ca) {
+  const uint8_t* t = ca.lookup.get();
+  const int options = ca.nabeoptions;
+  uint64_t seen = 0;
+  int i = 0;
+  for (; i + 8 <= options; i += 8) seen |= Load8(t + i);
+  for (; i < options; ++i) seen |= t[i];
+  return (seen & ~0x0101010101010101ull) == 0;
+}
+
+}  // namespace
+
+bool PackedRow(CA& ca, bool reversible) {
+  if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
+  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0 || ca.horz_count > W)
+    return false;
+  // The reversible rule reads only the low bit of an entry; the standard one
+  // writes the entry itself.
+  if (!reversible && !TableIsBinary(ca)) return false;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (UseAvx2()) return RunAvx2(ca, reversible);
+#endif
+  return RunPlain(ca, reversible);
+}
+
+}  // namespace tivra
