@@ -61,11 +61,11 @@ bool WritePng(const std::string& file, const WindowSurface& window, int width, i
   const Raster& r = window.Pixels();
   width = std::min(width, r.Width());
   height = std::min(height, r.Height());
+  if (width <= 0 || height <= 0) return false;
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull()) return false;
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(image.scanLine(y), r.Row(y), static_cast<size_t>(width) * sizeof(uint32_t));
-  }
+  r.Read({0, 0, width - 1, height - 1}, reinterpret_cast<uint32_t*>(image.bits()),
+         static_cast<size_t>(image.bytesPerLine()) / sizeof(uint32_t));
   QImageWriter writer(QString::fromLocal8Bit(file.c_str()), "png");
   return writer.write(image);
 }
@@ -111,7 +111,8 @@ int Run(const Options& o) {
   std::FILE* rows = nullptr;
   if (!o.rows.empty()) {
     rows = std::fopen(o.rows.c_str(), "wb");
-    if (rows == nullptr) return FileError(o.rows, std::string("cannot be written: ") + std::strerror(errno));
+    if (rows == nullptr)
+      return FileError(o.rows, std::string("cannot be written: ") + std::strerror(errno));
   }
   Progress progress(o.ticks, isatty(STDERR_FILENO) != 0);
   WindowSurface& hdc = bitmap->Window();

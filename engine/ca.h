@@ -319,9 +319,7 @@ class CA {
   void ReversibleRow();
   // True when the tile is at least one neighbourhood wide; a narrower tile is
   // not updated at all, so that no code reaches past either end of a row.
-  bool RowFits() const {
-    return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W;
-  }
+  bool RowFits() const { return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W; }
   // Cells of the last digital row whose code was 0. Only the speed of the
   // next row's counting depends on it (see ca_digital.cpp).
   int16_t zero_codes = 0;
@@ -335,6 +333,17 @@ class CA {
   template <Cell2Fn Rule>
   void WaveUpdate2T(DC hdc);
   // [show-impl]
+  // What the graph view last drew into the tile, so that the next row moves
+  // only the dots that changed. It holds while the tile's place and width
+  // are the same and the bitmap reports no other change of its pixels.
+  struct GraphDots {
+    const WindowBitmap* bitmap = nullptr;
+    uint64_t writes = 0;
+    int16_t minx = 0, miny = 0, maxx = 0, maxy = 0;
+    int cells = 0;
+    std::unique_ptr<int16_t[]> rows;  // the logical row of each cell's dot
+  };
+  GraphDots graph_dots;
 };
 
 }  // namespace tivra

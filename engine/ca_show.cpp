@@ -48,21 +48,45 @@ Span Visible(int x0, int n, int width) {
   return {first, std::max(first, last)};
 }
 
-void DrawGraph(WindowBitmap& wbm, const CA& ca, int n) {
-  wbm.ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
+// The graph of the target row: one white dot per cell on a black tile. When
+// the tile still holds the dots this CA drew last, only the dots that moved
+// are redrawn; else the tile is cleared and every dot drawn.
+void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
+  CA::GraphDots& memo = ca.graph_dots;
+  const bool same = !present_whole_areas && memo.bitmap == &wbm && memo.writes == wbm.Writes() &&
+                    memo.minx == ca.minx && memo.miny == ca.miny && memo.maxx == ca.maxx &&
+                    memo.maxy == ca.maxy && memo.cells == n && memo.rows != nullptr;
+  if (!same) {
+    if (memo.rows == nullptr) memo.rows = std::make_unique<int16_t[]>(W);
+    wbm.ClearDots(ca.minx, ca.miny, ca.maxx, ca.maxy);
+  }
   const Span span = Visible(ca.minx, n, wbm.Width());
   const double top_step = ca.vert_count - 1.0;
   const double top_value = ca.states - 1.0;
   const int highest = std::max(ca.vert_count - 1, 0);
   constexpr uint32_t white = PixelFromColor(kWhite);
+  constexpr uint32_t black = PixelFromColor(kBlack);
   for (int i = span.first; i < span.last; ++i) {
     int t = 0;
     if (ca.states > 1) t = static_cast<int>(ca.target_row[i] / top_value * top_step);
     // A dot never leaves its own tile, even for a tile too small to hold it.
     t = std::clamp(t, 0, highest);
     const int y = ca.maxy - t;
-    if (y >= 0 && y < wbm.Height()) wbm.BitmapRow(y)[ca.minx + i] = white;
+    if (same) {
+      const int old = memo.rows[i];
+      if (old == y) continue;
+      wbm.PlotDot(ca.minx + i, old, black);
+    }
+    wbm.PlotDot(ca.minx + i, y, white);
+    memo.rows[i] = static_cast<int16_t>(y);
   }
+  memo.bitmap = &wbm;
+  memo.writes = wbm.Writes();
+  memo.minx = ca.minx;
+  memo.miny = ca.miny;
+  memo.maxx = ca.maxx;
+  memo.maxy = ca.maxy;
+  memo.cells = n;
 }
 
 uint32_t RandomColor() {
@@ -85,7 +109,7 @@ void CA::Show(DC hdc) {
       if (row_number > maxy) row_number = miny;
       break;
     case kScrollUp:
-      if (row_number == maxy - 2 && WBM) WBM->WBMBumpup(minx, miny, maxx, maxy, 3);
+      if (row_number == maxy - 2 && WBM) WBM->ScrollUp(minx, miny, maxx, maxy, 3);
       if (WBM) DrawCellRow(*WBM, row_number, minx, target_row, n, colortable, UsedColors(*this));
       ++row_number;
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);

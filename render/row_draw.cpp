@@ -161,7 +161,7 @@ void DrawCellRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
   const bool small_power_of_two = used >= 2 && used <= 16 && (used & (used - 1)) == 0;
 #if defined(TIVRA_DRAW_AVX2)
   if (small_power_of_two && UseAvx2()) {
-    DrawPaletteRowAvx2(wbm.BitmapRow(y) + (x0 + span.first), cells + span.first,
+    DrawPaletteRowAvx2(wbm.PaintRow(x0 + span.first, y, span.last - span.first), cells + span.first,
                        span.last - span.first, colortable, used);
     return;
   }
@@ -169,7 +169,7 @@ void DrawCellRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
   uint32_t pixels[256];
   for (int k = 0; k < used; ++k) pixels[k] = PixelFromColor(colortable[k]);
   auto one = [&](uint8_t v) { return v < used ? pixels[v] : PixelFromColor(colortable[v]); };
-  uint32_t* row = wbm.BitmapRow(y) + (x0 + span.first);
+  uint32_t* row = wbm.PaintRow(x0 + span.first, y, span.last - span.first);
   const uint8_t* c = cells + span.first;
   int count = span.last - span.first;
 
