@@ -61,7 +61,11 @@ constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
 // Returns the OR of all the row's bytes, each masked with `keep`.
 inline uint64_t Pack(const uint8_t* row, int n, uint64_t* words, uint64_t keep) {
   const int nw = (n + 63) / 64;
-  std::memset(words, 0, sizeof(uint64_t) * kWords);
+  // The words read beside the row: the one before it and those after it up
+  // to the end of the last block of kLanes words.
+  words[0] = 0;
+  const int last_read = (nw + kLanes - 1) / kLanes * kLanes + 1;
+  for (int w = nw + 1; w <= last_read; ++w) words[w] = 0;
   uint64_t seen = 0;
   for (int w = 0; w < nw; ++w) {
     uint64_t word = 0;
@@ -234,8 +238,13 @@ inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
     for (int g = 0; g < 8; ++g)
       Store8(dst + 64 * w + 8 * g, kSpread[(word >> (56 - 8 * g)) & 0xFF]);
   }
-  for (int i = 64 * whole_words; i < n; ++i) {
-    dst[i] = static_cast<uint8_t>((p.target[i / 64] >> (63 - i % 64)) & 1);
+  if (whole_words * 64 < n) {
+    const uint64_t word = p.target[whole_words];
+    for (int g = 0; 64 * whole_words + 8 * g < n; ++g) {
+      const uint64_t bytes = kSpread[(word >> (56 - 8 * g)) & 0xFF];
+      const int at = 64 * whole_words + 8 * g;
+      std::memcpy(dst + at, &bytes, static_cast<size_t>(n - at < 8 ? n - at : 8));
+    }
   }
   return true;
 }

@@ -92,6 +92,28 @@ void AddRect(std::vector<Rect>& list, Rect r, size_t most) {
   }
 }
 
+// Adds r to the drawn rectangles, cheaply, as it runs once for every row
+// drawn: a rectangle holding r or extended by it into a rectangle takes it
+// (the newest first, where the tile's own strip usually is); else r is
+// added, and the list merged into its bounding box when it grows beyond
+// `most`. The list may hold rectangles that overlap; it only has to cover.
+void AddDrawn(std::vector<Rect>& list, const Rect& r, size_t most) {
+  for (size_t i = list.size(); i-- > 0;) {
+    Rect& d = list[i];
+    if (Contains(d, r)) return;
+    if (UnionIsRect(d, r)) {
+      d = Bounding(d, r);
+      return;
+    }
+  }
+  list.push_back(r);
+  if (list.size() > most) {
+    Rect all = list.front();
+    for (const Rect& d : list) all = Bounding(all, d);
+    list.assign(1, all);
+  }
+}
+
 // Rows top .. bottom of `area` turned so that logical row t, stored at row
 // top + (t + start) mod height, is stored at row top + t; `spare` holds one
 // row of the raster.
@@ -371,7 +393,7 @@ WindowBitmap::WindowBitmap(int cx, int cy, uint32_t background)
 void WindowBitmap::Dirty(Rect physical) {
   physical = bitmap_.Clip(physical);
   if (physical.Empty()) return;
-  AddRect(dirty_, physical, kMaxDirtyRects);
+  AddDrawn(dirty_, physical, kMaxDirtyRects);
 }
 
 void WindowBitmap::DirtyLogical(Rect r) {
