@@ -342,6 +342,10 @@ class CA {
     int16_t minx = 0, miny = 0, maxx = 0, maxy = 0;
     int cells = 0;
     std::unique_ptr<int16_t[]> rows;  // the logical row of each cell's dot
+    // The row of a dot for each cell value, for these states, tile height
+    // and bottom row.
+    int16_t value_states = 0, value_height = -1, value_bottom = 0;
+    int16_t value_rows[256] = {};
   };
   GraphDots graph_dots;
 };

@@ -60,18 +60,27 @@ void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
     if (memo.rows == nullptr) memo.rows = std::make_unique<int16_t[]>(W);
     wbm.ClearDots(ca.minx, ca.miny, ca.maxx, ca.maxy);
   }
+  if (memo.value_states != ca.states || memo.value_height != ca.vert_count ||
+      memo.value_bottom != ca.maxy) {
+    const double top_step = ca.vert_count - 1.0;
+    const double top_value = ca.states - 1.0;
+    const int highest = std::max(ca.vert_count - 1, 0);
+    for (int v = 0; v < 256; ++v) {
+      int t = 0;
+      if (ca.states > 1) t = static_cast<int>(v / top_value * top_step);
+      // A dot never leaves its own tile, even for a tile too small to hold it.
+      t = std::clamp(t, 0, highest);
+      memo.value_rows[v] = static_cast<int16_t>(ca.maxy - t);
+    }
+    memo.value_states = ca.states;
+    memo.value_height = ca.vert_count;
+    memo.value_bottom = ca.maxy;
+  }
   const Span span = Visible(ca.minx, n, wbm.Width());
-  const double top_step = ca.vert_count - 1.0;
-  const double top_value = ca.states - 1.0;
-  const int highest = std::max(ca.vert_count - 1, 0);
   constexpr uint32_t white = PixelFromColor(kWhite);
   constexpr uint32_t black = PixelFromColor(kBlack);
   for (int i = span.first; i < span.last; ++i) {
-    int t = 0;
-    if (ca.states > 1) t = static_cast<int>(ca.target_row[i] / top_value * top_step);
-    // A dot never leaves its own tile, even for a tile too small to hold it.
-    t = std::clamp(t, 0, highest);
-    const int y = ca.maxy - t;
+    const int y = memo.value_rows[ca.target_row[i]];
     if (same) {
       const int old = memo.rows[i];
       if (old == y) continue;

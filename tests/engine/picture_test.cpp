@@ -247,7 +247,9 @@ TEST_P(PictureTest, EqualsThePlainWayAtEveryTick) {
     rings_seen = rings_seen || twins.RingsUsed();
   }
   // The scroll-up runs must have turned rings, or nothing was compared.
-  if (mode == kScrollUp) EXPECT_TRUE(rings_seen);
+  if (mode == kScrollUp) {
+    EXPECT_TRUE(rings_seen);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryView, PictureTest,
