@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/globals.h"
+#include "app/mouse_tools.h"
 
 namespace tivra {
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -18,18 +19,14 @@
 #include "app/about.h"
 #include "app/command_line.h"
 #include "app/cursors.h"
-#include "app/globals.h"
 #include "app/help.h"
 #include "app/qt_profile.h"
 #include "engine/ca.h"
+#include "engine/file_io.h"
 #include "engine/random.h"
 #include "render/colors.h"
 
 namespace tivra {
-
-CAlist* veskal_list = nullptr;
-WindowBitmap* WBM = nullptr;
-int cursormode = kPickAndZoom;
 
 namespace {
 
@@ -143,7 +140,6 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
     DestroyRequested();
     return;
   }
-  WBM = bitmap_.get();
   view_->SetSurface(&bitmap_->Window());
   try {
     population_ = std::make_unique<CAlist>(host_.get(), kMaxCAs);
@@ -159,7 +155,6 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
     failed_ = true;
     return;
   }
-  veskal_list = population_.get();
   population_->SetWindowBitmap(bitmap_.get());
 
   context_.population = population_.get();
@@ -169,7 +164,6 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   for (const PanelEntry& entry : PanelEntries()) panels_[entry.command].entry = &entry;
 
   tool_ = MakeTool(cursormode_);
-  cursormode = cursormode_;
 
   clock_.start();
   pacer_.Reset(clock_.nsecsElapsed(), kDefaultSpeed);
@@ -186,9 +180,7 @@ MainWindow::~MainWindow() {
   status_timer_.stop();
   ClosePanels();
   if (help_) delete help_.data();
-  if (veskal_list == population_.get()) veskal_list = nullptr;
   population_.reset();
-  if (WBM == bitmap_.get()) WBM = nullptr;
   view_->SetSurface(nullptr);
   bitmap_.reset();
 }
@@ -392,7 +384,6 @@ void MainWindow::Step() {
 void MainWindow::SetCursorMode(int mode) {
   if (QAction* a = Action(mode)) a->setChecked(true);
   cursormode_ = mode;
-  cursormode = mode;
   tool_ = MakeTool(mode);
   view_->setCursor(CursorForMode(mode));
 }
@@ -549,9 +540,17 @@ QImage MainWindow::Picture() const {
 void MainWindow::ExportPicture() {
   const QString path = ChooseFile(FileRequestFor(kCmdExportPicture));
   if (path.isEmpty()) return;
-  if (!Picture().save(path, "PNG")) {
-    Message(QString("Could not write the picture to \"%1\".").arg(path), "Export Picture");
+  // Encoded in memory, then written like every other file: asked about if
+  // it exists, replaced whole or not at all.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!Picture().save(&buffer, "PNG")) {
+    Message(QString("Could not encode the picture for \"%1\".").arg(path), "Export Picture");
+    return;
   }
+  SaveTextFile(host_.get(), FilePath(path),
+               [&png] { return std::string(png.constData(), static_cast<size_t>(png.size())); });
 }
 
 void MainWindow::Message(const QString& text, const QString& caption) {

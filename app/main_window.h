@@ -7,7 +7,8 @@
 // given seed), the screen-sized WindowBitmap is made (clipped to the row
 // width W), then the population of 36 CAs, which gets the bitmap. The first
 // size change lays the tiles out and clears. The window owns both for its
-// whole life and publishes them as veskal_list and WBM.
+// whole life and hands them out only through its own accessors; there are no
+// globals for them.
 //
 // One tick (Cellmain) is a whole CAlist::Update_and_Show, then the rectangles
 // it changed go to the client view, then the open panels refresh if
@@ -187,7 +188,7 @@ class MainWindow : public QMainWindow {
   std::map<int, PanelSlot> panels_;
   PanelContext context_;
   std::unique_ptr<MouseTool> tool_;
-  int cursormode_ = 160;
+  int cursormode_ = kPickAndZoom;
   QPointer<HelpWindow> help_;
 
   QTimer idle_timer_;

@@ -1,7 +1,5 @@
 #include "app/mouse_tools.h"
 
-#include "app/globals.h"
-
 namespace tivra {
 
 void PickZoomTool::LeftPress(ToolContext& c, int x, int y) {

@@ -21,6 +21,13 @@
 
 namespace tivra {
 
+// Cursor modes, the menu command ids that choose them.
+enum CursorMode : int {
+  kPickAndZoom = 160,
+  kCopyMutate = 161,
+  kCopyOnto = 162,
+};
+
 struct ToolContext {
   CAlist* population = nullptr;
   WindowSurface* dc = nullptr;

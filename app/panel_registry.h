@@ -22,7 +22,7 @@ namespace tivra {
 
 // What a panel gets from the main window.
 struct PanelContext {
-  CAlist* population = nullptr;  // veskal_list
+  CAlist* population = nullptr;  // the main window's population
   WindowHost* host = nullptr;    // Clear (100), re-layout (WM_SIZE 0, 0), message boxes
   Profile* profile = nullptr;    // section "Tivra"
   QWidget* mainwindow = nullptr; // owner of the panels

@@ -12,11 +12,18 @@
 // step, the reference the packed step is held against.
 // `ca_step_without_avx2`: when true, the packed step runs as on a processor
 // without AVX2.
+//
+// `file_fault`: a failure the next file writer meets at one of its steps (a
+// full disk, a failed close or rename), which a test cannot otherwise
+// provoke on an ordinary file system (engine/atomic_file.h).
+
+#include "engine/atomic_file.h"
 
 namespace tivra {
 
 extern int ca_fail_allocation;
 extern bool ca_step_without_packing;
 extern bool ca_step_without_avx2;
+extern FileFault file_fault;
 
 }  // namespace tivra

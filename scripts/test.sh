@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test (and the fuzzers, briefly).
+# Installs what is missing, builds everything and runs every test, then the
+# unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan), and the fuzzers, briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+# Warnings are errors here (and so in CI); TIVRA_WERROR=OFF builds without.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTIVRA_WERROR="${TIVRA_WERROR:-ON}"
 cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVRA_SANITIZE=ON \
+  -DTIVRA_BUILD_BENCH=OFF
+cmake --build build-asan -j"$(nproc)"
+ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh; fi
