@@ -7,6 +7,11 @@
 
 #include "engine/ca_testing.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TIVRA_PACKED_AVX2 1
+#endif
+
 namespace tivra {
 
 bool ca_step_without_packing = false;
@@ -56,10 +61,63 @@ constexpr std::array<uint64_t, 256> MakeSpread() {
 }
 constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
 
+#if defined(TIVRA_PACKED_AVX2)
+// 32 bytes of cells to 32 bits, the first cell in the top bit (only bit 0
+// of a byte counts); `seen` gathers the OR of the bytes.
+__attribute__((target("avx2"), always_inline)) inline uint32_t PackThirtyTwo(const uint8_t* c,
+                                                                             __m256i& seen) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+  seen = _mm256_or_si256(seen, v);
+  // Reversed, so that the mask of the sign bits has the first cell on top.
+  const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15,
+                                           14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i r = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, reverse), 0x4E);
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(r, 7)));
+}
+
+// 32 bits, the first cell in the top bit, to 32 bytes of 0 or 1.
+__attribute__((target("avx2"), always_inline)) inline void UnpackThirtyTwo(uint32_t bits,
+                                                                           uint8_t* c) {
+  // Cell j reads bit 31 - j: byte 3 of the word for cells 0 .. 7, byte 0
+  // for cells 24 .. 31.
+  const __m256i which = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1,
+                                         1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x0102040810204080ull));
+  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), which);
+  const __m256i on = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(c), _mm256_and_si256(on, _mm256_set1_epi8(1)));
+}
+
+// The whole words of a row packed into words[1 ..]; returns the OR of
+// their bytes.
+__attribute__((target("avx2"))) uint64_t PackWholeWordsAvx2(const uint8_t* row, int whole,
+                                                            uint64_t* words) {
+  __m256i seen = _mm256_setzero_si256();
+  for (int w = 0; w < whole; ++w) {
+    const uint64_t hi = PackThirtyTwo(row + 64 * w, seen);
+    const uint64_t lo = PackThirtyTwo(row + 64 * w + 32, seen);
+    words[w + 1] = (hi << 32) | lo;
+  }
+  alignas(32) uint64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), seen);
+  return lanes[0] | lanes[1] | lanes[2] | lanes[3];
+}
+
+__attribute__((target("avx2"))) void UnpackWholeWordsAvx2(const uint64_t* target, int whole,
+                                                          uint8_t* dst) {
+  for (int w = 0; w < whole; ++w) {
+    UnpackThirtyTwo(static_cast<uint32_t>(target[w] >> 32), dst + 64 * w);
+    UnpackThirtyTwo(static_cast<uint32_t>(target[w]), dst + 64 * w + 32);
+  }
+}
+#endif
+
 // Packs cells 0 .. n-1 of `row` into words[1 ..]: word w + 1 holds cells
 // 64w .. 64w + 63, cell 64w in its top bit; the rest of the words are 0.
 // Returns the OR of all the row's bytes, each masked with `keep`.
-inline uint64_t Pack(const uint8_t* row, int n, uint64_t* words, uint64_t keep) {
+template <bool kAvx2>
+inline __attribute__((always_inline)) uint64_t Pack(const uint8_t* row, int n, uint64_t* words,
+                                                    uint64_t keep) {
   const int nw = (n + 63) / 64;
   // The words read beside the row: the one before it and those after it up
   // to the end of the last block of kLanes words.
@@ -67,7 +125,14 @@ inline uint64_t Pack(const uint8_t* row, int n, uint64_t* words, uint64_t keep) 
   const int last_read = (nw + kLanes - 1) / kLanes * kLanes + 1;
   for (int w = nw + 1; w <= last_read; ++w) words[w] = 0;
   uint64_t seen = 0;
-  for (int w = 0; w < nw; ++w) {
+  int w = 0;
+#if defined(TIVRA_PACKED_AVX2)
+  if constexpr (kAvx2) {
+    w = n / 64;
+    seen = PackWholeWordsAvx2(row, w, words);
+  }
+#endif
+  for (; w < nw; ++w) {
     uint64_t word = 0;
     const int base = 64 * w;
     if (base + 64 <= n) {
@@ -173,6 +238,32 @@ inline __attribute__((always_inline)) void MaskRows(PackedRows& p, int n, uint32
   }
 }
 
+// The packed target row back to bytes: cells 0 .. n-1.
+template <bool kAvx2>
+inline __attribute__((always_inline)) void Unpack(const uint64_t* target, int n, uint8_t* dst) {
+  const int whole_words = n / 64;
+  int w = 0;
+#if defined(TIVRA_PACKED_AVX2)
+  if constexpr (kAvx2) {
+    UnpackWholeWordsAvx2(target, whole_words, dst);
+    w = whole_words;
+  }
+#endif
+  for (; w < whole_words; ++w) {
+    const uint64_t word = target[w];
+    for (int g = 0; g < 8; ++g)
+      Store8(dst + 64 * w + 8 * g, kSpread[(word >> (56 - 8 * g)) & 0xFF]);
+  }
+  if (whole_words * 64 < n) {
+    const uint64_t word = target[whole_words];
+    for (int g = 0; 64 * whole_words + 8 * g < n; ++g) {
+      const uint64_t bytes = kSpread[(word >> (56 - 8 * g)) & 0xFF];
+      const int at = 64 * whole_words + 8 * g;
+      std::memcpy(dst + at, &bytes, static_cast<size_t>(n - at < 8 ? n - at : 8));
+    }
+  }
+}
+
 template <int R, bool kReversible, bool kCount>
 inline __attribute__((always_inline)) void Step(CA& ca, PackedRows& p) {
   const int n = ca.horz_count;
@@ -198,12 +289,13 @@ inline __attribute__((always_inline)) void StepRadius(CA& ca, PackedRows& p) {
 
 // The whole row: pack, step, count, unpack. False (nothing written) when a
 // cell of the source row is neither 0 nor 1.
+template <bool kAvx2>
 inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
   const int n = ca.horz_count;
   const int r = ca.radius;
   PackedRows& p = Scratch();
   constexpr uint64_t kLowBits = 0x0101010101010101ull;
-  if ((Pack(ca.source_row, n, p.source, kLowBits) & ~kLowBits) != 0) return false;
+  if ((Pack<kAvx2>(ca.source_row, n, p.source, kLowBits) & ~kLowBits) != 0) return false;
   // The cells beside the row: the other end's with wrap, else 0.
   if (ca.wrapflag) {
     for (int k = 1; k <= r; ++k) {
@@ -211,7 +303,7 @@ inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
       if (GetCell(p.source, k - 1)) SetCell(p.source, n - 1 + k);
     }
   }
-  if (reversible) Pack(ca.past_row, n, p.past, kLowBits);
+  if (reversible) Pack<kAvx2>(ca.past_row, n, p.past, kLowBits);
   const bool count = ca.entropyflag != 0;
   const uint32_t zeros_before = ca.freqlookup[0];
   if (reversible) {
@@ -231,29 +323,15 @@ inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
     ca.cellcount += n;
     ca.zero_codes = static_cast<int16_t>(ca.freqlookup[0] - zeros_before);
   }
-  uint8_t* dst = ca.target_row;
-  const int whole_words = n / 64;
-  for (int w = 0; w < whole_words; ++w) {
-    const uint64_t word = p.target[w];
-    for (int g = 0; g < 8; ++g)
-      Store8(dst + 64 * w + 8 * g, kSpread[(word >> (56 - 8 * g)) & 0xFF]);
-  }
-  if (whole_words * 64 < n) {
-    const uint64_t word = p.target[whole_words];
-    for (int g = 0; 64 * whole_words + 8 * g < n; ++g) {
-      const uint64_t bytes = kSpread[(word >> (56 - 8 * g)) & 0xFF];
-      const int at = 64 * whole_words + 8 * g;
-      std::memcpy(dst + at, &bytes, static_cast<size_t>(n - at < 8 ? n - at : 8));
-    }
-  }
+  Unpack<kAvx2>(p.target, n, ca.target_row);
   return true;
 }
 
-bool RunPlain(CA& ca, bool reversible) { return Run(ca, reversible); }
+bool RunPlain(CA& ca, bool reversible) { return Run<false>(ca, reversible); }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(TIVRA_PACKED_AVX2)
 __attribute__((target("avx2,bmi2,popcnt"))) bool RunAvx2(CA& ca, bool reversible) {
-  return Run(ca, reversible);
+  return Run<true>(ca, reversible);
 }
 
 bool UseAvx2() {
@@ -283,7 +361,7 @@ bool PackedRow(CA& ca, bool reversible) {
   // The reversible rule reads only the low bit of an entry; the standard one
   // writes the entry itself.
   if (!reversible && !TableIsBinary(ca)) return false;
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(TIVRA_PACKED_AVX2)
   if (UseAvx2()) return RunAvx2(ca, reversible);
 #endif
   return RunPlain(ca, reversible);
