@@ -348,6 +348,24 @@ class CA {
     int16_t value_rows[256] = {};
   };
   GraphDots graph_dots;
+  // What the wire view last drew of a digital CA's line, so that the next
+  // row redraws only the cells that changed. It holds while the line's
+  // place, width and colours are the same and neither raster reports
+  // another change of its pixels.
+  struct WireLine {
+    const WindowBitmap* bitmap = nullptr;
+    uint64_t writes = 0;
+    uint64_t window_writes = 0;
+    int16_t minx = 0, y = 0, maxx = 0;
+    int cells = 0;
+    int used = 0;
+    uint32_t colors[16] = {};
+    std::unique_ptr<uint8_t[]> drawn;  // the cells drawn
+    // Rows to draw whole without looking for changes: a line that changed
+    // all over is likely to do so again.
+    int busy_rows = 0;
+  };
+  WireLine wire_line;
 };
 
 }  // namespace tivra

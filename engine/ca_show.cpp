@@ -98,6 +98,117 @@ void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
   memo.cells = n;
 }
 
+// The wire view's line: the target row on the tile's middle pixel row,
+// shown two pixels high in the window. Where the line still holds what this
+// CA drew last, only the runs of cells that changed are drawn and shown.
+void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
+  const int y = ca.miny + ca.vert_count / 2;
+  const int used = UsedColors(ca);
+  CA::WireLine& memo = ca.wire_line;
+  const bool same = !present_whole_areas && used <= 16 && memo.bitmap == &wbm &&
+                    memo.writes == wbm.Writes() && memo.window_writes == wbm.WindowWrites() &&
+                    memo.minx == ca.minx && memo.y == y && memo.maxx == ca.maxx &&
+                    memo.cells == n && memo.used == used && memo.drawn != nullptr &&
+                    std::equal(memo.colors, memo.colors + used, ca.colortable);
+  const uint8_t* cells = ca.target_row;
+  // Runs of changed cells, with gaps of up to kJoin unchanged cells joined
+  // into them; a line that changed in more than kRuns places is drawn whole,
+  // which costs less than many short runs.
+  constexpr int kJoin = 16;
+  constexpr int kRuns = 4;
+  struct Run {
+    int first, last;
+  } runs[kRuns];
+  int count = 0;
+  // Rows a busy line is drawn whole before changes are looked for again.
+  constexpr int kBusyRows = 8;
+  bool whole = !same;
+  if (same && memo.busy_rows > 0) {
+    --memo.busy_rows;
+    whole = true;
+  } else if (same) {
+    // Eight cells at a time: the bytes that differ are the non-zero bytes
+    // of the two words' XOR.
+    const uint8_t* before = memo.drawn.get();
+    auto changes = [&](int at) {
+      uint64_t a = 0, b = 0;
+      if (at + 8 <= W) {
+        // Both rows are W cells long; cells from n on are masked off.
+        std::memcpy(&a, cells + at, 8);
+        std::memcpy(&b, before + at, 8);
+        const int have = n - at;
+        return have >= 8 ? a ^ b : (a ^ b) & ((uint64_t{1} << (8 * have)) - 1);
+      }
+      const int have = std::min(8, n - at);
+      std::memcpy(&a, cells + at, static_cast<size_t>(have));
+      std::memcpy(&b, before + at, static_cast<size_t>(have));
+      return a ^ b;
+    };
+    int first = -1;
+    int last = -1;
+    for (int at = 0; at < n && !whole; at += 8) {
+      const uint64_t x = changes(at);
+      if (x == 0) {
+        if (first >= 0 && at - last > kJoin) {
+          if (count == kRuns) {
+            whole = true;
+          } else {
+            runs[count++] = {first, last};
+          }
+          first = -1;
+        }
+        continue;
+      }
+      const int low = at + std::countr_zero(x) / 8;
+      const int high = at + (63 - std::countl_zero(x)) / 8;
+      if (first >= 0 && low - last > kJoin) {
+        if (count == kRuns) {
+          whole = true;
+          break;
+        }
+        runs[count++] = {first, last};
+        first = -1;
+      }
+      if (first < 0) first = low;
+      last = high;
+    }
+    if (!whole && first >= 0) {
+      if (count == kRuns) {
+        whole = true;
+      } else {
+        runs[count++] = {first, last};
+      }
+    }
+    // Runs that cover most of the line cost more than the line.
+    int covered = 0;
+    for (int k = 0; k < count; ++k) covered += runs[k].last - runs[k].first + 1;
+    if (2 * covered > n) whole = true;
+    if (whole) memo.busy_rows = kBusyRows;
+  }
+  if (whole) {
+    DrawCellRow(wbm, y, ca.minx, cells, n, ca.colortable, used, true);
+    wbm.WBMWireBlt(hdc, ca.minx, y, ca.maxx, 1);
+  } else {
+    for (int k = 0; k < count; ++k) {
+      const Run& r = runs[k];
+      DrawCellRow(wbm, y, ca.minx + r.first, cells + r.first, r.last - r.first + 1, ca.colortable,
+                  used, true);
+      wbm.WBMWireBlt(hdc, ca.minx + r.first, y, ca.minx + r.last, 1);
+    }
+  }
+  if (memo.drawn == nullptr) memo.drawn = std::make_unique<uint8_t[]>(W);
+  std::copy(cells, cells + n, memo.drawn.get());
+  memo.bitmap = &wbm;
+  memo.writes = wbm.Writes();
+  memo.window_writes = wbm.WindowWrites();
+  memo.minx = ca.minx;
+  memo.y = static_cast<int16_t>(y);
+  memo.maxx = ca.maxx;
+  memo.cells = n;
+  memo.used = used;
+  std::copy(ca.colortable, ca.colortable + std::min(used, 16), memo.colors);
+}
+
 uint32_t RandomColor() {
   // Red, green, blue: the draw order is part of a run's identity.
   const uint32_t red = Random(255);
@@ -124,11 +235,7 @@ void CA::Show(DC hdc) {
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
       break;
     case kWireView:
-      if (WBM) {
-        const int y = miny + vert_count / 2;
-        DrawCellRow(*WBM, y, minx, target_row, n, colortable, UsedColors(*this));
-        WBM->WBMWireBlt(hdc, minx, y, maxx, 1);
-      }
+      if (WBM) DrawWire(*WBM, hdc, *this, n);
       break;
     case kGraphView:
       if (WBM) DrawGraph(*WBM, *this, n);

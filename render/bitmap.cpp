@@ -439,6 +439,7 @@ bool WindowBitmap::OneRegion(int x, int right, int y) const {
 
 void WindowBitmap::Clear(Rect client, uint32_t col) {
   ++writes_;
+  ++window_writes_;
   const Rect shown = window_.raster_.Clip(client);
   // A ring the window's fill covers is one colour in both rasters, in any
   // order of its rows.
@@ -483,6 +484,7 @@ void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
   Raster& dst = hdc.raster_;
   r = dst.Clip(bitmap_.Clip(r));
   if (r.Empty()) return;
+  ++window_writes_;
   if (present_whole_areas) {
     hdc.Damage(CopySame(bitmap_, dst, r, copy_row));
     return;
@@ -564,6 +566,7 @@ void WindowBitmap::WBMMoveTo(WindowSurface& hdc, int x, int y) {
 
 void WindowBitmap::WBMLineTo(WindowSurface& hdc, int x, int y) {
   ++writes_;
+  ++window_writes_;
   // Lines are drawn where the rows lie plainly.
   Unroll({std::min(bmpx_, x), std::min(bmpy_, y), std::max(bmpx_, x), std::max(bmpy_, y)});
   Unroll({std::min(hdc.penx_, x), std::min(hdc.peny_, y), std::max(hdc.penx_, x),
@@ -598,6 +601,10 @@ void WindowBitmap::WBMOnlyPutPixel(int x, int y, uint32_t color) {
 
 uint32_t* WindowBitmap::PaintRow(int x, int y, int n) {
   ++writes_;
+  return TraceRow(x, y, n);
+}
+
+uint32_t* WindowBitmap::TraceRow(int x, int y, int n) {
   const int right = x + n - 1;
   if (!OneRegion(x, right, y)) Unroll({x, y, right, y});
   const int row = bitmap_.RowOf(x, y);

@@ -180,6 +180,8 @@ class WindowBitmap {
   // once (already converted with PixelFromColor); the caller keeps the run
   // within the bitmap. The run counts as drawn for the next present.
   uint32_t* PaintRow(int x, int y, int n);
+  // The same for the wire view's own line, not counted in Writes().
+  uint32_t* TraceRow(int x, int y, int n);
   // One pixel of a graph's dot (stored form) set in the bitmap; counts as
   // drawn for the next present but not as a change of anyone else's pixels.
   void PlotDot(int x, int y, uint32_t pixel);
@@ -190,6 +192,10 @@ class WindowBitmap {
   // ClearDots: a
   // graph that finds it unchanged since its last dots may move only those.
   uint64_t Writes() const { return writes_; }
+  // Counts every change of the window's pixels other than by WBMWireBlt: a
+  // wire trace that finds it unchanged since its last line may redraw only
+  // what changed of it.
+  uint64_t WindowWrites() const { return window_writes_; }
   void WBMBumpup(int left, int top, int right, int bottom, int length);
   // The scroll-up view's scroll: the same picture as WBMBumpup, made by
   // turning the tile's ring (where the tile lies wholly in the bitmap and is
@@ -225,6 +231,7 @@ class WindowBitmap {
   std::vector<DirtyPixel> dirty_pixels_;
   std::vector<uint32_t> spare_row_;
   uint64_t writes_ = 0;
+  uint64_t window_writes_ = 0;
   int16_t WBM_CX;
   int16_t WBM_CY;
   Raster bitmap_;

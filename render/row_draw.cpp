@@ -154,22 +154,24 @@ bool UseAvx2() {
 // colour pairs draws two cells with one load and one store. A value beyond
 // `used` is still drawn in its own colour.
 void DrawCellRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
-                 const uint32_t* colortable, int used) {
+                 const uint32_t* colortable, int used, bool trace) {
   if (y < 0 || y >= wbm.Height()) return;
   const Span span = Visible(x0, n, wbm.Width());
   if (span.first == span.last) return;
   const bool small_power_of_two = used >= 2 && used <= 16 && (used & (used - 1)) == 0;
 #if defined(TIVRA_DRAW_AVX2)
   if (small_power_of_two && UseAvx2()) {
-    DrawPaletteRowAvx2(wbm.PaintRow(x0 + span.first, y, span.last - span.first), cells + span.first,
-                       span.last - span.first, colortable, used);
+    DrawPaletteRowAvx2(trace ? wbm.TraceRow(x0 + span.first, y, span.last - span.first)
+                             : wbm.PaintRow(x0 + span.first, y, span.last - span.first),
+                       cells + span.first, span.last - span.first, colortable, used);
     return;
   }
 #endif
   uint32_t pixels[256];
   for (int k = 0; k < used; ++k) pixels[k] = PixelFromColor(colortable[k]);
   auto one = [&](uint8_t v) { return v < used ? pixels[v] : PixelFromColor(colortable[v]); };
-  uint32_t* row = wbm.PaintRow(x0 + span.first, y, span.last - span.first);
+  uint32_t* row = trace ? wbm.TraceRow(x0 + span.first, y, span.last - span.first)
+                        : wbm.PaintRow(x0 + span.first, y, span.last - span.first);
   const uint8_t* c = cells + span.first;
   int count = span.last - span.first;
 

@@ -22,7 +22,8 @@ extern bool draw_rows_without_avx2;
 // `used` is the number of colours a cell normally takes (the states of a
 // digital CA, 256 for an analog one); a value at or beyond it is still drawn
 // in its own colour, only more slowly.
+// `trace`: the row is the wire view's own line (see WindowBitmap::TraceRow).
 void DrawCellRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
-                 const uint32_t* colortable, int used);
+                 const uint32_t* colortable, int used, bool trace = false);
 
 }  // namespace tivra

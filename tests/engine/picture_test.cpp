@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -249,6 +250,60 @@ TEST_P(PictureTest, EqualsThePlainWayAtEveryTick) {
   // The scroll-up runs must have turned rings, or nothing was compared.
   if (mode == kScrollUp) {
     EXPECT_TRUE(rings_seen);
+  }
+}
+
+// Wire lines that change little or not at all, so that only what changed of
+// them is redrawn, then everything that must make a line whole again: a
+// repaint, a Clear, new colours, the focus frame, a move of the tile.
+TEST(PictureTest, QuietWireLinesEqualThePlainWay) {
+  Twins twins(318, 240, 99);
+  twins.Both([](World& w) {
+    w.pop->Setviewmode(kWireView);
+    for (int i = 0; i < 9; ++i) {
+      CA& ca = *w.pop->GetCA(i);
+      MakeDigital(ca, kStandard, 1, 2);
+      switch (i % 3) {
+        case 0:  // every cell keeps its state: a still line
+          for (int c = 0; c < 8; ++c) ca.lookup[c] = static_cast<uint8_t>((c >> 1) & 1);
+          break;
+        case 1:  // the majority of three: settles within a few rows
+          for (int c = 0; c < 8; ++c) ca.lookup[c] = std::popcount(static_cast<unsigned>(c)) >= 2;
+          break;
+        default:  // left as drawn: a busy line
+          break;
+      }
+    }
+    Twins::Resize(w, w.width, w.height);
+  });
+  ASSERT_TRUE(twins.Same());
+  const std::vector<Command> script = {
+      {10, "repaint",
+       [](World& w) {
+         w.wbm.Repaint(w.wbm.Window(), {0, 0, w.width - 1, w.height - 1});
+       }},
+      {20, "clear", [](World& w) { w.pop->ClearPicture(w.wbm.Window(), w.width, w.height); }},
+      {30, "new colours",
+       [](World& w) {
+         w.pop->GetCA(0)->Setoldcolor();
+         w.pop->GetCA(3)->colortable[0] = 0x123456;
+       }},
+      {40, "focus", [](World& w) { w.pop->Setfocus(w.wbm.Window(), w.pop->GetCA(4)); }},
+      {50, "resize", [](World& w) { Twins::Resize(w, 300, 222); }},
+      {60, "repaint part",
+       [](World& w) {
+         w.wbm.Repaint(w.wbm.Window(), {0, 0, 150, 100});
+       }},
+  };
+  size_t next = 0;
+  for (int tick = 1; tick <= 80; ++tick) {
+    while (next < script.size() && script[next].tick == tick) {
+      twins.Both(script[next].run);
+      ASSERT_TRUE(twins.Same()) << "after " << script[next].name;
+      ++next;
+    }
+    twins.Both([](World& w) { w.pop->Update_and_Show(w.wbm.Window()); });
+    ASSERT_TRUE(twins.Same()) << "tick " << tick;
   }
 }
 
