@@ -337,7 +337,7 @@ class CA {
   // only the dots that changed. It holds while the tile's place and width
   // are the same and the bitmap reports no other change of its pixels.
   struct GraphDots {
-    const WindowBitmap* bitmap = nullptr;
+    uint64_t bitmap = 0;  // the bitmap's Id()
     uint64_t writes = 0;
     int16_t minx = 0, miny = 0, maxx = 0, maxy = 0;
     int cells = 0;
@@ -353,7 +353,7 @@ class CA {
   // place, width and colours are the same and neither raster reports
   // another change of its pixels.
   struct WireLine {
-    const WindowBitmap* bitmap = nullptr;
+    uint64_t bitmap = 0;  // the bitmap's Id()
     uint64_t writes = 0;
     uint64_t window_writes = 0;
     int16_t minx = 0, y = 0, maxx = 0;

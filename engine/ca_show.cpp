@@ -53,9 +53,10 @@ Span Visible(int x0, int n, int width) {
 // are redrawn; else the tile is cleared and every dot drawn.
 void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
   CA::GraphDots& memo = ca.graph_dots;
-  const bool same = !present_whole_areas && memo.bitmap == &wbm && memo.writes == wbm.Writes() &&
-                    memo.minx == ca.minx && memo.miny == ca.miny && memo.maxx == ca.maxx &&
-                    memo.maxy == ca.maxy && memo.cells == n && memo.rows != nullptr;
+  const bool same = !present_whole_areas && memo.bitmap == wbm.Id() &&
+                    memo.writes == wbm.Writes() && memo.minx == ca.minx && memo.miny == ca.miny &&
+                    memo.maxx == ca.maxx && memo.maxy == ca.maxy && memo.cells == n &&
+                    memo.rows != nullptr;
   if (!same) {
     if (memo.rows == nullptr) memo.rows = std::make_unique<int16_t[]>(W);
     wbm.ClearDots(ca.minx, ca.miny, ca.maxx, ca.maxy);
@@ -89,7 +90,7 @@ void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
     wbm.PlotDot(ca.minx + i, y, white);
     memo.rows[i] = static_cast<int16_t>(y);
   }
-  memo.bitmap = &wbm;
+  memo.bitmap = wbm.Id();
   memo.writes = wbm.Writes();
   memo.minx = ca.minx;
   memo.miny = ca.miny;
@@ -105,7 +106,7 @@ void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
   const int y = ca.miny + ca.vert_count / 2;
   const int used = UsedColors(ca);
   CA::WireLine& memo = ca.wire_line;
-  const bool same = !present_whole_areas && used <= 16 && memo.bitmap == &wbm &&
+  const bool same = !present_whole_areas && used <= 16 && memo.bitmap == wbm.Id() &&
                     memo.writes == wbm.Writes() && memo.window_writes == wbm.WindowWrites() &&
                     memo.minx == ca.minx && memo.y == y && memo.maxx == ca.maxx &&
                     memo.cells == n && memo.used == used && memo.drawn != nullptr &&
@@ -198,7 +199,7 @@ void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
   }
   if (memo.drawn == nullptr) memo.drawn = std::make_unique<uint8_t[]>(W);
   std::copy(cells, cells + n, memo.drawn.get());
-  memo.bitmap = &wbm;
+  memo.bitmap = wbm.Id();
   memo.writes = wbm.Writes();
   memo.window_writes = wbm.WindowWrites();
   memo.minx = ca.minx;

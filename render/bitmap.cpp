@@ -1,6 +1,7 @@
 #include "render/bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -375,6 +376,8 @@ std::vector<Rect> WindowSurface::TakeDamage() {
 
 WindowBitmap::WindowBitmap(int cx, int cy, uint32_t background)
     : WBM_CX(static_cast<int16_t>(ClampSize(cx))), WBM_CY(static_cast<int16_t>(ClampSize(cy))) {
+  static std::atomic<uint64_t> made{0};
+  id_ = ++made;
   try {
     bitmap_ = Raster(WBM_CX, WBM_CY, background);
     window_.raster_ = Raster(WBM_CX, WBM_CY, background);

@@ -157,6 +157,9 @@ class WindowBitmap {
 
   int Width() const { return WBM_CX; }
   int Height() const { return WBM_CY; }
+  // A number no other bitmap of this run has had, for those who remember
+  // what they drew into one.
+  uint64_t Id() const { return id_; }
   const Raster& Bitmap() const { return bitmap_; }
   // The window target: passed as `hdc` to every drawing operation.
   WindowSurface& Window() { return window_; }
@@ -230,6 +233,7 @@ class WindowBitmap {
   std::vector<Rect> dirty_;
   std::vector<DirtyPixel> dirty_pixels_;
   std::vector<uint32_t> spare_row_;
+  uint64_t id_ = 0;
   uint64_t writes_ = 0;
   uint64_t window_writes_ = 0;
   int16_t WBM_CX;
