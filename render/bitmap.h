@@ -191,9 +191,9 @@ class WindowBitmap {
   // A graph's tile cleared to black before its dots are drawn afresh; like
   // PlotDot, not counted as a change of anyone else's pixels.
   void ClearDots(int left, int top, int right, int bottom);
-  // Counts every change of the bitmap's pixels other than by PlotDot and
-  // ClearDots: a
-  // graph that finds it unchanged since its last dots may move only those.
+  // Counts every change of the bitmap's pixels other than by TraceRow,
+  // PlotDot and ClearDots: a graph or a wire line that finds it unchanged
+  // since it last drew may redraw only what changed of itself.
   uint64_t Writes() const { return writes_; }
   // Counts every change of the window's pixels other than by WBMWireBlt: a
   // wire trace that finds it unchanged since its last line may redraw only
