@@ -318,7 +318,7 @@ void BM_PackedOverByteStep(benchmark::State& state) {
 void PackedSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"radius", "width", "busy"});
   for (int busy : {1, 0}) {
-    for (int radius : {1, 2}) b->Args({radius, 4096, busy});
+    for (int radius : {1, 2, 3, 6}) b->Args({radius, 4096, busy});
   }
   b->Args({1, 640, 1});
   b->Args({2, 640, 1});

@@ -323,6 +323,15 @@ class CA {
   // Cells of the last digital row whose code was 0. Only the speed of the
   // next row's counting depends on it (see ca_digital.cpp).
   int16_t zero_codes = 0;
+  // The packed step's table for radius 3 (see ca_packed.cpp): the new states
+  // of four cells for each window of ten, and the rule entries it was made
+  // from, so that it is made again only when the rule changed.
+  struct WindowTable {
+    bool made = false;
+    uint8_t rule[128] = {};
+    uint8_t next[1024] = {};
+  };
+  WindowTable window_table;
   // [analog-impl]
   // The row functions instantiated per cell rule, so that the per-cell call
   // inlines; the dispatch table of Settype points at these for the analog

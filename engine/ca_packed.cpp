@@ -24,13 +24,21 @@ namespace {
 // the block loops up to whole blocks.
 constexpr int kLanes = 4;
 // The largest radius stepped on packed words (see the header).
-constexpr int kMaxRadius = 2;
+constexpr int kMaxRadius = 3;
+// Radius 3 is stepped on windows of four cells and their neighbourhoods.
+constexpr int kWindowCells = 4;
+constexpr int kWindowBits = 2 * 3 + kWindowCells;
+constexpr int kWindows = 1 << kWindowBits;
 constexpr int kWords = W / 64 + 2 + kLanes;
 
 struct PackedRows {
   alignas(64) uint64_t source[kWords];
   alignas(64) uint64_t past[kWords];
   alignas(64) uint64_t target[kWords];
+  // How often each window of radius 3 occurred, in two tallies that take
+  // turns (so that a repeated window does not wait on its own count); all 0
+  // between rows.
+  alignas(64) uint32_t windows[2][kWindows];
 };
 
 PackedRows& Scratch() {
@@ -264,6 +272,107 @@ inline __attribute__((always_inline)) void Unpack(const uint64_t* target, int n,
   }
 }
 
+// The table of radius 3 for the CA's current rule.
+const uint8_t* WindowTableOf(CA& ca) {
+  CA::WindowTable& t = ca.window_table;
+  const uint8_t* rule = ca.lookup.get();
+  if (t.made && std::memcmp(t.rule, rule, sizeof t.rule) == 0) return t.next;
+  std::memcpy(t.rule, rule, sizeof t.rule);
+  for (int w = 0; w < kWindows; ++w) {
+    unsigned bits = 0;
+    for (int k = 0; k < kWindowCells; ++k) {
+      bits = (bits << 1) | (rule[(w >> (kWindowCells - 1 - k)) & 127] & 1u);
+    }
+    t.next[w] = static_cast<uint8_t>(bits);
+  }
+  t.made = true;
+  return t.next;
+}
+
+// Radius 3: four cells at a time from the window of their ten neighbours;
+// the windows are tallied and turned into the codes' counts once per row.
+template <bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
+  constexpr int R = 3;
+  const int n = ca.horz_count;
+  const int nw = (n + 63) / 64;
+  const uint8_t* next = WindowTableOf(ca);
+  uint32_t* freq = ca.freqlookup.get();
+  uint32_t(&tally)[2][kWindows] = p.windows;
+  const uint64_t empty_bits = (next[0] & 1) != 0 ? ~uint64_t{0} : 0;
+  for (int w = 0; w < nw; ++w) {
+    const int cells = n - 64 * w < 64 ? n - 64 * w : 64;
+    // Cells 64w - 3 .. 64w + 124, the first in the top bit of hi.
+    const uint64_t hi = View<-R>(p.source, w);
+    const uint64_t lo = View<64 - R>(p.source, w);
+    uint64_t out = 0;
+    if (cells == 64 && (hi | (lo >> (64 - 2 * R))) == 0) {
+      out = empty_bits;
+      if constexpr (kCount) tally[0][0] += 64 / kWindowCells;
+    } else if (cells == 64) {
+      uint32_t* even = tally[0];
+      uint32_t* odd = tally[1];
+      const uint64_t second = (hi << 32) | (lo >> 32);
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) {
+        const unsigned a = static_cast<unsigned>(hi >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
+        const unsigned b =
+            static_cast<unsigned>(second >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
+        out |= static_cast<uint64_t>(next[a]) << (64 - kWindowCells - 4 * j);
+        out |= static_cast<uint64_t>(next[b]) << (32 - kWindowCells - 4 * j);
+        if constexpr (kCount) {
+          ++((j & 1) != 0 ? odd : even)[a];
+          ++((j & 1) != 0 ? even : odd)[b];
+        }
+      }
+    } else {
+      for (int half = 0; half < 2; ++half) {
+        // Cells 64w - 3 + 32 half on, the first in the top bit.
+        const uint64_t t = half == 0 ? hi : (hi << 32) | (lo >> 32);
+        for (int j = 0; j < 8; ++j) {
+          const int first = 32 * half + 4 * j;
+          if (first >= cells) break;
+          const unsigned window =
+              static_cast<unsigned>(t >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
+          out |= static_cast<uint64_t>(next[window]) << (64 - kWindowCells - first);
+          if constexpr (kCount) {
+            if (first + kWindowCells <= cells) {
+              ++tally[j & 1][window];
+            } else {
+              for (int k = 0; k < cells - first; ++k) {
+                ++freq[(window >> (kWindowCells - 1 - k)) & 127];
+              }
+            }
+          }
+        }
+      }
+    }
+    if constexpr (kReversible) out ^= p.past[w + 1];
+    p.target[w] = out;
+  }
+  if constexpr (kCount) {
+    // A window w holds the codes of its four cells: w >> 3, (w >> 2) & 127,
+    // (w >> 1) & 127 and w & 127.
+    uint32_t both[kWindows];
+    for (int w = 0; w < kWindows; ++w) both[w] = tally[0][w] + tally[1][w];
+    uint32_t add[128] = {};
+    for (int c = 0; c < 128; ++c) {
+      uint32_t sum = 0;
+      for (int l = 0; l < 8; ++l) sum += both[8 * c + l];
+      for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 4; ++b) sum += both[512 * a + 4 * c + b];
+      }
+      for (int a = 0; a < 4; ++a) sum += both[256 * a + 2 * c] + both[256 * a + 2 * c + 1];
+      add[c] = sum;
+    }
+    for (int a = 0; a < 8; ++a) {
+      for (int c = 0; c < 128; ++c) add[c] += both[128 * a + c];
+    }
+    for (int c = 0; c < 128; ++c) freq[c] += add[c];
+    std::memset(tally, 0, sizeof tally);
+  }
+}
+
 template <int R, bool kReversible, bool kCount>
 inline __attribute__((always_inline)) void Step(CA& ca, PackedRows& p) {
   const int n = ca.horz_count;
@@ -282,8 +391,10 @@ template <bool kReversible, bool kCount>
 inline __attribute__((always_inline)) void StepRadius(CA& ca, PackedRows& p) {
   if (ca.radius == 1) {
     Step<1, kReversible, kCount>(ca, p);
-  } else {
+  } else if (ca.radius == 2) {
     Step<2, kReversible, kCount>(ca, p);
+  } else {
+    WindowStep<kReversible, kCount>(ca, p);
   }
 }
 

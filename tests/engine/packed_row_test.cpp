@@ -121,9 +121,11 @@ TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
 INSTANTIATE_TEST_SUITE_P(AllRadii, PackedRun,
                          ::testing::Values(RunCase{kStandard, 1, 0.3f}, RunCase{kStandard, 1, 0.6f},
                                            RunCase{kStandard, 2, 0.3f}, RunCase{kStandard, 2, 0.1f},
-                                           RunCase{kStandard, 2, 0.9f},
+                                           RunCase{kStandard, 2, 0.9f}, RunCase{kStandard, 3, 0.3f},
+                                           RunCase{kStandard, 3, 0.1f}, RunCase{kStandard, 3, 0.6f},
                                            RunCase{kReversible, 1, 0.3f},
-                                           RunCase{kReversible, 2, 0.5f}),
+                                           RunCase{kReversible, 2, 0.5f},
+                                           RunCase{kReversible, 3, 0.3f}),
                          [](const auto& tp) {
                            return std::string(tp.param.type == kStandard ? "Standard"
                                                                          : "Reversible") +
@@ -153,7 +155,7 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
       {"past cell 3, reversible", kReversible, -1, -1, 7, 3},
   };
   for (const Damage& d : cases) {
-    for (int radius : {1, 2}) {
+    for (int radius : {1, 2, 3}) {
       SCOPED_TRACE(std::string(d.name) + " radius " + std::to_string(radius));
       rseed(5);
       auto packed = TwoState(d.type, radius, 101, 1);
