@@ -318,10 +318,11 @@ void BM_PackedOverByteStep(benchmark::State& state) {
 void PackedSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"radius", "width", "busy"});
   for (int busy : {1, 0}) {
-    for (int radius : {1, 2, 3, 6}) b->Args({radius, 4096, busy});
+    for (int radius : {1, 2, 3}) b->Args({radius, 4096, busy});
   }
-  b->Args({1, 640, 1});
-  b->Args({2, 640, 1});
+  for (int width : {640, 315}) {
+    for (int radius : {1, 2, 3}) b->Args({radius, width, 1});
+  }
 }
 
 BENCHMARK(BM_Row<false, true>)->Name("BM_PlainStandardRow")->Apply(Sizes);

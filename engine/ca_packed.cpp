@@ -354,7 +354,11 @@ inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
     // A window w holds the codes of its four cells: w >> 3, (w >> 2) & 127,
     // (w >> 1) & 127 and w & 127.
     uint32_t both[kWindows];
-    for (int w = 0; w < kWindows; ++w) both[w] = tally[0][w] + tally[1][w];
+    for (int w = 0; w < kWindows; ++w) {
+      both[w] = tally[0][w] + tally[1][w];
+      tally[0][w] = 0;
+      tally[1][w] = 0;
+    }
     uint32_t add[128] = {};
     for (int c = 0; c < 128; ++c) {
       uint32_t sum = 0;
@@ -369,7 +373,6 @@ inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
       for (int c = 0; c < 128; ++c) add[c] += both[128 * a + c];
     }
     for (int c = 0; c < 128; ++c) freq[c] += add[c];
-    std::memset(tally, 0, sizeof tally);
   }
 }
 
@@ -469,6 +472,11 @@ bool PackedRow(CA& ca, bool reversible) {
   if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
   if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0 || ca.horz_count > W)
     return false;
+  // Below these widths the byte step is the faster: the packed step's
+  // fixed cost per row (the masks of 32 codes, the tallies of the windows)
+  // outweighs what it saves per cell.
+  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 0, 1024, 2048};
+  if (ca.horz_count < kNarrowestOfRadius[ca.radius]) return false;
   // The reversible rule reads only the low bit of an entry; the standard one
   // writes the entry itself.
   if (!reversible && !TableIsBinary(ca)) return false;

@@ -86,7 +86,7 @@ class PackedRun : public ::testing::TestWithParam<RunCase> {};
 TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
   const RunCase c = GetParam();
   const int narrow = 2 * c.radius + 1;
-  for (int width : {narrow, 63, 64, 65, 211, 1001, W}) {
+  for (int width : {narrow, 63, 64, 65, 211, 1001, 1087, 2049, 2111, W}) {
     for (int wrap : {0, 1}) {
       for (bool without_avx2 : {false, true}) {
         SCOPED_TRACE("width " + std::to_string(width) + " wrap " + std::to_string(wrap) +
@@ -103,7 +103,7 @@ TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
         }
         bytes->Resetfreq();
         packed->Resetfreq();
-        const int steps = width == W ? 300 : 500;
+        const int steps = width > 2000 ? 300 : 500;
         for (int step = 0; step < steps; ++step) {
           // Counting switched off for a stretch in the middle.
           const uint8_t counting = step < 200 || step >= 250;
@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(AllRadii, PackedRun,
 // reversible rule reads only an entry's low bit). The step must come out as
 // the byte step's all the same.
 TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
+  // Wide enough for every radius to take the packed step.
+  constexpr int kWidth = 2111;
   struct Damage {
     const char* name;
     int type;
@@ -148,7 +150,7 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
   };
   const Damage cases[] = {
       {"cell 2 at the start", kStandard, 0, -1, -1, 2},
-      {"cell 255 at the end", kStandard, 100, -1, -1, 255},
+      {"cell 255 at the end", kStandard, kWidth - 1, -1, -1, 255},
       {"cell 3 in a reversible row", kReversible, 50, -1, -1, 3},
       {"rule entry 2", kStandard, -1, 5, -1, 2},
       {"rule entry 3, reversible", kReversible, -1, 5, -1, 3},
@@ -158,17 +160,17 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
     for (int radius : {1, 2, 3}) {
       SCOPED_TRACE(std::string(d.name) + " radius " + std::to_string(radius));
       rseed(5);
-      auto packed = TwoState(d.type, radius, 101, 1);
+      auto packed = TwoState(d.type, radius, kWidth, 1);
       packed->Setlambda(0.5);
       packed->Lambdalookup();
       packed->Seed();
-      for (int i = 0; i < 101; ++i) packed->past_row[i] = static_cast<uint8_t>(Random(2));
+      for (int i = 0; i < kWidth; ++i) packed->past_row[i] = static_cast<uint8_t>(Random(2));
       if (d.cell >= 0) packed->source_row[d.cell] = d.value;
       if (d.code >= 0) {
         for (int c = 0; c < packed->nabeoptions; c += 7) packed->lookup[c] = d.value;
       }
       if (d.past >= 0) packed->past_row[d.past] = d.value;
-      auto bytes = TwoState(d.type, radius, 101, 1);
+      auto bytes = TwoState(d.type, radius, kWidth, 1);
       std::memcpy(bytes->lookup.get(), packed->lookup.get(), kLookupSize);
       for (int slot = 0; slot < 16; ++slot) {
         std::memcpy(bytes->rowbuffer[slot].get(), packed->rowbuffer[slot].get(), W);
@@ -185,24 +187,25 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
 // A rule that maps the empty neighbourhood to 1 turns an empty row full, and
 // counts the whole row under code 0; the next row is all code mask.
 TEST(PackedRow, EmptyNeighbourhoodsSettledAtOnce) {
+  constexpr int kWidth = 2111;
   for (int radius : {1, 2, 3, 6}) {
     for (int wrap : {0, 1}) {
       SCOPED_TRACE("radius " + std::to_string(radius) + " wrap " + std::to_string(wrap));
-      auto ca = TwoState(kStandard, radius, 1000, wrap);
+      auto ca = TwoState(kStandard, radius, kWidth, wrap);
       std::memset(ca->lookup.get(), 0, kLookupSize);
       ca->lookup[0] = 1;
       std::memset(ca->source_row, 0, W);
       ca->Resetfreq();
       ca->StandardRow();
-      EXPECT_EQ(std::vector<uint8_t>(ca->target_row, ca->target_row + 1000),
-                std::vector<uint8_t>(1000, 1));
-      EXPECT_EQ(ca->freqlookup[0], 1000u);
-      EXPECT_EQ(ca->cellcount, 1000);
+      EXPECT_EQ(std::vector<uint8_t>(ca->target_row, ca->target_row + kWidth),
+                std::vector<uint8_t>(kWidth, 1));
+      EXPECT_EQ(ca->freqlookup[0], static_cast<uint32_t>(kWidth));
+      EXPECT_EQ(ca->cellcount, kWidth);
       AdvanceRing(*ca);
       ca->StandardRow();
       // Full rows: with wrap every code is the mask; without, the edge cells
       // see zeros beyond the row.
-      const uint32_t inner = wrap ? 1000u : static_cast<uint32_t>(1000 - 2 * radius);
+      const uint32_t inner = static_cast<uint32_t>(wrap ? kWidth : kWidth - 2 * radius);
       EXPECT_EQ(ca->freqlookup[ca->mask], inner);
       EXPECT_EQ(ca->target_row[500], 0);
     }
