@@ -90,7 +90,6 @@ class Twins {
       after[k] = RandomState::Now();
     }
     present_whole_areas = false;
-    update_flag = 0;
     ASSERT_TRUE(after[0] == after[1]) << "the two ways drew different random numbers";
     state_ = after[0];
   }
