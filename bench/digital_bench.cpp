@@ -320,7 +320,7 @@ void PackedSizes(benchmark::internal::Benchmark* b) {
   for (int busy : {1, 0}) {
     for (int radius : {1, 2, 3}) b->Args({radius, 4096, busy});
   }
-  for (int width : {640, 315}) {
+  for (int width : {640, 315, 102}) {
     for (int radius : {1, 2, 3}) b->Args({radius, width, 1});
   }
 }

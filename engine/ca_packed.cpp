@@ -19,17 +19,18 @@ bool ca_step_without_avx2 = false;
 
 namespace {
 
+// Words that the mask kernels take at once.
+constexpr int kLanes = 4;
 // Words of a packed row: one before cell 0 for the cells left of the row,
 // the row's W / 64, one after for the cells right of it, and room to round
 // the block loops up to whole blocks.
-constexpr int kLanes = 4;
+constexpr int kWords = W / 64 + 2 + kLanes;
 // The largest radius stepped on packed words (see the header).
 constexpr int kMaxRadius = 3;
 // Radius 3 is stepped on windows of four cells and their neighbourhoods.
 constexpr int kWindowCells = 4;
 constexpr int kWindowBits = 2 * 3 + kWindowCells;
 constexpr int kWindows = 1 << kWindowBits;
-constexpr int kWords = W / 64 + 2 + kLanes;
 
 struct PackedRows {
   alignas(64) uint64_t source[kWords];
@@ -475,7 +476,7 @@ bool PackedRow(CA& ca, bool reversible) {
   // Below these widths the byte step is the faster: the packed step's
   // fixed cost per row (the masks of 32 codes, the tallies of the windows)
   // outweighs what it saves per cell.
-  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 0, 1024, 2048};
+  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 128, 1024, 2048};
   if (ca.horz_count < kNarrowestOfRadius[ca.radius]) return false;
   // The reversible rule reads only the low bit of an entry; the standard one
   // writes the entry itself.

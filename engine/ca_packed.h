@@ -12,8 +12,9 @@
 //  - radius 3 (128 codes): four cells at a time, their new states read from
 //    a table of the ten-cell windows made once per rule, and the windows
 //    tallied; once a row the tallies become the codes' counts.
-// Wider rules, and rows too narrow for the packed step to pay (radius 2
-// below 1024 cells, radius 3 below 2048), take the byte step. The new row is
+// Wider rules, and rows too narrow for the packed step to pay (radius 1
+// below 128 cells, radius 2 below 1024, radius 3 below 2048), take the byte
+// step. The new row is
 // written back as bytes for the drawing, the files and the stripe test.
 // Where the processor has AVX2 (chosen at run time) the packing and the
 // masks run 32 cells and four words at a time; the results are the same

@@ -492,6 +492,10 @@ void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
     hdc.Damage(CopySame(bitmap_, dst, r, copy_row));
     return;
   }
+  // What changed in the window, reported as one rectangle: the present's
+  // own rectangle holds it, and the painter paints it in one piece.
+  Rect changed;
+  auto add = [&changed](const Rect& c) { changed = changed.Empty() ? c : Bounding(changed, c); };
   // A ring wholly inside shows the bitmap's start from now on; one that is
   // only partly inside is turned back, as its rows would be copied apart.
   for (size_t i = 0; i < bitmap_.rings_.size();) {
@@ -502,7 +506,7 @@ void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
       int& shown_start = dst.rings_[i].start;
       if (shown_start != bitmap_.rings_[i].start) {
         shown_start = bitmap_.rings_[i].start;
-        hdc.Damage(area);
+        add(area);
       }
       ++i;
     } else {
@@ -518,9 +522,9 @@ void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
       const size_t n = static_cast<size_t>(c.right - c.left + 1);
       for (int y = c.top; y <= c.bottom; ++y)
         copy_row(dst.Row(y) + c.left, bitmap_.Row(y) + c.left, n);
-      hdc.Damage(c);
+      add(c);
       for (const Ring& g : bitmap_.rings_) {
-        if (Intersects(g.area, c)) hdc.Damage(g.area);
+        if (Intersects(g.area, c)) add(g.area);
       }
     }
     if (Contains(r, d)) {
@@ -530,19 +534,18 @@ void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
       ++k;
     }
   }
-  Rect dots;
   for (size_t k = 0; k < dirty_pixels_.size();) {
     const DirtyPixel p = dirty_pixels_[k];
     if (p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom) {
       dst.Row(p.row)[p.x] = bitmap_.Row(p.row)[p.x];
-      dots = dots.Empty() ? Rect{p.x, p.y, p.x, p.y} : Bounding(dots, {p.x, p.y, p.x, p.y});
+      add({p.x, p.y, p.x, p.y});
       dirty_pixels_[k] = dirty_pixels_.back();
       dirty_pixels_.pop_back();
     } else {
       ++k;
     }
   }
-  hdc.Damage(dots);
+  hdc.Damage(changed);
 }
 
 void WindowBitmap::Repaint(WindowSurface& hdc, Rect invalid) {

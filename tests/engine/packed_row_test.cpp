@@ -86,7 +86,7 @@ class PackedRun : public ::testing::TestWithParam<RunCase> {};
 TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
   const RunCase c = GetParam();
   const int narrow = 2 * c.radius + 1;
-  for (int width : {narrow, 63, 64, 65, 211, 1001, 1087, 2049, 2111, W}) {
+  for (int width : {narrow, 63, 64, 65, 128, 211, 1001, 1087, 2049, 2111, W}) {
     for (int wrap : {0, 1}) {
       for (bool without_avx2 : {false, true}) {
         SCOPED_TRACE("width " + std::to_string(width) + " wrap " + std::to_string(wrap) +
