@@ -94,24 +94,33 @@ void AddRect(std::vector<Rect>& list, Rect r, size_t most) {
 }
 
 // Adds r to the drawn rectangles, cheaply, as it runs once for every row
-// drawn: a rectangle holding r or extended by it into a rectangle takes it
-// (the newest first, where the tile's own strip usually is); else r is
-// added, and the list merged into its bounding box when it grows beyond
-// `most`. The list may hold rectangles that overlap; it only has to cover.
-void AddDrawn(std::vector<Rect>& list, const Rect& r, size_t most) {
-  for (size_t i = list.size(); i-- > 0;) {
+// drawn: a rectangle holding r or extended by it into a rectangle takes it;
+// else r is added, and the list merged into its bounding box when it grows
+// beyond `most`. The search starts after the rectangle that took the last
+// row: the tiles draw in turn, so that is usually the next tile's strip. The
+// list may hold rectangles that overlap; it only has to cover.
+void AddDrawn(std::vector<Rect>& list, const Rect& r, size_t most, size_t& cursor) {
+  const size_t n = list.size();
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = (cursor + 1 + k) % n;
     Rect& d = list[i];
-    if (Contains(d, r)) return;
+    if (Contains(d, r)) {
+      cursor = i;
+      return;
+    }
     if (UnionIsRect(d, r)) {
       d = Bounding(d, r);
+      cursor = i;
       return;
     }
   }
   list.push_back(r);
+  cursor = list.size() - 1;
   if (list.size() > most) {
     Rect all = list.front();
     for (const Rect& d : list) all = Bounding(all, d);
     list.assign(1, all);
+    cursor = 0;
   }
 }
 
@@ -396,7 +405,7 @@ WindowBitmap::WindowBitmap(int cx, int cy, uint32_t background)
 void WindowBitmap::Dirty(Rect physical) {
   physical = bitmap_.Clip(physical);
   if (physical.Empty()) return;
-  AddDrawn(dirty_, physical, kMaxDirtyRects);
+  AddDrawn(dirty_, physical, kMaxDirtyRects, dirty_cursor_);
 }
 
 void WindowBitmap::DirtyLogical(Rect r) {

@@ -231,6 +231,7 @@ class WindowBitmap {
     int y;    // logical row
   };
   std::vector<Rect> dirty_;
+  size_t dirty_cursor_ = 0;  // where AddDrawn last found a row's rectangle
   std::vector<DirtyPixel> dirty_pixels_;
   std::vector<uint32_t> spare_row_;
   uint64_t id_ = 0;
