@@ -398,6 +398,23 @@ TEST_F(TivraRun, WideRunFollowsTheRuleAcrossTheWholeRow) {
   EXPECT_EQ(image.height(), 100);
 }
 
+TEST_F(TivraRun, WidePictureHoldsTheFirstCellsInEveryViewMode) {
+  // Wider than a picture can be: the bitmap, and so the picture, stops at
+  // 4096 columns, and only the cells that land in it are drawn.
+  for (int mode : {648, 649, 650, 651}) {
+    for (const char* type : {"10", "16"}) {
+      RunResult r =
+          Run({"--seed", "3", "--width", "9000", "--size", "640x90", "--set",
+               "type_ca=" + std::string(type), "--set", "viewmode=" + std::to_string(mode),
+               "--ticks", "120", "--png", Path("w.png").string()});
+      ASSERT_EQ(r.code, 0) << r.err;
+      QImage image(QString::fromStdString(Path("w.png").string()));
+      EXPECT_EQ(image.width(), 4096) << mode;
+      EXPECT_EQ(image.height(), 90) << mode;
+    }
+  }
+}
+
 TEST_F(TivraRun, WideRunIsTheSameForEveryJobCount) {
   // Rows split over the threads, with the stripe test and its reseed running.
   std::string first;

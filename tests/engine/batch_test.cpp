@@ -160,19 +160,21 @@ TEST(DrawingSwitch, NothingDrawnOrCopiedButRowsMoveOn) {
     PopulationFixture undrawn(300, 200, 5);
     undrawn.pop->Setviewmode(mode);
     undrawn.pop->SetDrawing(false);
-    std::vector<uint32_t> before;
-    for (int y = 0; y < 200; ++y) {
-      before.insert(before.end(), undrawn.wbm.BitmapRow(y), undrawn.wbm.BitmapRow(y) + 300);
-    }
+    auto picture = [](const WindowBitmap& wbm) {
+      std::vector<uint32_t> pixels;
+      for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) pixels.push_back(wbm.Bitmap().ColorAt(x, y));
+      }
+      return pixels;
+    };
+    const std::vector<uint32_t> before = picture(undrawn.wbm);
     for (int t = 0; t < 50; ++t) {
       drawn.pop->Update_and_Show(drawn.wbm.Window());
       undrawn.pop->Update_and_Show(undrawn.wbm.Window());
     }
     EXPECT_TRUE(undrawn.wbm.Window().TakeDamage().empty()) << mode;
-    for (int y = 0; y < 200; ++y) {
-      ASSERT_EQ(std::memcmp(undrawn.wbm.BitmapRow(y), before.data() + 300 * y, 300 * 4), 0)
-          << "mode " << mode << " row " << y;
-    }
+    EXPECT_TRUE(picture(undrawn.wbm) == before) << "mode " << mode;
+    EXPECT_FALSE(picture(drawn.wbm) == before) << "mode " << mode << " draws when on";
     for (int i = 0; i < drawn.pop->Count(); ++i) {
       EXPECT_EQ(undrawn.ca(i).row_number, drawn.ca(i).row_number) << mode;
     }
