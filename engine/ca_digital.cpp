@@ -403,14 +403,17 @@ void Row(CA& ca) {
 
 }  // namespace
 
+// A wide row takes the packed step where it applies (it outpaces the split
+// byte step), else the split, else the byte step.
 void CA::StandardRow() {
   if (!RowFits()) return;
+  if (horz_count > W && PackedRow(*this, false)) return;
   if (!SplitRow(false)) Row<false>(*this);
 }
 
 void CA::ReversibleRow() {
   if (!RowFits()) return;
-  if (!SplitRow(true)) Row<true>(*this);
+  if (!(horz_count > W && PackedRow(*this, true)) && !SplitRow(true)) Row<true>(*this);
   pastrowindex = static_cast<uint8_t>((pastrowindex + 1) % 16);
   past_row = rowbuffer[pastrowindex].get();
 }

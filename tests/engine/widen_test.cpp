@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/ca.h"
+#include "engine/ca_testing.h"
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "engine/tick_threads.h"
@@ -138,16 +139,21 @@ SplitRun RunSplit(const SplitCase& c, TickThreads* threads) {
           ca.cellcount};
 }
 
-TEST(Widen, SplitRowsGiveTheRowsAndCountsOfTheOneThreadStep) {
+TEST(Widen, SplitAndPackedWideRowsGiveTheByteStepsRowsAndCounts) {
   const SplitCase cases[] = {
       {kStandard, 1, 2, false, true},   {kStandard, 1, 2, true, true},
       {kStandard, 3, 4, true, true},    {kStandard, 6, 2, false, true},
       {kStandard, 1, 16, true, false},  {kReversible, 2, 4, true, true},
-      {kReversible, 1, 8, false, true},
+      {kReversible, 1, 8, false, true}, {kReversible, 3, 2, true, true},
+      {kStandard, 2, 2, true, true},
   };
   TickThreads pool(3);
   for (const SplitCase& c : cases) {
+    // The reference: the byte step on one thread (2-state rows would
+    // otherwise take the packed step, on one thread or on several).
+    ca_step_without_packing = true;
     const SplitRun one = RunSplit(c, nullptr);
+    ca_step_without_packing = false;
     const SplitRun split = RunSplit(c, &pool);
     const std::string name = std::to_string(c.type) + " r" + std::to_string(c.radius) + " s" +
                              std::to_string(c.states) + (c.wrap ? " wrap" : "");
