@@ -15,18 +15,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/calist.h"
-#include "engine/host.h"
+#include "app/panels/panel_context.h"
 
 namespace tivra {
-
-// What a panel gets from the main window.
-struct PanelContext {
-  CAlist* population = nullptr;  // the main window's population
-  WindowHost* host = nullptr;    // Clear (100), re-layout (WM_SIZE 0, 0), message boxes
-  Profile* profile = nullptr;    // section "Tivra"
-  QWidget* mainwindow = nullptr; // owner of the panels
-};
 
 // A modeless panel.
 class Panel : public QDialog {
@@ -38,10 +29,10 @@ class Panel : public QDialog {
 };
 
 enum PanelCommand : int {
-  kParamsCommand = 50,      // "&CAs...", dialog "PARAMS"
-  kZapCommand = 51,         // "&World...", dialog "ZAP"
-  kCycleCommand = 52,       // "&Breeding...", dialog "CYCLE"
-  kExperimentCommand = 253, // "&Info Grid...", dialog "EXPERIMENT"
+  kParamsCommand = 50,       // "&CAs...", dialog "PARAMS"
+  kZapCommand = 51,          // "&World...", dialog "ZAP"
+  kCycleCommand = 52,        // "&Breeding...", dialog "CYCLE"
+  kExperimentCommand = 253,  // "&Info Grid...", dialog "EXPERIMENT"
 };
 
 struct PanelEntry {

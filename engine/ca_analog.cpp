@@ -336,7 +336,11 @@ struct Block {
 // and chosen when the program loads: the same IEEE operations in the same
 // order, so the same results on either. No fused multiply-add: contraction
 // is off and FMA is not among the targets.
+#if defined(__x86_64__) && defined(__GNUC__)
 #define TIVRA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TIVRA_VECTOR_CLONES
+#endif
 
 inline void GatherBlock(const Wavecell* __restrict s, int from, int count, Block& blk) {
   static_assert(offsetof(Wavecell, velocity) == offsetof(Wavecell, intensity) + sizeof(float));

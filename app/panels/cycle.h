@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/panel_registry.h"
+#include "app/panels/panel_context.h"
 #include "app/panels/panel_view.h"
 
 namespace tivra {

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/panel_registry.h"
+#include "app/panels/panel_context.h"
 #include "app/panels/panel_view.h"
 
 namespace tivra {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/label.h"
+#include "app/label_text.h"
 #include "engine/host.h"
 
 namespace tivra {

@@ -1,5 +1,6 @@
 # The four control panels; app/CMakeLists.txt adds these to app_lib.
 set(TIVRA_PANEL_SOURCES
+  panels/panel_context.h
   panels/panel_view.h
   panels/panel_view.cpp
   panels/params.h

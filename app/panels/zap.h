@@ -5,7 +5,7 @@
 // delegated to the population and the CAs; this fixes which operation each
 // control calls and what follows on the main window and the refresh flag.
 
-#include "app/panel_registry.h"
+#include "app/panels/panel_context.h"
 #include "app/panels/panel_view.h"
 
 namespace tivra {
