@@ -44,6 +44,7 @@ EMSCRIPTEN_BINDINGS(tivra) {
       .function("panelJson", &Lab::PanelJson)
       .function("panelCommand", &Lab::PanelCommand)
       .function("panelSetText", &Lab::PanelSetText)
+      .function("panelSetChecked", &Lab::PanelSetChecked)
       .function("panelChoose", &Lab::PanelChoose)
       .function("panelOpen", &Lab::PanelOpen);
 }

@@ -300,6 +300,10 @@ void Lab::PanelSetText(int panel, int id, const std::string& text) {
   if (PanelSlot* slot = Slot(panel)) slot->view.SetText(id, text);
 }
 
+void Lab::PanelSetChecked(int panel, int id, bool on) {
+  if (PanelSlot* slot = Slot(panel)) slot->view.SetChecked(id, on);
+}
+
 void Lab::PanelChoose(int panel, int id, int index) {
   PanelSlot* slot = Slot(panel);
   if (!Ok() || slot == nullptr || slot->view.Closed()) return;

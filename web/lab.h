@@ -80,6 +80,7 @@ class Lab {
   std::string PanelJson(int panel);
   void PanelCommand(int panel, int id, int notify);
   void PanelSetText(int panel, int id, const std::string& text);
+  void PanelSetChecked(int panel, int id, bool on);
   // A choice in a drop-down list: the list opens, the item is chosen, it closes.
   void PanelChoose(int panel, int id, int index);
   // Shows a closed panel again (its logic starts over from InitDialog).
