@@ -9,3 +9,6 @@ cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh; fi
+# The browser page: built, then compared in headless chromium with tivra-run.
+TIVRA_WERROR="${TIVRA_WERROR:-ON}" scripts/web.sh --build-only
+/usr/bin/python3 tests/web/browser_test.py --site build-web/site --runner build/cli/tivra-run

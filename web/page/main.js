@@ -43,13 +43,19 @@ function parseOptions(search) {
   return options;
 }
 
-function showMessages(list) {
-  if (!list.length) return;
+// Message boxes, one at a time: the next shows when the last is answered.
+const waiting = [];
+function showNext() {
   const box = $('message');
-  const m = list[list.length - 1];
+  if (box.open || !waiting.length) return;
+  const m = waiting.shift();
   $('message-caption').textContent = m.caption;
   $('message-text').textContent = m.text;
-  if (!box.open) box.showModal();
+  box.showModal();
+}
+function showMessages(list) {
+  waiting.push(...list);
+  showNext();
 }
 
 async function main() {
@@ -126,6 +132,7 @@ async function main() {
     if (text) download('focus.CA', text);
   });
   $('message-ok').addEventListener('click', () => $('message').close());
+  $('message').addEventListener('close', showNext);
   document.addEventListener('keydown', (event) => {
     const typing = ['INPUT', 'SELECT', 'TEXTAREA', 'BUTTON'].includes(document.activeElement.tagName);
     if (event.code === 'Space' && !typing) {
@@ -195,7 +202,8 @@ async function main() {
         afterAction();
         window.tivraDone = true;
       }
-    } else if (!lab.paused()) {
+    } else if (!lab.paused() && !$('message').open) {
+      // As on the desktop, the population waits while a message box is up.
       if (speed === 0) {
         const end = performance.now() + 12;
         while (performance.now() < end) lab.tick(4);
