@@ -83,7 +83,9 @@ Lab::Lab(int seed, int width, int height) : width_(width), height_(height), host
     panels_.push_back(std::move(slot));
   }
   for (auto& slot : panels_) Dispatch(*slot, PanelMessage::InitDialog, 0, Notify::None);
-  update_flag = 0;
+  // The panels open with the window; the first tick would refresh them.
+  update_flag = 1;
+  AfterAction();
 }
 
 Lab::~Lab() { host_.Attach(nullptr, nullptr); }

@@ -28,6 +28,7 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -319,6 +320,25 @@ class PageTest(unittest.TestCase):
         # Only the digital row is on for a Standard CA.
         self.assertTrue(self.driver.find_element(By.ID, 'p50-0').is_enabled())
         self.assertFalse(self.driver.find_element(By.ID, 'p50-6').is_enabled())
+
+    def test_information_grid_lays_ramps_over_the_tiles(self):
+        self.open_page('?seed=21&ticks=10')
+        before = json.loads(self.state())
+        Select(self.driver.find_element(By.ID, 'p253-102')).select_by_index(0)
+        for control, value in [(110, '0.1'), (111, '0.9')]:
+            box = self.driver.find_element(By.ID, f'p253-{control}')
+            box.send_keys(Keys.CONTROL, 'a')
+            box.send_keys(value)
+        self.click(253, 112)
+        after = json.loads(self.state())
+        # "Time Step", the first horizontal parameter, from 0.1 to 0.9 over every tile.
+        steps = [ca['time_step'] for ca in after['cas']]
+        self.assertNotEqual(steps, [ca['time_step'] for ca in before['cas']])
+        self.assertEqual(len(set(steps)), after['count'])
+        self.assertAlmostEqual(min(steps), 0.1, delta=1e-6)
+        self.assertAlmostEqual(max(steps), 0.9, delta=1e-6)
+        picture = json.loads(self.driver.execute_script('return window.tivraLab.panelJson(253)'))
+        self.assertEqual(len(picture['picture']['texts']), after['count'])
 
     def test_pick_and_zoom_with_the_mouse(self):
         self.open_page('?seed=4&ticks=5')
