@@ -33,6 +33,8 @@ EMSCRIPTEN_BINDINGS(tivra) {
       .function("randomize", &Lab::Randomize)
       .function("setCursorMode", &Lab::SetCursorMode)
       .function("press", &Lab::Press)
+      .function("pressFocus", &Lab::PressFocus)
+      .function("moveFocus", &Lab::MoveFocus)
       .function("open", &Lab::Open)
       .function("save", &Lab::Save)
       .function("takeMessages", &Lab::TakeMessages)

@@ -1,7 +1,10 @@
 #include "web/lab.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -14,12 +17,16 @@ namespace tivra::web {
 
 namespace {
 
-// The files the page opens and saves live in the module's memory file system
-// only for the length of one call.
-constexpr const char* kOpenPath = "/tmp/open";
-constexpr const char* kSavePath = "/tmp/save";
+// The files the page opens and saves live in a scratch file only for the
+// length of one call: in the module's memory file system in the browser, in
+// the temporary folder natively (one name per process).
+std::string ScratchFile(const char* what) {
+  return (std::filesystem::temp_directory_path() /
+          ("tivra-web-" + std::to_string(getpid()) + "-" + what))
+      .string();
+}
 
-std::string ReadWhole(const char* path) {
+std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -144,34 +151,55 @@ void Lab::Press(int x, int y, int button) {
   AfterAction();
 }
 
+void Lab::PressFocus(int button) {
+  if (!Ok()) return;
+  const CA* focus = population_->FocusCA();
+  Press((focus->minx + focus->maxx) / 2, (focus->miny + focus->maxy) / 2, button);
+}
+
+void Lab::MoveFocus(int dx, int dy) {
+  if (!Ok() || population_->zoomflag) return;
+  const CA* focus = population_->FocusCA();
+  const int x = (focus->minx + focus->maxx) / 2 + dx * (focus->maxx - focus->minx + 1);
+  const int y = (focus->miny + focus->maxy) / 2 + dy * (focus->maxy - focus->miny + 1);
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  CA* next = population_->Getfocus(x, y);
+  if (next == focus) return;
+  population_->Setfocus(bitmap_->Window(), next);
+  update_flag = 1;
+  AfterAction();
+}
+
 // --- files --------------------------------------------------------------------
 
 void Lab::Open(const std::string& text, bool experiment) {
   if (!Ok()) return;
+  const std::string path = ScratchFile("open");
   {
-    std::ofstream out(kOpenPath, std::ios::binary | std::ios::trunc);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
   }
   if (experiment) {
-    population_->Loadall(kOpenPath);
+    population_->Loadall(path);
   } else {
-    population_->Loadindividual(kOpenPath, population_->FocusCA());
+    population_->Loadindividual(path, population_->FocusCA());
   }
-  std::remove(kOpenPath);
+  std::remove(path.c_str());
   update_flag = 1;
   AfterAction();
 }
 
 std::string Lab::Save(bool experiment) {
   if (!Ok()) return {};
-  std::remove(kSavePath);
+  const std::string path = ScratchFile("save");
+  std::remove(path.c_str());
   if (experiment) {
-    population_->Saveall(kSavePath);
+    population_->Saveall(path);
   } else {
-    population_->Saveindividual(kSavePath, population_->FocusCA());
+    population_->Saveindividual(path, population_->FocusCA());
   }
-  std::string text = ReadWhole(kSavePath);
-  std::remove(kSavePath);
+  std::string text = ReadWhole(path);
+  std::remove(path.c_str());
   return text;
 }
 

@@ -55,6 +55,10 @@ class Lab {
   void SetCursorMode(int mode);
   // A press of the left (0) or right (2) button at client pixel (x, y).
   void Press(int x, int y, int button);
+  // The keyboard's mouse: a press at the middle of the focus tile, and the
+  // focus moved to the neighbouring tile (dx, dy of -1, 0, 1) with no tool.
+  void PressFocus(int button);
+  void MoveFocus(int dx, int dy);
 
   // --- files ----------------------------------------------------------------
   // Opens the text of a .CAS (experiment true) or a .CA file into the

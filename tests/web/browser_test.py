@@ -354,6 +354,27 @@ class PageTest(unittest.TestCase):
         after = json.loads(self.state())
         self.assertEqual(before['zoomflag'], 0)
         self.assertEqual(after['zoomflag'], 1)
+        # The right button returns to the tiles.
+        self.driver.execute_script(script.replace('at(0); at(0);', 'at(2);'))
+        self.assertEqual(json.loads(self.state())['zoomflag'], 0)
+
+    def test_keyboard_moves_the_focus_and_zooms(self):
+        self.open_page('?seed=4&ticks=5')
+        canvas = self.driver.find_element(By.ID, 'window')
+        canvas.send_keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN, Keys.ENTER)
+        zoomed = json.loads(self.state())
+        self.assertEqual(zoomed['zoomflag'], 1)
+        middle = zoomed['cas'][4]
+        self.assertEqual((middle['minx'], middle['maxx']), (1, 638))
+        canvas.send_keys(Keys.ESCAPE)
+        self.assertEqual(json.loads(self.state())['zoomflag'], 0)
+        # Space pauses and runs, as on the desktop (the zoom's new layout woke it).
+        paused = 'return window.tivraLab.paused()'
+        was = self.driver.execute_script(paused)
+        canvas.send_keys(Keys.SPACE)
+        self.assertEqual(self.driver.execute_script(paused), not was)
+        canvas.send_keys(Keys.SPACE)
+        self.assertEqual(self.driver.execute_script(paused), was)
 
     def test_address_options_are_checked(self):
         self.driver.get(self.base + 'index.html?seed=0&size=12by3&ticks=1')

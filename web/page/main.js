@@ -135,7 +135,7 @@ async function main() {
   $('message').addEventListener('close', showNext);
   document.addEventListener('keydown', (event) => {
     const typing = ['INPUT', 'SELECT', 'TEXTAREA', 'BUTTON'].includes(document.activeElement.tagName);
-    if (event.code === 'Space' && !typing) {
+    if ((event.code === 'Space' || event.key === ' ') && !typing) {
       event.preventDefault();
       $('pause').click();
     }
@@ -168,9 +168,15 @@ async function main() {
   canvas.addEventListener('pointerup', endTouch(false));
   canvas.addEventListener('pointercancel', endTouch(true));
   canvas.addEventListener('keydown', (event) => {
-    // The focus tile zoomed and back from the keyboard: Enter and Escape.
-    if (event.key === 'Enter') { lab.press(0, 0, 0); afterAction(); }
-    if (event.key === 'Escape') { lab.press(0, 0, 2); afterAction(); }
+    // The mouse from the keyboard: arrows move the focus, Enter presses the
+    // left button on it (zoom), Escape the right one (back to the tiles).
+    const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    if (event.key in moves) lab.moveFocus(...moves[event.key]);
+    else if (event.key === 'Enter') lab.pressFocus(0);
+    else if (event.key === 'Escape') lab.pressFocus(2);
+    else return;
+    event.preventDefault();
+    afterAction();
   });
 
   buildPanels(lab, $('panels'), afterAction);
