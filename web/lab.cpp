@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -21,9 +21,9 @@ namespace {
 // length of one call: in the module's memory file system in the browser, in
 // the temporary folder natively (one name per process).
 std::string ScratchFile(const char* what) {
-  return (std::filesystem::temp_directory_path() /
-          ("tivra-web-" + std::to_string(getpid()) + "-" + what))
-      .string();
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/tivra-web-" +
+         std::to_string(getpid()) + "-" + what;
 }
 
 std::string ReadWhole(const std::string& path) {
