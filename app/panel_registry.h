@@ -6,7 +6,7 @@
 // the panel and how to make it. The main window opens a panel on its command
 // (placing it by the profile keys and the screen rule), closes it on the same
 // command, checks the menu item while it is open, sends it Refresh() (the
-// refresh command 900) when update_flag is set, and closes every panel at
+// refresh command 900) when the host asks for a panel refresh, and closes every panel at
 // shut-down. A panel that is closed by any means (Exit, close box, right
 // click, the menu command) emits QObject::destroyed; the main window then
 // clears its handle, unchecks the menu item and repaints its client area.
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/panels/panel_context.h"
+#include "engine/calist.h"
+#include "engine/host.h"
 
 namespace tivra {
 

@@ -91,7 +91,7 @@ Lab::Lab(int seed, int width, int height) : width_(width), height_(height), host
   }
   for (auto& slot : panels_) Dispatch(*slot, PanelMessage::InitDialog, 0, Notify::None);
   // The panels open with the window; the first tick would refresh them.
-  update_flag = 1;
+  host_.RequestPanelRefresh();
   AfterAction();
 }
 
@@ -105,10 +105,7 @@ void Lab::Tick(int n) {
   for (int i = 0; i < n && population_->GetSleep() == 0; ++i) {
     population_->Update_and_Show(hdc);
     ++ticks_;
-    if (update_flag) {
-      RefreshPanels();
-      update_flag = 0;
-    }
+    if (host_.TakePanelRefresh()) RefreshPanels();
   }
 }
 
@@ -147,7 +144,7 @@ void Lab::Press(int x, int y, int button) {
   } else {
     tool_->LeftPress(context, x, y);
   }
-  update_flag = 1;
+  host_.RequestPanelRefresh();
   AfterAction();
 }
 
@@ -158,7 +155,7 @@ void Lab::PressFocus(int button) {
 }
 
 void Lab::MoveFocus(int dx, int dy) {
-  if (!Ok() || population_->zoomflag) return;
+  if (!Ok() || population_->Getzoom()) return;
   const CA* focus = population_->FocusCA();
   const int x = (focus->minx + focus->maxx) / 2 + dx * (focus->maxx - focus->minx + 1);
   const int y = (focus->miny + focus->maxy) / 2 + dy * (focus->maxy - focus->miny + 1);
@@ -166,7 +163,7 @@ void Lab::MoveFocus(int dx, int dy) {
   CA* next = population_->Getfocus(x, y);
   if (next == focus) return;
   population_->Setfocus(bitmap_->Window(), next);
-  update_flag = 1;
+  host_.RequestPanelRefresh();
   AfterAction();
 }
 
@@ -185,7 +182,7 @@ void Lab::Open(const std::string& text, bool experiment) {
     population_->Loadindividual(path, population_->FocusCA());
   }
   std::remove(path.c_str());
-  update_flag = 1;
+  host_.RequestPanelRefresh();
   AfterAction();
 }
 
@@ -306,10 +303,7 @@ void Lab::RefreshPanels() {
 }
 
 void Lab::AfterAction() {
-  if (update_flag) {
-    RefreshPanels();
-    update_flag = 0;
-  }
+  if (host_.TakePanelRefresh()) RefreshPanels();
 }
 
 void Lab::RepaintAll() { bitmap_->Repaint(bitmap_->Window(), Rect{0, 0, width_ - 1, height_ - 1}); }

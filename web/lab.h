@@ -7,8 +7,8 @@
 //
 // The panels are the desktop's own logic over a WebPanelView each; the page
 // shows their controls and reports the user's actions back as commands.
-// After every action and tick that set update_flag, every open panel gets
-// the refresh command, as the main window's idle loop does.
+// After every action and tick that asked the host for a panel refresh, every
+// open panel gets the refresh command, as the main window's idle loop does.
 
 #include <memory>
 #include <string>

@@ -8,6 +8,7 @@
 
 #include "app/panels/panel_context.h"
 #include "app/panels/panel_view.h"
+#include "engine/calist.h"
 
 namespace tivra {
 

@@ -7,6 +7,7 @@
 
 #include "app/panels/panel_context.h"
 #include "app/panels/panel_view.h"
+#include "engine/calist.h"
 
 namespace tivra {
 
@@ -52,7 +53,6 @@ class ZapLogic {
   bool ToFocus() const { return state_.zapfocusflag == 1; }
   void Command(int id);
   void ChangeCount(int updown);
-  void DisplayStyle(int id);
   void CheckGroups();
 
   PanelView& view_;
