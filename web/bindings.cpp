@@ -6,6 +6,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include "web/control_table.h"
 #include "web/lab.h"
 
 namespace {
@@ -49,4 +50,5 @@ EMSCRIPTEN_BINDINGS(tivra) {
       .function("panelSetChecked", &Lab::PanelSetChecked)
       .function("panelChoose", &Lab::PanelChoose)
       .function("panelOpen", &Lab::PanelOpen);
+  emscripten::function("parameterRows", &tivra::web::ParameterRowsJson);
 }

@@ -133,6 +133,8 @@ class PageTest(unittest.TestCase):
         self.driver.get(self.base + 'index.html' + query)
         deadline = time.time() + timeout
         while not self.driver.execute_script('return window.tivraDone === true'):
+            status = self.driver.find_element(By.ID, 'status').text
+            self.assertNotIn('could not start', status)
             self.assertLess(time.time(), deadline, f'the page did not finish: {query}')
             time.sleep(0.05)
 
@@ -312,6 +314,17 @@ class PageTest(unittest.TestCase):
         text = self.driver.find_element(By.ID, 'p50-152').text
         self.assertTrue(text.startswith('Time Step = '), text)
         self.assertAlmostEqual(float(text.split('= ')[1]), focus_step, delta=0.0005)
+
+        # Every "+"/"-" row shows the value its parameter-table label names.
+        rows = self.driver.execute_script('''
+          return [...document.querySelectorAll('.control.step')].map(row => [
+            row.querySelector('button:last-child').getAttribute('aria-label'),
+            row.querySelector('output').value]);''')
+        self.assertEqual(len(rows), 12 + 5)
+        for name, value in rows:
+            labels = name[:-len(' up')].split(' or ')
+            self.assertTrue(any(value.startswith(label + ' = ') for label in labels),
+                            (name, value))
 
         # A type chosen from the list for all shown CAs.
         self.click(50, 140)

@@ -1,28 +1,18 @@
 // Every control of the four panels, in one place: the panel, its boxes and
 // the controls in each, with the ids the panel logic knows them by. The page
-// builds its HTML from this list and nothing else; the "+"/"-" rows of the
-// CAs panel follow the parameter rows of the desktop panel.
+// builds its HTML from this list; the "+"/"-" parameter rows come from the
+// parameter table (Module.parameterRows(): ids, keys and labels), so here
+// they are only named by their place: rows `first` to `last` of the CAs
+// panel, or a Breeding row by its key.
 
-// One "-" value "+" row: the minus id, the value text id, the plus id and
-// the parameter's name (for screen readers; the value text shows it too).
-const step = (minus, text, plus, name) => ({ kind: 'step', minus, text, plus, name });
 const radio = (id, label) => ({ kind: 'radio', id, label });
 const check = (id, label) => ({ kind: 'check', id, label });
 const button = (id, label) => ({ kind: 'button', id, label });
 const list = (id, label) => ({ kind: 'list', id, label });
 const edit = (id, label) => ({ kind: 'edit', id, label });
 const picture = (id, label) => ({ kind: 'picture', id, label });
-
-// The CAs panel's parameter rows, top to bottom: row r has "+" 2r, "-" 2r+1.
-const PARAMETER_ROWS = [
-  [193, 'Lambda'], [150, 'Space Step'], [151, 'Band Count'], [152, 'Time Step'],
-  [170, 'Intensity Range'], [158, 'Velocity Range'], [400, 'Heat Increment'],
-  [153, '1/Capacitance or Non-linearity'], [154, 'Resistance'], [155, 'Voltage Amp.'],
-  [156, 'Voltage Freq.'], [157, 'Inductance'],
-];
-const parameterRows = (first, last) =>
-  PARAMETER_ROWS.slice(first, last + 1).map(([text, name], i) =>
-    step(2 * (first + i) + 1, text, 2 * (first + i), name));
+const parameterRows = (first, last) => ({ kind: 'rows', table: 'cas', first, last });
+const parameterRow = (key) => ({ kind: 'rows', table: 'breeding', key });
 
 export const PANELS = [
   {
@@ -30,9 +20,9 @@ export const PANELS = [
       { title: '', controls: [list(130, 'CA Type'), list(195, 'Radius and States')] },
       { title: 'Change which?', controls: [radio(140, 'Do it to All!'), radio(141, 'Do it to focus')] },
       { title: '', controls: [check(132, 'Wrap'), check(134, 'Generator Cell')] },
-      { title: 'Digital CAs', controls: parameterRows(0, 0) },
-      { title: 'Analog CAs', controls: parameterRows(1, 6) },
-      { title: 'Electric Power CAs', controls: parameterRows(7, 11) },
+      { title: 'Digital CAs', controls: [parameterRows(0, 0)] },
+      { title: 'Analog CAs', controls: [parameterRows(1, 6)] },
+      { title: 'Electric Power CAs', controls: [parameterRows(7, 11)] },
       { title: '', controls: [button(112, 'Exit')] },
     ],
   },
@@ -59,12 +49,12 @@ export const PANELS = [
   },
   {
     id: 52, title: 'Breeding', boxes: [
-      { title: '', controls: [check(210, 'Breeding Cycle'), step(117, 180, 116, 'Steps')] },
+      { title: '', controls: [check(210, 'Breeding Cycle'), parameterRow('breedcycle')] },
       { title: 'Evolve Method', controls: [list(131, 'Evolve Method')] },
       {
         title: 'Fitness', controls: [
-          step(119, 182, 118, 'FailStripe'), step(113, 190, 112, 'Entropy Goal'),
-          step(201, 191, 200, 'Entropy Score'),
+          parameterRow('fail_stripe'), parameterRow('target_entropy'),
+          parameterRow('entropy_bonus'),
         ],
       },
       {
@@ -73,7 +63,7 @@ export const PANELS = [
           check(115, 'Reseed On Stripe Failure'),
         ],
       },
-      { title: '', controls: [step(626, 627, 625, '% To Mutate')] },
+      { title: '', controls: [parameterRow('mutation_strength')] },
       { title: '', controls: [button(2, 'Exit')] },
     ],
   },

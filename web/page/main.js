@@ -179,7 +179,7 @@ async function main() {
     afterAction();
   });
 
-  buildPanels(lab, $('panels'), afterAction);
+  buildPanels(lab, $('panels'), afterAction, JSON.parse(Module.parameterRows()));
 
   if (options.errors.length) {
     showMessages(options.errors.map((text) => ({ caption: 'Address', text })));

@@ -112,8 +112,29 @@ function buildControl(lab, panel, c, controls, onAction) {
   return wrap;
 }
 
-// Builds every panel into `container`; `onAction` runs after each user action.
-export function buildPanels(lab, container, onAction) {
+// The parameter rows named in PANELS, as "-" value "+" controls from the
+// parameter table's rows (`rows`: {cas: [...], breeding: [...]}).
+function expandRows(controls, rows) {
+  const out = [];
+  for (const c of controls) {
+    if (c.kind !== 'rows') {
+      out.push(c);
+      continue;
+    }
+    const table = rows[c.table];
+    const chosen = c.key ? table.filter((r) => r.key === c.key) : table.slice(c.first, c.last + 1);
+    if (!chosen.length) throw new Error(`no parameter row ${c.key ?? c.first} in the table`);
+    for (const r of chosen) {
+      const name = r.chain_label === r.label ? r.label : `${r.label} or ${r.chain_label}`;
+      out.push({ kind: 'step', minus: r.minus, text: r.text, plus: r.plus, name });
+    }
+  }
+  return out;
+}
+
+// Builds every panel into `container`; `onAction` runs after each user action;
+// `rows` are the parameter table's "+"/"-" rows.
+export function buildPanels(lab, container, onAction, rows) {
   for (const panel of PANELS) {
     const details = document.createElement('details');
     details.className = 'panel';
@@ -131,7 +152,7 @@ export function buildPanels(lab, container, onAction) {
         fieldset.append(legend);
       }
       const radios = box.controls.filter((c) => c.kind === 'radio').map((c) => c.id);
-      for (const c of box.controls) {
+      for (const c of expandRows(box.controls, rows)) {
         const control = c.kind === 'radio' ? { ...c, group: b, siblings: radios } : c;
         fieldset.append(buildControl(lab, panel, control, controls, onAction));
       }
