@@ -211,7 +211,9 @@ async function main() {
     } else if (!lab.paused() && !$('message').open) {
       // As on the desktop, the population waits while a message box is up.
       if (speed === 0) {
-        const end = performance.now() + 12;
+        // Leaves room in a 60 Hz frame for the copy onto the canvas (about 3 ms
+        // at 1280x720) and the panels.
+        const end = performance.now() + 10;
         while (performance.now() < end) lab.tick(4);
       } else {
         owed += speed * dt / 1000;
