@@ -251,11 +251,15 @@ bool Lab::UpdateFrame() {
   box.right = std::min(box.right, width_ - 1);
   box.bottom = std::min(box.bottom, height_ - 1);
   if (box.Empty()) return false;
+  // The window keeps scrolling tiles as rings of rows: read it in logical rows.
+  const size_t w = static_cast<size_t>(box.right - box.left + 1);
+  scratch_.resize(w * static_cast<size_t>(box.bottom - box.top + 1));
+  r.Read(box, scratch_.data(), w);
+  const uint32_t* src = scratch_.data();
   for (int y = box.top; y <= box.bottom; ++y) {
-    const uint32_t* src = r.Row(y);
     uint8_t* dst = frame_.data() + (static_cast<size_t>(y) * width_ + box.left) * 4;
-    for (int x = box.left; x <= box.right; ++x, dst += 4) {
-      const uint32_t p = src[x];  // 0xFFRRGGBB
+    for (size_t x = 0; x < w; ++x, dst += 4) {
+      const uint32_t p = *src++;  // 0xFFRRGGBB
       dst[0] = static_cast<uint8_t>(p >> 16);
       dst[1] = static_cast<uint8_t>(p >> 8);
       dst[2] = static_cast<uint8_t>(p);

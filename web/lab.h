@@ -76,6 +76,8 @@ class Lab {
   // any pixel may have changed since the last call.
   bool UpdateFrame();
   const uint8_t* FrameData() const { return frame_.data(); }
+  // The window's picture itself, which the frame copies.
+  const Raster& WindowPixels() const { return bitmap_->Window().Pixels(); }
   size_t FrameBytes() const { return frame_.size(); }
   int ViewMode() const;
   int ShownCAs() const;
@@ -108,6 +110,7 @@ class Lab {
   std::unique_ptr<MouseTool> tool_;
   std::vector<std::unique_ptr<PanelSlot>> panels_;
   std::vector<uint8_t> frame_;
+  std::vector<uint32_t> scratch_;  // the changed part of the window, row by row
   bool full_frame_ = true;
 };
 

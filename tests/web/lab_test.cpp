@@ -60,6 +60,22 @@ TEST(LabTest, FrameCopiedByDamageEqualsTheWholeWindow) {
     whole.UpdateFrame();
     ASSERT_EQ(incremental.StateJson(), whole.StateJson());
     EXPECT_TRUE(Frame(incremental) == Frame(whole));
+    // Pixel by pixel the window's picture as it shows (its scrolling tiles
+    // are rings of rows, not rows in place).
+    const std::vector<uint8_t> frame = Frame(incremental);
+    const Raster& window = incremental.WindowPixels();
+    int wrong = 0;
+    for (int y = 0; y < 251; ++y) {
+      for (int x = 0; x < 333; ++x) {
+        const uint32_t color = window.ColorAt(x, y);  // red + 256 green + 65536 blue
+        const uint8_t* p = frame.data() + (static_cast<size_t>(y) * 333 + x) * 4;
+        if (p[0] != (color & 0xFF) || p[1] != ((color >> 8) & 0xFF) ||
+            p[2] != ((color >> 16) & 0xFF)) {
+          ++wrong;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
