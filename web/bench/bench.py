@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Speed of the page in chromium against the native runner on this machine.
 
-  - ticks per second of a 36-CA population (lambda-sweep.CAS): the page's
-    tick loop against `tivra-run` built with the portable kernels only
-    (no AVX2), one thread; goal: the page at 0.35x native or better;
+  - ticks per second of a 36-CA digital population (lambda-sweep.CAS) and
+    of nine analog chains (coupled-oscillators.CAS): the page's tick loop
+    against `tivra-run` built with the portable kernels only (no AVX2), one
+    thread; goal: the page at 0.35x native or better;
   - the frame rate of the page with 36 tiles at 1280x720, at the default
     speed and at full speed (goal 60 frames per second), and the cost of one
     frame's copy onto the canvas;
@@ -26,7 +27,8 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-EXPERIMENT = 'lambda-sweep.CAS'
+EXPERIMENT = 'lambda-sweep.CAS'  # 36 digital CAs: the frame rate and the first speed
+ANALOG = 'coupled-oscillators.CAS'  # 9 analog CAs: the second speed
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
@@ -34,8 +36,8 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def native_ticks_per_second(runner, ticks):
-    args = [runner, '--seed', '42', '--experiment', os.path.join(ROOT, 'examples', EXPERIMENT)]
+def native_ticks_per_second(runner, ticks, experiment):
+    args = [runner, '--seed', '42', '--experiment', os.path.join(ROOT, 'examples', experiment)]
     if '--jobs' in subprocess.run([runner, '--help'], capture_output=True, text=True).stdout:
         args += ['--jobs', '1']
     start = time.perf_counter()
@@ -77,16 +79,19 @@ def main():
             time.sleep(0.05)
 
     try:
-        driver.get(f'{base}?seed=42&experiment={EXPERIMENT}&ticks=0')
-        wait_done()
-        page = 0
-        for _ in range(3):
-            ms = driver.execute_script(
-                f'window.tivraLab.setPaused(false); const t = performance.now();'
-                f' window.tivraLab.tick({args.ticks}); window.tivraLab.setPaused(true);'
-                ' return performance.now() - t;')
-            page = max(page, args.ticks / ms * 1000)
-        native = native_ticks_per_second(args.runner, args.ticks)
+        speeds = []
+        for experiment in [EXPERIMENT, ANALOG]:
+            driver.get(f'{base}?seed=42&experiment={experiment}&ticks=0')
+            wait_done()
+            page = 0
+            for _ in range(3):
+                ms = driver.execute_script(
+                    f'window.tivraLab.setPaused(false); const t = performance.now();'
+                    f' window.tivraLab.tick({args.ticks}); window.tivraLab.setPaused(true);'
+                    ' return performance.now() - t;')
+                page = max(page, args.ticks / ms * 1000)
+            speeds.append((experiment, page,
+                           native_ticks_per_second(args.runner, args.ticks, experiment)))
 
         frames = {}
         for name, speed in [('default speed', None), ('full speed', '0')]:
@@ -121,8 +126,9 @@ def main():
     wasm = os.path.join(args.site, 'tivra.wasm')
     with open(wasm, 'rb') as f:
         data = f.read()
-    print(f'ticks/s, 36 CAs ({EXPERIMENT}): page {page:.0f}, native portable one thread '
-          f'{native:.0f}, ratio {page / native:.2f}x (goal 0.35x)')
+    for experiment, page, native in speeds:
+        print(f'ticks/s ({experiment}): page {page:.0f}, native portable one thread '
+              f'{native:.0f}, ratio {page / native:.2f}x (goal 0.35x)')
     for name, fps in frames.items():
         print(f'frame rate, 36 tiles at 1280x720, {name}: {fps:.1f} fps (goal 60)')
     print(f'one whole-window frame (tick, clear, copy, putImageData) at 1280x720: {copy_ms:.2f} ms')
