@@ -239,6 +239,39 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.driver.execute_script('return window.tivraLab.save(true)'),
                                  shipped)
 
+    def test_save_buttons_download_the_runners_files(self):
+        # seed, ticks, button, the runner's option and the downloaded name
+        cases = [(13, 50, 'save-experiment', '--save-experiment', 'experiment.CAS'),
+                 (14, 80, 'save-ca', '--save', 'focus.CA')]
+        for seed, ticks, button, option, name in cases:
+            with self.subTest(button=button):
+                saved = os.path.join(self.work.name, name)
+                if os.path.exists(saved):
+                    os.remove(saved)
+                result = run_runner('--seed', str(seed), '--ticks', str(ticks), option, saved)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.open_page(f'?seed={seed}&ticks={ticks}')
+                # The download link's click is caught and its bytes read back.
+                self.driver.execute_script('''
+                  window.caught = null;
+                  HTMLAnchorElement.prototype.click = function () {
+                    fetch(this.href).then(r => r.arrayBuffer()).then(b => {
+                      const bytes = new Uint8Array(b);
+                      let s = '';
+                      for (const x of bytes) s += String.fromCharCode(x);
+                      window.caught = [this.download, btoa(s)];
+                    });
+                  };''')
+                self.driver.find_element(By.ID, button).click()
+                deadline = time.time() + 20
+                while self.driver.execute_script('return window.caught') is None:
+                    self.assertLess(time.time(), deadline, 'nothing was downloaded')
+                    time.sleep(0.05)
+                got_name, data = self.driver.execute_script('return window.caught')
+                self.assertEqual(got_name, name)
+                with open(saved, 'rb') as f:
+                    self.assertEqual(base64.b64decode(data), f.read())
+
     def test_saved_ca_is_the_runners(self):
         saved = os.path.join(self.work.name, 'focus.CA')
         if os.path.exists(saved):
