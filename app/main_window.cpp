@@ -156,6 +156,8 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
     return;
   }
   population_->SetWindowBitmap(bitmap_.get());
+  // Every closed entropy window is kept for the Analysis panel, open or not.
+  population_->SetWindowObserver(&panel_states_.analysis.history);
 
   context_.population = population_.get();
   context_.host = host_.get();
@@ -180,6 +182,7 @@ MainWindow::~MainWindow() {
   status_timer_.stop();
   ClosePanels();
   if (help_) delete help_.data();
+  if (population_) population_->SetWindowObserver(nullptr);
   population_.reset();
   view_->SetSurface(nullptr);
   bitmap_.reset();
@@ -220,6 +223,7 @@ void MainWindow::BuildMenu() {
 
   QMenu* tools = menuBar()->addMenu("&Tools");
   AddCommand(tools, kExperimentCommand, "&Info Grid...", true);
+  AddCommand(tools, kAnalysisCommand, "&Analysis...", true);
   QMenu* cursors = tools->addMenu("&Cursors");
   cursor_group_ = new QActionGroup(this);
   cursor_group_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
@@ -314,6 +318,7 @@ void MainWindow::Command(int id) {
     case kZapCommand:
     case kCycleCommand:
     case kExperimentCommand:
+    case kAnalysisCommand:
       TogglePanel(id);
       break;
     case kPickAndZoom:

@@ -35,6 +35,7 @@ enum PanelCommand : int {
   kZapCommand = 51,          // "&World...", dialog "ZAP"
   kCycleCommand = 52,        // "&Breeding...", dialog "CYCLE"
   kExperimentCommand = 253,  // "&Info Grid...", dialog "EXPERIMENT"
+  kAnalysisCommand = 254,    // "&Analysis...", dialog "Analysis"
 };
 
 struct PanelEntry {

@@ -2,31 +2,19 @@
 
 #include <algorithm>
 
-#include "cli/real_text.h"
+#include "engine/window_stats_csv.h"
 
 namespace tivra::cli {
 
 bool StatsFile::Open(const std::string& path) {
-  return file_.Open(path) &&
-         file_.Write(
-             "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score,fail_stripe,"
-             "stripes\n");
+  return file_.Open(path) && file_.Write(WindowStatsHeader());
 }
 
 void StatsFile::WindowClosed(const WindowStats& stats) {
   if (stats.ca >= 0 && stats.ca < kMaxCAs) pending_[stats.ca].push_back(stats);
 }
 
-std::string StatsFile::Line(const WindowStats& s) {
-  std::string line = std::to_string(s.tick) + ',' + std::to_string(s.ca) + ',' +
-                     std::to_string(s.type_ca) + ',' + std::to_string(s.radius) + ',' +
-                     std::to_string(s.states) + ',' + RealText(s.lambda) + ',' +
-                     RealText(s.actual_lambda) + ',' + RealText(s.entropy) + ',' +
-                     RealText(s.score) + ',' + RealText(s.fail_stripe) + ',';
-  if (s.stripes >= 0) line += std::to_string(s.stripes);
-  line += '\n';
-  return line;
-}
+std::string StatsFile::Line(const WindowStats& s) { return WindowStatsLine(s); }
 
 void StatsFile::Flush() {
   merged_.clear();

@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the tests and the fuzzers need.
 # A no-op when they are all there already.
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           clang-format libfmt-dev libfast-float-dev
           emscripten chromium chromium-driver python3-selenium)

@@ -1,7 +1,8 @@
 #pragma once
-// The state of the four panels that outlives each of them, in one value the
+// The state of the panels that outlives each of them, in one value the
 // main window owns for the length of the run.
 
+#include "app/panels/analysis.h"
 #include "app/panels/cycle.h"
 #include "app/panels/exp.h"
 #include "app/panels/params.h"
@@ -14,6 +15,7 @@ struct PanelStates {
   ZapState zap;
   CycleState cycle;
   ExpState exp;
+  AnalysisState analysis;
 };
 
 }  // namespace tivra

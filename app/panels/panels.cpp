@@ -1,4 +1,5 @@
 #include "app/panel_registry.h"
+#include "app/panels/analysis_panel.h"
 #include "app/panels/cycle_panel.h"
 #include "app/panels/exp_panel.h"
 #include "app/panels/params_panel.h"
@@ -23,6 +24,10 @@ const std::vector<PanelEntry>& PanelEntries() {
       {kExperimentCommand, "EXPERIMENTX", "EXPERIMENTY",
        [](PanelContext& context, QWidget* parent) -> Panel* {
          return new ExpPanel(context, parent);
+       }},
+      {kAnalysisCommand, "ANALYSISX", "ANALYSISY",
+       [](PanelContext& context, QWidget* parent) -> Panel* {
+         return new AnalysisPanel(context, parent);
        }},
   };
   return entries;

@@ -1,4 +1,4 @@
-# The four control panels; app/CMakeLists.txt adds these to app_lib.
+# The control panels; app/CMakeLists.txt adds these to app_lib.
 set(TIVRA_PANEL_SOURCES
   panels/focus_or_all.h
   panels/panel_context.h
@@ -13,6 +13,8 @@ set(TIVRA_PANEL_SOURCES
   panels/cycle.cpp
   panels/exp.h
   panels/exp.cpp
+  panels/analysis.h
+  panels/analysis.cpp
   panels/qt_panel_view.h
   panels/qt_panel_view.cpp
   panels/params_panel.h
@@ -23,5 +25,7 @@ set(TIVRA_PANEL_SOURCES
   panels/cycle_panel.cpp
   panels/exp_panel.h
   panels/exp_panel.cpp
+  panels/analysis_panel.h
+  panels/analysis_panel.cpp
   panels/panels.cpp
 )

@@ -1,0 +1,235 @@
+#include "app/panels/analysis.h"
+
+#include <algorithm>
+
+#include "app/panels/panel_states.h"
+#include "engine/atomic_file.h"
+#include "engine/ca.h"
+#include "engine/host.h"
+#include "engine/number_text.h"
+#include "engine/window_stats_csv.h"
+#include "render/bitmap.h"
+
+namespace tivra {
+
+void WindowHistory::WindowClosed(const WindowStats& stats) {
+  if (stats.ca < 0 || stats.ca >= kMaxCAs) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::deque<WindowStats>& kept = windows_[stats.ca];
+  kept.push_back(stats);
+  ++version_;
+  while (kept.size() > static_cast<size_t>(kKeptWindows)) kept.pop_front();
+}
+
+void WindowHistory::MarkBreeding(int64_t tick) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (breeding_.empty() || breeding_.back() < tick) breeding_.push_back(tick);
+  ++version_;
+  // Older marks than the oldest kept window of any CA say nothing more.
+  while (breeding_.size() > static_cast<size_t>(kKeptWindows)) breeding_.erase(breeding_.begin());
+}
+
+void WindowHistory::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::deque<WindowStats>& kept : windows_) kept.clear();
+  breeding_.clear();
+  ++version_;
+}
+
+uint64_t WindowHistory::Version() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return version_;
+}
+
+std::vector<WindowStats> WindowHistory::Windows(int ca) const {
+  if (ca < 0 || ca >= kMaxCAs) return {};
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {windows_[ca].begin(), windows_[ca].end()};
+}
+
+std::vector<int64_t> WindowHistory::BreedingTicks() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return breeding_;
+}
+
+std::string WindowHistory::Csv(int count) const {
+  std::vector<WindowStats> all;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int i = 0; i < std::min(count, kMaxCAs); ++i)
+      all.insert(all.end(), windows_[i].begin(), windows_[i].end());
+  }
+  std::stable_sort(all.begin(), all.end(), [](const WindowStats& a, const WindowStats& b) {
+    return a.tick != b.tick ? a.tick < b.tick : a.ca < b.ca;
+  });
+  std::string text = WindowStatsHeader();
+  for (const WindowStats& s : all) text += WindowStatsLine(s);
+  return text;
+}
+
+std::vector<XChoice> XChoices(int hparam, int vparam, int catype) {
+  std::vector<XChoice> out;
+  std::vector<const Parameter*> taken;
+  for (int code : {hparam, vparam}) {
+    const Parameter* p = code != 0 ? FindGridParameter(code) : nullptr;
+    if (p == nullptr || p->get == nullptr ||
+        std::find(taken.begin(), taken.end(), p) != taken.end())
+      continue;
+    taken.push_back(p);
+    out.push_back({p->GridLabel(catype) != nullptr ? p->GridLabel(catype) : p->key, p, 0});
+  }
+  out.push_back({"Lambda", nullptr, 0});
+  out.push_back({"Actual Lambda", nullptr, 1});
+  for (const Parameter& p : CAParameters()) {
+    const std::string_view key = p.key;
+    if (p.get == nullptr || key == "lambda" || key == "actual_lambda" || key == "entropy" ||
+        key == "score" || std::find(taken.begin(), taken.end(), &p) != taken.end())
+      continue;
+    out.push_back({p.key, &p, 0});
+  }
+  return out;
+}
+
+double XValue(const XChoice& choice, const CA& ca, const WindowStats& w) {
+  if (choice.parameter != nullptr) return choice.parameter->get(ca);
+  return choice.which == 0 ? w.lambda : w.actual_lambda;
+}
+
+AnalysisLogic::AnalysisLogic(PanelView& view, const PanelContext& context, AnalysisState& state)
+    : view_(view), context_(context), state_(state) {}
+
+void AnalysisLogic::FillChoices() {
+  int h = 0, v = 0;
+  if (context_.states != nullptr && context_.states->exp.dimension > 0) {
+    h = context_.states->exp.CurHorzParam;
+    v = context_.states->exp.CurVertParam;
+  }
+  const CA* focus = context_.population->FocusCA();
+  choices_ = XChoices(h, v, focus != nullptr ? focus->Gettype() : kStandard);
+  view_.ResetList(kAnalysisXList);
+  for (const XChoice& c : choices_) view_.AddItem(kAnalysisXList, c.label);
+  if (state_.x_choice < 0 || state_.x_choice >= static_cast<int>(choices_.size()))
+    state_.x_choice = 0;
+  view_.SetSelection(kAnalysisXList, state_.x_choice);
+  view_.SetChecked(kAnalysisAllLines, state_.all_lines);
+}
+
+bool AnalysisLogic::ANALYSISPROC(PanelMessage message, int id, Notify notify) {
+  switch (message) {
+    case PanelMessage::InitDialog:
+      FillChoices();
+      return true;
+    case PanelMessage::Move:
+    case PanelMessage::Close:
+    case PanelMessage::RButtonDown:
+    case PanelMessage::Destroy:
+      return AnswerWindowMessage(message, view_, context_.profile, "ANALYSISX", "ANALYSISY");
+    case PanelMessage::Command:
+      break;
+    default:
+      return false;
+  }
+  switch (id) {
+    case kRefreshCommand: {
+      const int keep = state_.x_choice;
+      NoteBreeding();
+      FillChoices();
+      state_.x_choice = keep < static_cast<int>(choices_.size()) ? keep : 0;
+      view_.SetSelection(kAnalysisXList, state_.x_choice);
+      return true;
+    }
+    case kAnalysisXList: {
+      const int choice =
+          notify == Notify::None ? view_.GetSelection(id) : DropListChoice(view_, id, list_open_);
+      if (choice >= 0) state_.x_choice = choice;
+      return true;
+    }
+    case kAnalysisAllLines:
+      state_.all_lines = view_.IsChecked(id);
+      return true;
+    case kAnalysisExit:
+      view_.Close();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AnalysisLogic::NoteBreeding() {
+  const int count = context_.population->Breedcyclecount();
+  if (count < state_.last_breed_count)
+    state_.history.MarkBreeding(context_.population->TickCount());
+  state_.last_breed_count = count;
+}
+
+std::vector<MapPoint> AnalysisLogic::Map() const {
+  std::vector<MapPoint> out;
+  if (choices_.empty()) return out;
+  const XChoice& choice = choices_[std::clamp(state_.x_choice, 0, int(choices_.size()) - 1)];
+  const CAlist& population = *context_.population;
+  for (int i = 0; i < population.Count(); ++i) {
+    const std::vector<WindowStats> kept = state_.history.Windows(i);
+    if (kept.empty()) continue;
+    const CA& ca = *population.GetCA(i);
+    const WindowStats& last = kept.back();
+    out.push_back({i, XValue(choice, ca, last), last.entropy, last.score, ca.Getcolor(1),
+                   &ca == population.FocusCA()});
+  }
+  return out;
+}
+
+std::vector<HistoryLine> AnalysisLogic::History() const {
+  std::vector<HistoryLine> out;
+  const CAlist& population = *context_.population;
+  for (int i = 0; i < population.Count(); ++i) {
+    const CA& ca = *population.GetCA(i);
+    const bool focus = &ca == population.FocusCA();
+    if (!focus && !state_.all_lines) continue;
+    HistoryLine line{i, ca.Getcolor(1), focus, {}};
+    for (const WindowStats& w : state_.history.Windows(i))
+      line.points.push_back({w.tick, w.entropy, w.score});
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+bool AnalysisLogic::ClickPoint(int ca) {
+  CAlist& population = *context_.population;
+  if (ca < 0 || ca >= population.Count()) return false;
+  WindowBitmap* wbm = population.GetWindowBitmap();
+  if (wbm == nullptr) return false;
+  population.Setfocus(wbm->Window(), population.GetCA(ca));
+  if (context_.host != nullptr) context_.host->RequestPanelRefresh();
+  return true;
+}
+
+std::optional<FileWriteError> AnalysisLogic::SaveCsv(const std::string& path) const {
+  return SaveBytes(path, state_.history.Csv(context_.population->Count()));
+}
+
+std::optional<FileWriteError> SaveBytes(const std::string& path, std::string_view bytes) {
+  AtomicFile file;
+  if (file.Open(path) && file.Write(bytes) && file.Commit()) return std::nullopt;
+  return file.Error() ? file.Error() : FileWriteError{FileStep::Create, 0};
+}
+
+std::vector<std::string> CaptionLines(const CA& ca) {
+  const int type = ca.Gettype();
+  std::vector<std::string> lines;
+  const int index = type - kStandard;
+  lines.emplace_back(index >= 0 && index < 10 ? kTypeLabels[index] : "?");
+  if (IsDigital(type)) {
+    std::string size = std::to_string(ca.Getradius());
+    size.append("/").append(std::to_string(ca.Getstates()));
+    lines.push_back(std::string("radius/states ").append(size));
+    lines.push_back("lambda " + FixedText(ca.Getlambda(), 3));
+  } else {
+    const Parameter* key = FindParameter(type == kDrivenHeat ? "heat_inc" : "time_step");
+    lines.push_back(std::string(key->key) + " " + FixedText(key->get(ca), 3));
+  }
+  lines.push_back("entropy " + FixedText(ca.Getentropy(), 3));
+  lines.push_back("score " + FixedText(ca.Getscore(), 3));
+  return lines;
+}
+
+}  // namespace tivra

@@ -1,0 +1,151 @@
+#pragma once
+// The Analysis panel's logic: what the population map and the history show,
+// which CA a click on the map makes the focus, and the table and picture it
+// saves. The numbers are the records of the entropy windows the CAs close
+// (the same ones the runner's statistics file writes); the panel keeps the
+// last kKeptWindows of every CA, so a new focus shows its past at once.
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/panels/panel_context.h"
+#include "app/panels/panel_view.h"
+#include "engine/atomic_file.h"
+#include "engine/calist.h"
+#include "engine/parameters.h"
+#include "engine/window_stats.h"
+
+namespace tivra {
+
+// Control ids.
+enum : int {
+  kAnalysisXList = 1501,     // the map's x axis
+  kAnalysisAllLines = 1502,  // check box: the history of every shown CA
+  kAnalysisSaveCsv = 1503,
+  kAnalysisSavePicture = 1504,
+  kAnalysisExit = 1505,
+};
+
+inline constexpr int kKeptWindows = 500;
+
+// The windows every CA closed, the newest kKeptWindows each, and the ticks at
+// which the population bred. Filled from the CAs' own threads while the
+// population steps; read between ticks.
+class WindowHistory : public WindowObserver {
+ public:
+  void WindowClosed(const WindowStats& stats) override;
+  // A breeding step at `tick` (kept in order; a repeat is ignored).
+  void MarkBreeding(int64_t tick);
+  void Clear();
+  // Changes with every window and mark: a view redraws when it moved.
+  uint64_t Version() const;
+
+  // A copy of the windows of CA `ca`, oldest first.
+  std::vector<WindowStats> Windows(int ca) const;
+  std::vector<int64_t> BreedingTicks() const;
+  // Every kept window of the CAs 0 ... count - 1 in tick order and, within a
+  // tick, in CA order, as the statistics file's lines under its header.
+  std::string Csv(int count) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<WindowStats> windows_[kMaxCAs];
+  std::vector<int64_t> breeding_;
+  uint64_t version_ = 0;
+};
+
+// What the map's x axis shows: lambda, the actual lambda, or a CA parameter.
+struct XChoice {
+  std::string label;
+  const Parameter* parameter = nullptr;  // null: lambda (0) or actual lambda (1)
+  int which = 0;
+};
+
+struct MapPoint {
+  int ca = 0;
+  double x = 0;
+  double entropy = 0;  // of the CA's last closed window
+  double score = 0;
+  uint32_t color = 0;  // the tile's colour (0x00BBGGRR)
+  bool focus = false;
+};
+
+struct HistoryPoint {
+  int64_t tick = 0;
+  double entropy = 0;
+  double score = 0;
+};
+
+struct HistoryLine {
+  int ca = 0;
+  uint32_t color = 0;
+  bool focus = false;
+  std::vector<HistoryPoint> points;
+};
+
+// What outlives the panel: the kept windows and the map's axis.
+struct AnalysisState {
+  WindowHistory history;
+  int x_choice = 0;
+  bool all_lines = false;
+  int last_breed_count = 0;
+};
+
+// The x choices for this population: the Information Grid's two swept
+// parameters first when a grid is set (`hparam`, `vparam` grid codes, 0:
+// none), then lambda, actual lambda and every other CA parameter with a
+// reading.
+std::vector<XChoice> XChoices(int hparam, int vparam, int catype);
+
+// The value of `choice` for `ca`, for a window `w` of it.
+double XValue(const XChoice& choice, const CA& ca, const WindowStats& w);
+
+class AnalysisLogic {
+ public:
+  AnalysisLogic(PanelView& view, const PanelContext& context, AnalysisState& state);
+
+  // The dialog procedure; true when the message was handled. The Save
+  // buttons are the Qt side's, which asks for the file.
+  bool ANALYSISPROC(PanelMessage message, int id = 0, Notify notify = Notify::None);
+
+  // Notes a breeding step the population made since the last call.
+  void NoteBreeding();
+
+  const std::vector<XChoice>& Choices() const { return choices_; }
+  // One point per shown CA that has closed a window.
+  std::vector<MapPoint> Map() const;
+  // The focus CA's history, or every shown CA's with "all lines".
+  std::vector<HistoryLine> History() const;
+  std::vector<int64_t> BreedingTicks() const { return state_.history.BreedingTicks(); }
+
+  // A click on the map point of CA `ca`: makes it the focus (through the
+  // population's focus change, on its window) and asks for a panel refresh.
+  // False for a CA that is not shown.
+  bool ClickPoint(int ca);
+
+  // Writes the kept windows as a table to `path`; the failure, if any.
+  std::optional<FileWriteError> SaveCsv(const std::string& path) const;
+
+ private:
+  void FillChoices();
+
+  PanelView& view_;
+  PanelContext context_;
+  AnalysisState& state_;
+  std::vector<XChoice> choices_;
+  uint8_t list_open_ = 0;
+};
+
+// Writes `bytes` to `path` through the atomic writer; the failure, if any.
+std::optional<FileWriteError> SaveBytes(const std::string& path, std::string_view bytes);
+
+// The caption of a tile: type, radius/states, lambda (digital) or the key
+// parameter (analog), entropy and score, one item a line.
+std::vector<std::string> CaptionLines(const CA& ca);
+
+}  // namespace tivra

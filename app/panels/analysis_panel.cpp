@@ -1,0 +1,250 @@
+#include "app/panels/analysis_panel.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "app/panels/panel_states.h"
+#include "engine/file_io.h"
+
+namespace tivra {
+
+namespace {
+
+QColor TileColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// A range that shows every value with a margin, and a unit range around a
+// single value.
+void FitAxis(QValueAxis* axis, double lo, double hi) {
+  if (!(lo <= hi)) lo = 0, hi = 1;
+  if (hi - lo < 1e-9) lo -= 0.5, hi += 0.5;
+  const double pad = (hi - lo) * 0.05;
+  axis->setRange(lo - pad, hi + pad);
+}
+
+}  // namespace
+
+AnalysisPanel::AnalysisPanel(const PanelContext& context, QWidget* parent)
+    : ControlPanel(parent, "Analysis"),
+      context_(context),
+      logic_(view_, context, context.states->analysis) {
+  auto* top = new QVBoxLayout(this);
+  auto* axis_row = new QHBoxLayout;
+  axis_row->addWidget(new QLabel("Map x:"));
+  axis_row->addWidget(view_.Add(kAnalysisXList, new DropList), 1);
+  axis_row->addWidget(view_.Add(kAnalysisAllLines, new QCheckBox("History of all CAs")));
+  top->addLayout(axis_row);
+
+  charts_ = new QWidget;
+  auto* charts_layout = new QHBoxLayout(charts_);
+  charts_layout->setContentsMargins(0, 0, 0, 0);
+  map_ = new QChartView(new QChart);
+  history_ = new QChartView(new QChart);
+  for (QChartView* v : {map_, history_}) {
+    v->setRenderHint(QPainter::Antialiasing);
+    v->setMinimumSize(360, 280);
+    v->chart()->legend()->hide();
+    charts_layout->addWidget(v);
+  }
+  map_->chart()->setTitle("Population map");
+  history_->chart()->setTitle("History");
+  top->addWidget(charts_, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(view_.Add(kAnalysisSaveCsv, MakePushButton("Save CSV...")));
+  buttons->addWidget(view_.Add(kAnalysisSavePicture, MakePushButton("Save Picture...")));
+  buttons->addStretch(1);
+  buttons->addWidget(view_.Add(kAnalysisExit, MakePushButton("Exit")));
+  top->addLayout(buttons);
+
+  SetProcedure([this](PanelMessage message, int id, Notify notify) {
+    return Procedure(message, id, notify);
+  });
+  Dispatch(PanelMessage::InitDialog);
+  Redraw();
+
+  timer_.setInterval(250);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    logic_.NoteBreeding();
+    if (context_.states->analysis.history.Version() != drawn_version_) Redraw();
+  });
+  timer_.start();
+}
+
+bool AnalysisPanel::Procedure(PanelMessage message, int id, Notify notify) {
+  if (message == PanelMessage::Command && id == kAnalysisSaveCsv) {
+    const QString path = Choose("Save CSV", "CSV Files (*.csv);;All Files (*)", "tivra-stats.csv");
+    if (!path.isEmpty()) SaveCsvTo(path);
+    return true;
+  }
+  if (message == PanelMessage::Command && id == kAnalysisSavePicture) {
+    const QString path =
+        Choose("Save Picture", "PNG Images (*.png);;SVG Images (*.svg)", "tivra-analysis.png");
+    if (!path.isEmpty()) SavePictureTo(path);
+    return true;
+  }
+  const bool handled = logic_.ANALYSISPROC(message, id, notify);
+  if (message == PanelMessage::Command && (id == kAnalysisXList || id == kAnalysisAllLines))
+    Redraw();
+  return handled;
+}
+
+void AnalysisPanel::Refresh() {
+  ControlPanel::Refresh();
+  Redraw();
+}
+
+QChart* AnalysisPanel::MapChart() const { return map_->chart(); }
+QChart* AnalysisPanel::HistoryChart() const { return history_->chart(); }
+
+void AnalysisPanel::Redraw() {
+  drawn_version_ = context_.states->analysis.history.Version();
+
+  QChart* map = map_->chart();
+  map->removeAllSeries();
+  for (QAbstractAxis* a : map->axes()) map->removeAxis(a), delete a;
+  auto* mx = new QValueAxis;
+  auto* my = new QValueAxis;
+  const std::vector<XChoice>& choices = logic_.Choices();
+  const int choice = context_.states->analysis.x_choice;
+  mx->setTitleText(choice >= 0 && choice < static_cast<int>(choices.size())
+                       ? QString::fromStdString(choices[choice].label)
+                       : QString());
+  my->setTitleText("Entropy");
+  map->addAxis(mx, Qt::AlignBottom);
+  map->addAxis(my, Qt::AlignLeft);
+  double xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
+  for (const MapPoint& p : logic_.Map()) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.entropy)) continue;
+    auto* s = new QScatterSeries;
+    s->setName(QString("CA %1").arg(p.ca));
+    s->setColor(TileColor(p.color));
+    s->setMarkerSize(p.focus ? 16 : 10);
+    s->setBorderColor(p.focus ? Qt::black : TileColor(p.color));
+    if (p.focus) s->setPen(QPen(Qt::black, 3));
+    s->append(p.x, p.entropy);
+    map->addSeries(s);
+    s->attachAxis(mx);
+    s->attachAxis(my);
+    const int ca = p.ca;
+    connect(s, &QScatterSeries::clicked, this, [this, ca](const QPointF&) {
+      if (logic_.ClickPoint(ca)) Redraw();
+    });
+    xlo = std::min(xlo, p.x), xhi = std::max(xhi, p.x);
+    ylo = std::min(ylo, p.entropy), yhi = std::max(yhi, p.entropy);
+  }
+  FitAxis(mx, xlo, xhi);
+  FitAxis(my, ylo, yhi);
+
+  QChart* history = history_->chart();
+  history->removeAllSeries();
+  for (QAbstractAxis* a : history->axes()) history->removeAxis(a), delete a;
+  auto* hx = new QValueAxis;
+  auto* hy = new QValueAxis;
+  hx->setTitleText("Tick");
+  hy->setTitleText("Entropy, score");
+  history->addAxis(hx, Qt::AlignBottom);
+  history->addAxis(hy, Qt::AlignLeft);
+  double tlo = INFINITY, thi = -INFINITY, vlo = INFINITY, vhi = -INFINITY;
+  const std::vector<HistoryLine> lines = logic_.History();
+  const bool all = lines.size() > 1;
+  for (const HistoryLine& line : lines) {
+    auto* entropy = new QLineSeries;
+    entropy->setName(QString("Entropy of CA %1").arg(line.ca));
+    QPen pen(all ? TileColor(line.color) : QColor(Qt::blue));
+    pen.setWidthF(all && !line.focus ? 1 : 2);
+    entropy->setPen(pen);
+    QLineSeries* score = nullptr;
+    if (line.focus) {
+      score = new QLineSeries;
+      score->setName(QString("Score of CA %1").arg(line.ca));
+      score->setPen(QPen(QColor(Qt::darkRed), 2));
+    }
+    for (const HistoryPoint& p : line.points) {
+      const double t = static_cast<double>(p.tick);
+      if (std::isfinite(p.entropy)) {
+        entropy->append(t, p.entropy);
+        vlo = std::min(vlo, p.entropy), vhi = std::max(vhi, p.entropy);
+      }
+      if (score != nullptr && std::isfinite(p.score)) {
+        score->append(t, p.score);
+        vlo = std::min(vlo, p.score), vhi = std::max(vhi, p.score);
+      }
+      tlo = std::min(tlo, t), thi = std::max(thi, t);
+    }
+    for (QLineSeries* s : {entropy, score}) {
+      if (s == nullptr) continue;
+      history->addSeries(s);
+      s->attachAxis(hx);
+      s->attachAxis(hy);
+    }
+  }
+  FitAxis(hx, tlo, thi);
+  FitAxis(hy, vlo, vhi);
+  // The breeding steps as dashed vertical lines over the value range.
+  const double top = hy->max(), bottom = hy->min();
+  for (int64_t tick : logic_.BreedingTicks()) {
+    const double t = static_cast<double>(tick);
+    if (t < tlo || t > thi) continue;
+    auto* mark = new QLineSeries;
+    mark->setName("Breeding");
+    mark->setPen(QPen(QColor(Qt::gray), 1, Qt::DashLine));
+    mark->append(t, bottom);
+    mark->append(t, top);
+    history->addSeries(mark);
+    mark->attachAxis(hx);
+    mark->attachAxis(hy);
+  }
+}
+
+QString AnalysisPanel::Choose(const QString& caption, const QString& filter, const QString& name) {
+  if (chooser_) return chooser_(caption, filter, name);
+  return QFileDialog::getSaveFileName(this, caption, name, filter);
+}
+
+bool AnalysisPanel::SaveCsvTo(const QString& path) {
+  if (const auto error = logic_.SaveCsv(path.toStdString())) {
+    ShowWriteFailure(context_.host, *error);
+    return false;
+  }
+  return true;
+}
+
+bool AnalysisPanel::SavePictureTo(const QString& path) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (path.endsWith(".svg", Qt::CaseInsensitive)) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(charts_->size());
+    svg.setViewBox(QRect(QPoint(0, 0), charts_->size()));
+    svg.setTitle("TIVRA analysis");
+    QPainter painter(&svg);
+    charts_->render(&painter);
+  } else {
+    charts_->grab().toImage().save(&buffer, "PNG");
+  }
+  buffer.close();
+  if (const auto error =
+          SaveBytes(path.toStdString(), std::string_view(bytes.constData(), bytes.size()))) {
+    ShowWriteFailure(context_.host, *error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tivra

@@ -1,0 +1,30 @@
+#include "engine/window_stats_csv.h"
+
+#include <cmath>
+
+#include "engine/number_text.h"
+
+namespace tivra {
+
+namespace {
+
+std::string Real(double x) { return std::isfinite(x) ? ShortestText(x) : std::string("null"); }
+
+}  // namespace
+
+std::string WindowStatsHeader() {
+  return "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score,fail_stripe,"
+         "stripes\n";
+}
+
+std::string WindowStatsLine(const WindowStats& s) {
+  std::string line = std::to_string(s.tick) + ',' + std::to_string(s.ca) + ',' +
+                     std::to_string(s.type_ca) + ',' + std::to_string(s.radius) + ',' +
+                     std::to_string(s.states) + ',' + Real(s.lambda) + ',' + Real(s.actual_lambda) +
+                     ',' + Real(s.entropy) + ',' + Real(s.score) + ',' + Real(s.fail_stripe) + ',';
+  if (s.stripes >= 0) line += std::to_string(s.stripes);
+  line += '\n';
+  return line;
+}
+
+}  // namespace tivra
