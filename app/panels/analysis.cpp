@@ -208,9 +208,7 @@ std::optional<FileWriteError> AnalysisLogic::SaveCsv(const std::string& path) co
 }
 
 std::optional<FileWriteError> SaveBytes(const std::string& path, std::string_view bytes) {
-  AtomicFile file;
-  if (file.Open(path) && file.Write(bytes) && file.Commit()) return std::nullopt;
-  return file.Error() ? file.Error() : FileWriteError{FileStep::Create, 0};
+  return WriteWholeFile(path, bytes);
 }
 
 std::vector<std::string> CaptionLines(const CA& ca) {

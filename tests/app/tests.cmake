@@ -3,6 +3,7 @@ tivra_gtest(NAME panels_params_test SOURCES app/panels_params_test.cpp LIBS app_
 tivra_gtest(NAME panels_zap_test SOURCES app/panels_zap_test.cpp LIBS app_lib)
 tivra_gtest(NAME panels_cycle_test SOURCES app/panels_cycle_test.cpp LIBS app_lib)
 tivra_gtest(NAME panels_exp_test SOURCES app/panels_exp_test.cpp LIBS app_lib)
+tivra_gtest(NAME panels_analysis_test SOURCES app/panels_analysis_test.cpp LIBS app_lib)
 tivra_gtest(NAME label_test SOURCES app/label_test.cpp app/gui_test_main.cpp LIBS app_lib GUI)
 tivra_gtest(NAME command_line_test SOURCES app/command_line_test.cpp app/pacer_test.cpp LIBS app_lib)
 tivra_gtest(NAME host_profile_test SOURCES app/host_profile_test.cpp app/gui_test_main.cpp LIBS app_lib Qt6::Test GUI)

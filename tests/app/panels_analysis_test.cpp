@@ -1,0 +1,321 @@
+// The Analysis panel's logic through a fake view: the map and the history
+// against the population's own numbers for a seeded run, the x axis choices,
+// a click on the map moving the focus, the kept windows' bound, the saved
+// table and its failures, and the tiles' captions.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/panels/analysis.h"
+#include "app/panels/panel_states.h"
+#include "engine/ca.h"
+#include "engine/ca_testing.h"
+#include "engine/number_text.h"
+#include "engine/window_stats_csv.h"
+#include "tests/app/panels_fake_view.h"
+
+namespace tivra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AnalysisTest : public ::testing::Test {
+ protected:
+  AnalysisTest() : logic(world.view, Context(), states.analysis) {
+    world.population->SetWindowObserver(&states.analysis.history);
+  }
+  ~AnalysisTest() override {
+    world.population->SetWindowObserver(nullptr);
+    file_fault = FileFault{};
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  const PanelContext& Context() {
+    world.context.states = &states;
+    return world.context;
+  }
+  void Init() { logic.ANALYSISPROC(PanelMessage::InitDialog); }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) world.population->Update_and_Show(world.wbm.Window());
+  }
+  // Runs until every shown CA has closed `windows` windows.
+  void RunWindows(size_t windows) {
+    for (int guard = 0; guard < 20000; ++guard) {
+      bool all = true;
+      for (int i = 0; i < world.population->Count(); ++i)
+        all = all && states.analysis.history.Windows(i).size() >= windows;
+      if (all) return;
+      Ticks(1);
+    }
+    FAIL() << "no windows closed";
+  }
+  fs::path Dir() {
+    dir = fs::temp_directory_path() / ("tivra_analysis_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir;
+  }
+  static std::string Contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  PanelWorld world;
+  PanelStates states;
+  AnalysisLogic logic;
+  fs::path dir;
+};
+
+TEST_F(AnalysisTest, MapAndHistoryShowThePopulationsOwnNumbers) {
+  Init();
+  RunWindows(3);
+  world.SetFocus(4);
+  const CAlist& pop = *world.population;
+
+  const std::vector<MapPoint> map = logic.Map();
+  ASSERT_EQ(static_cast<int>(map.size()), pop.Count());
+  for (const MapPoint& p : map) {
+    SCOPED_TRACE(p.ca);
+    const CA& ca = *pop.GetCA(p.ca);
+    // The first choice without a grid is lambda; every CA has just closed
+    // a window or kept its measure since, so its entropy is the last one.
+    EXPECT_EQ(p.x, ca.lambda);
+    EXPECT_EQ(p.entropy, ca.Getentropy());
+    EXPECT_EQ(p.score, ca.Getscore());
+    EXPECT_EQ(p.color, ca.Getcolor(1));
+    EXPECT_EQ(p.focus, p.ca == 4);
+  }
+
+  std::vector<HistoryLine> history = logic.History();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].ca, 4);
+  EXPECT_TRUE(history[0].focus);
+  const std::vector<WindowStats> kept = states.analysis.history.Windows(4);
+  ASSERT_EQ(history[0].points.size(), kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(history[0].points[i].tick, kept[i].tick);
+    EXPECT_EQ(history[0].points[i].entropy, kept[i].entropy);
+    EXPECT_EQ(history[0].points[i].score, kept[i].score);
+    if (i > 0) {
+      EXPECT_LT(kept[i - 1].tick, kept[i].tick);
+    }
+  }
+  EXPECT_EQ(history[0].points.back().entropy, pop.GetCA(4)->Getentropy());
+  EXPECT_LE(history[0].points.back().tick, pop.TickCount());
+
+  // Every shown CA as a line, the focus among them.
+  world.view.SetChecked(kAnalysisAllLines, true);
+  logic.ANALYSISPROC(PanelMessage::Command, kAnalysisAllLines, Notify::Clicked);
+  history = logic.History();
+  ASSERT_EQ(static_cast<int>(history.size()), pop.Count());
+  for (const HistoryLine& line : history) EXPECT_EQ(line.focus, line.ca == 4);
+}
+
+TEST_F(AnalysisTest, ANewFocusShowsItsPastAtOnce) {
+  Init();
+  RunWindows(2);
+  world.SetFocus(7);
+  const std::vector<HistoryLine> history = logic.History();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].ca, 7);
+  EXPECT_GE(history[0].points.size(), 2u);
+}
+
+TEST_F(AnalysisTest, TheXAxisOffersTheGridsParametersFirst) {
+  // Without a grid: lambda, actual lambda, then the table's CA parameters.
+  Init();
+  std::vector<std::string> items = world.view.Items(kAnalysisXList);
+  ASSERT_GE(items.size(), 3u);
+  EXPECT_EQ(items[0], "Lambda");
+  EXPECT_EQ(items[1], "Actual Lambda");
+  EXPECT_EQ(world.view.GetSelection(kAnalysisXList), 0);
+  for (const std::string& item : items) {
+    EXPECT_NE(item, "entropy");
+    EXPECT_NE(item, "score");
+  }
+
+  // With a grid set, its two swept parameters lead.
+  const Parameter* h = FindParameter("time_step");
+  const Parameter* v = FindParameter("max_intensity");
+  ASSERT_TRUE(h && v && h->grid_code && v->grid_code);
+  states.exp.dimension = 6;
+  states.exp.CurHorzParam = h->grid_code;
+  states.exp.CurVertParam = v->grid_code;
+  Init();
+  const std::vector<XChoice>& choices = logic.Choices();
+  ASSERT_GE(choices.size(), 4u);
+  EXPECT_EQ(choices[0].parameter, h);
+  EXPECT_EQ(choices[1].parameter, v);
+  EXPECT_EQ(choices[2].label, "Lambda");
+  for (size_t i = 2; i < choices.size(); ++i) {
+    EXPECT_NE(choices[i].parameter, h);
+    EXPECT_NE(choices[i].parameter, v);
+  }
+}
+
+TEST_F(AnalysisTest, TheChosenXIsTheValueOfEachCA) {
+  Init();
+  RunWindows(1);
+  world.At(2)->Setlambda(0.25f);
+  struct Case {
+    const char* label;
+    double (*expected)(const CA&, const WindowStats&);
+  };
+  const Case cases[] = {
+      {"Lambda", [](const CA&, const WindowStats& w) { return w.lambda; }},
+      {"Actual Lambda", [](const CA&, const WindowStats& w) { return w.actual_lambda; }},
+      {"time_step", [](const CA& ca, const WindowStats&) -> double { return ca.Get_time_step(); }},
+  };
+  const std::vector<XChoice>& choices = logic.Choices();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    int index = -1;
+    for (size_t i = 0; i < choices.size(); ++i)
+      if (choices[i].label == c.label) index = static_cast<int>(i);
+    ASSERT_GE(index, 0);
+    // The drop-down applies the choice when its popup closes.
+    world.view.controls[kAnalysisXList].dropped = true;
+    logic.ANALYSISPROC(PanelMessage::Command, kAnalysisXList, Notify::DropDown);
+    world.view.SetSelection(kAnalysisXList, index);
+    world.view.controls[kAnalysisXList].dropped = false;
+    logic.ANALYSISPROC(PanelMessage::Command, kAnalysisXList, Notify::CloseUp);
+    EXPECT_EQ(states.analysis.x_choice, index);
+    for (const MapPoint& p : logic.Map()) {
+      const WindowStats last = states.analysis.history.Windows(p.ca).back();
+      EXPECT_EQ(p.x, c.expected(*world.At(p.ca), last)) << p.ca;
+    }
+  }
+}
+
+TEST_F(AnalysisTest, ClickingAPointMakesItsCATheFocus) {
+  Init();
+  RunWindows(1);
+  world.SetFocus(0);
+  world.host.TakePanelRefresh();
+  ASSERT_TRUE(logic.ClickPoint(5));
+  EXPECT_EQ(world.Focus(), world.At(5));
+  EXPECT_TRUE(world.host.PanelRefreshRequested());
+  for (const MapPoint& p : logic.Map()) EXPECT_EQ(p.focus, p.ca == 5);
+
+  // A CA that is not shown, or no CA at all, leaves the focus.
+  world.host.TakePanelRefresh();
+  for (int ca : {-1, world.population->Count(), kMaxCAs}) {
+    EXPECT_FALSE(logic.ClickPoint(ca)) << ca;
+    EXPECT_EQ(world.Focus(), world.At(5));
+  }
+  EXPECT_FALSE(world.host.PanelRefreshRequested());
+}
+
+TEST_F(AnalysisTest, EachCAKeepsItsNewestWindows) {
+  WindowHistory history;
+  for (int t = 1; t <= kKeptWindows + 100; ++t) history.WindowClosed({.tick = t, .ca = 3});
+  history.WindowClosed({.tick = 7, .ca = 1});
+  // Records of no CA are dropped.
+  history.WindowClosed({.tick = 8, .ca = -1});
+  history.WindowClosed({.tick = 8, .ca = kMaxCAs});
+  const std::vector<WindowStats> kept = history.Windows(3);
+  ASSERT_EQ(kept.size(), static_cast<size_t>(kKeptWindows));
+  EXPECT_EQ(kept.front().tick, 101);
+  EXPECT_EQ(kept.back().tick, kKeptWindows + 100);
+  EXPECT_EQ(history.Windows(1).size(), 1u);
+  EXPECT_TRUE(history.Windows(-1).empty());
+  EXPECT_TRUE(history.Windows(kMaxCAs).empty());
+}
+
+TEST_F(AnalysisTest, BreedingStepsAreMarkedAtTheirTick) {
+  Init();
+  world.population->Setbreedflag(1);
+  world.population->Set_breedcycle(40);
+  for (int t = 0; t < 130; ++t) {
+    Ticks(1);
+    logic.NoteBreeding();
+  }
+  const std::vector<int64_t> marks = logic.BreedingTicks();
+  ASSERT_EQ(marks.size(), 3u);
+  EXPECT_EQ(marks[1] - marks[0], 40);
+  EXPECT_EQ(marks[2] - marks[1], 40);
+}
+
+TEST_F(AnalysisTest, TheTableHasTheStatisticsColumnsInTickAndCAOrder) {
+  WindowHistory& history = states.analysis.history;
+  history.WindowClosed({.tick = 20, .ca = 1, .entropy = 0.5, .stripes = 2});
+  history.WindowClosed({.tick = 10, .ca = 2, .entropy = 0.25});
+  history.WindowClosed({.tick = 20, .ca = 0, .entropy = 0.125});
+  // CA 20 is not shown (9 are): not in the table.
+  history.WindowClosed({.tick = 5, .ca = 20});
+  const std::string expected = WindowStatsHeader() +
+                               WindowStatsLine({.tick = 10, .ca = 2, .entropy = 0.25}) +
+                               WindowStatsLine({.tick = 20, .ca = 0, .entropy = 0.125}) +
+                               WindowStatsLine({.tick = 20, .ca = 1, .entropy = 0.5, .stripes = 2});
+  EXPECT_EQ(history.Csv(world.population->Count()), expected);
+  EXPECT_EQ(WindowStatsHeader(),
+            "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score,fail_stripe,"
+            "stripes\n");
+  EXPECT_EQ(WindowStatsLine({.tick = 20, .ca = 1, .entropy = 0.5, .stripes = 2}),
+            "20,1,0,0,0,0,0,0.5,0,0,2\n");
+
+  const fs::path target = Dir() / "stats.csv";
+  ASSERT_FALSE(logic.SaveCsv(target.string()).has_value());
+  EXPECT_EQ(Contents(target), expected);
+}
+
+TEST_F(AnalysisTest, AFailedSaveLeavesTheOldFile) {
+  states.analysis.history.WindowClosed({.tick = 3, .ca = 0});
+  const fs::path target = Dir() / "old.csv";
+  const struct {
+    FileFault fault;
+    const char* message;
+  } cases[] = {
+      {{FileStep::Create, ENOSPC, 0}, "File Creation failure!"},
+      {{FileStep::Write, ENOSPC, 0}, "The file could not be written completely!"},
+      {{FileStep::Close, EIO, 0}, "The file could not be closed properly!"},
+      {{FileStep::Rename, EXDEV, 0}, "File Creation failure!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::ofstream(target, std::ios::binary) << "old";
+    file_fault = c.fault;
+    const std::optional<FileWriteError> csv = logic.SaveCsv(target.string());
+    ASSERT_TRUE(csv.has_value());
+    EXPECT_EQ(csv->Message(), c.message);
+    EXPECT_EQ(Contents(target), "old");
+    file_fault = c.fault;
+    const std::optional<FileWriteError> picture = SaveBytes(target.string(), "picture bytes");
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->Message(), c.message);
+    EXPECT_EQ(Contents(target), "old");
+  }
+  // A folder that is not there.
+  EXPECT_TRUE(logic.SaveCsv((dir / "none" / "x.csv").string()).has_value());
+}
+
+TEST_F(AnalysisTest, CaptionsNameTypeSizeLambdaOrKeyParameterEntropyAndScore) {
+  CA& digital = *world.At(0);
+  digital.Settype(kStandard);
+  digital.Changeradiusandstates(2, 4);
+  digital.Setlambda(0.5f);
+  digital.entropy = 0.4375;
+  digital.score = -2;
+  EXPECT_EQ(CaptionLines(digital),
+            (std::vector<std::string>{kTypeLabels[0], "radius/states 2/4", "lambda 0.500",
+                                      "entropy 0.438", "score -2.000"}));
+
+  CA& heat = *world.At(1);
+  heat.Settype(kDrivenHeat);
+  const std::vector<std::string> heat_lines = CaptionLines(heat);
+  ASSERT_EQ(heat_lines.size(), 4u);
+  EXPECT_EQ(heat_lines[0], kTypeLabels[kDrivenHeat - kStandard]);
+  EXPECT_EQ(heat_lines[1], "heat_inc " + FixedText(heat.Get_heat_inc(), 3));
+
+  CA& wave = *world.At(2);
+  wave.Settype(kWaveEquation);
+  EXPECT_EQ(CaptionLines(wave)[1], "time_step " + FixedText(wave.Get_time_step(), 3));
+}
+
+}  // namespace
+}  // namespace tivra::testing
