@@ -25,9 +25,14 @@ void ClientView::SetSurface(const WindowSurface* surface) {
   update();
 }
 
+void ClientView::SetOverlay(std::function<void(QPainter&)> overlay) {
+  overlay_ = std::move(overlay);
+  update();
+}
+
 void ClientView::AddDamage(const Rect& r) {
   if (r.Empty()) return;
-  pending_ += QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
+  pending_ += overlay_ ? rect() : QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
   if (!frame_timer_.isActive()) {
     const qint64 wait = FrameMs() - since_paint_.elapsed();
     frame_timer_.start(static_cast<int>(std::max<qint64>(0, wait)));
@@ -77,6 +82,7 @@ void ClientView::paintEvent(QPaintEvent* event) {
     const QRegion beyond = QRegion(r) - QRegion(inside);
     for (const QRect& b : beyond) painter.fillRect(b, Qt::black);
   }
+  if (overlay_) overlay_(painter);
 }
 
 void ClientView::mousePressEvent(QMouseEvent* event) {

@@ -16,6 +16,9 @@
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+
+class QPainter;
 
 #include "render/bitmap.h"
 
@@ -37,6 +40,11 @@ class ClientView : public QWidget {
   void FlushDamage();
   // The frame interval in milliseconds, from the screen's refresh rate.
   int FrameMs() const;
+  // Painted over the raster after it, on the window only (the captions).
+  // While one is set every frame repaints the whole view, so what it shows
+  // never goes stale in the parts the tick left alone.
+  void SetOverlay(std::function<void(QPainter&)> overlay);
+  bool HasOverlay() const { return static_cast<bool>(overlay_); }
   // Rectangles painted so far (the region of every paint), for checks.
   int PaintCount() const { return paints_; }
 
@@ -55,6 +63,7 @@ class ClientView : public QWidget {
   QTimer frame_timer_;
   QElapsedTimer since_paint_;
   int paints_ = 0;
+  std::function<void(QPainter&)> overlay_;
 };
 
 }  // namespace tivra

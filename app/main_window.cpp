@@ -17,6 +17,7 @@
 #include <new>
 
 #include "app/about.h"
+#include "app/captions.h"
 #include "app/command_line.h"
 #include "app/cursors.h"
 #include "app/help.h"
@@ -164,6 +165,7 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   context_.profile = profile_;
   context_.states = &panel_states_;
   for (const PanelEntry& entry : PanelEntries()) panels_[entry.command].entry = &entry;
+  SetCaptions(profile_->GetProfileInt(kSection, "CAPTIONS", 0) != 0);
 
   tool_ = MakeTool(cursormode_);
 
@@ -208,6 +210,7 @@ void MainWindow::BuildMenu() {
   AddCommand(save, kCmdSaveExperiment, "Save &Experiment");
   AddCommand(save, kCmdSaveIndividual, "Save &Individual CA");
   AddCommand(file, kCmdExportPicture, "Export &Picture...");
+  AddCommand(file, kCmdExportCaptions, "   &With Captions", true);
   file->addSeparator();
   AddCommand(file, kCmdRandomize, "&Randomize");
   file->addSeparator();
@@ -224,6 +227,7 @@ void MainWindow::BuildMenu() {
   QMenu* tools = menuBar()->addMenu("&Tools");
   AddCommand(tools, kExperimentCommand, "&Info Grid...", true);
   AddCommand(tools, kAnalysisCommand, "&Analysis...", true);
+  AddCommand(tools, kCmdShowCaptions, "Show Ca&ptions", true);
   QMenu* cursors = tools->addMenu("&Cursors");
   cursor_group_ = new QActionGroup(this);
   cursor_group_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
@@ -296,6 +300,14 @@ void MainWindow::Command(int id) {
       break;
     case kCmdExportPicture:
       ExportPicture();
+      break;
+    case kCmdShowCaptions:
+      SetCaptions(!captions_);
+      profile_->WriteProfileString(kSection, "CAPTIONS", captions_ ? "1" : "0");
+      break;
+    case kCmdExportCaptions:
+      export_captions_ = !export_captions_;
+      Action(kCmdExportCaptions)->setChecked(export_captions_);
       break;
     case kCmdRandomize:
       population_->Randomize();
@@ -449,9 +461,8 @@ void MainWindow::RefreshPanels() {
 }
 
 void MainWindow::ClosePanels() {
-  for (int command : {kParamsCommand, kZapCommand, kCycleCommand, kExperimentCommand}) {
-    auto it = panels_.find(command);
-    if (it == panels_.end()) continue;
+  for (auto it = panels_.begin(); it != panels_.end(); ++it) {
+    const int command = it->first;
     if (Panel* panel = it->second.panel.data()) {
       disconnect(panel, &QObject::destroyed, this, nullptr);
       delete panel;
@@ -539,6 +550,23 @@ QImage MainWindow::Picture() const {
   return image;
 }
 
+QImage MainWindow::ExportedPicture() const {
+  const QImage picture = Picture();
+  if (!export_captions_ || !population_) return picture;
+  return WithCaptions(picture, *population_);
+}
+
+void MainWindow::SetCaptions(bool on) {
+  captions_ = on;
+  Action(kCmdShowCaptions)->setChecked(on);
+  if (on && population_) {
+    const CAlist* population = population_.get();
+    view_->SetOverlay([population](QPainter& painter) { DrawCaptions(painter, *population); });
+  } else {
+    view_->SetOverlay(nullptr);
+  }
+}
+
 void MainWindow::ExportPicture() {
   const QString path = ChooseFile(FileRequestFor(kCmdExportPicture));
   if (path.isEmpty()) return;
@@ -547,7 +575,7 @@ void MainWindow::ExportPicture() {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!Picture().save(&buffer, "PNG")) {
+  if (!ExportedPicture().save(&buffer, "PNG")) {
     Message(QString("Could not encode the picture for \"%1\".").arg(path), "Export Picture");
     return;
   }

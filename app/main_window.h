@@ -62,6 +62,8 @@ enum MenuCommand : int {
   kCmdOpenExperiment = 103,
   kCmdOpenIndividual = 104,
   kCmdExportPicture = 105,
+  kCmdShowCaptions = 110,    // Tools, "Show Ca&ptions" (remembered)
+  kCmdExportCaptions = 111,  // File, the exported picture "With Captions"
   kCmdRefresh = 900,
   kCmdSpeedBase = 300,  // 300 + index into kSpeeds
 };
@@ -140,6 +142,10 @@ class MainWindow : public QMainWindow {
   QString StatusText() const;
   // The client area's picture as shown.
   QImage Picture() const;
+  // The picture Export Picture writes: as shown in the raster, with the
+  // captions painted over it when "With Captions" is ticked.
+  QImage ExportedPicture() const;
+  bool CaptionsShown() const { return captions_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -160,6 +166,7 @@ class MainWindow : public QMainWindow {
   void ClosePanels();
   void FileCommand(int command);
   void ExportPicture();
+  void SetCaptions(bool on);
   QString ChooseFile(const FileDialogRequest& request);
   void Press(Qt::MouseButton button, QPoint position);
   void RepaintAll();
@@ -213,6 +220,8 @@ class MainWindow : public QMainWindow {
   bool laid_out_ = false;
   bool shut_down_ = false;
   bool in_tick_ = false;
+  bool captions_ = false;
+  bool export_captions_ = false;
 };
 
 }  // namespace tivra

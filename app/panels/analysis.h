@@ -28,7 +28,7 @@ enum : int {
   kAnalysisAllLines = 1502,  // check box: the history of every shown CA
   kAnalysisSaveCsv = 1503,
   kAnalysisSavePicture = 1504,
-  kAnalysisExit = 1505,
+  kAnalysisExit = 2,  // also Escape
 };
 
 inline constexpr int kKeptWindows = 500;
@@ -143,9 +143,5 @@ class AnalysisLogic {
 
 // Writes `bytes` to `path` through the atomic writer; the failure, if any.
 std::optional<FileWriteError> SaveBytes(const std::string& path, std::string_view bytes);
-
-// The caption of a tile: type, radius/states, lambda (digital) or the key
-// parameter (analog), entropy and score, one item a line.
-std::vector<std::string> CaptionLines(const CA& ca);
 
 }  // namespace tivra

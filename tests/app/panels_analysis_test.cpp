@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/captions.h"
 #include "app/panels/analysis.h"
 #include "app/panels/panel_states.h"
 #include "engine/ca.h"
