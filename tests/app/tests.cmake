@@ -10,4 +10,5 @@ tivra_gtest(NAME host_profile_test SOURCES app/host_profile_test.cpp app/gui_tes
 tivra_gtest(NAME widgets_test SOURCES app/widgets_test.cpp app/gui_test_main.cpp LIBS app_lib GUI)
 tivra_gtest(NAME main_window_test SOURCES app/main_window_test.cpp app/gui_test_main.cpp LIBS app_lib Qt6::Test GUI)
 tivra_gtest(NAME panels_qt_test SOURCES app/panels_qt_test.cpp app/gui_test_main.cpp LIBS app_lib Qt6::Test GUI)
+tivra_gtest(NAME analysis_qt_test SOURCES app/analysis_qt_test.cpp app/gui_test_main.cpp LIBS app_lib Qt6::Test Qt6::Charts GUI)
 tivra_gtest(NAME mouse_tools_test SOURCES app/mouse_tools_test.cpp LIBS app_lib)

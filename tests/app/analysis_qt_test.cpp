@@ -1,0 +1,225 @@
+// The Analysis panel and the captions as real widgets on the offscreen
+// platform: the charts against the kept windows, a mouse click on a map
+// point moving the focus, the saved table and pictures with the writer's
+// failures, and captions that stay on the window and out of the raster.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtTest/QTest>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/main_window.h"
+#include "app/panels/analysis_panel.h"
+#include "engine/ca.h"
+#include "engine/ca_testing.h"
+#include "tests/support/fake_host.h"
+
+namespace tivra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AnalysisQtTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = Make();
+    ASSERT_TRUE(window_->Ok());
+    dir_ = fs::temp_directory_path() / ("tivra_analysis_qt_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    file_fault = FileFault{};
+    window_.reset();
+    fs::remove_all(dir_);
+  }
+  std::unique_ptr<MainWindow> Make() {
+    MainWindowOptions o;
+    o.seed = 77;
+    o.profile = &profile_;
+    o.idle_loop = false;
+    o.message_box = [this](const MessageBoxRequest& r) {
+      messages_.push_back(r);
+      return MsgResult::Ok;
+    };
+    auto w = std::make_unique<MainWindow>(o);
+    w->View()->setFixedSize(640, 480);
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QApplication::processEvents();
+    return w;
+  }
+  AnalysisPanel* Open() {
+    window_->Action(kAnalysisCommand)->trigger();
+    QApplication::processEvents();
+    return dynamic_cast<AnalysisPanel*>(window_->PanelHandle(kAnalysisCommand));
+  }
+  CAlist& Pop() { return *window_->Population(); }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) window_->Cellmain();
+  }
+  static std::string Contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  testing::FakeProfile profile_;
+  std::vector<MessageBoxRequest> messages_;
+  std::unique_ptr<MainWindow> window_;
+  fs::path dir_;
+};
+
+TEST_F(AnalysisQtTest, TheChartsShowTheKeptWindowsAndAClickMovesTheFocus) {
+  AnalysisPanel* panel = Open();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->windowTitle(), "Analysis");
+  EXPECT_TRUE(window_->Action(kAnalysisCommand)->isChecked());
+  // Until every shown CA has closed a window.
+  for (int guard = 0; guard < 5000 && static_cast<int>(panel->Logic().Map().size()) < Pop().Count();
+       ++guard)
+    Ticks(1);
+  panel->Redraw();
+
+  const std::vector<MapPoint> points = panel->Logic().Map();
+  ASSERT_FALSE(points.empty());
+  const QList<QAbstractSeries*> series = panel->MapChart()->series();
+  ASSERT_EQ(series.size(), static_cast<qsizetype>(points.size()));
+  for (qsizetype i = 0; i < series.size(); ++i) {
+    auto* s = qobject_cast<QScatterSeries*>(series[i]);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->count(), 1);
+    EXPECT_EQ(s->at(0), QPointF(points[i].x, points[i].entropy));
+  }
+  // The focus CA's entropy and score over the ticks.
+  const std::vector<HistoryLine> lines = panel->Logic().History();
+  ASSERT_EQ(lines.size(), 1u);
+  auto* entropy = qobject_cast<QLineSeries*>(panel->HistoryChart()->series().value(0));
+  ASSERT_NE(entropy, nullptr);
+  ASSERT_EQ(entropy->count(), static_cast<qsizetype>(lines[0].points.size()));
+  EXPECT_EQ(entropy->at(entropy->count() - 1).y(), lines[0].points.back().entropy);
+
+  // A click on another CA's point makes it the focus.
+  const MapPoint* target = nullptr;
+  for (const MapPoint& p : points)
+    if (!p.focus) target = &p;
+  ASSERT_NE(target, nullptr);
+  const int index = static_cast<int>(target - points.data());
+  auto* view = panel->findChildren<QChartView*>().value(0);
+  ASSERT_NE(view, nullptr);
+  const QPointF scene =
+      panel->MapChart()->mapToPosition(QPointF(target->x, target->entropy), series[index]);
+  const QPoint at = view->mapFromScene(scene);
+  // Points may lie on one another: the click must land on a point of this
+  // CA alone for the check to mean something.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QApplication::processEvents();
+  const CA* focus = Pop().FocusCA();
+  bool on_target = false;
+  for (const MapPoint& p : points)
+    if (Pop().GetCA(p.ca) == focus) on_target = p.x == target->x && p.entropy == target->entropy;
+  EXPECT_TRUE(on_target);
+}
+
+TEST_F(AnalysisQtTest, SavesTheTableAndPicturesThroughTheWriter) {
+  AnalysisPanel* panel = Open();
+  ASSERT_NE(panel, nullptr);
+  Ticks(300);
+  panel->Redraw();
+
+  // The button asks for the file, then writes the table.
+  const fs::path csv = dir_ / "a.csv";
+  panel->SetSaveChooser([&](const QString& caption, const QString&, const QString&) {
+    EXPECT_EQ(caption, "Save CSV");
+    return QString::fromStdString(csv.string());
+  });
+  QPushButton* save = nullptr;
+  for (QPushButton* b : panel->findChildren<QPushButton*>())
+    if (b->text() == "Save CSV...") save = b;
+  ASSERT_NE(save, nullptr);
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_FALSE(panel->Logic().SaveCsv((dir_ / "b.csv").string()).has_value());
+  EXPECT_EQ(Contents(csv), Contents(dir_ / "b.csv"));
+  EXPECT_EQ(Contents(csv).rfind("tick,ca,type_ca,", 0), 0u);
+
+  const fs::path png = dir_ / "a.png";
+  ASSERT_TRUE(panel->SavePictureTo(QString::fromStdString(png.string())));
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png.string())));
+  EXPECT_GT(image.width(), 0);
+  const fs::path svg = dir_ / "a.svg";
+  ASSERT_TRUE(panel->SavePictureTo(QString::fromStdString(svg.string())));
+  EXPECT_NE(Contents(svg).find("<svg"), std::string::npos);
+  EXPECT_TRUE(messages_.empty());
+
+  // A failed write keeps the old file and shows why.
+  for (const fs::path& target : {csv, png}) {
+    SCOPED_TRACE(target.string());
+    std::ofstream(target, std::ios::binary) << "old";
+    file_fault = FileFault{FileStep::Write, ENOSPC, 0};
+    const QString path = QString::fromStdString(target.string());
+    EXPECT_FALSE(target == csv ? panel->SaveCsvTo(path) : panel->SavePictureTo(path));
+    EXPECT_EQ(Contents(target), "old");
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_.back().caption, "Disk Problems!");
+    EXPECT_EQ(messages_.back().text, "The file could not be written completely!");
+  }
+}
+
+TEST_F(AnalysisQtTest, CaptionsStayOnTheWindowAndOutOfTheRaster) {
+  Ticks(50);
+  const QImage plain = window_->Picture();
+  QImage shown_plain(window_->View()->size(), QImage::Format_RGB32);
+  window_->View()->render(&shown_plain);
+
+  window_->Action(kCmdShowCaptions)->trigger();
+  EXPECT_TRUE(window_->CaptionsShown());
+  EXPECT_TRUE(window_->Action(kCmdShowCaptions)->isChecked());
+  EXPECT_EQ(profile_.values["Tivra/CAPTIONS"], "1");
+  QApplication::processEvents();
+  QImage shown(window_->View()->size(), QImage::Format_RGB32);
+  window_->View()->render(&shown);
+
+  // The window shows them; the raster, the picture and the export do not.
+  EXPECT_NE(shown, shown_plain);
+  EXPECT_EQ(window_->Picture(), plain);
+  EXPECT_EQ(window_->ExportedPicture(), plain);
+  // Unless "With Captions" is ticked.
+  window_->Action(kCmdExportCaptions)->trigger();
+  EXPECT_TRUE(window_->Action(kCmdExportCaptions)->isChecked());
+  EXPECT_NE(window_->ExportedPicture(), plain);
+  EXPECT_EQ(window_->Picture(), plain);
+
+  // Ticks with captions leave the raster as a run without them would.
+  Ticks(30);
+  const QImage after = window_->Picture();
+  window_.reset();
+  profile_.values["Tivra/CAPTIONS"] = "0";
+  window_ = Make();
+  EXPECT_FALSE(window_->CaptionsShown());
+  Ticks(80);
+  EXPECT_EQ(window_->Picture(), after);
+
+  // The choice is remembered.
+  window_.reset();
+  profile_.values["Tivra/CAPTIONS"] = "1";
+  window_ = Make();
+  EXPECT_TRUE(window_->CaptionsShown());
+  EXPECT_TRUE(window_->Action(kCmdShowCaptions)->isChecked());
+}
+
+}  // namespace
+}  // namespace tivra
