@@ -15,6 +15,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,32 @@ TEST_F(AnalysisQtTest, TheChartsShowTheKeptWindowsAndAClickMovesTheFocus) {
   for (const MapPoint& p : points)
     if (Pop().GetCA(p.ca) == focus) on_target = p.x == target->x && p.entropy == target->entropy;
   EXPECT_TRUE(on_target);
+}
+
+// The example sweep of lambda across 36 digital CAs: on the map, the CAs of
+// the upper half of lambdas measure more entropy than those of the lower half.
+TEST_F(AnalysisQtTest, TheLambdaSweepShowsEntropyRisingWithLambda) {
+  window_->OpenFile(TIVRA_EXAMPLES_DIR "/lambda-sweep.CAS");
+  AnalysisPanel* panel = Open();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->Logic().Choices()[0].label, "Lambda");
+  std::vector<MapPoint> points;
+  for (int guard = 0; guard < 5000; ++guard) {
+    Ticks(1);
+    points = panel->Logic().Map();
+    if (static_cast<int>(points.size()) == Pop().Count()) break;
+  }
+  ASSERT_EQ(static_cast<int>(points.size()), Pop().Count());
+  Ticks(600);
+  points = panel->Logic().Map();
+  std::sort(points.begin(), points.end(),
+            [](const MapPoint& a, const MapPoint& b) { return a.x < b.x; });
+  ASSERT_LT(points.front().x, points.back().x);
+  double low = 0, high = 0;
+  const size_t half = points.size() / 2;
+  for (size_t i = 0; i < half; ++i) low += points[i].entropy;
+  for (size_t i = points.size() - half; i < points.size(); ++i) high += points[i].entropy;
+  EXPECT_GT(high, low);
 }
 
 TEST_F(AnalysisQtTest, SavesTheTableAndPicturesThroughTheWriter) {
