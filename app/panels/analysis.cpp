@@ -130,10 +130,18 @@ bool AnalysisLogic::ANALYSISPROC(PanelMessage message, int id, Notify notify) {
   }
   switch (id) {
     case kRefreshCommand: {
-      const int keep = state_.x_choice;
       NoteBreeding();
+      // The list is not refilled under the user's open popup.
+      if (view_.IsDropped(kAnalysisXList)) return true;
+      // The same quantity stays chosen when the list changes around it.
+      XChoice kept;
+      if (state_.x_choice >= 0 && state_.x_choice < static_cast<int>(choices_.size()))
+        kept = choices_[state_.x_choice];
       FillChoices();
-      state_.x_choice = keep < static_cast<int>(choices_.size()) ? keep : 0;
+      for (size_t i = 0; i < choices_.size(); ++i) {
+        if (choices_[i].parameter == kept.parameter && choices_[i].which == kept.which)
+          state_.x_choice = static_cast<int>(i);
+      }
       view_.SetSelection(kAnalysisXList, state_.x_choice);
       return true;
     }

@@ -159,6 +159,33 @@ TEST_F(AnalysisTest, TheXAxisOffersTheGridsParametersFirst) {
   }
 }
 
+TEST_F(AnalysisTest, TheChosenQuantityStaysWhenAGridIsSet) {
+  Init();
+  // "Actual Lambda" chosen, then a grid set: the list grows in front of it.
+  world.view.SetSelection(kAnalysisXList, 1);
+  logic.ANALYSISPROC(PanelMessage::Command, kAnalysisXList, Notify::None);
+  ASSERT_EQ(states.analysis.x_choice, 1);
+  states.exp.dimension = 6;
+  states.exp.CurHorzParam = FindParameter("time_step")->grid_code;
+  logic.ANALYSISPROC(PanelMessage::Command, kRefreshCommand);
+  EXPECT_EQ(states.analysis.x_choice, 2);
+  EXPECT_EQ(world.view.GetSelection(kAnalysisXList), 2);
+  EXPECT_EQ(logic.Choices()[2].label, "Actual Lambda");
+
+  // No refill while the user has the list open.
+  const std::vector<std::string> open_items = world.view.Items(kAnalysisXList);
+  world.view.controls[kAnalysisXList].dropped = true;
+  states.exp.dimension = 0;
+  logic.ANALYSISPROC(PanelMessage::Command, kRefreshCommand);
+  EXPECT_EQ(world.view.Items(kAnalysisXList), open_items);
+  EXPECT_EQ(states.analysis.x_choice, 2);
+  // Closed again, the next refresh puts the grid's parameter back among the rest.
+  world.view.controls[kAnalysisXList].dropped = false;
+  logic.ANALYSISPROC(PanelMessage::Command, kRefreshCommand);
+  EXPECT_EQ(world.view.Items(kAnalysisXList)[0], "Lambda");
+  EXPECT_EQ(states.analysis.x_choice, 1);
+}
+
 TEST_F(AnalysisTest, TheChosenXIsTheValueOfEachCA) {
   Init();
   RunWindows(1);
