@@ -66,6 +66,8 @@ std::string WindowHistory::Csv(int count) const {
   return text;
 }
 
+uint32_t TileColor(const CA& ca) { return ca.Getcolor(std::clamp(ca.Getstates() - 1, 1, 255)); }
+
 std::vector<XChoice> XChoices(int hparam, int vparam, int catype) {
   std::vector<XChoice> out;
   std::vector<const Parameter*> taken;
@@ -179,7 +181,7 @@ std::vector<MapPoint> AnalysisLogic::Map() const {
     if (kept.empty()) continue;
     const CA& ca = *population.GetCA(i);
     const WindowStats& last = kept.back();
-    out.push_back({i, XValue(choice, ca, last), last.entropy, last.score, ca.Getcolor(1),
+    out.push_back({i, XValue(choice, ca, last), last.entropy, last.score, TileColor(ca),
                    &ca == population.FocusCA()});
   }
   return out;
@@ -192,7 +194,7 @@ std::vector<HistoryLine> AnalysisLogic::History() const {
     const CA& ca = *population.GetCA(i);
     const bool focus = &ca == population.FocusCA();
     if (!focus && !state_.all_lines) continue;
-    HistoryLine line{i, ca.Getcolor(1), focus, {}};
+    HistoryLine line{i, TileColor(ca), focus, {}};
     for (const WindowStats& w : state_.history.Windows(i))
       line.points.push_back({w.tick, w.entropy, w.score});
     out.push_back(std::move(line));

@@ -102,6 +102,10 @@ struct AnalysisState {
 // reading.
 std::vector<XChoice> XChoices(int hparam, int vparam, int catype);
 
+// The colour a CA's point and line have: its tile's colour of its highest
+// state, the one that stands out most in its picture.
+uint32_t TileColor(const CA& ca);
+
 // The value of `choice` for `ca`, for a window `w` of it.
 double XValue(const XChoice& choice, const CA& ca, const WindowStats& w);
 

@@ -24,7 +24,7 @@ namespace tivra {
 
 namespace {
 
-QColor TileColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // A range that shows every value with a margin, and a unit range around a
 // single value.
@@ -57,10 +57,23 @@ AnalysisPanel::AnalysisPanel(const PanelContext& context, QWidget* parent)
     v->setRenderHint(QPainter::Antialiasing);
     v->setMinimumSize(360, 280);
     v->chart()->legend()->hide();
+    // Dark, as the tiles are: their colours read as they do there.
+    v->chart()->setTheme(QChart::ChartThemeDark);
     charts_layout->addWidget(v);
   }
   map_->chart()->setTitle("Population map");
   history_->chart()->setTitle("History");
+  for (QValueAxis** axis : {&map_x_, &map_y_, &history_x_, &history_y_, &history_score_})
+    *axis = new QValueAxis;
+  map_y_->setTitleText("Entropy");
+  history_x_->setTitleText("Tick");
+  history_y_->setTitleText("Entropy");
+  history_score_->setTitleText("Score");
+  map_->chart()->addAxis(map_x_, Qt::AlignBottom);
+  map_->chart()->addAxis(map_y_, Qt::AlignLeft);
+  history_->chart()->addAxis(history_x_, Qt::AlignBottom);
+  history_->chart()->addAxis(history_y_, Qt::AlignLeft);
+  history_->chart()->addAxis(history_score_, Qt::AlignRight);
   top->addWidget(charts_, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -115,30 +128,26 @@ void AnalysisPanel::Redraw() {
 
   QChart* map = map_->chart();
   map->removeAllSeries();
-  for (QAbstractAxis* a : map->axes()) map->removeAxis(a), delete a;
-  auto* mx = new QValueAxis;
-  auto* my = new QValueAxis;
+  QValueAxis* mx = map_x_;
+  QValueAxis* my = map_y_;
   const std::vector<XChoice>& choices = logic_.Choices();
   const int choice = context_.states->analysis.x_choice;
   mx->setTitleText(choice >= 0 && choice < static_cast<int>(choices.size())
                        ? QString::fromStdString(choices[choice].label)
                        : QString());
-  my->setTitleText("Entropy");
-  map->addAxis(mx, Qt::AlignBottom);
-  map->addAxis(my, Qt::AlignLeft);
   double xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
   for (const MapPoint& p : logic_.Map()) {
     if (!std::isfinite(p.x) || !std::isfinite(p.entropy)) continue;
     auto* s = new QScatterSeries;
     s->setName(QString("CA %1").arg(p.ca));
-    s->setColor(TileColor(p.color));
-    s->setMarkerSize(p.focus ? 16 : 10);
-    s->setBorderColor(p.focus ? Qt::black : TileColor(p.color));
-    if (p.focus) s->setPen(QPen(Qt::black, 3));
     s->append(p.x, p.entropy);
     map->addSeries(s);
     s->attachAxis(mx);
     s->attachAxis(my);
+    // Styled once added: adding gives a series the theme's colours.
+    s->setColor(ToQColor(p.color));
+    s->setMarkerSize(p.focus ? 16 : 10);
+    s->setPen(p.focus ? QPen(QColor(255, 220, 0), 3) : QPen(ToQColor(p.color), 1));
     const int ca = p.ca;
     connect(s, &QScatterSeries::clicked, this, [this, ca](const QPointF&) {
       if (logic_.ClickPoint(ca)) Redraw();
@@ -151,27 +160,28 @@ void AnalysisPanel::Redraw() {
 
   QChart* history = history_->chart();
   history->removeAllSeries();
-  for (QAbstractAxis* a : history->axes()) history->removeAxis(a), delete a;
-  auto* hx = new QValueAxis;
-  auto* hy = new QValueAxis;
-  hx->setTitleText("Tick");
-  hy->setTitleText("Entropy, score");
-  history->addAxis(hx, Qt::AlignBottom);
-  history->addAxis(hy, Qt::AlignLeft);
+  QValueAxis* hx = history_x_;
+  QValueAxis* hy = history_y_;
+  QValueAxis* hs = history_score_;
   double tlo = INFINITY, thi = -INFINITY, vlo = INFINITY, vhi = -INFINITY;
+  double slo = INFINITY, shi = -INFINITY;
   const std::vector<HistoryLine> lines = logic_.History();
   const bool all = lines.size() > 1;
   for (const HistoryLine& line : lines) {
     auto* entropy = new QLineSeries;
     entropy->setName(QString("Entropy of CA %1").arg(line.ca));
-    QPen pen(all ? TileColor(line.color) : QColor(Qt::blue));
+    history->addSeries(entropy);
+    QPen pen(all ? ToQColor(line.color) : QColor(80, 160, 255));
     pen.setWidthF(all && !line.focus ? 1 : 2);
     entropy->setPen(pen);
+    entropy->setPointsVisible(!all);
     QLineSeries* score = nullptr;
     if (line.focus) {
       score = new QLineSeries;
       score->setName(QString("Score of CA %1").arg(line.ca));
-      score->setPen(QPen(QColor(Qt::darkRed), 2));
+      history->addSeries(score);
+      score->setPen(QPen(QColor(255, 90, 90), 2));
+      score->setPointsVisible(true);
     }
     for (const HistoryPoint& p : line.points) {
       const double t = static_cast<double>(p.tick);
@@ -181,19 +191,20 @@ void AnalysisPanel::Redraw() {
       }
       if (score != nullptr && std::isfinite(p.score)) {
         score->append(t, p.score);
-        vlo = std::min(vlo, p.score), vhi = std::max(vhi, p.score);
+        slo = std::min(slo, p.score), shi = std::max(shi, p.score);
       }
       tlo = std::min(tlo, t), thi = std::max(thi, t);
     }
-    for (QLineSeries* s : {entropy, score}) {
-      if (s == nullptr) continue;
-      history->addSeries(s);
-      s->attachAxis(hx);
-      s->attachAxis(hy);
+    entropy->attachAxis(hx);
+    entropy->attachAxis(hy);
+    if (score != nullptr) {
+      score->attachAxis(hx);
+      score->attachAxis(hs);
     }
   }
   FitAxis(hx, tlo, thi);
   FitAxis(hy, vlo, vhi);
+  FitAxis(hs, slo, shi);
   // The breeding steps as dashed vertical lines over the value range.
   const double top = hy->max(), bottom = hy->min();
   for (int64_t tick : logic_.BreedingTicks()) {
@@ -201,10 +212,10 @@ void AnalysisPanel::Redraw() {
     if (t < tlo || t > thi) continue;
     auto* mark = new QLineSeries;
     mark->setName("Breeding");
-    mark->setPen(QPen(QColor(Qt::gray), 1, Qt::DashLine));
     mark->append(t, bottom);
     mark->append(t, top);
     history->addSeries(mark);
+    mark->setPen(QPen(QColor(Qt::gray), 1, Qt::DashLine));
     mark->attachAxis(hx);
     mark->attachAxis(hy);
   }

@@ -13,6 +13,7 @@
 QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
+class QValueAxis;
 QT_END_NAMESPACE
 
 namespace tivra {
@@ -47,6 +48,11 @@ class AnalysisPanel : public ControlPanel {
   QChartView* map_ = nullptr;
   QChartView* history_ = nullptr;
   QWidget* charts_ = nullptr;
+  QValueAxis* map_x_ = nullptr;
+  QValueAxis* map_y_ = nullptr;
+  QValueAxis* history_x_ = nullptr;
+  QValueAxis* history_y_ = nullptr;
+  QValueAxis* history_score_ = nullptr;
   QTimer timer_;
   uint64_t drawn_version_ = ~uint64_t{0};
   SaveChooser chooser_;

@@ -88,7 +88,7 @@ TEST_F(AnalysisTest, MapAndHistoryShowThePopulationsOwnNumbers) {
     EXPECT_EQ(p.x, ca.lambda);
     EXPECT_EQ(p.entropy, ca.Getentropy());
     EXPECT_EQ(p.score, ca.Getscore());
-    EXPECT_EQ(p.color, ca.Getcolor(1));
+    EXPECT_EQ(p.color, ca.Getcolor(ca.Getstates() - 1));
     EXPECT_EQ(p.focus, p.ca == 4);
   }
 
