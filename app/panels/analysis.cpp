@@ -165,9 +165,22 @@ bool AnalysisLogic::ANALYSISPROC(PanelMessage message, int id, Notify notify) {
 }
 
 void AnalysisLogic::NoteBreeding() {
-  const int count = context_.population->Breedcyclecount();
-  if (count < state_.last_breed_count)
-    state_.history.MarkBreeding(context_.population->TickCount());
+  const CAlist& population = *context_.population;
+  const int64_t now = population.TickCount();
+  const int count = population.Breedcyclecount();
+  const int64_t elapsed = now - state_.last_tick;
+  // The counter runs up one a tick and restarts at each breeding step: one
+  // that did not grow by the ticks since the last look has restarted, last
+  // `count` ticks ago and, with breeding on all along, every cycle before.
+  if (population.Getbreedflag() && elapsed > 0 && count < state_.last_breed_count + elapsed) {
+    const int cycle = std::max(1, population.Getbreedingsteps());
+    std::vector<int64_t> ticks;
+    for (int64_t t = now - count; t > state_.last_tick && ticks.size() < size_t{kKeptWindows};
+         t -= cycle)
+      ticks.push_back(t);
+    for (auto t = ticks.rbegin(); t != ticks.rend(); ++t) state_.history.MarkBreeding(*t);
+  }
+  state_.last_tick = now;
   state_.last_breed_count = count;
 }
 

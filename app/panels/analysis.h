@@ -93,7 +93,8 @@ struct AnalysisState {
   WindowHistory history;
   int x_choice = 0;
   bool all_lines = false;
-  int last_breed_count = 0;
+  int last_breed_count = 0;  // the breeding counter and the tick at the last look
+  int64_t last_tick = 0;
 };
 
 // The x choices for this population: the Information Grid's two swept
@@ -117,7 +118,8 @@ class AnalysisLogic {
   // buttons are the Qt side's, which asks for the file.
   bool ANALYSISPROC(PanelMessage message, int id = 0, Notify notify = Notify::None);
 
-  // Notes a breeding step the population made since the last call.
+  // Marks the breeding steps the population made since the last call, at
+  // the ticks they were made.
   void NoteBreeding();
 
   const std::vector<XChoice>& Choices() const { return choices_; }

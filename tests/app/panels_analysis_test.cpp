@@ -259,14 +259,33 @@ TEST_F(AnalysisTest, BreedingStepsAreMarkedAtTheirTick) {
   Init();
   world.population->Setbreedflag(1);
   world.population->Set_breedcycle(40);
-  for (int t = 0; t < 130; ++t) {
+  // The ticks after which the counter restarted, seen tick by tick.
+  std::vector<int64_t> bred;
+  for (int t = 0; t < 190; ++t) {
     Ticks(1);
-    logic.NoteBreeding();
+    if (world.population->Breedcyclecount() == 0) bred.push_back(world.population->TickCount());
   }
-  const std::vector<int64_t> marks = logic.BreedingTicks();
-  ASSERT_EQ(marks.size(), 3u);
-  EXPECT_EQ(marks[1] - marks[0], 40);
-  EXPECT_EQ(marks[2] - marks[1], 40);
+  ASSERT_EQ(bred.size(), 4u);
+
+  // Looked at only now and then, as the panel's timer does, the marks are the same.
+  const struct {
+    const char* name;
+    int every;
+  } cases[] = {{"each tick", 1}, {"more often than a cycle", 25}, {"less often", 95}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelWorld other;
+    AnalysisState state;
+    other.context.states = &states;
+    AnalysisLogic look(other.view, other.context, state);
+    other.population->Setbreedflag(1);
+    other.population->Set_breedcycle(40);
+    for (int t = 1; t <= 190; ++t) {
+      other.population->Update_and_Show(other.wbm.Window());
+      if (t % c.every == 0 || t == 190) look.NoteBreeding();
+    }
+    EXPECT_EQ(look.BreedingTicks(), bred);
+  }
 }
 
 TEST_F(AnalysisTest, TheTableHasTheStatisticsColumnsInTickAndCAOrder) {
