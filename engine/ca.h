@@ -17,10 +17,12 @@
 // All buffers are allocated once, at their largest size, by the constructor;
 // no operation allocates afterwards.
 //
-// Fields are public: the row steps' own helpers, the population, the record
-// reader and writer and the tests reach into them directly. Outside the
-// engine the CA is read through its getters, physics() and the parameter
-// table (engine/parameters.h).
+// Others read the CA through its getters, physics() and the parameter table
+// (engine/parameters.h). Its own generator, the record installer of the file
+// code, the parameter table's loader and the packed row step are friends; the
+// helpers of the row and drawing files are nested structs (declared below,
+// defined in their files). The record itself is still public for the tests
+// and benchmarks, which set and check it directly.
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,8 @@ namespace tivra {
 
 class CAlist;
 class CA;
+struct CARecord;
+struct ParameterAccess;
 
 // Cells per row buffer and wave row: the widest drawing surface supported.
 // Tiles are clipped to it.
@@ -174,6 +178,33 @@ class CA : public Physics {
   const uint8_t* Getlookup() const { return lookup.get(); }
   int Getnabeoptions() const { return nabeoptions; }
   uint32_t Getcolor(int i) const { return colortable[i]; }
+  // The reversible rule's row before the newest one.
+  const uint8_t* Getpastrow() const { return past_row; }
+  int Getstatebits() const { return statebits; }
+  int Getnabesize() const { return nabesize; }
+  double Getactuallambda() const { return actual_lambda; }
+  // The step quantities Adjust_acceleration_multiplier derives, and the
+  // analog clock.
+  float Getaccelerationmultiplier() const { return acceleration_multiplier; }
+  float Gethalftimestep() const { return half_time_step; }
+  float Getfrequencyfactor() const { return frequency_factor; }
+  float Gettime() const { return time; }
+  // The tile: its pixel rectangle, its height in rows and the row the next
+  // drawn row goes to.
+  int Getminx() const { return minx; }
+  int Getminy() const { return miny; }
+  int Getmaxx() const { return maxx; }
+  int Getmaxy() const { return maxy; }
+  int Getvertcount() const { return vert_count; }
+  int Getrownumber() const { return row_number; }
+  // The next drawn row goes to the tile's top row (cycling down) or to its
+  // bottom one (scrolling up).
+  void Restartdrawrow(bool scroll_up) {
+    row_number = scroll_up ? static_cast<int16_t>(maxy - 2) : miny;
+  }
+  void SetWindowBitmap(WindowBitmap* bitmap) { WBM = bitmap; }
+  // True when the population shows velocities in place of intensities.
+  bool Showsvelocity() const;
 
   // --- digital rules ---------------------------------------------------
   void Lambdalookup();
@@ -265,7 +296,45 @@ class CA : public Physics {
   // Asks for a panel refresh when this CA is the focus: the panels show it.
   void RefreshIfFocus();
 
+  // --- one digital row --------------------------------------------------
+  // One digital row without the generator step and the drawing: writes
+  // target_row from source_row (and past_row) and counts the codes. The row
+  // steps call these, and the benchmark and tests measure and check them alone.
+  // Both do nothing for a tile narrower than a neighbourhood (see RowFits).
+  void StandardRow();
+  void ReversibleRow();
+  // True when the tile is at least one neighbourhood wide; a narrower tile is
+  // not updated at all, so that no code reaches past either end of a row.
+  bool RowFits() const { return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W; }
+
+ private:
+  friend class Generator;
+  friend struct ParameterAccess;
+  friend void InstallCARecord(const CARecord& record, CA& ca);
+  friend bool PackedRow(CA& ca, bool reversible);
+
+  // The helpers of the row and drawing files, as static members so that
+  // they read the record as the member functions do.
+  struct DigitalSteps;  // ca_digital.cpp
+  struct PackedSteps;   // ca_packed.cpp
+  struct Drawing;       // ca_show.cpp
+  // The row step and cell rules of each type (ca.cpp).
+  struct TypeDispatch;
+  static const TypeDispatch kDispatch[10];
+
+  // Moves lambda to a target and edits the table to follow (Changelambda,
+  // Setlambda).
+  void MoveLambda(double target, bool use_request_sign, float increment);
+
+  // The common tail of an analog row: generator, display bytes and their
+  // counts, thinning, the swap of the wave rows, time, drawing.
+  void FinishWaveRow(DC hdc, int done_first, int done_last);
+
+ public:
   // --- the record, in declaration order ---------------------------------
+  // Still open to the tests and the benchmarks, which set and check it
+  // directly; the engine's own files go through the getters and the friends
+  // above.
   WindowBitmap* WBM = nullptr;
   WindowHost* hwnd = nullptr;
   uint32_t colortable[256] = {};
@@ -322,15 +391,6 @@ class CA : public Physics {
 
   // --- implementation details of the row steps (owned by their files) ---
   // [digital-impl]
-  // One digital row without the generator step and the drawing: writes
-  // target_row from source_row (and past_row) and counts the codes. The row
-  // steps call these, and the benchmark and tests measure and check them alone.
-  // Both do nothing for a tile narrower than a neighbourhood (see RowFits).
-  void StandardRow();
-  void ReversibleRow();
-  // True when the tile is at least one neighbourhood wide; a narrower tile is
-  // not updated at all, so that no code reaches past either end of a row.
-  bool RowFits() const { return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W; }
   // Cells of the last digital row whose code was 0. Only the speed of the
   // next row's counting depends on it (see ca_digital.cpp).
   int16_t zero_codes = 0;

@@ -40,11 +40,10 @@ void CA::Lambdalookup() {
   RefreshIfFocus();
 }
 
-namespace {
-
 // Moves lambda to `target` (clamped to [0.1, 0.9]) and edits the table so
 // that the expected share of active entries follows; `raise` picks the branch.
-void MoveLambda(CA& ca, double target, bool use_request_sign, float increment) {
+void CA::MoveLambda(double target, bool use_request_sign, float increment) {
+  CA& ca = *this;
   const float oldlambda = static_cast<float>(ca.lambda);
   double l = target;
   if (l > 0.9) l = 0.9;
@@ -68,11 +67,9 @@ void MoveLambda(CA& ca, double target, bool use_request_sign, float increment) {
   ca.Resetfreq();
 }
 
-}  // namespace
+void CA::Changelambda(float increment) { MoveLambda(lambda + increment, true, increment); }
 
-void CA::Changelambda(float increment) { MoveLambda(*this, lambda + increment, true, increment); }
-
-void CA::Setlambda(float newlambda) { MoveLambda(*this, newlambda, false, 0.0f); }
+void CA::Setlambda(float newlambda) { MoveLambda(newlambda, false, 0.0f); }
 
 void CA::Computeactual_lambda() {
   if (!IsDigital(type_ca) || nabeoptions == 0) return;
@@ -187,8 +184,20 @@ inline uint64_t Load8(const uint8_t* p) {
 
 inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
+}  // namespace
+
+// The row kernels and their choice by the states' bits and the counting.
+struct CA::DigitalSteps {
+  template <bool kReversible, Counting kCounting, int kStateBits>
+  static void RowKernel(CA& ca);
+  template <bool kReversible, int kStateBits>
+  static void RowOfSize(CA& ca);
+  template <bool kReversible>
+  static void Row(CA& ca);
+};
+
 template <bool kReversible, Counting kCounting, int kStateBits>
-void RowKernel(CA& ca) {
+void CA::DigitalSteps::RowKernel(CA& ca) {
   constexpr bool kCount = kCounting != Counting::kNone;
   const int n = ca.horz_count;
   const int r = ca.radius;
@@ -359,7 +368,7 @@ void RowKernel(CA& ca) {
 }
 
 template <bool kReversible, int kStateBits>
-void RowOfSize(CA& ca) {
+void CA::DigitalSteps::RowOfSize(CA& ca) {
   if (!ca.entropyflag) {
     RowKernel<kReversible, Counting::kNone, kStateBits>(ca);
     return;
@@ -382,7 +391,7 @@ void RowOfSize(CA& ca) {
 // The shift by the state bits is a constant in each kernel: a shift by a
 // register would tie up the one count register the loop also needs.
 template <bool kReversible>
-void Row(CA& ca) {
+void CA::DigitalSteps::Row(CA& ca) {
   switch (ca.statebits) {
     case 1:
       if (PackedRow(ca, kReversible)) break;
@@ -400,16 +409,14 @@ void Row(CA& ca) {
   }
 }
 
-}  // namespace
-
 void CA::StandardRow() {
   if (!RowFits()) return;
-  Row<false>(*this);
+  DigitalSteps::Row<false>(*this);
 }
 
 void CA::ReversibleRow() {
   if (!RowFits()) return;
-  Row<true>(*this);
+  DigitalSteps::Row<true>(*this);
   pastrowindex = static_cast<uint8_t>((pastrowindex + 1) % 16);
   past_row = rowbuffer[pastrowindex].get();
 }

@@ -273,8 +273,28 @@ inline __attribute__((always_inline)) void Unpack(const uint64_t* target, int n,
   }
 }
 
+}  // namespace
+
+// The parts of the packed step that read the CA's record.
+struct CA::PackedSteps {
+  static const uint8_t* WindowTableOf(CA& ca);
+  template <bool kReversible, bool kCount>
+  static void WindowStep(CA& ca, PackedRows& p);
+  template <int R, bool kReversible, bool kCount>
+  static void Step(CA& ca, PackedRows& p);
+  template <bool kReversible, bool kCount>
+  static void StepRadius(CA& ca, PackedRows& p);
+  template <bool kAvx2>
+  static bool Run(CA& ca, bool reversible);
+  static bool RunPlain(CA& ca, bool reversible);
+#if defined(TIVRA_PACKED_AVX2)
+  __attribute__((target("avx2,bmi2,popcnt"))) static bool RunAvx2(CA& ca, bool reversible);
+#endif
+  static bool TableIsBinary(const CA& ca);
+};
+
 // The table of radius 3 for the CA's current rule.
-const uint8_t* WindowTableOf(CA& ca) {
+const uint8_t* CA::PackedSteps::WindowTableOf(CA& ca) {
   CA::WindowTable& t = ca.window_table;
   const uint8_t* rule = ca.lookup.get();
   if (t.made && std::memcmp(t.rule, rule, sizeof t.rule) == 0) return t.next;
@@ -293,7 +313,7 @@ const uint8_t* WindowTableOf(CA& ca) {
 // Radius 3: four cells at a time from the window of their ten neighbours;
 // the windows are tallied and turned into the codes' counts once per row.
 template <bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
+inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, PackedRows& p) {
   constexpr int R = 3;
   const int n = ca.horz_count;
   const int nw = (n + 63) / 64;
@@ -378,7 +398,7 @@ inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
 }
 
 template <int R, bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void Step(CA& ca, PackedRows& p) {
+inline __attribute__((always_inline)) void CA::PackedSteps::Step(CA& ca, PackedRows& p) {
   const int n = ca.horz_count;
   uint32_t ones = 0;
   for (int c = 0; c < (1 << (2 * R + 1)); ++c) {
@@ -392,7 +412,7 @@ inline __attribute__((always_inline)) void Step(CA& ca, PackedRows& p) {
 }
 
 template <bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void StepRadius(CA& ca, PackedRows& p) {
+inline __attribute__((always_inline)) void CA::PackedSteps::StepRadius(CA& ca, PackedRows& p) {
   if (ca.radius == 1) {
     Step<1, kReversible, kCount>(ca, p);
   } else if (ca.radius == 2) {
@@ -405,7 +425,7 @@ inline __attribute__((always_inline)) void StepRadius(CA& ca, PackedRows& p) {
 // The whole row: pack, step, count, unpack. False (nothing written) when a
 // cell of the source row is neither 0 nor 1.
 template <bool kAvx2>
-inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
+inline __attribute__((always_inline)) bool CA::PackedSteps::Run(CA& ca, bool reversible) {
   const int n = ca.horz_count;
   const int r = ca.radius;
   PackedRows& p = Scratch();
@@ -442,22 +462,26 @@ inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
   return true;
 }
 
-bool RunPlain(CA& ca, bool reversible) { return Run<false>(ca, reversible); }
+bool CA::PackedSteps::RunPlain(CA& ca, bool reversible) { return Run<false>(ca, reversible); }
 
 #if defined(TIVRA_PACKED_AVX2)
-__attribute__((target("avx2,bmi2,popcnt"))) bool RunAvx2(CA& ca, bool reversible) {
+__attribute__((target("avx2,bmi2,popcnt"))) bool CA::PackedSteps::RunAvx2(CA& ca, bool reversible) {
   return Run<true>(ca, reversible);
 }
+
+namespace {
 
 bool UseAvx2() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
                           __builtin_cpu_supports("popcnt");
   return has && !ca_step_without_avx2;
 }
+
+}  // namespace
 #endif
 
 // True when every rule entry in use is 0 or 1.
-bool TableIsBinary(const CA& ca) {
+bool CA::PackedSteps::TableIsBinary(const CA& ca) {
   const uint8_t* t = ca.lookup.get();
   const int options = ca.nabeoptions;
   uint64_t seen = 0;
@@ -466,8 +490,6 @@ bool TableIsBinary(const CA& ca) {
   for (; i < options; ++i) seen |= t[i];
   return (seen & ~0x0101010101010101ull) == 0;
 }
-
-}  // namespace
 
 bool PackedRow(CA& ca, bool reversible) {
   if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
@@ -480,11 +502,11 @@ bool PackedRow(CA& ca, bool reversible) {
   if (ca.horz_count < kNarrowestOfRadius[ca.radius]) return false;
   // The reversible rule reads only the low bit of an entry; the standard one
   // writes the entry itself.
-  if (!reversible && !TableIsBinary(ca)) return false;
+  if (!reversible && !CA::PackedSteps::TableIsBinary(ca)) return false;
 #if defined(TIVRA_PACKED_AVX2)
-  if (UseAvx2()) return RunAvx2(ca, reversible);
+  if (UseAvx2()) return CA::PackedSteps::RunAvx2(ca, reversible);
 #endif
-  return RunPlain(ca, reversible);
+  return CA::PackedSteps::RunPlain(ca, reversible);
 }
 
 }  // namespace tivra

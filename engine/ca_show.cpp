@@ -29,11 +29,11 @@ namespace {
 constexpr int64_t kDefaultBreedcycle = 600;
 
 // Cells of a row that a tile draws: horz_count, kept within the row buffers.
-int DrawnCells(const CA& ca) { return std::clamp<int>(ca.horz_count, 0, W); }
+int DrawnCells(const CA& ca) { return std::clamp<int>(ca.Gethorzcount(), 0, W); }
 
 // Colours a row of the CA can use: cells of a digital CA stay below `states`.
 int UsedColors(const CA& ca) {
-  return IsDigital(ca.type_ca) ? std::clamp<int>(ca.states, 0, 256) : 256;
+  return IsDigital(ca.Gettype()) ? std::clamp<int>(ca.Getstates(), 0, 256) : 256;
 }
 
 // Cells [first, last) of a row that starts at bitmap column x0 and has n
@@ -48,10 +48,18 @@ Span Visible(int x0, int n, int width) {
   return {first, std::max(first, last)};
 }
 
+}  // namespace
+
+// The two views that remember what they drew in the CA's record.
+struct CA::Drawing {
+  static void DrawGraph(WindowBitmap& wbm, CA& ca, int n);
+  static void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n);
+};
+
 // The graph of the target row: one white dot per cell on a black tile. When
 // the tile still holds the dots this CA drew last, only the dots that moved
 // are redrawn; else the tile is cleared and every dot drawn.
-void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
+void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
   CA::GraphDots& memo = ca.graph_dots;
   const bool same = !present_whole_areas && memo.bitmap == wbm.Id() &&
                     memo.writes == wbm.Writes() && memo.minx == ca.minx && memo.miny == ca.miny &&
@@ -102,7 +110,7 @@ void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
 // The wire view's line: the target row on the tile's middle pixel row,
 // shown two pixels high in the window. Where the line still holds what this
 // CA drew last, only the runs of cells that changed are drawn and shown.
-void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
+void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
   const int y = ca.miny + ca.vert_count / 2;
   const int used = UsedColors(ca);
   CA::WireLine& memo = ca.wire_line;
@@ -210,6 +218,8 @@ void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
   std::copy(ca.colortable, ca.colortable + std::min(used, 16), memo.colors);
 }
 
+namespace {
+
 uint32_t RandomColor() {
   // Red, green, blue: the draw order is part of a run's identity.
   const uint32_t red = Random(255);
@@ -236,10 +246,10 @@ void CA::Show(DC hdc) {
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
       break;
     case kWireView:
-      if (WBM) DrawWire(*WBM, hdc, *this, n);
+      if (WBM) Drawing::DrawWire(*WBM, hdc, *this, n);
       break;
     case kGraphView:
-      if (WBM) DrawGraph(*WBM, *this, n);
+      if (WBM) Drawing::DrawGraph(*WBM, *this, n);
       break;
     default:
       break;

@@ -29,7 +29,7 @@ int LayoutEdge(int per_edge, int count) {
   return n;
 }
 
-bool TileEmpty(const CA& ca) { return ca.horz_count <= 0 || ca.vert_count <= 0; }
+bool TileEmpty(const CA& ca) { return ca.Gethorzcount() <= 0 || ca.Getvertcount() <= 0; }
 
 }  // namespace
 
@@ -119,22 +119,23 @@ void CAlist::Update_and_Show(DC hdc) {
     switch (viewmode) {
       case kCycleDown:
         if (blt_flag % 3 == 0) {
-          if (f->row_number == f->miny) {
-            WBM->WBMStreamBlt(hdc, f->minx, f->maxy - 3, f->maxx, f->maxy);
+          if (f->Getrownumber() == f->Getminy()) {
+            WBM->WBMStreamBlt(hdc, f->Getminx(), f->Getmaxy() - 3, f->Getmaxx(), f->Getmaxy());
           } else {
-            WBM->WBMStreamBlt(hdc, f->minx, f->row_number - 3, f->maxx, f->row_number - 1);
+            WBM->WBMStreamBlt(hdc, f->Getminx(), f->Getrownumber() - 3, f->Getmaxx(),
+                              f->Getrownumber() - 1);
           }
           blt_flag = 0;
         }
         break;
       case kScrollUp:
         if (blt_flag % 3 == 0) {
-          WBM->WBMBitBlt(hdc, f->minx, f->miny, f->maxx, f->maxy);
+          WBM->WBMBitBlt(hdc, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
           blt_flag = 0;
         }
         break;
       case kGraphView:
-        WBM->WBMBitBlt(hdc, f->minx, f->miny, f->maxx, f->maxy);
+        WBM->WBMBitBlt(hdc, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
         break;
       default:
         break;
@@ -156,15 +157,16 @@ void CAlist::Update_and_Show(DC hdc) {
           // One strip per grid row: all tiles share one height and restart
           // together, so the rows of a strip are the newest of every tile in it.
           const int n = LayoutEdge(CA_count_per_edge, count);
-          const bool wrapped = first_ca->row_number == first_ca->miny;
+          const bool wrapped = first_ca->Getrownumber() == first_ca->Getminy();
           for (int j = 0; j * n < count; ++j) {
             const CA* first = list[j * n].get();
             const CA* last = list[std::min(j * n + n - 1, count - 1)].get();
             if (wrapped) {
-              WBM->WBMStreamBlt(hdc, first->minx, first->maxy - 3, last->maxx, first->maxy);
+              WBM->WBMStreamBlt(hdc, first->Getminx(), first->Getmaxy() - 3, last->Getmaxx(),
+                                first->Getmaxy());
             } else {
-              WBM->WBMStreamBlt(hdc, first->minx, first->row_number - 3, last->maxx,
-                                first->row_number - 1);
+              WBM->WBMStreamBlt(hdc, first->Getminx(), first->Getrownumber() - 3, last->Getmaxx(),
+                                first->Getrownumber() - 1);
             }
           }
           blt_flag = 0;
@@ -175,13 +177,13 @@ void CAlist::Update_and_Show(DC hdc) {
         if (viewmode == kGraphView || blt_flag % 3 == 0) {
           // The whole tiled area: its right and bottom edges are the furthest
           // of any shown tile, which for a full square grid is the last tile.
-          int right = first_ca->maxx;
-          int bottom = first_ca->maxy;
+          int right = first_ca->Getmaxx();
+          int bottom = first_ca->Getmaxy();
           for (int i = 1; i < count; ++i) {
-            right = std::max<int>(right, list[i]->maxx);
-            bottom = std::max<int>(bottom, list[i]->maxy);
+            right = std::max<int>(right, list[i]->Getmaxx());
+            bottom = std::max<int>(bottom, list[i]->Getmaxy());
           }
-          WBM->WBMBitBlt(hdc, first_ca->minx, first_ca->miny, right, bottom);
+          WBM->WBMBitBlt(hdc, first_ca->Getminx(), first_ca->Getminy(), right, bottom);
           if (viewmode == kScrollUp) blt_flag = 0;
         }
         break;
@@ -252,7 +254,8 @@ int CAlist::Zoom(int onoff) {
 }
 
 void CAlist::Boxfocus(DC hdc, uint32_t color) {
-  WBM->PutRectangle(hdc, focus->minx - 1, focus->miny - 1, focus->maxx + 1, focus->maxy + 1, color);
+  WBM->PutRectangle(hdc, focus->Getminx() - 1, focus->Getminy() - 1, focus->Getmaxx() + 1,
+                    focus->Getmaxy() + 1, color);
 }
 
 int CAlist::Setfocus(DC hdc, CA* new_focus) {
@@ -267,7 +270,8 @@ int CAlist::Setfocus(DC hdc, CA* new_focus) {
 CA* CAlist::Getfocus(int x, int y) {
   for (int i = 0; i < count; ++i) {
     CA* ca = list[i].get();
-    if (ca->minx - 5 <= x && x <= ca->maxx + 5 && ca->miny - 5 <= y && y <= ca->maxy + 5) {
+    if (ca->Getminx() - 5 <= x && x <= ca->Getmaxx() + 5 && ca->Getminy() - 5 <= y &&
+        y <= ca->Getmaxy() + 5) {
       return ca;
     }
   }
@@ -278,7 +282,8 @@ void CAlist::DrawDivider(DC hdc) {
   if (zoomflag) return;
   for (int i = 0; i < count; ++i) {
     const CA* ca = list[i].get();
-    WBM->PutRectangle(hdc, ca->minx - 3, ca->miny - 3, ca->maxx + 3, ca->maxy + 3, kGrey);
+    WBM->PutRectangle(hdc, ca->Getminx() - 3, ca->Getminy() - 3, ca->Getmaxx() + 3,
+                      ca->Getmaxy() + 3, kGrey);
   }
 }
 
@@ -290,7 +295,7 @@ void CAlist::ClearPicture(DC hdc, int width, int height) {
 
 void CAlist::SetWindowBitmap(WindowBitmap* myWBM) {
   WBM = myWBM;
-  for (int i = 0; i < built; ++i) list[i]->WBM = myWBM;
+  for (int i = 0; i < built; ++i) list[i]->SetWindowBitmap(myWBM);
 }
 
 void CAlist::Chooseviewmode(int mode) {
@@ -304,7 +309,8 @@ void CAlist::Chooseviewmode(int mode) {
 void CAlist::Setviewmode(int mode) {
   viewmode = static_cast<int16_t>(mode);
   auto clear_tile = [this](const CA& ca) {
-    if (WBM != nullptr && !TileEmpty(ca)) WBM->ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
+    if (WBM != nullptr && !TileEmpty(ca))
+      WBM->ClearSection(ca.Getminx(), ca.Getminy(), ca.Getmaxx(), ca.Getmaxy());
   };
   auto clear_tiles = [&] {
     if (zoomflag) {
@@ -315,13 +321,11 @@ void CAlist::Setviewmode(int mode) {
   };
   switch (mode) {
     case kCycleDown:
-      for (int i = 0; i < count; ++i) list[i]->row_number = list[i]->miny;
+      for (int i = 0; i < count; ++i) list[i]->Restartdrawrow(false);
       break;
     case kScrollUp:
       clear_tiles();
-      for (int i = 0; i < count; ++i) {
-        list[i]->row_number = static_cast<int16_t>(list[i]->maxy - 2);
-      }
+      for (int i = 0; i < count; ++i) list[i]->Restartdrawrow(true);
       break;
     case kGraphView:
       clear_tiles();
