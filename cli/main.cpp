@@ -68,10 +68,10 @@ int WriteError(TerminalHost& host, const std::string& file, const FileWriteError
 
 void WriteRow(AtomicFile& out, const CA& ca) {
   std::string line;
-  line.reserve(static_cast<size_t>(ca.horz_count) * 4 + 1);
-  for (int i = 0; i < ca.horz_count; ++i) {
+  line.reserve(static_cast<size_t>(ca.Gethorzcount()) * 4 + 1);
+  for (int i = 0; i < ca.Gethorzcount(); ++i) {
     if (i) line += ',';
-    line += std::to_string(ca.source_row[i]);
+    line += std::to_string(ca.Getsourcerow()[i]);
   }
   line += '\n';
   out.Write(line);

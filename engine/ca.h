@@ -21,8 +21,8 @@
 // (engine/parameters.h). Its own generator, the record installer of the file
 // code, the parameter table's loader and the packed row step are friends; the
 // helpers of the row and drawing files are nested structs (declared below,
-// defined in their files). The record itself is still public for the tests
-// and benchmarks, which set and check it directly.
+// defined in their files). The record is private; the tests and benchmarks
+// come in through testing::CAPeer (tests/support/ca_peer.h).
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +37,9 @@ class CAlist;
 class CA;
 struct CARecord;
 struct ParameterAccess;
+namespace testing {
+struct CAPeer;
+}
 
 // Cells per row buffer and wave row: the widest drawing surface supported.
 // Tiles are clipped to it.
@@ -309,6 +312,7 @@ class CA : public Physics {
 
  private:
   friend class Generator;
+  friend struct testing::CAPeer;
   friend struct ParameterAccess;
   friend void InstallCARecord(const CARecord& record, CA& ca);
   friend bool PackedRow(CA& ca, bool reversible);
@@ -330,11 +334,7 @@ class CA : public Physics {
   // counts, thinning, the swap of the wave rows, time, drawing.
   void FinishWaveRow(DC hdc, int done_first, int done_last);
 
- public:
   // --- the record, in declaration order ---------------------------------
-  // Still open to the tests and the benchmarks, which set and check it
-  // directly; the engine's own files go through the getters and the friends
-  // above.
   WindowBitmap* WBM = nullptr;
   WindowHost* hwnd = nullptr;
   uint32_t colortable[256] = {};

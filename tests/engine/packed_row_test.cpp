@@ -13,6 +13,7 @@
 #include "engine/ca.h"
 #include "engine/ca_testing.h"
 #include "engine/random.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra {
 namespace {
@@ -33,21 +34,25 @@ std::unique_ptr<CA> TwoState(int type, int radius, int width, int wrap) {
   auto ca = std::make_unique<CA>(nullptr);
   ca->Settype(type);
   ca->Changeradiusandstates(radius, 2);
-  ca->horz_count = static_cast<int16_t>(width);
+  testing::CAPeer::HorzCount(*ca) = static_cast<int16_t>(width);
   ca->Setwrapflag(wrap);
   return ca;
 }
 
 void AdvanceRing(CA& ca) {
-  ca.sourcerowindex = static_cast<uint8_t>((ca.sourcerowindex + 1) % 16);
-  ca.targetrowindex = static_cast<uint8_t>((ca.targetrowindex + 1) % 16);
-  ca.source_row = ca.rowbuffer[ca.sourcerowindex].get();
-  ca.target_row = ca.rowbuffer[ca.targetrowindex].get();
+  testing::CAPeer::Sourcerowindex(ca) =
+      static_cast<uint8_t>((testing::CAPeer::Sourcerowindex(ca) + 1) % 16);
+  testing::CAPeer::Targetrowindex(ca) =
+      static_cast<uint8_t>((testing::CAPeer::Targetrowindex(ca) + 1) % 16);
+  testing::CAPeer::SourceRow(ca) =
+      testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Sourcerowindex(ca)].get();
+  testing::CAPeer::TargetRow(ca) =
+      testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Targetrowindex(ca)].get();
 }
 
 void Step(CA& ca, bool without_packing, bool without_avx2) {
   const StepWay way(without_packing, without_avx2);
-  if (ca.type_ca == kReversible) {
+  if (testing::CAPeer::TypeCa(ca) == kReversible) {
     ca.ReversibleRow();
   } else {
     ca.StandardRow();
@@ -58,15 +63,19 @@ void Step(CA& ca, bool without_packing, bool without_avx2) {
 // The two CAs hold the same rows, the same counts and the same ring.
 ::testing::AssertionResult Same(const CA& a, const CA& b) {
   for (int slot = 0; slot < 16; ++slot) {
-    if (std::memcmp(a.rowbuffer[slot].get(), b.rowbuffer[slot].get(), W) != 0) {
+    if (std::memcmp(testing::CAPeer::Rowbuffer(a)[slot].get(),
+                    testing::CAPeer::Rowbuffer(b)[slot].get(), W) != 0) {
       return ::testing::AssertionFailure() << "row buffer " << slot << " differs";
     }
   }
-  if (a.cellcount != b.cellcount) return ::testing::AssertionFailure() << "cellcount differs";
-  if (std::memcmp(a.freqlookup.get(), b.freqlookup.get(), sizeof(uint32_t) * kLookupSize) != 0) {
+  if (testing::CAPeer::Cellcount(a) != testing::CAPeer::Cellcount(b))
+    return ::testing::AssertionFailure() << "cellcount differs";
+  if (std::memcmp(testing::CAPeer::Freqlookup(a).get(), testing::CAPeer::Freqlookup(b).get(),
+                  sizeof(uint32_t) * kLookupSize) != 0) {
     return ::testing::AssertionFailure() << "counters differ";
   }
-  if (a.pastrowindex != b.pastrowindex || a.sourcerowindex != b.sourcerowindex) {
+  if (testing::CAPeer::Pastrowindex(a) != testing::CAPeer::Pastrowindex(b) ||
+      testing::CAPeer::Sourcerowindex(a) != testing::CAPeer::Sourcerowindex(b)) {
     return ::testing::AssertionFailure() << "ring differs";
   }
   return ::testing::AssertionSuccess();
@@ -97,9 +106,11 @@ TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
         packed->Lambdalookup();
         packed->Seed();
         auto bytes = TwoState(c.type, c.radius, width, wrap);
-        std::memcpy(bytes->lookup.get(), packed->lookup.get(), kLookupSize);
+        std::memcpy(testing::CAPeer::Lookup(*bytes).get(), testing::CAPeer::Lookup(*packed).get(),
+                    kLookupSize);
         for (int slot = 0; slot < 16; ++slot) {
-          std::memcpy(bytes->rowbuffer[slot].get(), packed->rowbuffer[slot].get(), W);
+          std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
+                      testing::CAPeer::Rowbuffer(*packed)[slot].get(), W);
         }
         bytes->Resetfreq();
         packed->Resetfreq();
@@ -107,8 +118,8 @@ TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
         for (int step = 0; step < steps; ++step) {
           // Counting switched off for a stretch in the middle.
           const uint8_t counting = step < 200 || step >= 250;
-          packed->entropyflag = counting;
-          bytes->entropyflag = counting;
+          testing::CAPeer::Entropyflag(*packed) = counting;
+          testing::CAPeer::Entropyflag(*bytes) = counting;
           Step(*packed, false, without_avx2);
           Step(*bytes, true, false);
           ASSERT_TRUE(Same(*packed, *bytes)) << "step " << step;
@@ -164,16 +175,20 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
       packed->Setlambda(0.5);
       packed->Lambdalookup();
       packed->Seed();
-      for (int i = 0; i < kWidth; ++i) packed->past_row[i] = static_cast<uint8_t>(Random(2));
-      if (d.cell >= 0) packed->source_row[d.cell] = d.value;
+      for (int i = 0; i < kWidth; ++i)
+        testing::CAPeer::PastRow(*packed)[i] = static_cast<uint8_t>(Random(2));
+      if (d.cell >= 0) testing::CAPeer::SourceRow(*packed)[d.cell] = d.value;
       if (d.code >= 0) {
-        for (int c = 0; c < packed->nabeoptions; c += 7) packed->lookup[c] = d.value;
+        for (int c = 0; c < testing::CAPeer::Nabeoptions(*packed); c += 7)
+          testing::CAPeer::Lookup(*packed)[c] = d.value;
       }
-      if (d.past >= 0) packed->past_row[d.past] = d.value;
+      if (d.past >= 0) testing::CAPeer::PastRow(*packed)[d.past] = d.value;
       auto bytes = TwoState(d.type, radius, kWidth, 1);
-      std::memcpy(bytes->lookup.get(), packed->lookup.get(), kLookupSize);
+      std::memcpy(testing::CAPeer::Lookup(*bytes).get(), testing::CAPeer::Lookup(*packed).get(),
+                  kLookupSize);
       for (int slot = 0; slot < 16; ++slot) {
-        std::memcpy(bytes->rowbuffer[slot].get(), packed->rowbuffer[slot].get(), W);
+        std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
+                    testing::CAPeer::Rowbuffer(*packed)[slot].get(), W);
       }
       for (int step = 0; step < 20; ++step) {
         Step(*packed, false, false);
@@ -192,22 +207,23 @@ TEST(PackedRow, EmptyNeighbourhoodsSettledAtOnce) {
     for (int wrap : {0, 1}) {
       SCOPED_TRACE("radius " + std::to_string(radius) + " wrap " + std::to_string(wrap));
       auto ca = TwoState(kStandard, radius, kWidth, wrap);
-      std::memset(ca->lookup.get(), 0, kLookupSize);
-      ca->lookup[0] = 1;
-      std::memset(ca->source_row, 0, W);
+      std::memset(testing::CAPeer::Lookup(*ca).get(), 0, kLookupSize);
+      testing::CAPeer::Lookup(*ca)[0] = 1;
+      std::memset(testing::CAPeer::SourceRow(*ca), 0, W);
       ca->Resetfreq();
       ca->StandardRow();
-      EXPECT_EQ(std::vector<uint8_t>(ca->target_row, ca->target_row + kWidth),
+      EXPECT_EQ(std::vector<uint8_t>(testing::CAPeer::TargetRow(*ca),
+                                     testing::CAPeer::TargetRow(*ca) + kWidth),
                 std::vector<uint8_t>(kWidth, 1));
-      EXPECT_EQ(ca->freqlookup[0], static_cast<uint32_t>(kWidth));
-      EXPECT_EQ(ca->cellcount, kWidth);
+      EXPECT_EQ(testing::CAPeer::Freqlookup(*ca)[0], static_cast<uint32_t>(kWidth));
+      EXPECT_EQ(testing::CAPeer::Cellcount(*ca), kWidth);
       AdvanceRing(*ca);
       ca->StandardRow();
       // Full rows: with wrap every code is the mask; without, the edge cells
       // see zeros beyond the row.
       const uint32_t inner = static_cast<uint32_t>(wrap ? kWidth : kWidth - 2 * radius);
-      EXPECT_EQ(ca->freqlookup[ca->mask], inner);
-      EXPECT_EQ(ca->target_row[500], 0);
+      EXPECT_EQ(testing::CAPeer::Freqlookup(*ca)[testing::CAPeer::Mask(*ca)], inner);
+      EXPECT_EQ(testing::CAPeer::TargetRow(*ca)[500], 0);
     }
   }
 }
