@@ -139,10 +139,10 @@ int Run(const Options& o) {
   AtomicFile rows;
   if (!o.rows.empty() && !rows.Open(o.rows)) return WriteError(host, o.rows, *rows.Error());
   Progress progress(o.ticks, isatty(STDERR_FILENO) != 0);
-  WindowSurface& hdc = bitmap->Window();
+  WindowSurface& surface = bitmap->Window();
   for (long long t = 0; t < o.ticks; ++t) {
-    population->Update_and_Show(hdc);
-    hdc.TakeDamage();
+    population->Update_and_Show(surface);
+    surface.TakeDamage();
     info.ticks = t + 1;
     if (!o.rows.empty()) WriteRow(rows, *population->FocusCA());
     progress.Tick(info.ticks);
@@ -156,7 +156,7 @@ int Run(const Options& o) {
     if (auto error = WriteWholeFile(o.state, out.str())) return WriteError(host, o.state, *error);
   }
   if (!o.png.empty()) {
-    QByteArray png = EncodePng(hdc, o.width, o.height);
+    QByteArray png = EncodePng(surface, o.width, o.height);
     if (png.isEmpty()) return FileError(o.png, "cannot be encoded as PNG");
     auto error =
         WriteWholeFile(o.png, std::string_view(png.constData(), static_cast<size_t>(png.size())));

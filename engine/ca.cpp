@@ -83,7 +83,7 @@ bool AcceptedDigitalSize(int r, int s) {
 CA::CA(CAlist* mylist) {
   type_ca = 0;
   calist_ptr = mylist;
-  hwnd = mylist ? mylist->hwnd : nullptr;
+  host = mylist ? mylist->host : nullptr;
   sourcerowindex = 0;
   targetrowindex = 1;
   pastrowindex = 15;
@@ -161,9 +161,9 @@ bool CA::Allocate() {
   if (failure) {
     source_row = target_row = past_row = nullptr;
     allocated = false;
-    if (hwnd) {
-      hwnd->MessageBox(failure, "Memory Problems!", MsgButtons::Ok, MsgIcon::Exclamation);
-      hwnd->Destroy();
+    if (host) {
+      host->MessageBox(failure, "Memory Problems!", MsgButtons::Ok, MsgIcon::Exclamation);
+      host->Destroy();
     }
     return false;
   }
@@ -297,7 +297,7 @@ void CA::Setentropyflag(int onoff) {
 bool CA::IsFocus() const { return calist_ptr != nullptr && this == calist_ptr->focus; }
 
 void CA::RefreshIfFocus() {
-  if (IsFocus() && hwnd != nullptr) hwnd->RequestPanelRefresh();
+  if (IsFocus() && host != nullptr) host->RequestPanelRefresh();
 }
 
 }  // namespace tivra

@@ -138,7 +138,7 @@ class CA : public Physics {
   int Gettype() const { return type_ca; }
   void Changeradiusandstates(int iradius, int istates);
   void CopyCA(const CA& goodCA);
-  void Update(DC hdc) { (this->*UpdateFunction)(hdc); }
+  void Update(DC surface) { (this->*UpdateFunction)(surface); }
   void SyncRows();
   // Back to the start of a ring: source 0, target 1 (and past 15), with the
   // pointers following.
@@ -216,8 +216,8 @@ class CA : public Physics {
   void Computeactual_lambda();
   void Symmetrize();
   void Reverse();
-  void StandardUpdate(DC hdc);
-  void ReversibleUpdate(DC hdc);
+  void StandardUpdate(DC surface);
+  void ReversibleUpdate(DC surface);
   void Resetfreq();
 
   // --- seeding ---------------------------------------------------------
@@ -228,9 +228,9 @@ class CA : public Physics {
   void Zeroseed();
 
   // --- analog rules ----------------------------------------------------
-  void WaveUpdate(DC hdc);
-  void WaveUpdate2(DC hdc);
-  void WaveUpdateStep(DC hdc);
+  void WaveUpdate(DC surface);
+  void WaveUpdate2(DC surface);
+  void WaveUpdateStep(DC surface);
   void WaveVelInt1(int16_t l, int16_t c, int16_t r);
   void WaveVelInt2(int16_t ll, int16_t l, int16_t c, int16_t r, int16_t rr);
   void HeatInt1(int16_t l, int16_t c, int16_t r);
@@ -286,7 +286,7 @@ class CA : public Physics {
   void Mutate(float mutation_strength);
 
   // --- drawing ---------------------------------------------------------
-  void Show(DC hdc);
+  void Show(DC surface);
   void Setcolortable();
   void Setoldcolor();
   uint32_t Color_look(int i) const { return colortable[lookup[i]]; }
@@ -332,11 +332,11 @@ class CA : public Physics {
 
   // The common tail of an analog row: generator, display bytes and their
   // counts, thinning, the swap of the wave rows, time, drawing.
-  void FinishWaveRow(DC hdc, int done_first, int done_last);
+  void FinishWaveRow(DC surface, int done_first, int done_last);
 
   // --- the record, in declaration order ---------------------------------
   WindowBitmap* WBM = nullptr;
-  WindowHost* hwnd = nullptr;
+  WindowHost* host = nullptr;
   uint32_t colortable[256] = {};
   CAlist* calist_ptr = nullptr;
   uint8_t type_ca = 0;
@@ -409,9 +409,9 @@ class CA : public Physics {
   // types (explicitly instantiated beside the rules). WaveUpdate and
   // WaveUpdate2 are the same steps calling through UpdateCell/UpdateCell2.
   template <CellFn Rule>
-  void WaveUpdateT(DC hdc);
+  void WaveUpdateT(DC surface);
   template <Cell2Fn Rule>
-  void WaveUpdate2T(DC hdc);
+  void WaveUpdate2T(DC surface);
   // [show-impl]
   // What the graph view last drew into the tile, so that the next row moves
   // only the dots that changed. It holds while the tile's place and width

@@ -620,7 +620,7 @@ void CountBytes(const uint8_t* bytes, int n, uint32_t* freq) {
 // swap of the wave rows, time, drawing. The bytes of cells done_first ..
 // done_last are already made (from the row's contiguous results); the
 // generator's cell among them is made again, as it was overwritten since.
-void CA::FinishWaveRow(DC hdc, int done_first, int done_last) {
+void CA::FinishWaveRow(DC surface, int done_first, int done_last) {
   CA& ca = *this;
   const int n = std::clamp<int>(ca.horz_count, 0, W);
   if (ca.generatorflag) ca.generator_ptr->Step();
@@ -661,7 +661,7 @@ void CA::FinishWaveRow(DC hdc, int done_first, int done_last) {
   ca.time = static_cast<float>(static_cast<double>(ca.time) + static_cast<double>(ca.time_step));
   if (ca.time > kTwoPi) ca.time = static_cast<float>(static_cast<double>(ca.time) - kTwoPi);
 
-  ca.Show(hdc);
+  ca.Show(surface);
 }
 
 // --- the cell rules, one cell each ---------------------------------------
@@ -747,7 +747,7 @@ void CA::RealWrap(float& vx, float vlo, float vhi) {
 
 // --- the row functions -----------------------------------------------------
 
-void CA::WaveUpdate(DC hdc) {
+void CA::WaveUpdate(DC surface) {
   const int n = RowCells(*this, 3);
   if (n == 0) return;
   for (int c = 1; c <= n - 2; ++c) {
@@ -761,10 +761,10 @@ void CA::WaveUpdate(DC hdc) {
     Rest(wave_target_row[0]);
     Rest(wave_target_row[n - 1]);
   }
-  WaveUpdateStep(hdc);
+  WaveUpdateStep(surface);
 }
 
-void CA::WaveUpdate2(DC hdc) {
+void CA::WaveUpdate2(DC surface) {
   const int n = RowCells(*this, 5);
   if (n == 0) return;
   for (int c = 2; c <= n - 3; ++c) {
@@ -784,11 +784,11 @@ void CA::WaveUpdate2(DC hdc) {
     Rest(wave_target_row[n - 2]);
     Rest(wave_target_row[n - 1]);
   }
-  WaveUpdateStep(hdc);
+  WaveUpdateStep(surface);
 }
 
 template <CA::CellFn Rule>
-void CA::WaveUpdateT(DC hdc) {
+void CA::WaveUpdateT(DC surface) {
   using K = typename KernelOf<Rule>::type;
   const int n = RowCells(*this, 3);
   if (n == 0) return;
@@ -808,11 +808,11 @@ void CA::WaveUpdateT(DC hdc) {
     Rest(t[0]);
     Rest(t[n - 1]);
   }
-  FinishWaveRow(hdc, 1, n - 2);
+  FinishWaveRow(surface, 1, n - 2);
 }
 
 template <CA::Cell2Fn Rule>
-void CA::WaveUpdate2T(DC hdc) {
+void CA::WaveUpdate2T(DC surface) {
   static_assert(Rule == &CA::WaveVelInt2, "the five-cell row serves the five-cell wave rule");
   const int n = RowCells(*this, 5);
   if (n == 0) return;
@@ -831,7 +831,7 @@ void CA::WaveUpdate2T(DC hdc) {
     Rest(t[n - 2]);
     Rest(t[n - 1]);
   }
-  FinishWaveRow(hdc, 2, n - 3);
+  FinishWaveRow(surface, 2, n - 3);
 }
 
 template void CA::WaveUpdateT<&CA::WaveVelInt1>(CA::DC);
@@ -845,6 +845,6 @@ template void CA::WaveUpdateT<&CA::UlamWave>(CA::DC);
 
 // --- the common tail -------------------------------------------------------
 
-void CA::WaveUpdateStep(DC hdc) { FinishWaveRow(hdc, 0, -1); }
+void CA::WaveUpdateStep(DC surface) { FinishWaveRow(surface, 0, -1); }
 
 }  // namespace tivra

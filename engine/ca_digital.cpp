@@ -421,18 +421,18 @@ void CA::ReversibleRow() {
   past_row = rowbuffer[pastrowindex].get();
 }
 
-void CA::StandardUpdate(DC hdc) {
+void CA::StandardUpdate(DC surface) {
   if (!RowFits()) return;
   StandardRow();
   if (generatorflag) generator_ptr->Step();
-  Show(hdc);
+  Show(surface);
 }
 
-void CA::ReversibleUpdate(DC hdc) {
+void CA::ReversibleUpdate(DC surface) {
   if (!RowFits()) return;
   ReversibleRow();
   if (generatorflag) generator_ptr->Step();
-  Show(hdc);
+  Show(surface);
 }
 
 }  // namespace tivra

@@ -53,7 +53,7 @@ Span Visible(int x0, int n, int width) {
 // The two views that remember what they drew in the CA's record.
 struct CA::Drawing {
   static void DrawGraph(WindowBitmap& wbm, CA& ca, int n);
-  static void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n);
+  static void DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, int n);
 };
 
 // The graph of the target row: one white dot per cell on a black tile. When
@@ -110,7 +110,7 @@ void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
 // The wire view's line: the target row on the tile's middle pixel row,
 // shown two pixels high in the window. Where the line still holds what this
 // CA drew last, only the runs of cells that changed are drawn and shown.
-void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
+void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, int n) {
   const int y = ca.miny + ca.vert_count / 2;
   const int used = UsedColors(ca);
   CA::WireLine& memo = ca.wire_line;
@@ -196,13 +196,13 @@ void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n)
   }
   if (whole) {
     DrawCellRow(wbm, y, ca.minx, cells, n, ca.colortable, used, true);
-    wbm.WBMWireBlt(hdc, ca.minx, y, ca.maxx, 1);
+    wbm.WBMWireBlt(surface, ca.minx, y, ca.maxx, 1);
   } else {
     for (int k = 0; k < count; ++k) {
       const Run& r = runs[k];
       DrawCellRow(wbm, y, ca.minx + r.first, cells + r.first, r.last - r.first + 1, ca.colortable,
                   used, true);
-      wbm.WBMWireBlt(hdc, ca.minx + r.first, y, ca.minx + r.last, 1);
+      wbm.WBMWireBlt(surface, ca.minx + r.first, y, ca.minx + r.last, 1);
     }
   }
   if (memo.drawn == nullptr) memo.drawn = std::make_unique<uint8_t[]>(W);
@@ -230,7 +230,7 @@ uint32_t RandomColor() {
 
 }  // namespace
 
-void CA::Show(DC hdc) {
+void CA::Show(DC surface) {
   const int n = DrawnCells(*this);
   const int mode = calist_ptr != nullptr ? calist_ptr->viewmode : 0;
   switch (mode) {
@@ -246,7 +246,7 @@ void CA::Show(DC hdc) {
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
       break;
     case kWireView:
-      if (WBM) Drawing::DrawWire(*WBM, hdc, *this, n);
+      if (WBM) Drawing::DrawWire(*WBM, surface, *this, n);
       break;
     case kGraphView:
       if (WBM) Drawing::DrawGraph(*WBM, *this, n);

@@ -33,7 +33,7 @@ bool TileEmpty(const CA& ca) { return ca.Gethorzcount() <= 0 || ca.Getvertcount(
 
 }  // namespace
 
-CAlist::CAlist(WindowHost* myhwnd, int maxcount) : hwnd(myhwnd) {
+CAlist::CAlist(WindowHost* myhwnd, int maxcount) : host(myhwnd) {
   // Every field already holds its default here, before any CA exists: a new
   // CA seeds itself, and seeding reads the population's settings.
   const int n = std::clamp(maxcount, 0, kMaxCAs);
@@ -41,9 +41,9 @@ CAlist::CAlist(WindowHost* myhwnd, int maxcount) : hwnd(myhwnd) {
     try {
       list[i] = std::make_unique<CA>(this);
     } catch (const std::bad_alloc&) {
-      hwnd->MessageBox("Failure in CA Allocation!", "Memory Problems!", MsgButtons::Ok,
+      host->MessageBox("Failure in CA Allocation!", "Memory Problems!", MsgButtons::Ok,
                        MsgIcon::Exclamation);
-      hwnd->Destroy();
+      host->Destroy();
       ok = false;
       return;
     }
@@ -108,21 +108,21 @@ void CAlist::Locate(int dmaxx, int dmaxy) {
   blt_flag = 0;
 }
 
-void CAlist::Update_and_Show(DC hdc) {
+void CAlist::Update_and_Show(DC surface) {
   if (sleep) return;
 
   if (zoomflag) {
     CA* f = focus;
-    if (!TileEmpty(*f)) f->Update(hdc);
+    if (!TileEmpty(*f)) f->Update(surface);
     ++blt_flag;
     if (TileEmpty(*f)) return;
     switch (viewmode) {
       case kCycleDown:
         if (blt_flag % 3 == 0) {
           if (f->Getrownumber() == f->Getminy()) {
-            WBM->WBMStreamBlt(hdc, f->Getminx(), f->Getmaxy() - 3, f->Getmaxx(), f->Getmaxy());
+            WBM->WBMStreamBlt(surface, f->Getminx(), f->Getmaxy() - 3, f->Getmaxx(), f->Getmaxy());
           } else {
-            WBM->WBMStreamBlt(hdc, f->Getminx(), f->Getrownumber() - 3, f->Getmaxx(),
+            WBM->WBMStreamBlt(surface, f->Getminx(), f->Getrownumber() - 3, f->Getmaxx(),
                               f->Getrownumber() - 1);
           }
           blt_flag = 0;
@@ -130,12 +130,12 @@ void CAlist::Update_and_Show(DC hdc) {
         break;
       case kScrollUp:
         if (blt_flag % 3 == 0) {
-          WBM->WBMBitBlt(hdc, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
+          WBM->WBMBitBlt(surface, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
           blt_flag = 0;
         }
         break;
       case kGraphView:
-        WBM->WBMBitBlt(hdc, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
+        WBM->WBMBitBlt(surface, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
         break;
       default:
         break;
@@ -145,7 +145,7 @@ void CAlist::Update_and_Show(DC hdc) {
 
   for (int i = 0; i < count; ++i) {
     CA* ca = list[i].get();
-    if (!TileEmpty(*ca)) ca->Update(hdc);
+    if (!TileEmpty(*ca)) ca->Update(surface);
   }
   ++blt_flag;
 
@@ -162,11 +162,11 @@ void CAlist::Update_and_Show(DC hdc) {
             const CA* first = list[j * n].get();
             const CA* last = list[std::min(j * n + n - 1, count - 1)].get();
             if (wrapped) {
-              WBM->WBMStreamBlt(hdc, first->Getminx(), first->Getmaxy() - 3, last->Getmaxx(),
+              WBM->WBMStreamBlt(surface, first->Getminx(), first->Getmaxy() - 3, last->Getmaxx(),
                                 first->Getmaxy());
             } else {
-              WBM->WBMStreamBlt(hdc, first->Getminx(), first->Getrownumber() - 3, last->Getmaxx(),
-                                first->Getrownumber() - 1);
+              WBM->WBMStreamBlt(surface, first->Getminx(), first->Getrownumber() - 3,
+                                last->Getmaxx(), first->Getrownumber() - 1);
             }
           }
           blt_flag = 0;
@@ -183,7 +183,7 @@ void CAlist::Update_and_Show(DC hdc) {
             right = std::max<int>(right, list[i]->Getmaxx());
             bottom = std::max<int>(bottom, list[i]->Getmaxy());
           }
-          WBM->WBMBitBlt(hdc, first_ca->Getminx(), first_ca->Getminy(), right, bottom);
+          WBM->WBMBitBlt(surface, first_ca->Getminx(), first_ca->Getminy(), right, bottom);
           if (viewmode == kScrollUp) blt_flag = 0;
         }
         break;
@@ -220,14 +220,14 @@ int CAlist::Changecount(int icount) {
   for (int i = count; i < oldcount; ++i) {
     if (focus == list[i].get()) focus = list[0].get();
   }
-  const ClientSize client = hwnd->GetClientSize();
+  const ClientSize client = host->GetClientSize();
   Locate(client.width, client.height);
   for (int i = oldcount; i < count; ++i) {
     list[i]->Settype(focus->Gettype());
     list[i]->Changeradiusandstates(focus->Getradius(), focus->Getstates());
   }
-  hwnd->Clear();
-  hwnd->RequestPanelRefresh();
+  host->Clear();
+  host->RequestPanelRefresh();
   return 1;
 }
 
@@ -239,11 +239,11 @@ int CAlist::Bumpcount(int updown) {
 void CAlist::Recount(int icount) {
   const int unzoomed = Zoom(0);
   if (Changecount(icount) == 1) {
-    hwnd->Clear();
+    host->Clear();
   } else if (unzoomed != 0) {
     // Leaving the zoom without a new count still needs the tiles laid out
     // again, or the focus CA would keep the whole window.
-    hwnd->Relayout();
+    host->Relayout();
   }
 }
 
@@ -253,17 +253,17 @@ int CAlist::Zoom(int onoff) {
   return 1;
 }
 
-void CAlist::Boxfocus(DC hdc, uint32_t color) {
-  WBM->PutRectangle(hdc, focus->Getminx() - 1, focus->Getminy() - 1, focus->Getmaxx() + 1,
+void CAlist::Boxfocus(DC surface, uint32_t color) {
+  WBM->PutRectangle(surface, focus->Getminx() - 1, focus->Getminy() - 1, focus->Getmaxx() + 1,
                     focus->Getmaxy() + 1, color);
 }
 
-int CAlist::Setfocus(DC hdc, CA* new_focus) {
+int CAlist::Setfocus(DC surface, CA* new_focus) {
   if (zoomflag) return 0;
   if (new_focus == focus) return 1;
-  Boxfocus(hdc, kBlack);
+  Boxfocus(surface, kBlack);
   focus = new_focus;
-  Boxfocus(hdc, kWhite);
+  Boxfocus(surface, kWhite);
   return 0;
 }
 
@@ -278,19 +278,19 @@ CA* CAlist::Getfocus(int x, int y) {
   return focus;
 }
 
-void CAlist::DrawDivider(DC hdc) {
+void CAlist::DrawDivider(DC surface) {
   if (zoomflag) return;
   for (int i = 0; i < count; ++i) {
     const CA* ca = list[i].get();
-    WBM->PutRectangle(hdc, ca->Getminx() - 3, ca->Getminy() - 3, ca->Getmaxx() + 3,
+    WBM->PutRectangle(surface, ca->Getminx() - 3, ca->Getminy() - 3, ca->Getmaxx() + 3,
                       ca->Getmaxy() + 3, kGrey);
   }
 }
 
-void CAlist::ClearPicture(DC hdc, int width, int height) {
+void CAlist::ClearPicture(DC surface, int width, int height) {
   WBM->Clear(Rect{0, 0, width - 1, height - 1}, kBlack);
-  Boxfocus(hdc, kWhite);
-  DrawDivider(hdc);
+  Boxfocus(surface, kWhite);
+  DrawDivider(surface);
 }
 
 void CAlist::SetWindowBitmap(WindowBitmap* myWBM) {
@@ -302,7 +302,7 @@ void CAlist::Chooseviewmode(int mode) {
   Setgraphflag(mode == kGraphView ? 1 : 0);
   Setwireflag(mode == kWireView ? 1 : 0);
   Setscrollflag(mode == kScrollUp ? 1 : 0);
-  hwnd->Relayout();
+  host->Relayout();
   Setviewmode(mode);
 }
 

@@ -66,7 +66,7 @@ void CAlist::Evolve() {
     for (int i = 0; i < count; ++i) list[i]->Mutate(mutation_strength);
   }
   Resetscores();
-  hwnd->Beep();
+  host->Beep();
 }
 
 void CA::Become_child_of(const CA* mom, const CA* dad) {
