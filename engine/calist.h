@@ -163,7 +163,6 @@ class CAlist {
   void Install_Ramp(int paramcode, const double* ramptable);
 
   // --- read-outs -----------------------------------------------------------
-  WindowBitmap* GetWindowBitmap() const { return WBM; }
   int Getgraphflag() const { return graphflag; }
   int Getwireflag() const { return wireflag; }
   int Getscrollflag() const { return scrollflag; }
