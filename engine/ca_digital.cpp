@@ -241,7 +241,7 @@ void CA::DigitalSteps::RowKernel(CA& ca) {
     const uint8_t* in = src + r;
     uint64_t d0 = 0, d1 = 0, d2 = 0, d3 = 0;
     uint64_t p0 = 0, p1 = 0, p2 = 0, p3 = 0;  // packed counts, or code 0's
-    auto count = [&](size_t a, size_t b, size_t c, size_t d) __attribute__((always_inline)) {
+    auto count_four = [&](size_t a, size_t b, size_t c, size_t d) __attribute__((always_inline)) {
       if constexpr (kCounting == Counting::kZero) {
         auto tally = [&](size_t k, uint64_t & zeros) __attribute__((always_inline)) {
           if (k != 0) [[unlikely]] {
@@ -292,7 +292,7 @@ void CA::DigitalSteps::RowKernel(CA& ca) {
       d1 |= static_cast<uint64_t>(table[c1]) << shift;
       d2 |= static_cast<uint64_t>(table[c2]) << shift;
       d3 |= static_cast<uint64_t>(table[c3]) << shift;
-      count(c0, c1, c2, c3);
+      count_four(c0, c1, c2, c3);
     };
     auto slide = [&](ptrdiff_t j) __attribute__((always_inline)) {
       c0 = ((c0 << sb) | in[j]) & mask;

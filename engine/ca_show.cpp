@@ -128,7 +128,7 @@ void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, in
   struct Run {
     int first, last;
   } runs[kRuns];
-  int count = 0;
+  int run_count = 0;
   // Rows a busy line is drawn whole before changes are looked for again.
   constexpr int kBusyRows = 8;
   bool whole = !same;
@@ -159,10 +159,10 @@ void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, in
       const uint64_t x = changes(at);
       if (x == 0) {
         if (first >= 0 && at - last > kJoin) {
-          if (count == kRuns) {
+          if (run_count == kRuns) {
             whole = true;
           } else {
-            runs[count++] = {first, last};
+            runs[run_count++] = {first, last};
           }
           first = -1;
         }
@@ -171,26 +171,26 @@ void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, in
       const int low = at + std::countr_zero(x) / 8;
       const int high = at + (63 - std::countl_zero(x)) / 8;
       if (first >= 0 && low - last > kJoin) {
-        if (count == kRuns) {
+        if (run_count == kRuns) {
           whole = true;
           break;
         }
-        runs[count++] = {first, last};
+        runs[run_count++] = {first, last};
         first = -1;
       }
       if (first < 0) first = low;
       last = high;
     }
     if (!whole && first >= 0) {
-      if (count == kRuns) {
+      if (run_count == kRuns) {
         whole = true;
       } else {
-        runs[count++] = {first, last};
+        runs[run_count++] = {first, last};
       }
     }
     // Runs that cover most of the line cost more than the line.
     int covered = 0;
-    for (int k = 0; k < count; ++k) covered += runs[k].last - runs[k].first + 1;
+    for (int k = 0; k < run_count; ++k) covered += runs[k].last - runs[k].first + 1;
     if (2 * covered > n) whole = true;
     if (whole) memo.busy_rows = kBusyRows;
   }
@@ -198,7 +198,7 @@ void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, in
     DrawCellRow(wbm, y, ca.minx, cells, n, ca.colortable, used, true);
     wbm.WBMWireBlt(surface, ca.minx, y, ca.maxx, 1);
   } else {
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < run_count; ++k) {
       const Run& r = runs[k];
       DrawCellRow(wbm, y, ca.minx + r.first, cells + r.first, r.last - r.first + 1, ca.colortable,
                   used, true);
