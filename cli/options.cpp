@@ -8,25 +8,21 @@ namespace tivra::cli {
 
 const char* const kUsage =
     "usage: tivra-run [options]\n"
-    "  --seed N               seed the random source with rseed(N), N from 1 to 65535, instead of "
-    "Randomize from the clock\n"
+    "  --seed N               seed the random source with rseed(N), N from 1 to 65535, instead of Randomize from the clock\n"
     "  --size WxH             client area in pixels (default 640x480)\n"
     "  --experiment FILE      load an experiment file (.CAS) after start-up\n"
     "  --load FILE            load a single CA file (.CA) into the focus CA\n"
     "  --zoom                 zoom the focus CA to the whole client area (then lay out again)\n"
     "  --ticks N              run N ticks of the population (default 0)\n"
-    "  --rows FILE            after every tick append one line: the focus CA's newest row, its "
-    "first horz_count cell values as decimal integers separated by commas\n"
+    "  --rows FILE            after every tick append one line: the focus CA's newest row, its first horz_count cell values as decimal integers separated by commas\n"
     "  --state FILE           at the end write JSON\n"
     "  --png FILE             at the end write the window picture as PNG\n"
     "  --save FILE            at the end save the focus CA as a .CA file\n"
     "  --save-experiment FILE at the end save the experiment as a .CAS file\n"
-    "  --movie FILE           record the window picture as a movie: .mp4 (H.264), .webm (VP9) or "
-    ".gif\n"
+    "  --movie FILE           record the window picture as a movie: .mp4 (H.264), .webm (VP9) or .gif\n"
     "  --movie-every N        ticks per movie frame, 1 to 1000000 (default 3)\n"
     "  --movie-fps F          movie frames per second, 1 to 100 (default 30)\n"
-    "  --overwrite            answer Yes to \"Do you want to overwrite the existing file?\" "
-    "(default: No)\n"
+    "  --overwrite            answer Yes to \"Do you want to overwrite the existing file?\" (default: No)\n"
     "  --help, --version\n";
 
 namespace {
@@ -76,8 +72,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     return result;
   }
   if (!parser.positionalArguments().isEmpty()) {
-    result.error =
-        "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
+    result.error = "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
     return result;
   }
   // Options given twice are ambiguous in a script: refuse them.
@@ -124,10 +119,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     const QCommandLineOption& option;
     std::string& target;
   };
-  for (const FileOption& f :
-       {FileOption{experiment, o.experiment}, FileOption{load, o.load}, FileOption{rows, o.rows},
-        FileOption{state, o.state}, FileOption{png, o.png}, FileOption{save, o.save},
-        FileOption{save_experiment, o.save_experiment}, FileOption{movie, o.movie}}) {
+  for (const FileOption& f : {FileOption{experiment, o.experiment}, FileOption{load, o.load},
+                              FileOption{rows, o.rows}, FileOption{state, o.state},
+                              FileOption{png, o.png}, FileOption{save, o.save},
+                              FileOption{save_experiment, o.save_experiment},
+                              FileOption{movie, o.movie}}) {
     if (!parser.isSet(f.option)) continue;
     f.target = parser.value(f.option).toLocal8Bit().toStdString();
     if (f.target.empty()) {
@@ -135,14 +131,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       return result;
     }
   }
+  // The movie's numbers: whole, in range, and only with a movie to apply to.
   struct MovieNumber {
     const QCommandLineOption& option;
     long long hi;
     long long& target;
   };
   long long fps = o.movie_fps;
-  for (const MovieNumber& m :
-       {MovieNumber{movie_every, 1'000'000, o.movie_every}, MovieNumber{movie_fps, 100, fps}}) {
+  for (const MovieNumber& m : {MovieNumber{movie_every, 1'000'000, o.movie_every},
+                               MovieNumber{movie_fps, 100, fps}}) {
     if (!parser.isSet(m.option)) continue;
     const std::string name = "--" + m.option.names().first().toStdString();
     auto v = WholeNumber(parser.value(m.option), 1, m.hi);
