@@ -91,6 +91,13 @@ FileDialogRequest FileRequestFor(int command) {
       r.filters = QStringList{"PNG Images (*.png)", "All Files (*)"};
       r.default_suffix = "png";
       break;
+    case kCmdRecordMovie:
+      r.save = true;
+      r.initial = "tivra.mp4";
+      r.filters =
+          QStringList{"MP4 Videos (*.mp4)", "WebM Videos (*.webm)", "GIF Animations (*.gif)"};
+      r.default_suffix = "mp4";
+      break;
     default:
       break;
   }
@@ -180,6 +187,7 @@ MainWindow::~MainWindow() {
   status_timer_.stop();
   ClosePanels();
   if (help_) delete help_.data();
+  recorder_.Stop();
   population_.reset();
   view_->SetSurface(nullptr);
   bitmap_.reset();
@@ -205,6 +213,7 @@ void MainWindow::BuildMenu() {
   AddCommand(save, kCmdSaveExperiment, "Save &Experiment");
   AddCommand(save, kCmdSaveIndividual, "Save &Individual CA");
   AddCommand(file, kCmdExportPicture, "Export &Picture...");
+  AddCommand(file, kCmdRecordMovie, "Record &Movie...", true);
   file->addSeparator();
   AddCommand(file, kCmdRandomize, "&Randomize");
   file->addSeparator();
@@ -251,6 +260,7 @@ void MainWindow::BuildStatusBar() {
   seed_label_ = new QLabel(this);
   type_label_ = new QLabel(this);
   paused_label_ = new QLabel(this);
+  movie_label_ = new QLabel(this);
   // The texts must never widen the window: a resize lays the tiles out
   // again, which restarts the picture and resumes a paused run.
   for (QLabel* label : {ticks_label_, rate_label_, seed_label_, type_label_, paused_label_}) {
@@ -260,6 +270,7 @@ void MainWindow::BuildStatusBar() {
   statusBar()->addWidget(rate_label_, 3);
   statusBar()->addWidget(seed_label_, 3);
   statusBar()->addWidget(type_label_, 4);
+  statusBar()->addPermanentWidget(movie_label_);
   statusBar()->addPermanentWidget(paused_label_, 2);
   statusBar()->setSizeGripEnabled(true);
 }
@@ -292,6 +303,9 @@ void MainWindow::Command(int id) {
       break;
     case kCmdExportPicture:
       ExportPicture();
+      break;
+    case kCmdRecordMovie:
+      ToggleRecording();
       break;
     case kCmdRandomize:
       population_->Randomize();
@@ -361,13 +375,18 @@ void MainWindow::Cellmain() {
   in_tick_ = true;
   const bool awake = population_->GetSleep() == 0;
   population_->Update_and_Show(bitmap_->Window());
-  if (awake) ++ticks_;
+  bool movie_failed = false;
+  if (awake) {
+    ++ticks_;
+    movie_failed = !recorder_.Tick(bitmap_->Window().Pixels());
+  }
   FlushDamage();
   if (update_flag) {
     RefreshPanels();
     update_flag = 0;
   }
   in_tick_ = false;
+  if (movie_failed) RecordingStopped(false);
 }
 
 void MainWindow::Step() {
@@ -548,6 +567,33 @@ void MainWindow::ExportPicture() {
                [&png] { return std::string(png.constData(), static_cast<size_t>(png.size())); });
 }
 
+void MainWindow::ToggleRecording() {
+  if (recorder_.Recording()) {
+    RecordingStopped(recorder_.Stop());
+    return;
+  }
+  const QString path = ChooseFile(FileRequestFor(kCmdRecordMovie));
+  std::string error;
+  const ClientSize c = ClientArea();
+  if (!path.isEmpty() && !recorder_.Start(FilePath(path), c.width, c.height, error)) {
+    Message(QString::fromStdString(error), "Record Movie");
+  }
+  movie_path_ = recorder_.Recording() ? path : QString();
+  Action(kCmdRecordMovie)->setChecked(recorder_.Recording());
+  UpdateStatus();
+}
+
+void MainWindow::RecordingStopped(bool ok) {
+  Action(kCmdRecordMovie)->setChecked(false);
+  if (!ok) {
+    Message(QString("The movie \"%1\" was not kept: %2")
+                .arg(movie_path_, QString::fromStdString(recorder_.Error())),
+            "Record Movie");
+  }
+  movie_path_.clear();
+  UpdateStatus();
+}
+
 void MainWindow::Message(const QString& text, const QString& caption) {
   host_->MessageBox(text.toStdString(), caption.toStdString(), MsgButtons::Ok,
                     MsgIcon::Exclamation);
@@ -618,12 +664,14 @@ void MainWindow::UpdateStatus() {
   rate_label_->setText(QString("%1 rows/s").arg(qRound(measured_rate_)));
   seed_label_->setText(QString("Seed %1").arg(seed_));
   type_label_->setText(population_ ? TypeLabel(population_->FocusCA()) : QString());
+  movie_label_->setText(recorder_.StatusText());
   if (population_) SyncPause();
 }
 
 QString MainWindow::StatusText() const {
   QStringList parts;
-  for (const QLabel* l : {ticks_label_, rate_label_, seed_label_, type_label_, paused_label_}) {
+  for (const QLabel* l :
+       {ticks_label_, rate_label_, seed_label_, type_label_, movie_label_, paused_label_}) {
     if (!l->text().isEmpty()) parts << l->text();
   }
   return parts.join(" | ");
@@ -660,6 +708,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     status_timer_.stop();
     ClosePanels();
     if (help_) help_->close();
+    // A movie being recorded is kept, complete up to the last frame.
+    if (recorder_.Recording()) RecordingStopped(recorder_.Stop());
   }
   event->accept();
 }

@@ -33,6 +33,7 @@
 
 #include "app/client_view.h"
 #include "app/mouse_tools.h"
+#include "app/movie_recorder.h"
 #include "app/pacer.h"
 #include "app/panel_registry.h"
 #include "app/qt_host.h"
@@ -61,6 +62,7 @@ enum MenuCommand : int {
   kCmdOpenExperiment = 103,
   kCmdOpenIndividual = 104,
   kCmdExportPicture = 105,
+  kCmdRecordMovie = 106,
   kCmdRefresh = 900,
   kCmdSpeedBase = 300,  // 300 + index into kSpeeds
 };
@@ -76,7 +78,7 @@ inline constexpr char kMainTitle[] = "TIVRA! (Ver 1.0) Cellular Automata for Pow
 
 // What a file dialog is asked for.
 struct FileDialogRequest {
-  int command = 0;  // 101 ... 105
+  int command = 0;  // 101 ... 106
   bool save = false;
   QString initial;         // the initial file name (a pattern)
   QStringList filters;     // "CA Files (*.CA)", "All Files (*.*)"
@@ -139,6 +141,7 @@ class MainWindow : public QMainWindow {
   QString StatusText() const;
   // The client area's picture as shown.
   QImage Picture() const;
+  const MovieRecorder& Recorder() const { return recorder_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -159,6 +162,9 @@ class MainWindow : public QMainWindow {
   void ClosePanels();
   void FileCommand(int command);
   void ExportPicture();
+  void ToggleRecording();
+  // The end of a recording, by the user (ok: the file is in place) or by a failure.
+  void RecordingStopped(bool ok);
   QString ChooseFile(const FileDialogRequest& request);
   void Press(Qt::MouseButton button, QPoint position);
   void RepaintAll();
@@ -206,6 +212,10 @@ class MainWindow : public QMainWindow {
   QLabel* seed_label_ = nullptr;
   QLabel* type_label_ = nullptr;
   QLabel* paused_label_ = nullptr;
+  QLabel* movie_label_ = nullptr;
+
+  MovieRecorder recorder_;
+  QString movie_path_;
 
   bool failed_ = false;
   bool laid_out_ = false;

@@ -10,3 +10,4 @@ tivra_gtest(NAME widgets_test SOURCES app/widgets_test.cpp app/gui_test_main.cpp
 tivra_gtest(NAME main_window_test SOURCES app/main_window_test.cpp app/gui_test_main.cpp LIBS app_lib Qt6::Test GUI)
 tivra_gtest(NAME panels_qt_test SOURCES app/panels_qt_test.cpp app/gui_test_main.cpp LIBS app_lib Qt6::Test GUI)
 tivra_gtest(NAME mouse_tools_test SOURCES app/mouse_tools_test.cpp LIBS app_lib)
+target_compile_definitions(main_window_test PRIVATE TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
