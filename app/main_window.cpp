@@ -13,13 +13,19 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QWindowStateChangeEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "app/about.h"
 #include "app/command_line.h"
 #include "app/cursors.h"
 #include "app/help.h"
+#include "app/panel_placement.h"
 #include "app/qt_profile.h"
 #include "engine/ca.h"
 #include "engine/file_io.h"
@@ -34,6 +40,8 @@ constexpr char kSection[] = "Tivra";
 // How often the loop looks again while nothing may run (paused, modal).
 constexpr int kPollMs = 20;
 constexpr int kStatusMs = 500;
+// A profile key that was never written.
+constexpr int kUnset = std::numeric_limits<int>::min();
 
 // The largest screen, so the picture fits whichever screen the window is on;
 // never wider or higher than the row width.
@@ -132,9 +140,12 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
     if (!isMinimized()) OnSize(kSizeRestored);
   });
 
+  recent_ = std::make_unique<RecentFiles>(profile_);
   BuildMenu();
   BuildStatusBar();
   resize(380, 400);
+  RestoreGeometry();
+  setAcceptDrops(true);
 
   // Window creation: seed, bitmap, population, hand the bitmap over.
   seed_ = options_.seed ? (rseed(*options_.seed), *options_.seed) : Randomize();
@@ -206,21 +217,31 @@ QAction* MainWindow::AddCommand(QMenu* menu, int id, const QString& text, bool c
 
 void MainWindow::BuildMenu() {
   QMenu* file = menuBar()->addMenu("&File");
+  // Every item of a menu has a letter of its own.
   QMenu* open = file->addMenu("&Open");
-  AddCommand(open, kCmdOpenExperiment, "Open &Experiment");
-  AddCommand(open, kCmdOpenIndividual, "Open &Individual CA");
+  AddCommand(open, kCmdOpenExperiment, "Open &Experiment")
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  AddCommand(open, kCmdOpenIndividual, "Open &Individual CA")
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  recent_menu_ = file->addMenu("Open Rece&nt");
+  connect(recent_menu_, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
   QMenu* save = file->addMenu("&Save");
-  AddCommand(save, kCmdSaveExperiment, "Save &Experiment");
-  AddCommand(save, kCmdSaveIndividual, "Save &Individual CA");
-  AddCommand(file, kCmdExportPicture, "Export &Picture...");
+  AddCommand(save, kCmdSaveExperiment, "Save &Experiment")
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  AddCommand(save, kCmdSaveIndividual, "Save &Individual CA")
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  AddCommand(file, kCmdExportPicture, "Export &Picture...")
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   AddCommand(file, kCmdRecordMovie, "Record &Movie...", true);
   file->addSeparator();
   AddCommand(file, kCmdRandomize, "&Randomize");
   file->addSeparator();
-  AddCommand(file, kCmdPause, "&Pause", true)->setShortcut(QKeySequence(Qt::Key_Space));
-  AddCommand(file, kCmdStep, "&Step")->setEnabled(false);
+  AddCommand(file, kCmdPause, "P&ause", true)->setShortcut(QKeySequence(Qt::Key_Space));
+  QAction* step = AddCommand(file, kCmdStep, "S&tep");
+  step->setShortcut(QKeySequence(Qt::Key_Period));
+  step->setEnabled(false);
   AddCommand(file, kCmdClear, "&Clear");
-  AddCommand(file, kCmdExit, "&Exit")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  AddCommand(file, kCmdExit, "E&xit")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
   QMenu* controls = menuBar()->addMenu("&Controls");
   AddCommand(controls, kParamsCommand, "&CAs...", true);
@@ -263,8 +284,22 @@ void MainWindow::BuildStatusBar() {
   movie_label_ = new QLabel(this);
   // The texts must never widen the window: a resize lays the tiles out
   // again, which restarts the picture and resumes a paused run.
-  for (QLabel* label : {ticks_label_, rate_label_, seed_label_, type_label_, paused_label_}) {
+  for (QLabel* label :
+       {ticks_label_, rate_label_, seed_label_, type_label_, movie_label_, paused_label_}) {
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  // Each label is wide enough from the start for the widest text it will
+  // show, so no figure is ever cut and no later text widens the window.
+  const struct {
+    QLabel* label;
+    const char* widest;
+  } widths[] = {{ticks_label_, "Tick 88888888888"},
+                {rate_label_, "888888 rows/s"},
+                {seed_label_, "Seed 88888"},
+                {type_label_, "Diverse Wave Osc"},
+                {paused_label_, "Paused"}};
+  for (const auto& w : widths) {
+    w.label->setMinimumWidth(w.label->fontMetrics().horizontalAdvance(w.widest) + 8);
   }
   statusBar()->addWidget(ticks_label_, 3);
   statusBar()->addWidget(rate_label_, 3);
@@ -441,10 +476,20 @@ void MainWindow::TogglePanel(int command) {
   if (QAction* a = Action(command)) a->setChecked(true);
 
   const QSize size = panel->testAttribute(Qt::WA_Resized) ? panel->size() : panel->sizeHint();
-  const int x = profile_->GetProfileInt(kSection, slot.entry->profile_x, 100);
-  const int y = profile_->GetProfileInt(kSection, slot.entry->profile_y, 100);
+  const int x = profile_->GetProfileInt(kSection, slot.entry->profile_x, kUnset);
+  const int y = profile_->GetProfileInt(kSection, slot.entry->profile_y, kUnset);
   panel->resize(size);
-  panel->move(PanelPosition(x, y, ScreenSize(this)));
+  if (x == kUnset || y == kUnset) {
+    std::vector<QRect> others;
+    for (const auto& [other_command, other] : panels_) {
+      if (other_command != command && other.panel) others.push_back(other.panel->frameGeometry());
+    }
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    panel->move(BesideMainWindow(frameGeometry(), size, others, area));
+  } else {
+    panel->move(PanelPosition(x, y, ScreenSize(this)));
+  }
   panel->show();
 }
 
@@ -500,6 +545,7 @@ QString MainWindow::ChooseFile(const FileDialogRequest& request) {
 void MainWindow::FileCommand(int command) {
   const QString path = ChooseFile(FileRequestFor(command));
   if (!path.isEmpty() && population_) {
+    const int setbacks = host_->Setbacks();
     const std::string p = FilePath(path);
     switch (command) {
       case kCmdOpenExperiment:
@@ -517,6 +563,7 @@ void MainWindow::FileCommand(int command) {
       default:
         break;
     }
+    if (host_->Setbacks() == setbacks) NoteFile(path);
   }
   if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) update_flag = 1;
   FlushDamage();
@@ -525,6 +572,7 @@ void MainWindow::FileCommand(int command) {
 
 void MainWindow::OpenFile(const QString& path) {
   if (!population_) return;
+  const int setbacks = host_->Setbacks();
   switch (KindOfFile(FilePath(path))) {
     case FileKind::Experiment:
       population_->Loadall(FilePath(path));
@@ -537,9 +585,80 @@ void MainWindow::OpenFile(const QString& path) {
               "Open");
       break;
   }
+  if (host_->Setbacks() == setbacks) {
+    NoteFile(path);
+  } else {
+    recent_->Remove(path);
+  }
   update_flag = 1;
   FlushDamage();
   UpdateStatus();
+}
+
+void MainWindow::NoteFile(const QString& path) {
+  recent_->Add(path);
+  open_file_ = QFileInfo(path).fileName();
+  setWindowTitle(open_file_ + " - " + kMainTitle);
+}
+
+void MainWindow::FillRecentMenu() {
+  recent_menu_->clear();
+  const QStringList& paths = recent_->Paths();
+  if (paths.isEmpty()) {
+    recent_menu_->addAction("(none)")->setEnabled(false);
+    return;
+  }
+  for (int i = 0; i < paths.size(); ++i) {
+    const QString path = paths[i];
+    QAction* a = recent_menu_->addAction(QString("&%1 %2").arg(i + 1).arg(path));
+    connect(a, &QAction::triggered, this, [this, path] { OpenFile(path); });
+  }
+}
+
+QStringList MainWindow::RecentPaths() const { return recent_->Paths(); }
+
+// A dropped .CA or .CAS file opens as File > Open would.
+bool MainWindow::DroppableFile(const QMimeData* data, QString& path) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return false;
+  const QUrl url = data->urls().first();
+  if (!url.isLocalFile()) return false;
+  const QString suffix = QFileInfo(url.toLocalFile()).suffix().toUpper();
+  if (suffix != "CA" && suffix != "CAS") return false;
+  path = url.toLocalFile();
+  return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  QString path;
+  if (DroppableFile(event->mimeData(), path)) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  QString path;
+  if (!DroppableFile(event->mimeData(), path)) return;
+  event->acceptProposedAction();
+  OpenFile(path);
+}
+
+// The window's place and size of the last run, if they still fit a screen.
+void MainWindow::RestoreGeometry() {
+  const int x = profile_->GetProfileInt(kSection, "WINDOWX", kUnset);
+  const int y = profile_->GetProfileInt(kSection, "WINDOWY", kUnset);
+  const int w = profile_->GetProfileInt(kSection, "WINDOWW", kUnset);
+  const int h = profile_->GetProfileInt(kSection, "WINDOWH", kUnset);
+  if (x == kUnset || y == kUnset || w < 100 || h < 100) return;
+  const QSize screen = ScreenSize(this);
+  resize(std::min(w, screen.width()), std::min(h, screen.height()));
+  move(PanelPosition(x, y, screen));
+}
+
+void MainWindow::SaveGeometry() {
+  if (isMinimized() || isMaximized()) return;
+  const QRect frame = frameGeometry();
+  profile_->WriteProfileString(kSection, "WINDOWX", std::to_string(frame.x()));
+  profile_->WriteProfileString(kSection, "WINDOWY", std::to_string(frame.y()));
+  profile_->WriteProfileString(kSection, "WINDOWW", std::to_string(width()));
+  profile_->WriteProfileString(kSection, "WINDOWH", std::to_string(height()));
 }
 
 QImage MainWindow::Picture() const {
@@ -704,6 +823,7 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!shut_down_) {
     shut_down_ = true;
+    if (population_) SaveGeometry();
     idle_timer_.stop();
     status_timer_.stop();
     ClosePanels();

@@ -37,12 +37,15 @@
 #include "app/pacer.h"
 #include "app/panel_registry.h"
 #include "app/qt_host.h"
+#include "app/recent_files.h"
 #include "engine/calist.h"
 #include "render/bitmap.h"
 
 class QAction;
 class QActionGroup;
 class QLabel;
+class QMenu;
+class QMimeData;
 
 namespace tivra {
 
@@ -142,11 +145,18 @@ class MainWindow : public QMainWindow {
   // The client area's picture as shown.
   QImage Picture() const;
   const MovieRecorder& Recorder() const { return recorder_; }
+  // File > Open Recent, newest first.
+  QStringList RecentPaths() const;
+  QMenu* RecentMenu() const { return recent_menu_; }
+  // Fills Open Recent from the list (done as the menu opens).
+  void FillRecentMenu();
 
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildMenu();
@@ -163,6 +173,11 @@ class MainWindow : public QMainWindow {
   void FileCommand(int command);
   void ExportPicture();
   void ToggleRecording();
+  // A file opened or saved: first in Open Recent, named in the title.
+  void NoteFile(const QString& path);
+  static bool DroppableFile(const QMimeData* data, QString& path);
+  void RestoreGeometry();
+  void SaveGeometry();
   // The end of a recording, by the user (ok: the file is in place) or by a failure.
   void RecordingStopped(bool ok);
   QString ChooseFile(const FileDialogRequest& request);
@@ -215,6 +230,9 @@ class MainWindow : public QMainWindow {
   QLabel* movie_label_ = nullptr;
 
   MovieRecorder recorder_;
+  std::unique_ptr<RecentFiles> recent_;
+  QMenu* recent_menu_ = nullptr;
+  QString open_file_;
   QString movie_path_;
 
   bool failed_ = false;
