@@ -39,7 +39,8 @@ ClientSize QtHost::GetClientSize() const {
 MsgResult QtHost::MessageBox(std::string_view text, std::string_view caption, MsgButtons buttons,
                              MsgIcon icon) {
   const MsgResult result = Ask(text, caption, buttons, icon);
-  if (icon == MsgIcon::Exclamation || result == MsgResult::No || result == MsgResult::Cancel) {
+  const bool report = icon == MsgIcon::Exclamation && buttons == MsgButtons::Ok;
+  if (report || result == MsgResult::No || result == MsgResult::Cancel) {
     ++setbacks_;
   }
   return result;

@@ -11,3 +11,5 @@ tivra_gtest(NAME main_window_test SOURCES app/main_window_test.cpp app/gui_test_
 tivra_gtest(NAME panels_qt_test SOURCES app/panels_qt_test.cpp app/gui_test_main.cpp LIBS app_lib Qt6::Test GUI)
 tivra_gtest(NAME mouse_tools_test SOURCES app/mouse_tools_test.cpp LIBS app_lib)
 target_compile_definitions(main_window_test PRIVATE TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+tivra_gtest(NAME desktop_habits_test SOURCES app/desktop_habits_test.cpp app/gui_test_main.cpp LIBS app_lib Qt6::Test GUI)
+target_compile_definitions(desktop_habits_test PRIVATE TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
