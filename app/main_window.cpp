@@ -178,7 +178,7 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   context_.population = population_.get();
   context_.host = host_.get();
   context_.profile = profile_;
-  context_.mainwindow = this;
+  context_.states = &panel_states_;
   for (const PanelEntry& entry : PanelEntries()) panels_[entry.command].entry = &entry;
 
   tool_ = MakeTool(cursormode_);
@@ -416,10 +416,7 @@ void MainWindow::Cellmain() {
     movie_failed = !recorder_.Tick(bitmap_->Window().Pixels());
   }
   FlushDamage();
-  if (update_flag) {
-    RefreshPanels();
-    update_flag = 0;
-  }
+  if (host_->TakePanelRefresh()) RefreshPanels();
   in_tick_ = false;
   if (movie_failed) RecordingStopped(false);
 }
@@ -500,7 +497,7 @@ void MainWindow::PanelDestroyed(int command, QObject* object) {
   it->second.raw = nullptr;
   if (QAction* a = Action(command)) a->setChecked(false);
   if (shut_down_ || !population_) return;
-  update_flag = 1;
+  host_->RequestPanelRefresh();
   RepaintAll();
 }
 
@@ -565,7 +562,7 @@ void MainWindow::FileCommand(int command) {
     }
     if (host_->Setbacks() == setbacks) NoteFile(path);
   }
-  if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) update_flag = 1;
+  if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) host_->RequestPanelRefresh();
   FlushDamage();
   UpdateStatus();
 }
@@ -590,7 +587,7 @@ void MainWindow::OpenFile(const QString& path) {
   } else {
     recent_->Remove(path);
   }
-  update_flag = 1;
+  host_->RequestPanelRefresh();
   FlushDamage();
   UpdateStatus();
 }
@@ -802,7 +799,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!population_) return;
   if (!laid_out_) OnSize(kSizeRestored);
-  update_flag = 1;
+  host_->RequestPanelRefresh();
   if (options_.idle_loop && !idle_timer_.isActive() && !shut_down_) idle_timer_.start(0);
 }
 
@@ -816,7 +813,7 @@ void MainWindow::changeEvent(QEvent* event) {
     OnSize(kSizeMinimized);
   } else if (!minimized && was_minimized) {
     OnSize(isMaximized() ? kSizeMaximized : kSizeRestored);
-    update_flag = 1;
+    host_->RequestPanelRefresh();
   }
 }
 
