@@ -5,18 +5,18 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
 #include <QWindowStateChangeEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
-#include <QMimeData>
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -142,6 +142,7 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
 
   recent_ = std::make_unique<RecentFiles>(profile_);
   BuildMenu();
+  SyncUndoActions();
   BuildStatusBar();
   resize(380, 400);
   RestoreGeometry();
@@ -243,6 +244,10 @@ void MainWindow::BuildMenu() {
   AddCommand(file, kCmdClear, "&Clear");
   AddCommand(file, kCmdExit, "E&xit")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  AddCommand(edit, kCmdUndo, "&Undo")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  AddCommand(edit, kCmdRedo, "&Redo")->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+
   QMenu* controls = menuBar()->addMenu("&Controls");
   AddCommand(controls, kParamsCommand, "&CAs...", true);
   AddCommand(controls, kZapCommand, "&World...", true);
@@ -343,8 +348,14 @@ void MainWindow::Command(int id) {
       ToggleRecording();
       break;
     case kCmdRandomize:
+      BeginAction("Randomize");
       population_->Randomize();
+      EndAction();
       ClearCommand();
+      break;
+    case kCmdUndo:
+    case kCmdRedo:
+      UndoRedo(id == kCmdRedo);
       break;
     case kCmdPause:
       population_->ToggleSleep();
@@ -468,6 +479,15 @@ void MainWindow::TogglePanel(int command) {
   if (panel == nullptr) return;
   slot.panel = panel;
   slot.raw = panel;
+  const QString caption = panel->windowTitle();
+  panel->action_observer = [this, caption](bool before) {
+    if (before) {
+      BeginAction(nullptr);
+      pending_panel_ = caption.toStdString() + " Change";
+    } else {
+      EndAction();
+    }
+  };
   connect(panel, &QObject::destroyed, this,
           [this, command](QObject* object) { PanelDestroyed(command, object); });
   if (QAction* a = Action(command)) a->setChecked(true);
@@ -544,6 +564,8 @@ void MainWindow::FileCommand(int command) {
   if (!path.isEmpty() && population_) {
     const int setbacks = host_->Setbacks();
     const std::string p = FilePath(path);
+    const bool load = command == kCmdOpenExperiment || command == kCmdOpenIndividual;
+    if (load) BeginAction(command == kCmdOpenExperiment ? "Load Experiment" : "Load CA");
     switch (command) {
       case kCmdOpenExperiment:
         population_->Loadall(p);
@@ -560,6 +582,7 @@ void MainWindow::FileCommand(int command) {
       default:
         break;
     }
+    if (load) EndAction();
     if (host_->Setbacks() == setbacks) NoteFile(path);
   }
   if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) host_->RequestPanelRefresh();
@@ -572,10 +595,14 @@ void MainWindow::OpenFile(const QString& path) {
   const int setbacks = host_->Setbacks();
   switch (KindOfFile(FilePath(path))) {
     case FileKind::Experiment:
+      BeginAction("Load Experiment");
       population_->Loadall(FilePath(path));
+      EndAction();
       break;
     case FileKind::Individual:
+      BeginAction("Load CA");
       population_->Loadindividual(FilePath(path), population_->FocusCA());
+      EndAction();
       break;
     case FileKind::Unknown:
       Message(QString("\"%1\" is neither an experiment (.CAS) nor a CA file (.CA).").arg(path),
@@ -683,6 +710,37 @@ void MainWindow::ExportPicture() {
                [&png] { return std::string(png.constData(), static_cast<size_t>(png.size())); });
 }
 
+void MainWindow::BeginAction(const char* what) {
+  if (!population_ || action_depth_++ > 0) return;
+  undo_.Begin(*population_, what ? what : "");
+  pending_panel_.clear();
+}
+
+void MainWindow::EndAction() {
+  if (!population_ || action_depth_ == 0 || --action_depth_ > 0) return;
+  if (!pending_panel_.empty()) undo_.Rename(pending_panel_);
+  undo_.End(*population_);
+  SyncUndoActions();
+}
+
+void MainWindow::UndoRedo(bool redo) {
+  if (!population_) return;
+  if (redo ? undo_.Redo(*population_) : undo_.Undo(*population_)) {
+    RepaintAll();
+    UpdateStatus();
+  }
+  SyncUndoActions();
+}
+
+void MainWindow::SyncUndoActions() {
+  QAction* undo = Action(kCmdUndo);
+  QAction* redo = Action(kCmdRedo);
+  undo->setText("&" + QString::fromStdString(undo_.UndoText()));
+  redo->setText("&" + QString::fromStdString(undo_.RedoText()));
+  undo->setEnabled(undo_.CanUndo());
+  redo->setEnabled(undo_.CanRedo());
+}
+
 void MainWindow::ToggleRecording() {
   if (recorder_.Recording()) {
     RecordingStopped(recorder_.Stop());
@@ -725,11 +783,15 @@ ClientSize MainWindow::ClientArea() const {
 void MainWindow::Press(Qt::MouseButton button, QPoint position) {
   if (!population_ || !laid_out_) return;
   ToolContext context{population_.get(), &bitmap_->Window(), host_.get()};
+  // The copy tools change CAs; picking and zooming only move the view.
+  const bool copying = cursormode_ != kPickAndZoom;
+  if (copying) BeginAction(cursormode_ == kCopyMutate ? "Copy Mutations" : "Copy Focus");
   if (button == Qt::LeftButton) {
     tool_->LeftPress(context, position.x(), position.y());
   } else if (button == Qt::RightButton) {
     tool_->RightPress(context, position.x(), position.y());
   }
+  if (copying) EndAction();
   FlushDamage();
   UpdateStatus();
 }

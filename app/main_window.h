@@ -39,6 +39,7 @@
 #include "app/panels/panel_states.h"
 #include "app/qt_host.h"
 #include "app/recent_files.h"
+#include "app/undo.h"
 #include "engine/calist.h"
 #include "render/bitmap.h"
 
@@ -67,6 +68,8 @@ enum MenuCommand : int {
   kCmdOpenIndividual = 104,
   kCmdExportPicture = 105,
   kCmdRecordMovie = 106,
+  kCmdUndo = 107,
+  kCmdRedo = 108,
   kCmdRefresh = 900,
   kCmdSpeedBase = 300,  // 300 + index into kSpeeds
 };
@@ -146,6 +149,7 @@ class MainWindow : public QMainWindow {
   // The client area's picture as shown.
   QImage Picture() const;
   const MovieRecorder& Recorder() const { return recorder_; }
+  const UndoStack& Undo() const { return undo_; }
   // File > Open Recent, newest first.
   QStringList RecentPaths() const;
   QMenu* RecentMenu() const { return recent_menu_; }
@@ -174,6 +178,11 @@ class MainWindow : public QMainWindow {
   void FileCommand(int command);
   void ExportPicture();
   void ToggleRecording();
+  // Brackets a user action on the population for undo.
+  void BeginAction(const char* what);
+  void EndAction();
+  void UndoRedo(bool redo);
+  void SyncUndoActions();
   // A file opened or saved: first in Open Recent, named in the title.
   void NoteFile(const QString& path);
   static bool DroppableFile(const QMimeData* data, QString& path);
@@ -232,6 +241,9 @@ class MainWindow : public QMainWindow {
   QLabel* movie_label_ = nullptr;
 
   MovieRecorder recorder_;
+  UndoStack undo_;
+  int action_depth_ = 0;
+  std::string pending_panel_;  // the name of a panel action being bracketed
   std::unique_ptr<RecentFiles> recent_;
   QMenu* recent_menu_ = nullptr;
   QString open_file_;

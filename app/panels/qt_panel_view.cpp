@@ -238,7 +238,15 @@ ControlPanel::~ControlPanel() {
 }
 
 bool ControlPanel::Dispatch(PanelMessage message, int id, Notify notify) {
-  return procedure_ ? procedure_(message, id, notify) : false;
+  if (!procedure_) return false;
+  const bool user = message == PanelMessage::Command && id != kRefreshCommand && action_observer;
+  if (!user) return procedure_(message, id, notify);
+  // Held by value: the command may close the panel.
+  const std::function<void(bool)> observer = action_observer;
+  observer(true);
+  const bool answered = procedure_(message, id, notify);
+  observer(false);
+  return answered;
 }
 
 void ControlPanel::moveEvent(QMoveEvent* event) {
