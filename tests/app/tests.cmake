@@ -15,3 +15,4 @@ tivra_gtest(NAME desktop_habits_test SOURCES app/desktop_habits_test.cpp app/gui
 target_compile_definitions(desktop_habits_test PRIVATE TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 tivra_gtest(NAME undo_test SOURCES app/undo_test.cpp app/gui_test_main.cpp ${PROJECT_SOURCE_DIR}/cli/state_json.cpp LIBS app_lib Qt6::Test GUI)
 target_compile_definitions(undo_test PRIVATE TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+tivra_gtest(NAME rule_entry_test SOURCES app/rule_entry_test.cpp app/gui_test_main.cpp LIBS app_lib Qt6::Test GUI)
