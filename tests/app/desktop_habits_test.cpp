@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <memory>
 #include <set>
@@ -256,6 +258,45 @@ TEST_F(DesktopHabits, APanelFirstOpensBesideTheMainWindow) {
   Trigger(kZapCommand);
   ASSERT_NE(window_->PanelHandle(kZapCommand), nullptr);
   EXPECT_EQ(window_->PanelHandle(kZapCommand)->pos(), QPoint(40, 50));
+}
+
+// Turning the wheel over a closed drop-down changes neither the list nor the
+// CAs; the arrow keys open it rather than step it.
+TEST_F(DesktopHabits, ADropDownShowsOnlyWhatWasApplied) {
+  Trigger(kParamsCommand);
+  Panel* panel = window_->PanelHandle(kParamsCommand);
+  ASSERT_NE(panel, nullptr);
+  const auto lists = panel->findChildren<QComboBox*>();
+  ASSERT_FALSE(lists.isEmpty());
+  const int type = window_->Population()->FocusCA()->Gettype();
+  for (QComboBox* list : lists) {
+    const int index = list->currentIndex();
+    for (int delta : {-120, 120, 120}) {
+      QWheelEvent wheel(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(list, &wheel);
+    }
+    EXPECT_EQ(list->currentIndex(), index);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex(), index);
+    list->hidePopup();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(window_->Population()->FocusCA()->Gettype(), type);
+}
+
+// The help explains recording, rule entry and undo, linked from its contents.
+TEST(HelpDocument, ExplainsMoviesRulesAndUndo) {
+  QFile file(":/help/index.html");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(file.readAll());
+  for (const char* anchor : {"movies", "rules", "undo"}) {
+    EXPECT_TRUE(html.contains(QString("<a name=\"%1\">").arg(anchor))) << anchor;
+    EXPECT_TRUE(html.contains(QString("href=\"#%1\"").arg(anchor))) << anchor;
+  }
+  for (const char* words : {"Record Movie", "Rule #", "Ctrl+Z", "Open Recent"}) {
+    EXPECT_TRUE(html.contains(words)) << words;
+  }
 }
 
 TEST(PanelPlacement, BesideTheWindowBelowTheOthersElseOnTheOtherSide) {
