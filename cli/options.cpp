@@ -19,7 +19,7 @@ const char* const kUsage =
     "  --png FILE             at the end write the window picture as PNG\n"
     "  --save FILE            at the end save the focus CA as a .CA file\n"
     "  --save-experiment FILE at the end save the experiment as a .CAS file\n"
-    "  --movie FILE           record the window picture as a movie: .mp4 (H.264), .webm (VP9) or .gif\n"
+    "  --movie FILE           record the window picture: .mp4 (H.264), .webm (VP9), .gif\n"
     "  --movie-every N        ticks per movie frame, 1 to 1000000 (default 3)\n"
     "  --movie-fps F          movie frames per second, 1 to 100 (default 30)\n"
     "  --overwrite            answer Yes to \"Do you want to overwrite the existing file?\" (default: No)\n"
@@ -138,8 +138,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     long long& target;
   };
   long long fps = o.movie_fps;
-  for (const MovieNumber& m : {MovieNumber{movie_every, 1'000'000, o.movie_every},
-                               MovieNumber{movie_fps, 100, fps}}) {
+  const MovieNumber numbers[] = {{movie_every, 1'000'000, o.movie_every}, {movie_fps, 100, fps}};
+  for (const MovieNumber& m : numbers) {
     if (!parser.isSet(m.option)) continue;
     const std::string name = "--" + m.option.names().first().toStdString();
     auto v = WholeNumber(parser.value(m.option), 1, m.hi);
