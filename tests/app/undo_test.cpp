@@ -158,7 +158,16 @@ INSTANTIATE_TEST_SUITE_P(
             },
             [](UndoTest& u) { u.window_->OpenFile(TIVRA_EXAMPLES_DIR "/edge-of-chaos.CAS"); }},
         ActionCase{"cas_panel_step", "CAs Change",
-                   [](UndoTest& u) { u.PressInPanel(kParamsCommand, "+"); }}),
+                   [](UndoTest& u) { u.PressInPanel(kParamsCommand, "+"); }},
+        ActionCase{"world_more_cas", "World Change",
+                   [](UndoTest& u) { u.PressInPanel(kZapCommand, "More CAs"); }},
+        ActionCase{"world_seed", "World Change",
+                   [](UndoTest& u) { u.PressInPanel(kZapCommand, "Seed"); }},
+        ActionCase{"world_scroll_up_after_wire_view", "World Change",
+                   [](UndoTest& u) { u.PressInPanel(kZapCommand, "Scroll Up"); },
+                   [](UndoTest& u) { u.PressInPanel(kZapCommand, "Wire View"); }},
+        ActionCase{"info_grid_set_up", "Information Grid Change",
+                   [](UndoTest& u) { u.PressInPanel(kExperimentCommand, "OK"); }}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A parameter change undone keeps the rows the ticks made since.
