@@ -424,7 +424,10 @@ void MainWindow::Cellmain() {
   bool movie_failed = false;
   if (awake) {
     ++ticks_;
-    movie_failed = !recorder_.Tick(bitmap_->Window().Pixels());
+    if (recorder_.Recording()) {
+      const ClientSize c = ClientArea();
+      movie_failed = !recorder_.Tick(bitmap_->Window().Pixels(), c.width, c.height);
+    }
   }
   FlushDamage();
   if (host_->TakePanelRefresh()) RefreshPanels();

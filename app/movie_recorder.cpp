@@ -19,11 +19,13 @@ bool MovieRecorder::Start(const std::string& path, int width, int height, std::s
   return writer_ != nullptr;
 }
 
-bool MovieRecorder::Tick(const Raster& window) {
+bool MovieRecorder::Tick(const Raster& window, int client_width, int client_height) {
   if (!writer_) return true;
   if (++ticks_ % kTicksPerFrame != 0) return true;
-  const movie::RgbFrame frame{std::min(width_, window.Width()), std::min(height_, window.Height()),
-                              window.Data(), static_cast<size_t>(window.Width())};
+  const int w = std::min({width_, window.Width(), client_width});
+  const int h = std::min({height_, window.Height(), client_height});
+  const movie::RgbFrame frame{std::max(w, 0), std::max(h, 0), window.Data(),
+                              static_cast<size_t>(window.Width())};
   if (writer_->AddFrame(frame)) return true;
   error_ = writer_->Error();
   frames_ = writer_->Frames();

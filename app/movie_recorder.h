@@ -23,8 +23,10 @@ class MovieRecorder {
   // with the reason in `error`.
   bool Start(const std::string& path, int width, int height, std::string& error);
   // After a tick that computed rows: every third one adds the window's
-  // picture. False (recording stopped, Error() set) when the movie failed.
-  bool Tick(const Raster& window);
+  // picture, the client area of `client_width` x `client_height` of it (a
+  // window made smaller since the start leaves black at the right and
+  // bottom). False (recording stopped, Error() set) when the movie failed.
+  bool Tick(const Raster& window, int client_width, int client_height);
   // Ends the movie and puts the file in place; false with Error() set when
   // that failed (no file is then left).
   bool Stop();

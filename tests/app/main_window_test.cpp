@@ -577,6 +577,35 @@ TEST_F(MainWindowTest, RecordsTheWindowPictureEveryThirdTick) {
   }
 }
 
+// A window made smaller while it records keeps the movie's size; what lies
+// beyond the client area is black, not what the picture held there before.
+TEST_F(MainWindowTest, AMovieOfAShrunkWindowIsBlackBeyondItsPicture) {
+  next_path_ = dir_.filePath("shrunk.gif");
+  Trigger(kCmdRecordMovie);
+  Run(3);
+  window_->View()->setFixedSize(kClientW / 2, kClientH / 2);
+  QApplication::processEvents();
+  Run(3);
+  const std::string shown = RgbOfPicture(window_->Picture());
+  Trigger(kCmdRecordMovie);
+  const auto frames = testing::DecodeRgb(next_path_.toStdString(), kClientW, kClientH);
+  ASSERT_EQ(frames.size(), 2u);
+  const std::string& last = frames[1];
+  int lit_beyond = 0;
+  for (int y = 0; y < kClientH; ++y) {
+    for (int x = 0; x < kClientW; ++x) {
+      const size_t at = (static_cast<size_t>(y) * kClientW + x) * 3;
+      if (x < kClientW / 2 && y < kClientH / 2) {
+        const size_t in = (static_cast<size_t>(y) * (kClientW / 2) + x) * 3;
+        ASSERT_EQ(last.compare(at, 3, shown, in, 3), 0) << x << "," << y;
+      } else {
+        lit_beyond += last[at] != 0 || last[at + 1] != 0 || last[at + 2] != 0;
+      }
+    }
+  }
+  EXPECT_EQ(lit_beyond, 0);
+}
+
 TEST_F(MainWindowTest, ARecordingThatCannotStartSaysWhyAndAClosedWindowKeepsItsMovie) {
   next_path_ = QString();  // cancelled
   Trigger(kCmdRecordMovie);
