@@ -728,7 +728,10 @@ void MainWindow::EndAction() {
 
 void MainWindow::UndoRedo(bool redo) {
   if (!population_) return;
+  // The re-layout after an undo would resume a paused run; it stays paused.
+  const int sleep = population_->GetSleep();
   if (redo ? undo_.Redo(*population_) : undo_.Undo(*population_)) {
+    population_->SetSleep(sleep);
     RepaintAll();
     UpdateStatus();
   }

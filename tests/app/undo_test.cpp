@@ -197,6 +197,17 @@ TEST_F(UndoTest, ANewActionClearsRedoAndTheOldestStepsGoFirst) {
   EXPECT_EQ(window_->Undo().Steps(), UndoStack::kMaxSteps);
 }
 
+TEST_F(UndoTest, APausedRunStaysPausedThroughUndoAndRedo) {
+  Trigger(kCmdPause);
+  Trigger(kCmdRandomize);
+  ASSERT_NE(window_->Population()->GetSleep(), 0);
+  Trigger(kCmdUndo);
+  EXPECT_NE(window_->Population()->GetSleep(), 0);
+  EXPECT_TRUE(window_->Action(kCmdPause)->isChecked());
+  Trigger(kCmdRedo);
+  EXPECT_NE(window_->Population()->GetSleep(), 0);
+}
+
 TEST_F(UndoTest, AnActionThatChangesNothingLeavesNoStep) {
   UndoStack stack;
   CAlist& p = *window_->Population();
