@@ -22,10 +22,12 @@ bool MovieRecorder::Start(const std::string& path, int width, int height, std::s
 bool MovieRecorder::Tick(const Raster& window, int client_width, int client_height) {
   if (!writer_) return true;
   if (++ticks_ % kTicksPerFrame != 0) return true;
-  const int w = std::min({width_, window.Width(), client_width});
-  const int h = std::min({height_, window.Height(), client_height});
-  const movie::RgbFrame frame{std::max(w, 0), std::max(h, 0), window.Data(),
-                              static_cast<size_t>(window.Width())};
+  const int w = std::max(0, std::min({width_, window.Width(), client_width}));
+  const int h = std::max(0, std::min({height_, window.Height(), client_height}));
+  // The picture as shown: the raster keeps cycled rows in rings.
+  frame_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+  if (w > 0 && h > 0) window.Read({0, 0, w - 1, h - 1}, frame_.data(), static_cast<size_t>(w));
+  const movie::RgbFrame frame{w, h, frame_.data(), static_cast<size_t>(w)};
   if (writer_->AddFrame(frame)) return true;
   error_ = writer_->Error();
   frames_ = writer_->Frames();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "movie/movie_writer.h"
 #include "render/bitmap.h"
@@ -44,6 +45,7 @@ class MovieRecorder {
   int height_ = 0;
   long long ticks_ = 0;
   long long frames_ = 0;
+  std::vector<uint32_t> frame_;
   std::string error_;
 };
 

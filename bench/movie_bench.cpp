@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ca.h"
 #include "engine/calist.h"
@@ -45,12 +46,14 @@ void EncodeFrames(benchmark::State& state, const char* extension) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const Raster& r = wbm.Window().Pixels();
+  std::vector<uint32_t> frame(static_cast<size_t>(kCx) * kCy);
   for (auto _ : state) {
     state.PauseTiming();
     for (int t = 0; t < 3; ++t) pop.Update_and_Show(wbm.Window());
     state.ResumeTiming();
-    writer->AddFrame({kCx, kCy, r.Data(), static_cast<size_t>(r.Width())});
+    // The picture as the window shows it, then its encoding.
+    wbm.Window().Pixels().Read({0, 0, kCx - 1, kCy - 1}, frame.data(), kCx);
+    writer->AddFrame({kCx, kCy, frame.data(), kCx});
   }
   writer->Finish();
   std::remove(path.c_str());

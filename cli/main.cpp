@@ -84,11 +84,11 @@ QByteArray EncodePng(const WindowSurface& window, int width, int height) {
   const Raster& r = window.Pixels();
   width = std::min(width, r.Width());
   height = std::min(height, r.Height());
+  if (width <= 0 || height <= 0) return {};
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull()) return {};
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(image.scanLine(y), r.Row(y), static_cast<size_t>(width) * sizeof(uint32_t));
-  }
+  r.Read({0, 0, width - 1, height - 1}, reinterpret_cast<uint32_t*>(image.bits()),
+         static_cast<size_t>(image.bytesPerLine()) / sizeof(uint32_t));
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -140,14 +140,17 @@ int Run(const Options& o) {
   AtomicFile rows;
   if (!o.rows.empty() && !rows.Open(o.rows)) return WriteError(host, o.rows, *rows.Error());
   std::unique_ptr<movie::MovieWriter> film;
+  const int movie_width = std::min(o.width, bitmap->Width());
+  const int movie_height = std::min(o.height, bitmap->Height());
   if (!o.movie.empty()) {
     movie::MovieSettings settings;
-    settings.width = std::min(o.width, bitmap->Width());
-    settings.height = std::min(o.height, bitmap->Height());
+    settings.width = movie_width;
+    settings.height = movie_height;
     settings.fps = o.movie_fps;
     film = movie::MovieWriter::Open(o.movie, settings, why);
     if (!film) return FileError(o.movie, why);
   }
+  std::vector<uint32_t> frame;
   Progress progress(o.ticks, isatty(STDERR_FILENO) != 0);
   WindowSurface& hdc = bitmap->Window();
   for (long long t = 0; t < o.ticks; ++t) {
@@ -156,8 +159,11 @@ int Run(const Options& o) {
     info.ticks = t + 1;
     if (!o.rows.empty()) WriteRow(rows, *population->FocusCA());
     if (film && info.ticks % o.movie_every == 0) {
-      const Raster& r = hdc.Pixels();
-      if (!film->AddFrame({r.Width(), r.Height(), r.Data(), static_cast<size_t>(r.Width())})) {
+      // The picture as shown: the raster keeps cycled rows in rings.
+      const int w = movie_width, h = movie_height;
+      frame.resize(static_cast<size_t>(w) * h);
+      hdc.Pixels().Read({0, 0, w - 1, h - 1}, frame.data(), static_cast<size_t>(w));
+      if (!film->AddFrame({w, h, frame.data(), static_cast<size_t>(w)})) {
         return FileError(o.movie, film->Error());
       }
     }
