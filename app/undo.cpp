@@ -153,19 +153,26 @@ void UndoStack::End(const CAlist& population) {
   bool changed = step.before.settings != step.after.settings ||
                  step.before.count != step.after.count || step.before.zoom != step.after.zoom ||
                  step.before.focus != step.after.focus;
+  step.settings_changed.resize(step.after.cas.size());
   step.rows_replaced.resize(step.after.rows.size());
   for (size_t i = 0; i < step.after.cas.size(); ++i) {
-    changed = changed || !(step.before.cas[i] == step.after.cas[i]);
+    step.settings_changed[i] = !(step.before.cas[i] == step.after.cas[i]);
     step.rows_replaced[i] = !(step.before.rows[i] == step.after.rows[i]);
-    changed = changed || step.rows_replaced[i];
+    changed = changed || step.settings_changed[i] || step.rows_replaced[i];
+  }
+  // A new number of shown CAs gives the ones it shows again new rules and
+  // rows when it is put back, so those are kept whole.
+  const int low = std::min(step.before.count, step.after.count);
+  const int high = std::max(step.before.count, step.after.count);
+  for (int i = low; i < high && i < static_cast<int>(step.after.cas.size()); ++i) {
+    step.settings_changed[static_cast<size_t>(i)] = true;
+    step.rows_replaced[static_cast<size_t>(i)] = true;
   }
   if (!changed) return;
-  // Rows the action left alone are not kept: an undo never touches them.
-  for (size_t i = 0; i < step.rows_replaced.size(); ++i) {
-    if (!step.rows_replaced[i]) {
-      step.before.rows[i] = CARows{};
-      step.after.rows[i] = CARows{};
-    }
+  // What the action left alone is not kept: an undo never touches it.
+  for (size_t i = 0; i < step.after.cas.size(); ++i) {
+    if (!step.settings_changed[i]) step.before.cas[i] = step.after.cas[i] = CASettings{};
+    if (!step.rows_replaced[i]) step.before.rows[i] = step.after.rows[i] = CARows{};
   }
   step.bytes = step.before.Bytes() + step.after.Bytes();
   done_.push_back(std::move(step));
@@ -203,7 +210,7 @@ void UndoStack::Apply(CAlist& population, const Step& step, const PopulationCapt
   }
   for (size_t i = 0; i < to.cas.size(); ++i) {
     CA* ca = population.GetCA(static_cast<int>(i));
-    PutSettings(*ca, to.cas[i]);
+    if (step.settings_changed[i]) PutSettings(*ca, to.cas[i]);
     if (step.rows_replaced[i]) PutRows(*ca, to.rows[i]);
   }
   if (WindowBitmap* bitmap = population.GetWindowBitmap()) {

@@ -8,7 +8,9 @@
 // population's settings, its layout and focus, and the rows of the CAs whose
 // rows the action itself replaced. What ticks made since (other rows, counts,
 // entropy, scores, the clock) stays, and the random source is not restored.
-// An action that changed nothing leaves no step. At most 100 steps or 256 MB
+// Only the CAs an action changed are put back, so an undo leaves what
+// breeding did since to the others. An action that changed nothing leaves
+// no step. At most 100 steps or 256 MB
 // are kept, the oldest dropped first; a new action clears the redo steps.
 //
 // No Qt here: the stack and its captures are tested without a display.
@@ -90,7 +92,8 @@ class UndoStack {
   struct Step {
     std::string what;
     PopulationCapture before, after;
-    std::vector<bool> rows_replaced;  // per CA: the action replaced its rows
+    std::vector<bool> settings_changed;  // per CA: the action changed its settings
+    std::vector<bool> rows_replaced;     // per CA: the action replaced its rows
     size_t bytes = 0;
   };
   void Apply(CAlist& population, const Step& step, const PopulationCapture& to);

@@ -187,6 +187,21 @@ TEST_F(UndoTest, TheRowsOfTicksSinceTheActionStay) {
   }
 }
 
+// Only the CAs the action changed go back: what changed on the others since
+// (breeding, say) stays.
+TEST_F(UndoTest, UndoLeavesTheCAsTheActionDidNotChange) {
+  PressInPanel(kParamsCommand, "Do it to focus");
+  CAlist& p = *window_->Population();
+  CA* other = p.GetCA(p.GetCA(0) == p.FocusCA() ? 1 : 0);
+  const QJsonObject focus_before = Focus();
+  PressInPanel(kParamsCommand, "+");
+  ASSERT_NE(Focus(), focus_before);
+  other->Set_time_step(0.125);
+  Trigger(kCmdUndo);
+  EXPECT_EQ(Focus(), focus_before);
+  EXPECT_EQ(other->Get_time_step(), 0.125f);
+}
+
 TEST_F(UndoTest, ANewActionClearsRedoAndTheOldestStepsGoFirst) {
   Trigger(kCmdRandomize);
   Trigger(kCmdUndo);
