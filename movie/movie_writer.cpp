@@ -134,8 +134,22 @@ std::unique_ptr<MovieWriter> MovieWriter::Open(const std::string& path,
   s.video_width = settings.width + (video ? settings.width % 2 : 0);
   s.video_height = settings.height + (video ? settings.height % 2 : 0);
 
+  // Only a regular file (or a new name) is replaced; a link to one replaces
+  // the file it names. Nothing is ever renamed over a device or a folder.
+  struct stat target {};
+  if (stat(path.c_str(), &target) == 0) {
+    if (!S_ISREG(target.st_mode)) {
+      error = "The movie can only be written to a regular file.";
+      return nullptr;
+    }
+    char* real = realpath(path.c_str(), nullptr);
+    if (real != nullptr) {
+      s.target = real;
+      std::free(real);
+    }
+  }
   int sys_error = 0;
-  s.temp = TemporaryBeside(path, sys_error);
+  s.temp = TemporaryBeside(s.target, sys_error);
   if (s.temp.empty()) {
     error = "The movie cannot be created: " + std::string(std::strerror(sys_error));
     return nullptr;

@@ -275,7 +275,9 @@ TEST_F(MovieTest, RefusedSettingsAndFoldersLeaveNoFile) {
       {"run.gif", 8, 8, 0, "A movie needs a picture and 1 to 100 frames per second."},
       {"run.webm", 8, 8, 101, "A movie needs a picture and 1 to 100 frames per second."},
       {"missing/run.mp4", 8, 8, 30, "The movie cannot be created: No such file or directory"},
+      {"folder.gif", 8, 8, 30, "The movie can only be written to a regular file."},
   };
+  fs::create_directory(dir_ / "folder.gif");
   for (const Case& c : cases) {
     MovieSettings settings;
     settings.width = c.width;
@@ -285,7 +287,33 @@ TEST_F(MovieTest, RefusedSettingsAndFoldersLeaveNoFile) {
     EXPECT_FALSE(MovieWriter::Open((dir_ / c.path).string(), settings, error)) << c.path;
     EXPECT_EQ(error, c.message) << c.path;
   }
-  EXPECT_EQ(Others(), std::vector<std::string>{});
+  EXPECT_EQ(Others(), std::vector<std::string>{"folder.gif"});
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder.gif"));
+}
+
+// A name that leads to a device is refused, and the device stays one.
+TEST_F(MovieTest, DevicesAreNeverReplaced) {
+  const fs::path link = dir_ / "null.gif";
+  fs::create_symlink("/dev/null", link);
+  MovieSettings settings;
+  settings.width = 8;
+  settings.height = 8;
+  std::string error;
+  EXPECT_FALSE(MovieWriter::Open(link.string(), settings, error));
+  EXPECT_EQ(error, "The movie can only be written to a regular file.");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(Others("null.gif"), std::vector<std::string>{});
+}
+
+// A link to a movie is followed: the file it names is replaced, the link stays.
+TEST_F(MovieTest, ALinkIsFollowed) {
+  const fs::path real = dir_ / "real.gif";
+  const fs::path link = dir_ / "link.gif";
+  std::ofstream(real, std::ios::binary) << "old";
+  fs::create_symlink(real, link);
+  Write(link, 8, 8, 2);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Probe(real.string()).frames, 2);
 }
 
 // Until Finish the target is untouched: an abandoned or destroyed movie
