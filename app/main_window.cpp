@@ -298,11 +298,10 @@ void MainWindow::BuildStatusBar() {
   const struct {
     QLabel* label;
     const char* widest;
-  } widths[] = {{ticks_label_, "Tick 88888888888"},
-                {rate_label_, "888888 rows/s"},
-                {seed_label_, "Seed 88888"},
-                {type_label_, "Diverse Wave Osc"},
-                {paused_label_, "Paused"}};
+  } widths[] = {
+      {ticks_label_, "Tick 88888888888"}, {rate_label_, "888888 rows/s"},
+      {seed_label_, "Seed 88888"},        {type_label_, "Diverse Wave Osc"},
+      {paused_label_, "Paused"},          {movie_label_, "Recording: 888888 frames, 8888.8 MB"}};
   for (const auto& w : widths) {
     w.label->setMinimumWidth(w.label->fontMetrics().horizontalAdvance(w.widest) + 8);
   }

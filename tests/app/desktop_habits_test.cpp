@@ -228,6 +228,8 @@ TEST_F(DesktopHabits, TheWindowComesBackWhereAndAsLargeAsItWas) {
 TEST_F(DesktopHabits, TheStatusBarCutsNoFigure) {
   window_->Cellmain();
   window_->Command(kCmdPause);
+  next_path_ = dir_.filePath("status.gif");
+  Trigger(kCmdRecordMovie);
   QApplication::processEvents();
   const auto labels = window_->statusBar()->findChildren<QLabel*>();
   ASSERT_FALSE(labels.isEmpty());
@@ -237,6 +239,8 @@ TEST_F(DesktopHabits, TheStatusBarCutsNoFigure) {
         << label->text().toStdString();
   }
   EXPECT_TRUE(window_->StatusText().contains("Seed 4711"));
+  EXPECT_TRUE(window_->StatusText().contains("Recording: 0 frames"));
+  Trigger(kCmdRecordMovie);
 }
 
 // A panel the user has not placed opens beside the main window, not on it;
