@@ -34,6 +34,7 @@
 #include "engine/file_io.h"
 #include "engine/random.h"
 #include "engine/tick_threads.h"
+#include "movie/movie_writer.h"
 #include "render/bitmap.h"
 
 namespace tivra::cli {
@@ -189,11 +190,27 @@ int Run(const Options& o) {
   }
   TickThreads threads(o.jobs > 0 ? o.jobs : ProcessorsAvailable());
 
+  std::unique_ptr<movie::MovieWriter> film;
+  const int movie_width = std::min(client_width, bitmap->Width());
+  const int movie_height = std::min(o.height, bitmap->Height());
+  if (!o.movie.empty()) {
+    movie::MovieSettings settings;
+    settings.width = movie_width;
+    settings.height = movie_height;
+    settings.fps = o.movie_fps;
+    film = movie::MovieWriter::Open(o.movie, settings, why);
+    if (!film) return FileError(o.movie, why);
+  }
+  std::vector<uint32_t> frame;
+
   // Pixels only where they can still be seen: without a picture nothing is
-  // drawn; for the picture only the ticks whose rows it still shows.
-  const bool picture = !o.png.empty();
-  const long long draw_from =
-      picture ? std::max<long long>(0, o.ticks - population->TicksStillShown()) : o.ticks;
+  // drawn; for the picture only the ticks whose rows it still shows; a movie
+  // shows them all.
+  const bool picture = !o.png.empty() || film;
+  const long long draw_from = film ? 0
+                              : picture
+                                  ? std::max<long long>(0, o.ticks - population->TicksStillShown())
+                                  : o.ticks;
   population->SetDrawing(false);
   // Ticks between two looks at the progress and the statistics.
   constexpr long long kChunk = 4096;
@@ -214,12 +231,23 @@ int Run(const Options& o) {
     info.ticks = t;
     if (!o.rows.empty()) WriteRow(rows, *population->FocusCA());
     if (!o.stats.empty()) stats.Flush();
+    if (film && info.ticks % o.movie_every == 0) {
+      // The picture as shown: the raster keeps cycled rows in rings.
+      const int w = movie_width, h = movie_height;
+      frame.resize(static_cast<size_t>(w) * h);
+      hdc.Pixels().Read({0, 0, w - 1, h - 1}, frame.data(), static_cast<size_t>(w));
+      if (!film->AddFrame({w, h, frame.data(), static_cast<size_t>(w)})) {
+        return FileError(o.movie, film->Error());
+      }
+    }
     progress.Tick(info.ticks);
   }
   progress.Done();
   population->SetWindowObserver(nullptr);
   if (!o.rows.empty() && !rows.Commit()) return WriteError(host, o.rows, *rows.Error());
   if (!o.stats.empty() && !stats.Commit()) return WriteError(host, o.stats, *stats.Error());
+
+  if (film && !film->Finish()) return FileError(o.movie, film->Error());
 
   if (!o.state.empty()) {
     std::ostringstream out;
@@ -271,8 +299,11 @@ int main(int argc, char** argv) {
   // the save replaces it atomically. Every other output may not.
   const Options& o = parsed.options;
   std::string same =
-      SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}},
-                      {{"rows", o.rows}, {"state", o.state}, {"png", o.png}, {"stats", o.stats}});
+      SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}}, {{"rows", o.rows},
+                                                                         {"state", o.state},
+                                                                         {"png", o.png},
+                                                                         {"stats", o.stats},
+                                                                         {"movie", o.movie}});
   if (!same.empty()) {
     std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), kUsage);
     return kUsageError;

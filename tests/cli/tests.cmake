@@ -28,3 +28,9 @@ set(install_check ${CMAKE_CURRENT_BINARY_DIR}/work/install_check)
 add_test(NAME tivra_run_installs
   COMMAND sh -c "rm -rf '${install_check}' && '${CMAKE_COMMAND}' --install '${PROJECT_BINARY_DIR}' --prefix '${install_check}' >/dev/null && '${install_check}/${CMAKE_INSTALL_BINDIR}/tivra-run' --version")
 set_tests_properties(tivra_run_installs PROPERTIES PASS_REGULAR_EXPRESSION "^tivra-run [0-9]")
+
+# Movies from the runner, read back against its PNG of the same tick.
+tivra_gtest(NAME movie_run_test SOURCES cli/movie_run_test.cpp LIBS Qt6::Core Qt6::Gui)
+target_compile_definitions(movie_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
+  TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+add_dependencies(movie_run_test tivra-run)
