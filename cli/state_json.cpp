@@ -1,22 +1,12 @@
 #include "cli/state_json.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
 
+#include "cli/real_text.h"
 #include "engine/parameters.h"
 
 namespace tivra::cli {
 namespace {
-
-template <typename Real>
-std::string RealText(Real x) {
-  if (!std::isfinite(x)) return "null";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
-  if (ec != std::errc()) return "null";
-  return std::string(buf, end);
-}
 
 // Writes `"key": value` pairs separated by commas.
 class ObjectWriter {

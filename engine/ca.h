@@ -13,9 +13,10 @@
 //    mask = nabeoptions-1, every used lookup entry is below states;
 //  - analog: radius 1, states 256, nabeoptions 256, nabesize 0; statebits,
 //    mask and lookup keep their last digital values;
-//  - horz_count <= W.
+//  - horz_count <= row_width.
 // All buffers are allocated once, at their largest size, by the constructor;
-// no operation allocates afterwards.
+// no operation allocates afterwards, except Widen, which rebuilds the rows of
+// one CA for a run of a single wide CA.
 //
 // Others read the CA through its getters, physics() and the parameter table
 // (engine/parameters.h). Its own generator, the record installer of the file
@@ -37,13 +38,17 @@ class CAlist;
 class CA;
 struct CARecord;
 struct ParameterAccess;
+struct UndoAccess;
 namespace testing {
 struct CAPeer;
 }
+class TickThreads;
 
 // Cells per row buffer and wave row: the widest drawing surface supported.
-// Tiles are clipped to it.
+// Tiles are clipped to it. A CA widened for a run of its own (CA::Widen)
+// holds more, up to kMaxRowWidth.
 inline constexpr int W = 4096;
+inline constexpr int kMaxRowWidth = 1048576;
 
 // Largest neighbourhood code space: radius 3 with 4 states, 4^7.
 inline constexpr int kLookupSize = 16384;
@@ -135,6 +140,9 @@ class CA : public Physics {
   // --- lifecycle -------------------------------------------------------
   bool Allocate();
   void Settype(int newtype);
+  // Only the type code and its row functions, nothing seeded or drawn: for
+  // putting back a record whose every other field is restored as well.
+  void InstallType(int newtype);
   int Gettype() const { return type_ca; }
   void Changeradiusandstates(int iradius, int istates);
   void CopyCA(const CA& goodCA);
@@ -145,6 +153,12 @@ class CA : public Physics {
   void RestartRowRing();
   void RestartWaveRing();
   void Locate(int itile_number, int dmaxx, int dmaxy, int CA_count_per_edge);
+  // Rebuilds the rows for `width` cells (W .. kMaxRowWidth): the first W
+  // cells of every row keep their values, the cells beyond are 0, and the
+  // wave cells beyond W draw their factors in cell order, row 0 then row 1,
+  // as the constructor draws those of the first W. False (nothing changed)
+  // when the memory is not there or the width is out of range.
+  bool Widen(int width);
 
   // --- accessors -------------------------------------------------------
   int Getradius() const { return radius; }
@@ -200,12 +214,23 @@ class CA : public Physics {
   int Getmaxy() const { return maxy; }
   int Getvertcount() const { return vert_count; }
   int Getrownumber() const { return row_number; }
+  // The size an analog CA goes back to when it becomes digital again.
+  int Getoldradius() const { return oldradius; }
+  int Getoldstates() const { return oldstates; }
+  // Cell i of the newest row (i below Getrowwidth()).
+  void Setsourcecell(int i, uint8_t state) { source_row[i] = state; }
+  // Cells of every row buffer and wave row: W unless widened.
+  int Getrowwidth() const { return row_width; }
   // The next drawn row goes to the tile's top row (cycling down) or to its
   // bottom one (scrolling up).
   void Restartdrawrow(bool scroll_up) {
     row_number = scroll_up ? static_cast<int16_t>(maxy - 2) : miny;
   }
   void SetWindowBitmap(WindowBitmap* bitmap) { WBM = bitmap; }
+  // The population tick whose row this CA computes next, and the threads a
+  // widened CA's row may be split over (null: one thread).
+  void Setrowtick(int64_t tick) { row_tick = tick; }
+  void Setrowthreads(TickThreads* threads) { row_threads = threads; }
   // True when the population shows velocities in place of intensities.
   bool Showsvelocity() const;
 
@@ -279,6 +304,8 @@ class CA : public Physics {
   // --- fitness ---------------------------------------------------------
   void Entropy();
   void Avoidstripes();
+  // Hands the window just closed to the population's window observer.
+  void ReportWindow() const;
   void Changeentropy(double newentropy) { target_entropy = newentropy; }
 
   // --- reproduction ----------------------------------------------------
@@ -308,7 +335,9 @@ class CA : public Physics {
   void ReversibleRow();
   // True when the tile is at least one neighbourhood wide; a narrower tile is
   // not updated at all, so that no code reaches past either end of a row.
-  bool RowFits() const { return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W; }
+  bool RowFits() const {
+    return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= row_width;
+  }
 
  private:
   friend class Generator;
@@ -316,12 +345,18 @@ class CA : public Physics {
   friend struct ParameterAccess;
   friend void InstallCARecord(const CARecord& record, CA& ca);
   friend bool PackedRow(CA& ca, bool reversible);
+  friend struct UndoAccess;  // app/undo.cpp
+  // The rule editor's stores into the table (engine/rule_table.h).
+  friend bool SetWolframCode(CA& ca, int code);
+  friend bool SetTableEntry(CA& ca, int code, int state);
+  friend void FollowTypedTable(CA& ca);
 
   // The helpers of the row and drawing files, as static members so that
   // they read the record as the member functions do.
   struct DigitalSteps;  // ca_digital.cpp
   struct PackedSteps;   // ca_packed.cpp
   struct Drawing;       // ca_show.cpp
+  struct WideSteps;     // ca_wide_row.cpp
   // The row step and cell rules of each type (ca.cpp).
   struct TypeDispatch;
   static const TypeDispatch kDispatch[10];
@@ -340,12 +375,17 @@ class CA : public Physics {
   uint32_t colortable[256] = {};
   CAlist* calist_ptr = nullptr;
   uint8_t type_ca = 0;
-  int16_t minx = 0, miny = 0, maxx = 0, maxy = 0;
-  int16_t horz_count = 0, vert_count = 0;
+  // The horizontal extent is 32 bits wide, for a widened CA.
+  int32_t minx = 0;
+  int16_t miny = 0;
+  int32_t maxx = 0;
+  int16_t maxy = 0;
+  int32_t horz_count = 0;
+  int16_t vert_count = 0;
   int16_t tile_number = 0;
   int16_t computed_lines = 0;
   int16_t row_number = 0;
-  int32_t cellcount = 0;
+  int64_t cellcount = 0;
   uint8_t wrapflag = 0;
   uint8_t generatorflag = 0;
   std::unique_ptr<Generator> generator_ptr;
@@ -388,12 +428,20 @@ class CA : public Physics {
 
   // False after a failed allocation (see Allocated()).
   bool allocated = true;
+  // Cells of every row buffer and wave row: W unless widened.
+  int32_t row_width = W;
 
   // --- implementation details of the row steps (owned by their files) ---
   // [digital-impl]
+  // A row wider than W cut into pieces over `row_threads` (see
+  // ca_wide_row.cpp); false, and nothing done, for any other row.
+  bool SplitRow(bool reversible);
+  // The threads a widened CA's row may be split over; null: one thread. The
+  // population sets it while it runs a zoomed CA.
+  TickThreads* row_threads = nullptr;
   // Cells of the last digital row whose code was 0. Only the speed of the
   // next row's counting depends on it (see ca_digital.cpp).
-  int16_t zero_codes = 0;
+  int32_t zero_codes = 0;
   // The packed step's table for radius 3 (see ca_packed.cpp): the new states
   // of four cells for each window of ten, and the rule entries it was made
   // from, so that it is made again only when the rule changed.
@@ -413,6 +461,13 @@ class CA : public Physics {
   template <Cell2Fn Rule>
   void WaveUpdate2T(DC surface);
   // [show-impl]
+  // [stats-impl]
+  // The population tick whose row this CA is computing (the population sets
+  // it before each row step), and the stripe tests run and stripes found
+  // since the last closed entropy window (see engine/window_stats.h).
+  int64_t row_tick = 0;
+  int32_t stripe_tests = 0;
+  int32_t stripes_found = 0;
   // What the graph view last drew into the tile, so that the next row moves
   // only the dots that changed. It holds while the tile's place and width
   // are the same and the bitmap reports no other change of its pixels.

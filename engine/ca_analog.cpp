@@ -335,7 +335,13 @@ struct Block {
 // and chosen when the program loads: the same IEEE operations in the same
 // order, so the same results on either. No fused multiply-add: contraction
 // is off and FMA is not among the targets.
+// TIVRA_PORTABLE_KERNELS (a compile definition) builds the plain ones only,
+// to compare with machines and builds that have no AVX2.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TIVRA_PORTABLE_KERNELS)
 #define TIVRA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TIVRA_VECTOR_CLONES
+#endif
 
 inline void GatherBlock(const Wavecell* __restrict s, int from, int count, Block& blk) {
   static_assert(offsetof(Wavecell, velocity) == offsetof(Wavecell, intensity) + sizeof(float));
@@ -589,7 +595,7 @@ struct KernelOf<&CA::UlamWave> {
 // the neighbourhood, so no index below 0 or at or beyond the tile is formed.
 inline int RowCells(const CA& ca, int needed) {
   int n = ca.Gethorzcount();
-  if (n > W) n = W;
+  if (n > ca.Getrowwidth()) n = ca.Getrowwidth();
   return n >= needed ? n : 0;
 }
 
@@ -622,7 +628,7 @@ void CountBytes(const uint8_t* bytes, int n, uint32_t* freq) {
 // generator's cell among them is made again, as it was overwritten since.
 void CA::FinishWaveRow(DC surface, int done_first, int done_last) {
   CA& ca = *this;
-  const int n = std::clamp<int>(ca.horz_count, 0, W);
+  const int n = std::clamp<int>(ca.horz_count, 0, ca.row_width);
   if (ca.generatorflag) ca.generator_ptr->Step();
 
   const Wavecell* t = ca.wave_target_row;

@@ -82,6 +82,10 @@ struct CAPeer {
     return ca.generator_ptr;
   }
   template <class C>
+  static auto& Fitness(C& ca) {
+    return ca.fitness;
+  }
+  template <class C>
   static auto& Entropyflag(C& ca) {
     return ca.entropyflag;
   }
@@ -232,6 +236,10 @@ struct CAPeer {
   template <class C>
   static auto& UpdateCell2(C& ca) {
     return ca.UpdateCell2;
+  }
+  template <class C>
+  static auto& RowWidth(C& ca) {
+    return ca.row_width;
   }
 };
 
