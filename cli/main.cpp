@@ -19,6 +19,8 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/state_json.h"
+#include "cli/sweep.h"
+#include "cli/sweep_options.h"
 #include "cli/terminal_host.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
@@ -111,7 +113,8 @@ int Run(const Options& o) {
   std::FILE* rows = nullptr;
   if (!o.rows.empty()) {
     rows = std::fopen(o.rows.c_str(), "wb");
-    if (rows == nullptr) return FileError(o.rows, std::string("cannot be written: ") + std::strerror(errno));
+    if (rows == nullptr)
+      return FileError(o.rows, std::string("cannot be written: ") + std::strerror(errno));
   }
   Progress progress(o.ticks, isatty(STDERR_FILENO) != 0);
   WindowSurface& hdc = bitmap->Window();
@@ -156,6 +159,14 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
   using namespace tivra::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (IsSweepCommand(args)) {
+    SweepParseResult sweep = ParseSweepOptions(args);
+    if (!sweep.error.empty()) {
+      std::fprintf(stderr, "tivra-run: %s\n%s", sweep.error.c_str(), kSweepUsage);
+      return kUsageError;
+    }
+    return sweep.options.merge ? RunMerge(sweep.options) : RunSweep(sweep.options);
+  }
   ParseResult parsed = ParseOptions(args);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "tivra-run: %s\n%s", parsed.error.c_str(), kUsage);
@@ -163,6 +174,7 @@ int main(int argc, char** argv) {
   }
   if (parsed.options.help) {
     std::fputs(kUsage, stdout);
+    std::fputs(kSweepUsage, stdout);
     return 0;
   }
   if (parsed.options.version) {

@@ -1,0 +1,521 @@
+#include "cli/sweep.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/child_process.h"
+#include "cli/output_file.h"
+#include "cli/progress.h"
+#include "cli/sha256.h"
+#include "cli/sweep_journal.h"
+#include "cli/sweep_plan.h"
+
+namespace tivra::cli {
+namespace {
+
+constexpr int kFileError = 1;
+constexpr int kUsageError = 2;
+
+int Fail(int code, const std::string& what, const std::string& why) {
+  std::fprintf(stderr, "tivra-run: %s: %s\n", what.c_str(), why.c_str());
+  return code;
+}
+
+// The whole of a regular file (a FIFO or a device is refused, not waited on).
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& why) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    why = "cannot be read: not a regular file";
+    return false;
+  }
+  bytes.clear();
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::string("cannot be read: ") + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+struct LoadedSweep {
+  std::optional<SweepPlan> plan;
+  std::string sha;
+  int code = 0;  // non-zero: the failure, already reported
+};
+
+LoadedSweep LoadSweep(const std::string& path) {
+  LoadedSweep l;
+  std::string bytes, why;
+  if (!ReadRegularFile(path, bytes, why)) {
+    l.code = Fail(kFileError, path, why);
+    return l;
+  }
+  SweepFileResult parsed = ParseSweepFile(bytes);
+  if (!parsed.error.empty()) {
+    l.code = Fail(kUsageError, path, parsed.error);
+    return l;
+  }
+  l.plan.emplace(std::move(parsed.sweep));
+  l.sha = Sha256Hex(bytes);
+  return l;
+}
+
+std::string ShardLine(int shard, int shards, const std::string& sha) {
+  return "#shard " + std::to_string(shard) + "/" + std::to_string(shards) + " " + sha;
+}
+
+// SIGINT, SIGTERM and SIGHUP stop a sweep between runs: its children are
+// ended and its journal stays for --resume.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void OnStopSignal(int sig) { stop_signal = sig; }
+
+class StopSignals {
+ public:
+  StopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;  // no SA_RESTART: waitpid returns on a signal
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &old_[i]);
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+
+ private:
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction old_[3];
+};
+
+// A private folder for the children's statistics and messages.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "tivra-sweep.XXXXXX");
+    if (ec) pattern = "/tmp/tivra-sweep.XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The sweep's journal, held under an exclusive lock while the sweep runs.
+class Journal {
+ public:
+  ~Journal() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int Fd() const { return fd_; }
+  bool Open(const std::string& path, std::string& why) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      why = std::string("cannot be written: ") + std::strerror(errno);
+      return false;
+    }
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      why = "another sweep is writing this journal";
+      return false;
+    }
+    return true;
+  }
+  bool Read(std::string& bytes) {
+    bytes.clear();
+    char buf[1 << 16];
+    off_t at = 0;
+    for (;;) {
+      ssize_t n = pread(fd_, buf, sizeof buf, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      bytes.append(buf, static_cast<size_t>(n));
+      at += n;
+    }
+  }
+  bool Truncate(size_t size) { return ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+  bool Append(std::string_view bytes) { return WriteAll(fd_, bytes); }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Child {
+  long long run = 0;
+  size_t slot = 0;  // index among this invocation's runs
+  std::string stats;
+  std::string messages;
+};
+
+class Sweeper {
+ public:
+  Sweeper(const SweepOptions& o, const SweepPlan& plan, const std::string& sha)
+      : o_(o), plan_(plan), sha_(sha), journal_path_(o.out + ".part") {}
+
+  int Run();
+
+ private:
+  size_t Slots() const { return lines_.size(); }
+  long long RunOf(size_t slot) const { return o_.shard + static_cast<long long>(slot) * o_.shards; }
+  int OpenJournal();
+  bool Launch(size_t slot, int child_jobs, std::string& why);
+  // Takes in a finished child; false when the sweep must stop.
+  bool Finish(const Child& c, int status);
+  void StopAll();
+
+  const SweepOptions& o_;
+  const SweepPlan& plan_;
+  const std::string& sha_;
+  const std::string journal_path_;
+  Journal journal_;
+  TempFolder temp_;
+  std::vector<std::string> lines_;  // per slot, once the run is done
+  std::vector<char> done_;
+  std::map<pid_t, Child> running_;
+  int failure_ = 0;
+};
+
+int Sweeper::OpenJournal() {
+  std::error_code ec;
+  bool had_journal = std::filesystem::exists(journal_path_, ec);
+  if (o_.resume && !had_journal && std::filesystem::exists(o_.out, ec)) {
+    return Fail(kFileError, o_.out,
+                "exists and there is no journal " + journal_path_ +
+                    " to resume from (run without --resume to replace it)");
+  }
+  std::string why;
+  if (!journal_.Open(journal_path_, why)) return Fail(kFileError, journal_path_, why);
+  const std::string header = plan_.Header();
+  size_t keep = 0;
+  if (o_.resume && had_journal) {
+    std::string bytes;
+    if (!journal_.Read(bytes)) {
+      return Fail(kFileError, journal_path_,
+                  std::string("cannot be read: ") + std::strerror(errno));
+    }
+    JournalRead read = ReadJournal(bytes, sha_, header);
+    if (!read.error.empty()) {
+      return Fail(kFileError, journal_path_,
+                  read.error + "; remove it or run without --resume to start anew");
+    }
+    if (!read.fresh) {
+      keep = read.keep;
+      for (auto& [run, lines] : read.runs) {
+        if (run % o_.shards != o_.shard || run >= plan_.Runs()) continue;
+        auto slot = static_cast<size_t>(run / o_.shards);
+        lines_[slot] = std::move(lines);
+        done_[slot] = 1;
+      }
+    }
+  }
+  bool ok = journal_.Truncate(keep);
+  if (ok && keep == 0) ok = journal_.Append(JournalStart(sha_, header));
+  if (!ok) {
+    return Fail(kFileError, journal_path_,
+                std::string("cannot be written: ") + std::strerror(errno));
+  }
+  return 0;
+}
+
+bool Sweeper::Launch(size_t slot, int child_jobs, std::string& why) {
+  Child c;
+  c.slot = slot;
+  c.run = RunOf(slot);
+  std::string base = temp_.Path() + "/run-" + std::to_string(c.run);
+  c.stats = base + ".csv";
+  c.messages = base + ".err";
+  std::vector<std::string> args = plan_.Arguments(c.run, c.stats);
+  args.push_back("--jobs");
+  args.push_back(std::to_string(child_jobs));
+  pid_t pid = StartSelf(args, c.messages, why);
+  if (pid < 0) return false;
+  running_[pid] = std::move(c);
+  return true;
+}
+
+bool Sweeper::Finish(const Child& c, int status) {
+  std::string stats, messages, why;
+  ReadRegularFile(c.messages, messages, why);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (failure_ == 0) {
+      std::fprintf(stderr, "tivra-run: sweep run %lld (%s) failed with %s:\n%s", c.run,
+                   plan_.Describe(c.run).c_str(), DescribeExit(status).c_str(), messages.c_str());
+      failure_ = WIFEXITED(status) && WEXITSTATUS(status) == kUsageError ? kUsageError : kFileError;
+    }
+    return false;
+  }
+  if (!ReadRegularFile(c.stats, stats, why)) {
+    failure_ = Fail(kFileError, "sweep run " + std::to_string(c.run) + ": its --stats file", why);
+    return false;
+  }
+  std::string_view rest = stats;
+  size_t eol = rest.find('\n');
+  if (rest.substr(0, eol) != kStatsHeader) {
+    failure_ =
+        Fail(kFileError, "sweep run " + std::to_string(c.run),
+             "its --stats file does not begin with the columns " + std::string(kStatsHeader));
+    return false;
+  }
+  rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+  const std::string prefix = plan_.LinePrefix(c.run);
+  std::string lines;
+  while (!rest.empty()) {
+    eol = rest.find('\n');
+    std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+    if (line.empty()) continue;
+    lines += prefix;
+    lines += line;
+    lines += '\n';
+  }
+  if (!journal_.Append(JournalBlock(c.run, lines))) {
+    failure_ =
+        Fail(kFileError, journal_path_, std::string("cannot be written: ") + std::strerror(errno));
+    return false;
+  }
+  lines_[c.slot] = std::move(lines);
+  done_[c.slot] = 1;
+  std::remove(c.stats.c_str());
+  std::remove(c.messages.c_str());
+  return true;
+}
+
+void Sweeper::StopAll() {
+  for (const auto& entry : running_) kill(entry.first, SIGTERM);
+}
+
+int Sweeper::Run() {
+  const long long total = plan_.Runs();
+  size_t slots =
+      total > o_.shard ? static_cast<size_t>((total - o_.shard + o_.shards - 1) / o_.shards) : 0;
+  lines_.assign(slots, {});
+  done_.assign(slots, 0);
+  if (temp_.Path().empty()) {
+    return Fail(kFileError, "sweep",
+                std::string("cannot make a temporary folder: ") + std::strerror(errno));
+  }
+  if (int code = OpenJournal()) return code;
+
+  std::vector<size_t> todo;
+  for (size_t s = 0; s < slots; ++s) {
+    if (!done_[s]) todo.push_back(s);
+  }
+  const long long resumed = static_cast<long long>(slots - todo.size());
+  const int jobs = o_.jobs > 0 ? o_.jobs : UsableProcessors();
+  const int parallel = static_cast<int>(
+      std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(todo.size(), 1)));
+  const int child_jobs = std::max(1, jobs / parallel);
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  Progress progress(static_cast<long long>(slots), terminal, "runs", 1, resumed);
+  const auto start = std::chrono::steady_clock::now();
+
+  {
+    StopSignals signals;
+    size_t next = 0;
+    long long finished = resumed;
+    bool stopping = false;
+    for (;;) {
+      if (stop_signal != 0 && !stopping) {
+        stopping = true;
+        StopAll();
+      }
+      while (!stopping && failure_ == 0 && next < todo.size() &&
+             running_.size() < static_cast<size_t>(parallel)) {
+        std::string why;
+        if (!Launch(todo[next], child_jobs, why)) {
+          failure_ = Fail(kFileError, "sweep", why);
+          break;
+        }
+        ++next;
+      }
+      if (running_.empty()) break;
+      int status = 0;
+      pid_t pid = waitpid(-1, &status, 0);
+      if (pid < 0) {
+        if (errno == EINTR) continue;
+        failure_ =
+            Fail(kFileError, "sweep", std::string("waiting for a run: ") + std::strerror(errno));
+        break;
+      }
+      auto it = running_.find(pid);
+      if (it == running_.end()) continue;
+      Child c = std::move(it->second);
+      running_.erase(it);
+      // A run that ends well while the sweep stops still goes into the journal.
+      if (stopping && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) continue;
+      if (Finish(c, status)) {
+        progress.Tick(++finished);
+      }
+    }
+    progress.Done();
+    if (stop_signal != 0) {
+      int sig = stop_signal;
+      stop_signal = 0;
+      std::fprintf(
+          stderr,
+          "tivra-run: sweep stopped by signal %d; %s keeps the finished runs for --resume\n", sig,
+          journal_path_.c_str());
+      return 128 + sig;
+    }
+  }
+  if (failure_ != 0) {
+    std::fprintf(stderr, "tivra-run: %s keeps the finished runs for --resume\n",
+                 journal_path_.c_str());
+    return failure_;
+  }
+
+  std::string out;
+  if (o_.sharded) out = ShardLine(o_.shard, o_.shards, sha_) + "\n";
+  out += plan_.Header() + "\n";
+  for (const std::string& lines : lines_) out += lines;
+  if (std::string why = WriteOutputFile(o_.out, out); !why.empty()) {
+    return Fail(kFileError, o_.out, why);
+  }
+  unlink(journal_path_.c_str());
+  if (!terminal) {
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr,
+                 "tivra-run: sweep %s: %zu runs (%lld from the journal) in %.1f s on %d jobs: %s\n",
+                 o_.sweep.c_str(), slots, resumed, seconds, jobs, o_.out.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunSweep(const SweepOptions& options) {
+  LoadedSweep sweep = LoadSweep(options.sweep);
+  if (sweep.code != 0) return sweep.code;
+  Sweeper sweeper(options, *sweep.plan, sweep.sha);
+  return sweeper.Run();
+}
+
+int RunMerge(const SweepOptions& options) {
+  LoadedSweep sweep = LoadSweep(options.sweep);
+  if (sweep.code != 0) return sweep.code;
+  const SweepPlan& plan = *sweep.plan;
+  const long long total = plan.Runs();
+  const std::string header = plan.Header();
+  std::vector<std::string> lines(static_cast<size_t>(total));
+  std::vector<int> owner(static_cast<size_t>(total), -1);
+
+  for (size_t p = 0; p < options.parts.size(); ++p) {
+    const std::string& part = options.parts[p];
+    std::string bytes, why;
+    if (!ReadRegularFile(part, bytes, why)) return Fail(kFileError, part, why);
+    std::string_view rest = bytes;
+    auto next_line = [&rest](std::string_view& line) {
+      size_t eol = rest.find('\n');
+      if (eol == std::string_view::npos) return false;
+      line = rest.substr(0, eol);
+      rest.remove_prefix(eol + 1);
+      return true;
+    };
+    std::string_view line;
+    int shard = 0, shards = 0;
+    char sha[65] = {};
+    std::string first = next_line(line) ? std::string(line) : std::string();
+    if (std::sscanf(first.c_str(), "#shard %d/%d %64s", &shard, &shards, sha) != 3 || shards < 1 ||
+        shard < 0 || shard >= shards || first != ShardLine(shard, shards, sha)) {
+      return Fail(kFileError, part,
+                  "not the output of a sharded sweep (it has no '#shard I/N' first line)");
+    }
+    if (sha != sweep.sha) return Fail(kFileError, part, "a shard of another sweep file");
+    if (!next_line(line) || line != header) {
+      return Fail(kFileError, part, "its CSV header differs from this sweep's");
+    }
+    for (long long r = shard; r < total; r += shards) {
+      int& o = owner[static_cast<size_t>(r)];
+      if (o >= 0) {
+        return Fail(kFileError, part,
+                    "holds run " + std::to_string(r) + ", which " +
+                        options.parts[static_cast<size_t>(o)] + " holds too");
+      }
+      o = static_cast<int>(p);
+    }
+    for (long long number = 3; next_line(line); ++number) {
+      long long run = -1;
+      auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), run);
+      if (ec != std::errc() || end == line.data() + line.size() || *end != ',' || run < 0 ||
+          run >= total || run % shards != shard) {
+        return Fail(
+            kFileError, part + ": line " + std::to_string(number),
+            "not a line of a run of shard " + std::to_string(shard) + "/" + std::to_string(shards));
+      }
+      std::string& to = lines[static_cast<size_t>(run)];
+      to.append(line);
+      to += '\n';
+    }
+    if (!rest.empty()) return Fail(kFileError, part, "its last line is cut off");
+  }
+
+  std::vector<long long> missing;
+  for (long long r = 0; r < total; ++r) {
+    if (owner[static_cast<size_t>(r)] < 0) missing.push_back(r);
+  }
+  if (!missing.empty()) {
+    std::string list;
+    for (size_t i = 0; i < missing.size() && i < 20; ++i) {
+      list += (i ? ", " : "") + std::to_string(missing[i]);
+    }
+    if (missing.size() > 20) list += ", ...";
+    return Fail(kFileError, "--merge",
+                std::to_string(missing.size()) + " of " + std::to_string(total) +
+                    " runs are in none of the parts: " + list);
+  }
+  std::string out = header + "\n";
+  for (const std::string& l : lines) out += l;
+  if (std::string why = WriteOutputFile(options.out, out); !why.empty()) {
+    return Fail(kFileError, options.out, why);
+  }
+  return 0;
+}
+
+}  // namespace tivra::cli
