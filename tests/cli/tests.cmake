@@ -18,3 +18,13 @@ set(install_check ${CMAKE_CURRENT_BINARY_DIR}/work/install_check)
 add_test(NAME tivra_run_installs
   COMMAND sh -c "rm -rf '${install_check}' && '${CMAKE_COMMAND}' --install '${PROJECT_BINARY_DIR}' --prefix '${install_check}' >/dev/null && '${install_check}/${CMAKE_INSTALL_BINDIR}/tivra-run' --version")
 set_tests_properties(tivra_run_installs PROPERTIES PASS_REGULAR_EXPRESSION "^tivra-run [0-9]")
+
+# Sweeps: the sweep file, its plan, its journal and options as units, then
+# the built runner's --sweep and --merge end to end.
+tivra_gtest(NAME sweep_unit_test
+  SOURCES cli/sweep_file_test.cpp cli/sweep_journal_test.cpp cli/sweep_options_test.cpp
+          cli/sha256_test.cpp
+  LIBS tivra_sweep)
+tivra_gtest(NAME sweep_run_test SOURCES cli/sweep_run_test.cpp LIBS tivra_sweep)
+target_compile_definitions(sweep_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>")
+add_dependencies(sweep_run_test tivra-run)
