@@ -422,8 +422,9 @@ int Sweeper::Run() {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr,
-                 "tivra-run: sweep %s: %zu runs (%lld from the journal) in %.1f s, %d at once: %s\n",
-                 o_.sweep.c_str(), slots, resumed, seconds, parallel, o_.out.c_str());
+                 "tivra-run: sweep %s: %zu run%s (%lld from the journal) in %.1f s, %d at once: %s\n",
+                 o_.sweep.c_str(), slots, slots == 1 ? "" : "s", resumed, seconds, parallel,
+                 o_.out.c_str());
   }
   return 0;
 }

@@ -28,3 +28,12 @@ tivra_gtest(NAME sweep_unit_test
 tivra_gtest(NAME sweep_run_test SOURCES cli/sweep_run_test.cpp LIBS tivra_sweep)
 target_compile_definitions(sweep_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>")
 add_dependencies(sweep_run_test tivra-run)
+
+# The cluster recipes of examples/cluster/ against the single-process sweep:
+# GNU parallel on this machine, and Slurm on a one-node cluster, which needs
+# root and the Slurm programs and is skipped without them.
+foreach(recipe parallel slurm)
+  add_test(NAME sweep_recipe_${recipe}
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/cli/sweep_recipes_test.sh ${recipe} $<TARGET_FILE:tivra-run>)
+  set_tests_properties(sweep_recipe_${recipe} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+endforeach()
