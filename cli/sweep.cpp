@@ -387,6 +387,10 @@ int Sweeper::Run() {
       if (it == running_.end()) continue;
       Child c = std::move(it->second);
       running_.erase(it);
+      if (stop_signal != 0 && !stopping) {  // the signal may have ended this child too
+        stopping = true;
+        StopAll();
+      }
       // A run that ends well while the sweep stops still goes into the journal.
       if (stopping && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) continue;
       if (Finish(c, status)) {
@@ -421,10 +425,10 @@ int Sweeper::Run() {
   if (!terminal) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr,
-                 "tivra-run: sweep %s: %zu run%s (%lld from the journal) in %.1f s, %d at once: %s\n",
-                 o_.sweep.c_str(), slots, slots == 1 ? "" : "s", resumed, seconds, parallel,
-                 o_.out.c_str());
+    std::fprintf(
+        stderr,
+        "tivra-run: sweep %s: %zu run%s (%lld from the journal) in %.1f s, %d at once: %s\n",
+        o_.sweep.c_str(), slots, slots == 1 ? "" : "s", resumed, seconds, parallel, o_.out.c_str());
   }
   return 0;
 }
