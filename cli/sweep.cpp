@@ -22,88 +22,12 @@
 #include "cli/child_process.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
-#include "cli/sha256.h"
+#include "cli/sweep_io.h"
 #include "cli/sweep_journal.h"
 #include "cli/sweep_plan.h"
 
 namespace tivra::cli {
 namespace {
-
-constexpr int kFileError = 1;
-constexpr int kUsageError = 2;
-
-int Fail(int code, const std::string& what, const std::string& why) {
-  std::fprintf(stderr, "tivra-run: %s: %s\n", what.c_str(), why.c_str());
-  return code;
-}
-
-// The whole of a regular file (a FIFO or a device is refused, not waited on).
-bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& why) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    why = std::string("cannot be read: ") + std::strerror(errno);
-    if (fd >= 0) close(fd);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    why = "cannot be read: not a regular file";
-    return false;
-  }
-  bytes.clear();
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::string("cannot be read: ") + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return true;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-struct LoadedSweep {
-  std::optional<SweepPlan> plan;
-  std::string sha;
-  int code = 0;  // non-zero: the failure, already reported
-};
-
-LoadedSweep LoadSweep(const std::string& path) {
-  LoadedSweep l;
-  std::string bytes, why;
-  if (!ReadRegularFile(path, bytes, why)) {
-    l.code = Fail(kFileError, path, why);
-    return l;
-  }
-  SweepFileResult parsed = ParseSweepFile(bytes);
-  if (!parsed.error.empty()) {
-    l.code = Fail(kUsageError, path, parsed.error);
-    return l;
-  }
-  l.plan.emplace(std::move(parsed.sweep));
-  l.sha = Sha256Hex(bytes);
-  return l;
-}
-
-std::string ShardLine(int shard, int shards, const std::string& sha) {
-  return "#shard " + std::to_string(shard) + "/" + std::to_string(shards) + " " + sha;
-}
 
 // SIGINT, SIGTERM and SIGHUP stop a sweep between runs: its children are
 // ended and its journal stays for --resume.
@@ -225,24 +149,24 @@ int Sweeper::OpenJournal() {
   std::error_code ec;
   bool had_journal = std::filesystem::exists(journal_path_, ec);
   if (o_.resume && !had_journal && std::filesystem::exists(o_.out, ec)) {
-    return Fail(kFileError, o_.out,
-                "exists and there is no journal " + journal_path_ +
-                    " to resume from (run without --resume to replace it)");
+    return SweepFail(kSweepFileError, o_.out,
+                     "exists and there is no journal " + journal_path_ +
+                         " to resume from (run without --resume to replace it)");
   }
   std::string why;
-  if (!journal_.Open(journal_path_, why)) return Fail(kFileError, journal_path_, why);
+  if (!journal_.Open(journal_path_, why)) return SweepFail(kSweepFileError, journal_path_, why);
   const std::string header = plan_.Header();
   size_t keep = 0;
   if (o_.resume && had_journal) {
     std::string bytes;
     if (!journal_.Read(bytes)) {
-      return Fail(kFileError, journal_path_,
-                  std::string("cannot be read: ") + std::strerror(errno));
+      return SweepFail(kSweepFileError, journal_path_,
+                       std::string("cannot be read: ") + std::strerror(errno));
     }
     JournalRead read = ReadJournal(bytes, sha_, header);
     if (!read.error.empty()) {
-      return Fail(kFileError, journal_path_,
-                  read.error + "; remove it or run without --resume to start anew");
+      return SweepFail(kSweepFileError, journal_path_,
+                       read.error + "; remove it or run without --resume to start anew");
     }
     if (!read.fresh) {
       keep = read.keep;
@@ -257,8 +181,8 @@ int Sweeper::OpenJournal() {
   bool ok = journal_.Truncate(keep);
   if (ok && keep == 0) ok = journal_.Append(JournalStart(sha_, header));
   if (!ok) {
-    return Fail(kFileError, journal_path_,
-                std::string("cannot be written: ") + std::strerror(errno));
+    return SweepFail(kSweepFileError, journal_path_,
+                     std::string("cannot be written: ") + std::strerror(errno));
   }
   return 0;
 }
@@ -286,20 +210,22 @@ bool Sweeper::Finish(const Child& c, int status) {
     if (failure_ == 0) {
       std::fprintf(stderr, "tivra-run: sweep run %lld (%s) failed with %s:\n%s", c.run,
                    plan_.Describe(c.run).c_str(), DescribeExit(status).c_str(), messages.c_str());
-      failure_ = WIFEXITED(status) && WEXITSTATUS(status) == kUsageError ? kUsageError : kFileError;
+      failure_ = WIFEXITED(status) && WEXITSTATUS(status) == kSweepUsageError ? kSweepUsageError
+                                                                              : kSweepFileError;
     }
     return false;
   }
   if (!ReadRegularFile(c.stats, stats, why)) {
-    failure_ = Fail(kFileError, "sweep run " + std::to_string(c.run) + ": its --stats file", why);
+    failure_ = SweepFail(kSweepFileError,
+                         "sweep run " + std::to_string(c.run) + ": its --stats file", why);
     return false;
   }
   std::string_view rest = stats;
   size_t eol = rest.find('\n');
   if (rest.substr(0, eol) != kStatsHeader) {
     failure_ =
-        Fail(kFileError, "sweep run " + std::to_string(c.run),
-             "its --stats file does not begin with the columns " + std::string(kStatsHeader));
+        SweepFail(kSweepFileError, "sweep run " + std::to_string(c.run),
+                  "its --stats file does not begin with the columns " + std::string(kStatsHeader));
     return false;
   }
   rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
@@ -315,8 +241,8 @@ bool Sweeper::Finish(const Child& c, int status) {
     lines += '\n';
   }
   if (!journal_.Append(JournalBlock(c.run, lines))) {
-    failure_ =
-        Fail(kFileError, journal_path_, std::string("cannot be written: ") + std::strerror(errno));
+    failure_ = SweepFail(kSweepFileError, journal_path_,
+                         std::string("cannot be written: ") + std::strerror(errno));
     return false;
   }
   lines_[c.slot] = std::move(lines);
@@ -337,8 +263,8 @@ int Sweeper::Run() {
   lines_.assign(slots, {});
   done_.assign(slots, 0);
   if (temp_.Path().empty()) {
-    return Fail(kFileError, "sweep",
-                std::string("cannot make a temporary folder: ") + std::strerror(errno));
+    return SweepFail(kSweepFileError, "sweep",
+                     std::string("cannot make a temporary folder: ") + std::strerror(errno));
   }
   if (int code = OpenJournal()) return code;
 
@@ -369,7 +295,7 @@ int Sweeper::Run() {
              running_.size() < static_cast<size_t>(parallel)) {
         std::string why;
         if (!Launch(todo[next], child_jobs, why)) {
-          failure_ = Fail(kFileError, "sweep", why);
+          failure_ = SweepFail(kSweepFileError, "sweep", why);
           break;
         }
         ++next;
@@ -379,8 +305,8 @@ int Sweeper::Run() {
       pid_t pid = waitpid(-1, &status, 0);
       if (pid < 0) {
         if (errno == EINTR) continue;
-        failure_ =
-            Fail(kFileError, "sweep", std::string("waiting for a run: ") + std::strerror(errno));
+        failure_ = SweepFail(kSweepFileError, "sweep",
+                             std::string("waiting for a run: ") + std::strerror(errno));
         break;
       }
       auto it = running_.find(pid);
@@ -419,7 +345,7 @@ int Sweeper::Run() {
   out += plan_.Header() + "\n";
   for (const std::string& lines : lines_) out += lines;
   if (std::string why = WriteOutputFile(o_.out, out); !why.empty()) {
-    return Fail(kFileError, o_.out, why);
+    return SweepFail(kSweepFileError, o_.out, why);
   }
   unlink(journal_path_.c_str());
   if (!terminal) {
@@ -438,89 +364,12 @@ int Sweeper::Run() {
 int RunSweep(const SweepOptions& options) {
   LoadedSweep sweep = LoadSweep(options.sweep);
   if (sweep.code != 0) return sweep.code;
+  std::error_code ec;
+  if (std::filesystem::equivalent(options.sweep, options.out, ec)) {
+    return SweepFail(kSweepUsageError, "--out", "names the sweep file " + options.sweep);
+  }
   Sweeper sweeper(options, *sweep.plan, sweep.sha);
   return sweeper.Run();
-}
-
-int RunMerge(const SweepOptions& options) {
-  LoadedSweep sweep = LoadSweep(options.sweep);
-  if (sweep.code != 0) return sweep.code;
-  const SweepPlan& plan = *sweep.plan;
-  const long long total = plan.Runs();
-  const std::string header = plan.Header();
-  std::vector<std::string> lines(static_cast<size_t>(total));
-  std::vector<int> owner(static_cast<size_t>(total), -1);
-
-  for (size_t p = 0; p < options.parts.size(); ++p) {
-    const std::string& part = options.parts[p];
-    std::string bytes, why;
-    if (!ReadRegularFile(part, bytes, why)) return Fail(kFileError, part, why);
-    std::string_view rest = bytes;
-    auto next_line = [&rest](std::string_view& line) {
-      size_t eol = rest.find('\n');
-      if (eol == std::string_view::npos) return false;
-      line = rest.substr(0, eol);
-      rest.remove_prefix(eol + 1);
-      return true;
-    };
-    std::string_view line;
-    int shard = 0, shards = 0;
-    char sha[65] = {};
-    std::string first = next_line(line) ? std::string(line) : std::string();
-    if (std::sscanf(first.c_str(), "#shard %d/%d %64s", &shard, &shards, sha) != 3 || shards < 1 ||
-        shard < 0 || shard >= shards || first != ShardLine(shard, shards, sha)) {
-      return Fail(kFileError, part,
-                  "not the output of a sharded sweep (it has no '#shard I/N' first line)");
-    }
-    if (sha != sweep.sha) return Fail(kFileError, part, "a shard of another sweep file");
-    if (!next_line(line) || line != header) {
-      return Fail(kFileError, part, "its CSV header differs from this sweep's");
-    }
-    for (long long r = shard; r < total; r += shards) {
-      int& o = owner[static_cast<size_t>(r)];
-      if (o >= 0) {
-        return Fail(kFileError, part,
-                    "holds run " + std::to_string(r) + ", which " +
-                        options.parts[static_cast<size_t>(o)] + " holds too");
-      }
-      o = static_cast<int>(p);
-    }
-    for (long long number = 3; next_line(line); ++number) {
-      long long run = -1;
-      auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), run);
-      if (ec != std::errc() || end == line.data() + line.size() || *end != ',' || run < 0 ||
-          run >= total || run % shards != shard) {
-        return Fail(
-            kFileError, part + ": line " + std::to_string(number),
-            "not a line of a run of shard " + std::to_string(shard) + "/" + std::to_string(shards));
-      }
-      std::string& to = lines[static_cast<size_t>(run)];
-      to.append(line);
-      to += '\n';
-    }
-    if (!rest.empty()) return Fail(kFileError, part, "its last line is cut off");
-  }
-
-  std::vector<long long> missing;
-  for (long long r = 0; r < total; ++r) {
-    if (owner[static_cast<size_t>(r)] < 0) missing.push_back(r);
-  }
-  if (!missing.empty()) {
-    std::string list;
-    for (size_t i = 0; i < missing.size() && i < 20; ++i) {
-      list += (i ? ", " : "") + std::to_string(missing[i]);
-    }
-    if (missing.size() > 20) list += ", ...";
-    return Fail(kFileError, "--merge",
-                std::to_string(missing.size()) + " of " + std::to_string(total) +
-                    " runs are in none of the parts: " + list);
-  }
-  std::string out = header + "\n";
-  for (const std::string& l : lines) out += l;
-  if (std::string why = WriteOutputFile(options.out, out); !why.empty()) {
-    return Fail(kFileError, options.out, why);
-  }
-  return 0;
 }
 
 }  // namespace tivra::cli
