@@ -14,6 +14,14 @@ mode=$1
 run=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 export TIVRA_RUN=$run
 
+if [ "$mode" = slurm ]; then
+  cluster=${ONE_NODE_SLURM:-$root/../shared/notes/one-node-slurm.sh}
+  if [ ! -x "$cluster" ]; then
+    echo "no one-node cluster script at $cluster: skipped" >&2
+    exit 77
+  fi
+fi
+
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tivra-recipe-$mode.XXXXXX")
 chmod 755 "$dir"
 trap 'rm -rf "$dir"' EXIT
@@ -48,11 +56,6 @@ case "$mode" in
     fi
     ;;
   slurm)
-    cluster=${ONE_NODE_SLURM:-$root/../shared/notes/one-node-slurm.sh}
-    if [ ! -x "$cluster" ]; then
-      echo "no one-node cluster script at $cluster: skipped" >&2
-      exit 77
-    fi
     timeout 240 "$cluster" bash -c '
       set -euo pipefail
       submitted=$("$0" sweep.json slurm.csv 3 --cpus-per-task=2)

@@ -48,8 +48,8 @@ struct RunResult {
   std::string err;
 };
 
-// Nine runs over two settings: radius and states vary together, as one size
-// change in each run; a window closes every 600 ticks.
+// 24 runs: two seeds, radius and states varied together (one size change in
+// each run), three lambdas; three CAs, each closing a window every 600 ticks.
 constexpr const char* kSweep = R"({
   "ticks": 1300, "size": "400x300", "seeds": [7, 8],
   "set": {"count": 3, "breedflag": 0, "type_ca": 10},
@@ -140,6 +140,7 @@ TEST_F(Sweep, GivesTheSameFileForEveryNumberOfJobs) {
 // values; radius and states of a run are one size change there and here.
 TEST_F(Sweep, EachRunIsExactlyTheSingleRun) {
   std::vector<std::string> lines = Lines(Whole());
+  ASSERT_EQ(lines.size(), 1 + kRuns * 6);
   struct Case {
     long long run;
     const char* seed;
@@ -233,6 +234,7 @@ TEST_F(Sweep, MergeRefusesPartsThatDoNotMakeTheWholeSweep) {
 // whole sweep's file.
 TEST_F(Sweep, ResumeKeepsTheFinishedRunsOfTheJournal) {
   const std::vector<std::string> whole = Lines(Whole());
+  ASSERT_EQ(whole.size(), 1 + kRuns * 6);
   auto block = [&](long long run, const std::string& mark) {
     std::string b;
     for (size_t i = 1; i <= 6; ++i) b += whole[static_cast<size_t>(run) * 6 + i] + mark + "\n";
