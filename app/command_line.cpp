@@ -13,7 +13,7 @@ std::optional<uint16_t> ParseSeed(const std::string& text) {
     if (!std::isdigit(static_cast<unsigned char>(ch))) return std::nullopt;
     value = value * 10 + static_cast<unsigned>(ch - '0');
   }
-  if (value > 65535) return std::nullopt;
+  if (value < 1 || value > 65535) return std::nullopt;
   return static_cast<uint16_t>(value);
 }
 
@@ -50,15 +50,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.action = CommandLine::Action::Version;
       return line;
     } else if (!options_done && (arg == "--seed" || arg.rfind("--seed=", 0) == 0)) {
+      // As in tivra-run, so that a seed run here can be run again headless.
+      if (line.seed) return Error("--seed given more than once");
       std::string value;
       if (arg == "--seed") {
-        if (i + 1 >= args.size()) return Error("--seed needs a number from 0 to 65535");
+        if (i + 1 >= args.size()) return Error("--seed needs a number from 1 to 65535");
         value = args[++i];
       } else {
         value = arg.substr(7);
       }
       const auto seed = ParseSeed(value);
-      if (!seed) return Error("--seed needs a number from 0 to 65535, not \"" + value + "\"");
+      if (!seed) return Error("--seed needs a number from 1 to 65535, not \"" + value + "\"");
       line.seed = seed;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
       return Error("unknown option \"" + arg + "\"");
@@ -82,7 +84,7 @@ std::string UsageText() {
          "\n"
          "  FILE.CAS     open this experiment at start\n"
          "  FILE.CA      load this CA into the focus tile at start\n"
-         "  --seed N     seed the random source with N (0 to 65535) instead of the\n"
+         "  --seed N     seed the random source with N (1 to 65535) instead of the\n"
          "               clock; the status bar shows the seed of every run\n"
          "  -h, --help   show this text and exit\n"
          "  --version    show the version and exit\n";

@@ -2,10 +2,11 @@
 // The command line of `tivra`:
 //   tivra [--seed N] [FILE.CAS | FILE.CA]
 //   tivra --help | --version
-// --seed N (0 to 65535) seeds the random source with N instead of the clock,
-// so a run can be repeated; a file is opened at start, an experiment (.CAS)
-// or a single CA (.CA) into the focus, told apart by its extension in either
-// case. Qt's own options are taken out before this parser sees the line.
+// --seed N (1 to 65535, given once, as for tivra-run) seeds the random
+// source with N instead of the clock, so a run can be repeated; a file is
+// opened at start, an experiment (.CAS) or a single CA (.CA) into the focus,
+// told apart by its extension in either case. Qt's own options are taken
+// out before this parser sees the line.
 
 #include <cstdint>
 #include <optional>

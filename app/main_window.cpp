@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include "app/help.h"
 #include "app/qt_profile.h"
 #include "engine/ca.h"
+#include "engine/file_io.h"
 #include "engine/random.h"
 #include "render/colors.h"
 
@@ -533,9 +535,17 @@ QImage MainWindow::Picture() const {
 void MainWindow::ExportPicture() {
   const QString path = ChooseFile(FileRequestFor(kCmdExportPicture));
   if (path.isEmpty()) return;
-  if (!Picture().save(path, "PNG")) {
-    Message(QString("Could not write the picture to \"%1\".").arg(path), "Export Picture");
+  // Encoded in memory, then written like every other file: asked about if
+  // it exists, replaced whole or not at all.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!Picture().save(&buffer, "PNG")) {
+    Message(QString("Could not encode the picture for \"%1\".").arg(path), "Export Picture");
+    return;
   }
+  SaveTextFile(host_.get(), FilePath(path),
+               [&png] { return std::string(png.constData(), static_cast<size_t>(png.size())); });
 }
 
 void MainWindow::Message(const QString& text, const QString& caption) {

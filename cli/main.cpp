@@ -2,28 +2,34 @@
 // mirrors the main window's creation, so a run from --seed N draws exactly
 // the random numbers the program draws after seeding with N.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/same_file.h"
 #include "cli/state_json.h"
 #include "cli/sweep.h"
 #include "cli/sweep_options.h"
 #include "cli/terminal_host.h"
+#include "engine/atomic_file.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/file_io.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
 
@@ -39,16 +45,30 @@ int FileError(const std::string& file, const std::string& why) {
 }
 
 // Readable before the engine tries it, so that the message can say why not.
+// A name that is no regular file is refused before it is opened: a FIFO
+// would block the run.
 bool Readable(const std::string& file, std::string& why) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  if (std::string kind = NotARegularFile(file); !kind.empty()) {
+    why = "is " + kind + ", not a regular file";
+    return false;
+  }
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     why = std::string("cannot be read: ") + std::strerror(errno);
     return false;
   }
+  ::close(fd);
   return true;
 }
 
-void WriteRow(std::FILE* out, const CA& ca) {
+// A failed write: the window's message on standard error, then the file and
+// the system's reason.
+int WriteError(TerminalHost& host, const std::string& file, const FileWriteError& error) {
+  ShowWriteFailure(&host, error);
+  return FileError(file, "cannot be written: " + std::string(std::strerror(error.error)));
+}
+
+void WriteRow(AtomicFile& out, const CA& ca) {
   std::string line;
   line.reserve(static_cast<size_t>(ca.horz_count) * 4 + 1);
   for (int i = 0; i < ca.horz_count; ++i) {
@@ -56,20 +76,26 @@ void WriteRow(std::FILE* out, const CA& ca) {
     line += std::to_string(ca.source_row[i]);
   }
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), out);
+  out.Write(line);
 }
 
-bool WritePng(const std::string& file, const WindowSurface& window, int width, int height) {
+// The window picture encoded as PNG in memory, for the file writer; empty
+// when it cannot be encoded.
+QByteArray EncodePng(const WindowSurface& window, int width, int height) {
   const Raster& r = window.Pixels();
   width = std::min(width, r.Width());
   height = std::min(height, r.Height());
   QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return false;
+  if (image.isNull()) return {};
   for (int y = 0; y < height; ++y) {
     std::memcpy(image.scanLine(y), r.Row(y), static_cast<size_t>(width) * sizeof(uint32_t));
   }
-  QImageWriter writer(QString::fromLocal8Bit(file.c_str()), "png");
-  return writer.write(image);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(image)) return {};
+  return bytes;
 }
 
 int Run(const Options& o) {
@@ -110,12 +136,10 @@ int Run(const Options& o) {
   }
   if (o.zoom && population->Zoom(1)) host.Relayout();
 
-  std::FILE* rows = nullptr;
-  if (!o.rows.empty()) {
-    rows = std::fopen(o.rows.c_str(), "wb");
-    if (rows == nullptr)
-      return FileError(o.rows, std::string("cannot be written: ") + std::strerror(errno));
-  }
+  // Opened before the run, so that a file that cannot be made stops it at
+  // once; committed only when the run is complete.
+  AtomicFile rows;
+  if (!o.rows.empty() && !rows.Open(o.rows)) return WriteError(host, o.rows, *rows.Error());
   Progress progress(o.ticks, isatty(STDERR_FILENO) != 0);
   WindowSurface& hdc = bitmap->Window();
   for (long long t = 0; t < o.ticks; ++t) {
@@ -123,20 +147,23 @@ int Run(const Options& o) {
     hdc.TakeDamage();
     update_flag = 0;
     info.ticks = t + 1;
-    if (rows) WriteRow(rows, *population->FocusCA());
+    if (!o.rows.empty()) WriteRow(rows, *population->FocusCA());
     progress.Tick(info.ticks);
   }
   progress.Done();
-  if (rows && (std::ferror(rows) | std::fclose(rows))) return FileError(o.rows, "write failed");
+  if (!o.rows.empty() && !rows.Commit()) return WriteError(host, o.rows, *rows.Error());
 
   if (!o.state.empty()) {
-    std::ofstream out(o.state, std::ios::binary);
-    if (out) WriteStateJson(out, *population, info);
-    out.close();
-    if (!out) return FileError(o.state, "cannot be written");
+    std::ostringstream out;
+    WriteStateJson(out, *population, info);
+    if (auto error = WriteWholeFile(o.state, out.str())) return WriteError(host, o.state, *error);
   }
-  if (!o.png.empty() && !WritePng(o.png, hdc, o.width, o.height)) {
-    return FileError(o.png, "cannot be written as PNG");
+  if (!o.png.empty()) {
+    QByteArray png = EncodePng(hdc, o.width, o.height);
+    if (png.isEmpty()) return FileError(o.png, "cannot be encoded as PNG");
+    auto error =
+        WriteWholeFile(o.png, std::string_view(png.constData(), static_cast<size_t>(png.size())));
+    if (error) return WriteError(host, o.png, *error);
   }
   if (!o.save.empty()) {
     population->Saveindividual(o.save, population->FocusCA());
@@ -180,6 +207,15 @@ int main(int argc, char** argv) {
   if (parsed.options.version) {
     std::puts("tivra-run 1.0.0");
     return 0;
+  }
+  // The saves may name their own input: the input is read whole first and
+  // the save replaces it atomically. Every other output may not.
+  const Options& o = parsed.options;
+  std::string same = SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}},
+                                     {{"rows", o.rows}, {"state", o.state}, {"png", o.png}});
+  if (!same.empty()) {
+    std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), kUsage);
+    return kUsageError;
   }
   return Run(parsed.options);
 }

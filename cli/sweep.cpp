@@ -366,7 +366,7 @@ int RunSweep(const SweepOptions& options) {
   if (sweep.code != 0) return sweep.code;
   std::error_code ec;
   if (std::filesystem::equivalent(options.sweep, options.out, ec)) {
-    return SweepFail(kSweepUsageError, "--out", "names the sweep file " + options.sweep);
+    return SweepFail(kSweepUsageError, "--out names the same file as --sweep", options.sweep);
   }
   Sweeper sweeper(options, *sweep.plan, sweep.sha);
   return sweeper.Run();

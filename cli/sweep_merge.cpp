@@ -16,7 +16,8 @@ int RunMerge(const SweepOptions& options) {
   if (sweep.code != 0) return sweep.code;
   std::error_code same_error;
   if (std::filesystem::equivalent(options.sweep, options.out, same_error)) {
-    return SweepFail(kSweepUsageError, "--merge", "OUT.csv names the sweep file " + options.sweep);
+    return SweepFail(kSweepUsageError, "--merge: OUT.csv names the same file as FILE.json",
+                     options.sweep);
   }
   const SweepPlan& plan = *sweep.plan;
   const long long total = plan.Runs();

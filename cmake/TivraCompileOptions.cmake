@@ -7,13 +7,24 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
 option(TIVRA_WERROR "Treat compiler warnings as errors on our own targets" OFF)
+option(TIVRA_SANITIZE "Build our targets with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
-# Warnings for our own targets; every target of ours calls this. Third-party
-# headers come in as system headers and stay quiet.
+# The vptr check stays off: g++ 12 reports a false positive on the calls
+# through member-function pointers that every row step makes.
+set(TIVRA_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+# Warnings (and the sanitizers when asked) for our own targets; every target
+# of ours calls this. Third-party headers come in as system headers and stay
+# quiet.
 function(tivra_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
   if(TIVRA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(TIVRA_SANITIZE)
+    target_compile_options(${target} PRIVATE ${TIVRA_SANITIZE_FLAGS})
+    target_link_options(${target} PRIVATE ${TIVRA_SANITIZE_FLAGS})
   endif()
 endfunction()
 

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <ostream>
 #include <utility>
@@ -17,12 +14,6 @@ namespace tivra {
 namespace {
 
 constexpr const char* kBreak = "\r\n";
-
-// Blanks in the sense of the C locale, whatever locale is in force.
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Integers whose value is checked by the caller.
 constexpr std::pair<int64_t, int64_t> kAnyInt{-(int64_t{1} << 62), int64_t{1} << 62};
@@ -70,8 +61,8 @@ std::string FormatFixed(T value) {
     }
   }
   for (; decimals <= 1100; ++decimals) {
-    res = std::to_chars(first, last, static_cast<double>(value), std::chars_format::fixed,
-                        decimals);
+    res =
+        std::to_chars(first, last, static_cast<double>(value), std::chars_format::fixed, decimals);
     if (res.ec != std::errc()) break;
     double back = 0;
     auto parsed = std::from_chars(first, res.ptr, back);
@@ -89,113 +80,6 @@ std::string FormatFixed(T value) {
 std::string FormatReal(double value) { return FormatFixed(value); }
 
 std::string FormatFloat(float value) { return FormatFixed(value); }
-
-// --- the cursor ----------------------------------------------------------
-
-void TextCursor::Fail(const std::string& what) const { throw FileFormatError(line_, what); }
-
-void TextCursor::SkipBlanks() {
-  while (pos_ < text_.size() && IsBlank(text_[pos_])) {
-    if (text_[pos_] == '\n') ++line_;
-    ++pos_;
-  }
-}
-
-void TextCursor::SkipWords(int n, const char* what) {
-  for (int i = 0; i < n; ++i) {
-    SkipBlanks();
-    if (AtEnd()) Fail(std::string("The file ends before ") + what + ".");
-    while (pos_ < text_.size() && !IsBlank(text_[pos_])) ++pos_;
-  }
-}
-
-void TextCursor::SkipChar() {
-  if (AtEnd()) return;
-  if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
-  if (text_[pos_] == '\n') ++line_;
-  ++pos_;
-}
-
-void TextCursor::SkipRestOfLine() {
-  while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
-  if (pos_ < text_.size()) {
-    ++pos_;
-    ++line_;
-  }
-}
-
-void TextCursor::FailNumber(const char* what) const {
-  if (AtEnd()) Fail(std::string("The file ends before ") + what + ".");
-  Fail(std::string("A number was expected for ") + what + ".");
-}
-
-int64_t TextCursor::ReadInt(const char* what, int64_t lo, int64_t hi) {
-  SkipBlanks();
-  size_t p = pos_;
-  bool negative = false;
-  if (p < text_.size() && (text_[p] == '-' || text_[p] == '+')) {
-    negative = text_[p] == '-';
-    ++p;
-  }
-  size_t digits = p;
-  while (p < text_.size() && IsDigit(text_[p])) ++p;
-  if (p == digits) FailNumber(what);
-  uint64_t magnitude = 0;
-  auto res = std::from_chars(text_.data() + digits, text_.data() + p, magnitude);
-  int64_t value = 0;
-  bool fits = res.ec == std::errc() && magnitude <= (uint64_t{1} << 62);
-  if (fits) value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-  if (!fits) {
-    Fail(std::string("The value of ") + what + " is far too large.");
-  }
-  if (value < lo || value > hi) {
-    Fail(std::string("The value ") + std::string(text_.substr(pos_, p - pos_)) + " of " + what +
-         " is outside " + std::to_string(lo) + " to " + std::to_string(hi) + ".");
-  }
-  pos_ = p;
-  return value;
-}
-
-double TextCursor::ReadReal(const char* what) {
-  SkipBlanks();
-  size_t p = pos_;
-  if (p < text_.size() && (text_[p] == '-' || text_[p] == '+')) ++p;
-  size_t mantissa = p;
-  size_t ndigits = 0;
-  while (p < text_.size() && IsDigit(text_[p])) ++p, ++ndigits;
-  if (p < text_.size() && text_[p] == '.') {
-    ++p;
-    while (p < text_.size() && IsDigit(text_[p])) ++p, ++ndigits;
-  }
-  if (ndigits == 0) FailNumber(what);
-  if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
-    size_t e = p + 1;
-    if (e < text_.size() && (text_[e] == '-' || text_[e] == '+')) ++e;
-    if (e < text_.size() && IsDigit(text_[e])) {
-      p = e;
-      while (p < text_.size() && IsDigit(text_[p])) ++p;
-    }
-  }
-  double value = 0;
-  auto res =
-      std::from_chars(text_.data() + mantissa, text_.data() + p, value, std::chars_format::general);
-  if (res.ec != std::errc() || res.ptr != text_.data() + p || !std::isfinite(value)) {
-    Fail(std::string("The value ") + std::string(text_.substr(pos_, p - pos_)) + " of " + what +
-         " is out of range.");
-  }
-  if (text_[pos_] == '-') value = -value;
-  pos_ = p;
-  return value;
-}
-
-float TextCursor::ReadFloat(const char* what) {
-  int line = line_;
-  double value = ReadReal(what);
-  if (std::fabs(value) > std::numeric_limits<float>::max()) {
-    throw FileFormatError(line, std::string("The value of ") + what + " is out of range.");
-  }
-  return static_cast<float>(value);
-}
 
 // --- the reader -----------------------------------------------------------
 
@@ -257,6 +141,30 @@ float ReadPositive(TextCursor& in, const char* what) {
     throw FileFormatError(line, std::string("The value of ") + what + " must be above 0.");
   }
   return v;
+}
+
+// The physical parameters within the limits the panels and the Information
+// Grid keep, and where those set no upper limit within ones the rules run on
+// for any number of rows: a chain with an intensity range of 3e38 and a time
+// step of 1 overflows to NaN within a few dozen ticks. Only magnitudes are
+// capped, with no lower limits, so the small values of older files and of
+// evolution load unchanged; the driver is not held within the intensity
+// range, as files the program wrote hold larger ones.
+void BringIntoLimits(CARecord& r) {
+  auto cap = [](float& v, float limit) {
+    if (v > limit) v = limit;
+    if (v < -limit) v = -limit;
+  };
+  cap(r.time_step, 10);
+  cap(r.space_step, 100);
+  cap(r.max_intensity, 10000);  // both ranges are above 0 already
+  cap(r.max_velocity, 1000);
+  cap(r.heat_inc, 256);
+  cap(r.friction_multiplier, 10000);
+  cap(r.spring_multiplier, 10000);
+  cap(r.driver_multiplier, 10000);
+  cap(r.frequency_multiplier, 1000);
+  cap(r.mass, 10000);
 }
 
 }  // namespace
@@ -397,6 +305,7 @@ CARecord ParseCARecord(TextCursor& in) {
     r.mass = 0.1f;
     AddReplaced(r.replaced, "mass");
   }
+  BringIntoLimits(r);
   // The derived values the rules run on must be finite too: a step of 1e-30
   // is not 0, yet dividing by its square is not a number any more.
   double ts = r.time_step;
@@ -583,62 +492,6 @@ void WriteCARecord(std::ostream& out, CA& ca) {
   std::string text;
   AppendCARecord(text, ca);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-// --- files ------------------------------------------------------------------
-
-bool ReadWholeFile(const std::string& filename, std::string& text, bool& too_large, size_t limit) {
-  too_large = false;
-  text.clear();
-  std::error_code ec;
-  if (std::filesystem::is_directory(filename, ec)) return false;
-  std::ifstream in(filename, std::ios::binary);
-  if (!in) return false;
-  char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    text.append(buf, static_cast<size_t>(in.gcount()));
-    if (text.size() > limit) {
-      too_large = true;
-      return false;
-    }
-  }
-  return !in.bad();
-}
-
-void ShowFileProblem(WindowHost* host, const std::string& text) {
-  if (host) host->MessageBox(text, "File Problems!", MsgButtons::Ok, MsgIcon::Exclamation);
-}
-
-bool SaveTextFile(WindowHost* host, const std::string& filename,
-                  const std::function<std::string()>& make_text) {
-  // Create as a new file first: only an existing file needs the question.
-  if (std::FILE* f = std::fopen(filename.c_str(), "wbx")) {
-    std::fclose(f);
-  } else if (host && host->MessageBox("Do you want to overwrite the existing file?", "",
-                                      MsgButtons::YesNo, MsgIcon::Exclamation) != MsgResult::Yes) {
-    return false;
-  }
-  std::ofstream out(filename, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    if (host) {
-      host->MessageBox("File Creation failure!", "Disk Problems!", MsgButtons::Ok,
-                       MsgIcon::Exclamation);
-    }
-    return false;
-  }
-  std::string text = make_text();
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) {
-    // A full disk must not pass for a saved file.
-    if (host) {
-      host->MessageBox("The file could not be written completely!", "Disk Problems!",
-                       MsgButtons::Ok, MsgIcon::Exclamation);
-    }
-    return false;
-  }
-  return true;
 }
 
 }  // namespace tivra

@@ -19,64 +19,14 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/text_cursor.h"
 
 namespace tivra {
-
-// A broken file: what is wrong, with the line it was found in.
-class FileFormatError : public std::runtime_error {
- public:
-  FileFormatError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
-  int line() const { return line_; }
-
- private:
-  int line_;
-};
-
-// Cursor over the text of a file with the reading steps of the record format.
-// A word is a run of non-blank characters; reading a number or a word first
-// skips blanks and line breaks; skipping one character takes a CR LF pair as
-// one line break. Every failure throws FileFormatError naming `what` and the
-// line. Nothing here reads past the end of the text.
-class TextCursor {
- public:
-  explicit TextCursor(std::string_view text) : text_(text) {}
-
-  void SkipWords(int n, const char* what);
-  // At the end of the text these two do nothing: a missing final comma or
-  // line break is harmless, and whatever must follow fails on its own.
-  void SkipChar();
-  void SkipRestOfLine();
-
-  // An optionally signed decimal integer, stopping at the first character
-  // that cannot belong to it; must lie within lo .. hi.
-  int64_t ReadInt(const char* what, int64_t lo, int64_t hi);
-  // A decimal real (digits, an optional fraction and exponent); "nan",
-  // "inf" and values beyond the double range are refused.
-  double ReadReal(const char* what);
-  // A real that must also be finite as a float.
-  float ReadFloat(const char* what);
-
-  // The 1-based line of the next unread character.
-  int Line() const { return line_; }
-  bool AtEnd() const { return pos_ >= text_.size(); }
-  [[noreturn]] void Fail(const std::string& what) const;
-
- private:
-  void SkipBlanks();
-  [[noreturn]] void FailNumber(const char* what) const;
-
-  std::string_view text_;
-  size_t pos_ = 0;
-  int line_ = 1;
-};
 
 // One record as read from a file, complete and checked, not yet installed.
 struct CARecord {
@@ -137,22 +87,5 @@ void AppendByteList(std::string& out, const uint8_t* values, int n);
 // "0.00" so that the file stays readable.
 std::string FormatReal(double value);
 std::string FormatFloat(float value);
-
-// The whole text of a file, or false when it cannot be opened or read.
-// Files above `limit` bytes are refused too (`too_large` is then set).
-bool ReadWholeFile(const std::string& filename, std::string& text, bool& too_large,
-                   size_t limit = 64u << 20);
-
-// The population's save protocol: create the file as a new one; if it
-// exists, ask "Do you want to overwrite the existing file?"; then write the
-// text that `make_text` builds (only once the file is open, as building it
-// moves the CAs' rows to the start of their rings). Reports
-// "File Creation failure!" / "Disk Problems!" through `host`. Returns true
-// when the file was written.
-bool SaveTextFile(WindowHost* host, const std::string& filename,
-                  const std::function<std::string()>& make_text);
-
-// A message box with caption "File Problems!" and an exclamation icon.
-void ShowFileProblem(WindowHost* host, const std::string& text);
 
 }  // namespace tivra

@@ -10,10 +10,17 @@
 //
 // `ca_draw_without_avx2`: when true, rows are drawn as on a processor
 // without AVX2, so that the tests check both ways of drawing on any machine.
+//
+// `file_fault`: a failure the next file writer meets at one of its steps (a
+// full disk, a failed close or rename), which a test cannot otherwise
+// provoke on an ordinary file system (engine/atomic_file.h).
+
+#include "engine/atomic_file.h"
 
 namespace tivra {
 
 extern int ca_fail_allocation;
 extern bool ca_draw_without_avx2;
+extern FileFault file_fault;
 
 }  // namespace tivra

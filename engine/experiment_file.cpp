@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/ca_file.h"
+#include "engine/file_io.h"
 
 namespace tivra {
 
@@ -80,6 +81,20 @@ bool OnlyBlanks(std::string_view text) {
   return true;
 }
 
+// The first word of a file tells the two kinds apart: a CA record opens with
+// "1D", an experiment with "Number".
+bool StartsWithWord(std::string_view text, std::string_view word) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' ||
+                              text[at] == '\n' || text[at] == '\v' || text[at] == '\f')) {
+    ++at;
+  }
+  return text.substr(at, word.size()) == word;
+}
+
+constexpr const char* kCAFileWords = "1D CA file format";
+constexpr const char* kExperimentWords = "Number of CAs is";
+
 void ShowReplaced(WindowHost* host, const std::string& list) {
   if (!host || list.empty()) return;
   host->MessageBox(
@@ -124,6 +139,10 @@ std::string ExperimentText(CAlist& p) {
 bool LoadExperimentText(CAlist& p, std::string_view text) {
   if (OnlyBlanks(text)) {
     ShowFileProblem(p.hwnd, "The file is empty.");
+    return false;
+  }
+  if (StartsWithWord(text, kCAFileWords)) {
+    ShowFileProblem(p.hwnd, "This is a file of a single CA (.CA), not an experiment file (.CAS).");
     return false;
   }
   TextCursor in(text);
@@ -198,6 +217,10 @@ bool LoadCAText(CAlist& p, std::string_view text, CA* target) {
     ShowFileProblem(p.hwnd, "The file is empty.");
     return false;
   }
+  if (StartsWithWord(text, kExperimentWords)) {
+    ShowFileProblem(p.hwnd, "This is an experiment file (.CAS), not a file of a single CA (.CA).");
+    return false;
+  }
   TextCursor in(text);
   CARecord record;
   try {
@@ -215,10 +238,9 @@ bool LoadCAText(CAlist& p, std::string_view text, CA* target) {
 namespace {
 
 bool ReadForLoad(WindowHost* host, const std::string& filename, std::string& text) {
-  bool too_large = false;
-  if (ReadWholeFile(filename, text, too_large)) return true;
-  ShowFileProblem(host, too_large ? "The file is too large to be a CA or experiment file!"
-                                  : "Can't open file!");
+  std::string problem;
+  if (ReadWholeFile(filename, text, problem)) return true;
+  ShowFileProblem(host, problem);
   return false;
 }
 

@@ -14,8 +14,12 @@
 namespace {
 
 struct World {
-  World() { population.Locate(640, 480); }
+  World() {
+    population.SetWindowBitmap(&bitmap);
+    population.Locate(640, 480);
+  }
   tivra::testing::FakeHost host;
+  tivra::WindowBitmap bitmap{640, 480, 0};
   tivra::CAlist population{&host, tivra::kMaxCAs};
 };
 
@@ -36,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string again;
     tivra::AppendCARecord(again, copy);
     if (again != written) tivra::fuzz::Require("differs", "own record read back");
+    tivra::fuzz::StepAndRequireValid(target, world.bitmap.Window(), "invalid CA after steps");
   }
   world.host.messages.clear();
   return 0;

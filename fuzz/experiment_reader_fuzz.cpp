@@ -14,10 +14,12 @@ namespace {
 
 struct World {
   World() {
+    first.SetWindowBitmap(&bitmap);
     first.Locate(640, 480);
     second.Locate(640, 480);
   }
   tivra::testing::FakeHost host;
+  tivra::WindowBitmap bitmap{640, 480, 0};
   tivra::CAlist first{&host, tivra::kMaxCAs};
   tivra::CAlist second{&host, tivra::kMaxCAs};
 };
@@ -37,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (tivra::ExperimentText(world.second) != written) {
       tivra::fuzz::Require("differs", "own experiment read back");
+    }
+    world.first.Locate(640, 480);  // as the window lays the loaded tiles out
+    for (int i = 0; i < world.first.count; ++i) {
+      tivra::fuzz::StepAndRequireValid(*world.first.list[i], world.bitmap.Window(),
+                                       "invalid CA after steps");
     }
   }
   world.host.messages.clear();

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test (and the fuzzers, briefly).
+# Installs what is missing, builds everything and runs every test, then the
+# unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan), and the fuzzers, briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -8,4 +10,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTIVRA_WERROR="${TIVRA_WERROR:-O
 cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVRA_SANITIZE=ON \
+  -DTIVRA_BUILD_BENCH=OFF
+cmake --build build-asan -j"$(nproc)"
+ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh; fi

@@ -45,7 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{{"--version"}, Action::Version, -1, ""},
                       LineCase{{"--seed", "42"}, Action::Run, 42, ""},
                       LineCase{{"--seed=65535"}, Action::Run, 65535, ""},
-                      LineCase{{"--seed", "0"}, Action::Run, 0, ""},
                       LineCase{{"--seed", "7", "run.CAS"}, Action::Run, 7, "run.CAS"},
                       LineCase{{"one.ca"}, Action::Run, -1, "one.ca"},
                       LineCase{{"--", "-odd name.CA"}, Action::Run, -1, "-odd name.CA"},
@@ -54,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{{"--seed", "-1"}, Action::Error, -1, ""},
                       LineCase{{"--seed", "12x"}, Action::Error, -1, ""},
                       LineCase{{"--seed="}, Action::Error, -1, ""},
+                      LineCase{{"--seed", "0"}, Action::Error, -1, ""},
+                      LineCase{{"--seed", "5", "--seed=6"}, Action::Error, -1, ""},
                       LineCase{{"--speed"}, Action::Error, -1, ""},
                       LineCase{{"a.CA", "b.CA"}, Action::Error, -1, ""},
                       LineCase{{"notes.txt"}, Action::Error, -1, ""}));

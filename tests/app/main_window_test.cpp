@@ -6,9 +6,11 @@
 #include "app/main_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -42,7 +44,7 @@ class MainWindowTest : public ::testing::Test {
     };
     o.message_box = [this](const MessageBoxRequest& m) {
       messages_.push_back(m);
-      return MsgResult::Yes;
+      return answer_;
     };
     window_ = std::make_unique<MainWindow>(o);
     ASSERT_TRUE(window_->Ok());
@@ -105,6 +107,7 @@ class MainWindowTest : public ::testing::Test {
   std::vector<FileDialogRequest> requests_;
   std::vector<MessageBoxRequest> messages_;
   QString next_path_;
+  MsgResult answer_ = MsgResult::Yes;
   QTemporaryDir dir_;
   std::unique_ptr<MainWindow> window_;
 };
@@ -464,6 +467,23 @@ TEST_F(MainWindowTest, BadFilesAreReportedAndLeaveThePopulationWorking) {
   EXPECT_EQ(window_->Ticks(), 5);
 }
 
+TEST_F(MainWindowTest, NamesThatAreNoRegularFilesAreRefusedWithoutFreezing) {
+  const QString fifo = dir_.filePath("pipe.CAS");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString folder = dir_.filePath("folder.CA");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  for (const QString& path : {fifo, folder}) {
+    SCOPED_TRACE(path.toStdString());
+    messages_.clear();
+    window_->OpenFile(path);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].caption, "File Problems!");
+    EXPECT_EQ(messages_[0].text.rfind("Can't open file! It is a", 0), 0u) << messages_[0].text;
+  }
+  Run(3);
+  EXPECT_EQ(window_->Ticks(), 3);
+}
+
 TEST_F(MainWindowTest, ExportsThePictureAsPng) {
   Run(30);
   next_path_ = dir_.filePath("shot.png");
@@ -473,10 +493,32 @@ TEST_F(MainWindowTest, ExportsThePictureAsPng) {
   EXPECT_EQ(saved.size(), QSize(kClientW, kClientH));
   EXPECT_EQ(saved.pixel(0, 0), window_->Picture().pixel(0, 0));
 
+  EXPECT_TRUE(messages_.empty());
+
+  // An existing picture is replaced only when the user says so.
+  QFile old(next_path_);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  old.write("old picture");
+  old.close();
+  answer_ = MsgResult::No;
+  Trigger(kCmdExportPicture);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "Do you want to overwrite the existing file?");
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("old picture"));
+  old.close();
+  answer_ = MsgResult::Yes;
+  messages_.clear();
+  Trigger(kCmdExportPicture);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_FALSE(QImage(next_path_).isNull());
+
+  messages_.clear();
   next_path_ = dir_.filePath("no/such/dir/shot.png");
   Trigger(kCmdExportPicture);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].caption, "Export Picture");
+  EXPECT_EQ(messages_[0].text, "File Creation failure!");
+  EXPECT_EQ(messages_[0].caption, "Disk Problems!");
 }
 
 TEST_F(MainWindowTest, SpeedMenuChoosesTheRate) {

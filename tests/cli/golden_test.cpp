@@ -45,7 +45,7 @@ bool Regenerating() {
 
 fs::path DataDir() {
   const char* v = std::getenv("TIVRA_TEST_DATA");
-  return v != nullptr ? fs::path(v) : fs::path();
+  return v != nullptr ? fs::path(v) : fs::path(TIVRA_TEST_DATA_DIR);
 }
 
 // Where two texts part, as line and the two lines, so that a failure in a

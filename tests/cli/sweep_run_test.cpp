@@ -326,7 +326,7 @@ TEST_F(Sweep, RefusesABadSweepFileBeforeAnyRun) {
   EXPECT_EQ(r.err, "tivra-run: none.json: cannot be read: No such file or directory\n");
   r = Run({"--sweep", "s.json", "--out", "./s.json"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "tivra-run: --out: names the sweep file s.json\n");
+  EXPECT_EQ(r.err, "tivra-run: --out names the same file as --sweep: s.json\n");
   EXPECT_EQ(ReadFile(Path("s.json")), kSweep);
   r = Run({"--sweep", "s.json", "--out", "bad.csv", "--ticks", "5"});
   EXPECT_EQ(r.code, 2);

@@ -1,19 +1,20 @@
 // tivra-run end to end: the built binary, its files and its exit codes.
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cli/terminal_host.h"
 #include "engine/calist.h"
@@ -155,8 +156,8 @@ TEST_F(TivraRun, Rule90FromOneCellGivesPascalsTriangleModTwo) {
 }
 
 TEST_F(TivraRun, PngHoldsTheWindowPictureAtTheClientSize) {
-  RunResult r = Run({"--seed", "77", "--size", "200x150", "--ticks", "7", "--png",
-                     Path("w.png").string()});
+  RunResult r =
+      Run({"--seed", "77", "--size", "200x150", "--ticks", "7", "--png", Path("w.png").string()});
   ASSERT_EQ(r.code, 0) << r.err;
   QImage image(QString::fromStdString(Path("w.png").string()));
   ASSERT_FALSE(image.isNull());
@@ -211,9 +212,9 @@ TEST_F(TivraRun, SavedExperimentLoadsBackTheSameCAs) {
   for (int i = 0; i < ca.size(); ++i) {
     QJsonObject x = ca[i].toObject();
     QJsonObject y = cb[i].toObject();
-    for (const char* key : {"type_ca", "radius", "states", "lambda", "target_entropy",
-                            "entropy_bonus", "fail_stripe", "wrapflag", "generatorflag",
-                            "showmode"}) {
+    for (const char* key :
+         {"type_ca", "radius", "states", "lambda", "target_entropy", "entropy_bonus", "fail_stripe",
+          "wrapflag", "generatorflag", "showmode"}) {
       EXPECT_EQ(x[key], y[key]) << "CA " << i << " " << key;
     }
     // The record keeps one colour per state.
@@ -224,12 +225,20 @@ TEST_F(TivraRun, SavedExperimentLoadsBackTheSameCAs) {
     // wave cells and physical parameters, and its display bytes are made from
     // the wave cells at the next step.
     const bool digital = x["type_ca"].toInt() <= 11;
-    const std::vector<const char*> own =
-        digital ? std::vector<const char*>{"lookup", "source_row"}
-                : std::vector<const char*>{"intensity", "velocity", "time_step", "space_step",
-                                           "max_intensity", "max_velocity", "friction_multiplier",
-                                           "spring_multiplier", "mass", "driver_multiplier",
-                                           "frequency_multiplier", "heat_inc", "band_count"};
+    const std::vector<const char*> own = digital ? std::vector<const char*>{"lookup", "source_row"}
+                                                 : std::vector<const char*>{"intensity",
+                                                                            "velocity",
+                                                                            "time_step",
+                                                                            "space_step",
+                                                                            "max_intensity",
+                                                                            "max_velocity",
+                                                                            "friction_multiplier",
+                                                                            "spring_multiplier",
+                                                                            "mass",
+                                                                            "driver_multiplier",
+                                                                            "frequency_multiplier",
+                                                                            "heat_inc",
+                                                                            "band_count"};
     for (const char* key : own) EXPECT_EQ(x[key], y[key]) << "CA " << i << " " << key;
   }
 }
@@ -239,7 +248,8 @@ TEST_F(TivraRun, OverwriteIsRefusedUnlessAsked) {
   WriteFile(file, "old");
   RunResult no = Run({"--seed", "3", "--save", file});
   EXPECT_EQ(no.code, 1);
-  EXPECT_NE(no.err.find("Do you want to overwrite the existing file?"), std::string::npos) << no.err;
+  EXPECT_NE(no.err.find("Do you want to overwrite the existing file?"), std::string::npos)
+      << no.err;
   EXPECT_NE(no.err.find(file), std::string::npos) << no.err;
   EXPECT_EQ(ReadFile(file), "old");
 
@@ -277,8 +287,8 @@ TEST_F(TivraRun, UsageErrorsExitTwoWithReasonAndUsage) {
 }
 
 TEST_F(TivraRun, ShippedExamplesLoadCleanly) {
-  for (const char* name : {"edge-of-chaos", "lambda-sweep", "coupled-oscillators",
-                           "fermi-pasta-ulam"}) {
+  for (const char* name :
+       {"edge-of-chaos", "lambda-sweep", "coupled-oscillators", "fermi-pasta-ulam"}) {
     const std::string file = std::string(TIVRA_EXAMPLES_DIR) + "/" + name + ".CAS";
     RunResult r = Run({"--seed", "1", "--experiment", file, "--ticks", "5"});
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
@@ -312,6 +322,107 @@ TEST_F(TivraRun, UnreadableFilesExitOneNamingTheFile) {
   RunResult w = Run({"--state", (dir_ / "no" / "such" / "dir.json").string()});
   EXPECT_EQ(w.code, 1);
   EXPECT_NE(w.err.find("dir.json"), std::string::npos) << w.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TivraRun, InputsThatAreNoRegularFilesAreRefusedWithoutBlocking) {
+  const fs::path fifo = Path("pipe.CAS");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string option;
+    std::string path;
+    std::string says;
+  };
+  for (const Case& c :
+       {Case{"--experiment", fifo.string(), "FIFO"}, Case{"--load", fifo.string(), "FIFO"},
+        Case{"--load", dir_.string(), "folder"}, Case{"--experiment", "/dev/null", "device"}}) {
+    SCOPED_TRACE(c.option + " " + c.path);
+    RunResult r = Run({c.option, c.path});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.path), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(TivraRun, OutputNamingAnInputIsAUsageErrorBeforeAnythingRuns) {
+  const std::string input = Path("same.CAS").string();
+  ASSERT_EQ(Run({"--seed", "5", "--save-experiment", input}).code, 0);
+  const std::string before = ReadFile(input);
+  fs::create_directories(Path("sub"));
+  const std::string other_spelling = (dir_ / "sub" / ".." / "same.CAS").string();
+  const std::string hard_link = Path("link.CAS").string();
+  fs::create_hard_link(input, hard_link);
+  for (const char* output : {"--rows", "--state", "--png"}) {
+    for (const std::string& name : {input, other_spelling, hard_link}) {
+      SCOPED_TRACE(std::string(output) + " " + name);
+      RunResult r = Run({"--experiment", input, "--ticks", "2", output, name});
+      EXPECT_EQ(r.code, 2);
+      EXPECT_NE(r.err.find(std::string(output) + " names the same file as --experiment"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(ReadFile(input), before);
+    }
+  }
+  // A save onto its own input is safe: the input was read whole first.
+  RunResult save = Run({"--experiment", input, "--ticks", "3", "--save-experiment", input,
+                        "--overwrite", "--state", Path("s.json").string()});
+  EXPECT_EQ(save.code, 0) << save.err;
+  RunResult again = Run({"--experiment", input});
+  EXPECT_EQ(again.code, 0) << again.err;
+}
+
+TEST_F(TivraRun, DevicesAsOutputsAreWrittenInPlaceAndAFullOneFails) {
+  RunResult rows = Run({"--seed", "2", "--ticks", "3", "--rows", "/dev/stdout"});
+  EXPECT_EQ(rows.code, 0) << rows.err;
+  EXPECT_EQ(std::count(rows.out.begin(), rows.out.end(), '\n'), 3) << rows.out;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(Run({"--seed", "2", "--png", "/dev/null"}).code, 0);
+
+  // Standard output sent to a file with ">>" is appended to, not replaced.
+  const fs::path log = Path("log.txt");
+  WriteFile(log, "earlier\n");
+  std::string cmd = "'" TIVRA_RUN_PATH "' --seed 2 --ticks 2 --rows /dev/stdout >>'" +
+                    log.string() + "' 2>/dev/null </dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string appended = ReadFile(log);
+  EXPECT_EQ(appended.rfind("earlier\n", 0), 0u) << appended;
+  EXPECT_EQ(std::count(appended.begin(), appended.end(), '\n'), 3) << appended;
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* output : {"--rows", "--state", "--png"}) {
+    SCOPED_TRACE(output);
+    RunResult r = Run({"--seed", "2", "--ticks", "1", output, "/dev/full"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Disk Problems!"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/dev/full"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(TivraRun, SaveIntoAMissingFolderIsACreationFailureWithoutAQuestion) {
+  for (const char* save : {"--save", "--save-experiment"}) {
+    SCOPED_TRACE(save);
+    RunResult r = Run({"--seed", "4", save, (dir_ / "nodir" / "x.CA").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Disk Problems!: File Creation failure!"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("overwrite"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(TivraRun, ACAFileOfferedAsAnExperimentIsNamedAsSuch) {
+  const std::string ca = Path("one.CA").string();
+  const std::string experiment = Path("all.CAS").string();
+  ASSERT_EQ(Run({"--seed", "6", "--save", ca, "--save-experiment", experiment}).code, 0);
+  RunResult as_experiment = Run({"--experiment", ca});
+  EXPECT_EQ(as_experiment.code, 1);
+  EXPECT_NE(as_experiment.err.find("a single CA (.CA), not an experiment file"), std::string::npos)
+      << as_experiment.err;
+  RunResult as_ca = Run({"--load", experiment});
+  EXPECT_EQ(as_ca.code, 1);
+  EXPECT_NE(as_ca.err.find("an experiment file (.CAS), not a file of a single CA"),
+            std::string::npos)
+      << as_ca.err;
 }
 
 }  // namespace

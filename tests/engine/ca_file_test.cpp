@@ -18,6 +18,7 @@
 #include "engine/calist.h"
 #include "engine/experiment_file.h"
 #include "tests/engine/ca_validity.h"
+#include "tests/engine/population_fixture.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -176,37 +177,6 @@ TEST(FormatRealTest, EveryFloatReadsBackWithNoSpareDecimal) {
       EXPECT_NE(static_cast<float>(s + (v < 0 ? -step : step)), v) << text;
     }
   }
-}
-
-TEST(TextCursorTest, NumbersStopAtTheFirstForeignCharacter) {
-  TextCursor in(" 3.\r\n-12x 0.25, 7e2, 1e 5");
-  EXPECT_EQ(in.ReadInt("a", -100, 100), 3);
-  in.SkipChar();  // "."
-  EXPECT_EQ(in.Line(), 1);
-  in.SkipChar();  // CR LF as one line break
-  EXPECT_EQ(in.Line(), 2);
-  EXPECT_EQ(in.ReadInt("b", -100, 100), -12);
-  in.SkipWords(1, "c");  // "x"
-  EXPECT_EQ(in.ReadReal("d"), 0.25);
-  in.SkipChar();
-  EXPECT_EQ(in.ReadReal("e"), 700.0);
-  in.SkipChar();
-  EXPECT_EQ(in.ReadReal("f"), 1.0);  // "e" without digits is not an exponent
-  in.SkipWords(1, "g");
-  EXPECT_EQ(in.ReadInt("h", 0, 10), 5);
-  EXPECT_TRUE(in.AtEnd());
-  in.SkipChar();  // harmless at the end
-  EXPECT_THROW(in.ReadInt("i", 0, 10), FileFormatError);
-}
-
-TEST(TextCursorTest, RefusesWhatIsNoNumber) {
-  for (const char* text : {"nan", "inf", "-inf", "1e999", "x1", ".", "-", "+e5", ""}) {
-    TextCursor in(text);
-    EXPECT_THROW(in.ReadReal("v"), FileFormatError) << text;
-  }
-  TextCursor big("3e38 4e38");
-  EXPECT_EQ(big.ReadFloat("v"), 3e38f);
-  EXPECT_THROW(big.ReadFloat("v"), FileFormatError);
 }
 
 // --- the layout ----------------------------------------------------------------
@@ -587,6 +557,93 @@ TEST_F(CAFileTest, ZeroStepsAndMassAreReplacedAndNamed) {
       << host.messages[0].text;
 }
 
+// --- loaded values within the limits ----------------------------------------------
+
+struct LimitCase {
+  const char* label;  // the line of the record
+  float limit;        // the largest magnitude a loaded CA keeps
+  bool may_be_negative;
+};
+
+// Every physical parameter of every analog type at the float maximum, at its
+// limit and (where a value may be negative) at the negative float maximum:
+// the file loads, the value is within its limit, a value at the limit loads
+// exactly, and a few thousand rows stay finite, also with the generator
+// driving the first cell.
+TEST(LoadedLimitsTest, NoFileCanPushARowOutOfTheNumbers) {
+  const LimitCase cases[] = {
+      {"Time step is ", 10, true},
+      {"Space step is ", 100, true},
+      {"Heat increment is ", 256, true},
+      {"Intensity range is ", 10000, false},
+      {"Velocity range is ", 1000, false},
+      {"Friction multiplier is ", 10000, true},
+      {"Spring multiplier is ", 10000, true},
+      {"Driver multiplier is ", 10000, true},
+      {"Frequency multiplier is ", 1000, true},
+      {"Mass is ", 10000, true},
+  };
+  const std::string max = "340282346638528859811704183484516925440.00";
+  testing::PopulationFixture world;
+  CA& source = world.ca(0);
+  CA& target = world.ca(1);
+  auto field = [](CA& ca, const std::string& label) -> float& {
+    if (label == "Time step is ") return ca.time_step;
+    if (label == "Space step is ") return ca.space_step;
+    if (label == "Heat increment is ") return ca.heat_inc;
+    if (label == "Intensity range is ") return ca.max_intensity;
+    if (label == "Velocity range is ") return ca.max_velocity;
+    if (label == "Friction multiplier is ") return ca.friction_multiplier;
+    if (label == "Spring multiplier is ") return ca.spring_multiplier;
+    if (label == "Driver multiplier is ") return ca.driver_multiplier;
+    if (label == "Frequency multiplier is ") return ca.frequency_multiplier;
+    return ca.mass;
+  };
+  for (int type = kWaveEquation; type <= kFermiPastaUlam; ++type) {
+    source.Settype(type);
+    source.generatorflag = 1;
+    const std::string base = Record(source);
+    std::vector<std::pair<std::string, std::string>> files;  // name, text
+    std::string all_max = base;
+    for (const LimitCase& c : cases) {
+      all_max = SetLine(all_max, c.label, max);
+      std::string label = c.label;
+      files.emplace_back(label + "float maximum", SetLine(base, c.label, max));
+      files.emplace_back(label + "limit", SetLine(base, c.label, FormatFloat(c.limit)));
+      if (c.may_be_negative) {
+        files.emplace_back(label + "negative maximum", SetLine(base, c.label, "-" + max));
+      }
+    }
+    files.emplace_back("every value at the float maximum", all_max);
+    for (const auto& [name, text] : files) {
+      SCOPED_TRACE(std::string(kTypeLabels[type - kStandard]) + ", " + name);
+      world.host.messages.clear();
+      if (!LoadCAText(*world.pop, text, &target)) {
+        ADD_FAILURE() << "refused: " << world.host.messages.at(0).text;
+        continue;
+      }
+      EXPECT_EQ(CheckCAValid(target), "");
+      for (const LimitCase& c : cases) {
+        float v = field(target, c.label);
+        EXPECT_LE(std::fabs(v), c.limit) << c.label;
+        // Only two types keep a space step of their own.
+        const bool derived = c.label == std::string("Space step is ") && type != kDrivenHeat &&
+                             type != kFermiPastaUlam;
+        if (name == std::string(c.label) + "limit" && !derived) {
+          EXPECT_EQ(v, c.limit) << "a value at its limit loads unchanged";
+        }
+      }
+      for (int row = 0; row < 3000; ++row) target.Update(world.wbm.Window());
+      int broken = -1;
+      for (int i = W - 1; i >= 0; --i) {
+        const Wavecell& cell = target.wave_source_row[i];
+        if (!std::isfinite(cell.intensity) || !std::isfinite(cell.velocity)) broken = i;
+      }
+      EXPECT_EQ(broken, -1) << "the first cell that is no longer a number";
+    }
+  }
+}
+
 // --- bad files -------------------------------------------------------------------
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -737,10 +794,11 @@ TEST_F(CAFileOnDiskTest, SaveAskStopOrOverwrite) {
 
   host.messages.clear();
   population.Saveindividual((dir / "missing" / "x.CA").string(), a);
-  ASSERT_EQ(host.messages.size(), 2u);  // the question, then the failure
-  EXPECT_EQ(host.messages[1].text, "File Creation failure!");
-  EXPECT_EQ(host.messages[1].caption, "Disk Problems!");
-  EXPECT_EQ(host.messages[1].icon, MsgIcon::Exclamation);
+  // No file is there, so there is nothing to ask about: only the failure.
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "File Creation failure!");
+  EXPECT_EQ(host.messages[0].caption, "Disk Problems!");
+  EXPECT_EQ(host.messages[0].icon, MsgIcon::Exclamation);
 }
 
 TEST_F(CAFileOnDiskTest, LoadFromFile) {
@@ -759,7 +817,7 @@ TEST_F(CAFileOnDiskTest, LoadFromFile) {
   host.messages.clear();
   population.Loadindividual(dir.string(), b);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, "Can't open file!");
+  EXPECT_EQ(host.messages[0].text, "Can't open file! It is a folder, not a regular file.");
 
   // With breeding on, loading clears every score and restarts the cycle.
   population.breedflag = 1;

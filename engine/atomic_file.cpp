@@ -1,0 +1,219 @@
+#include "engine/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/ca_testing.h"
+
+namespace tivra {
+
+FileFault file_fault;
+
+namespace {
+
+constexpr size_t kBufferSize = size_t{1} << 16;
+
+// The fault the tests asked for at `step`, taken once.
+bool Injected(FileStep step, int& error) {
+  if (file_fault.step != step) return false;
+  error = file_fault.error;
+  file_fault = FileFault{};
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name no other writer uses at the same time: the process, a counter and
+// the clock. The engine's random source is not touched, so saving never
+// changes a run.
+std::string TempName(const std::string& target) {
+  static unsigned counter = 0;
+  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  std::string folder = FolderOf(target);
+  return (folder == "/" ? "" : folder) + "/." + BaseOf(target) + ".tmp-" +
+         std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
+         std::to_string(static_cast<unsigned long long>(now) % 1000000007ULL);
+}
+
+// A name of one of the process's own open streams (/dev/stdout, /dev/fd/3):
+// whatever it leads to, even a regular file the shell opened with ">>", is
+// written through that stream, at its end, and never replaced.
+bool NamesOwnStream(const std::string& path) {
+  for (const char* prefix :
+       {"/dev/stdout", "/dev/stderr", "/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+    if (path.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+void SyncFolder(const std::string& path) {
+  // Best effort: the file is complete and in place already; some file
+  // systems cannot sync a folder at all.
+  int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string FileWriteError::Message() const {
+  switch (step) {
+    case FileStep::Write:
+    case FileStep::Sync:
+      return "The file could not be written completely!";
+    case FileStep::Close:
+      return "The file could not be closed properly!";
+    case FileStep::None:
+    case FileStep::Create:
+    case FileStep::Rename:
+      break;
+  }
+  return "File Creation failure!";
+}
+
+std::string FileWriteError::Detail() const {
+  return error ? Message() + " (" + std::strerror(error) + ")" : Message();
+}
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+bool AtomicFile::Fail(FileStep step, int error) {
+  if (!error_) error_ = FileWriteError{step, error};
+  Abandon();
+  return false;
+}
+
+void AtomicFile::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  buffer_.clear();
+}
+
+bool AtomicFile::Open(const std::string& path) {
+  Abandon();
+  error_.reset();
+  written_ = 0;
+  direct_ = false;
+  target_ = path;
+  int error = 0;
+  if (Injected(FileStep::Create, error)) return Fail(FileStep::Create, error);
+
+  struct stat st {};
+  bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && (!S_ISREG(st.st_mode) || NamesOwnStream(path))) {
+    direct_ = true;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) return Fail(FileStep::Create, errno);
+    return true;
+  }
+  struct stat link {};
+  if (exists && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    // Replace the file the link names, not the link.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = TempName(target_);
+    // 0666 less the umask for a new file; an existing one's bits below.
+    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd_ >= 0) {
+      temp_ = temp;
+      break;
+    }
+    if (errno != EEXIST) return Fail(FileStep::Create, errno);
+  }
+  if (fd_ < 0) return Fail(FileStep::Create, EEXIST);
+  if (exists) {
+    // The owner stays where the system allows it; the permission bits always.
+    if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+      [[maybe_unused]] int group_only = ::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
+    }
+    if (::fchmod(fd_, st.st_mode & 07777) != 0) return Fail(FileStep::Create, errno);
+  }
+  return true;
+}
+
+bool AtomicFile::Flush() {
+  const char* p = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0) {
+    size_t chunk = left;
+    int error = 0;
+    if (file_fault.step == FileStep::Write) {
+      size_t room = file_fault.bytes_before > written_ ? file_fault.bytes_before - written_ : 0;
+      if (room == 0) {
+        Injected(FileStep::Write, error);
+        return Fail(FileStep::Write, error);
+      }
+      chunk = std::min(chunk, room);
+    }
+    ssize_t n = ::write(fd_, p, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(FileStep::Write, errno);
+    if (n == 0) return Fail(FileStep::Write, ENOSPC);
+    p += n;
+    left -= static_cast<size_t>(n);
+    written_ += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+  return true;
+}
+
+bool AtomicFile::Write(std::string_view bytes) {
+  if (fd_ < 0 || error_) return false;
+  buffer_.append(bytes);
+  return buffer_.size() < kBufferSize || Flush();
+}
+
+bool AtomicFile::Commit() {
+  if (fd_ < 0 || error_) return false;
+  if (!Flush()) return false;
+  int error = 0;
+  if (!direct_) {
+    if (Injected(FileStep::Sync, error)) return Fail(FileStep::Sync, error);
+    if (::fsync(fd_) != 0) return Fail(FileStep::Sync, errno);
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (Injected(FileStep::Close, error)) {
+    ::close(fd);
+    return Fail(FileStep::Close, error);
+  }
+  if (::close(fd) != 0 && errno != EINTR) return Fail(FileStep::Close, errno);
+  if (direct_) return true;
+  if (Injected(FileStep::Rename, error)) return Fail(FileStep::Rename, error);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(FileStep::Rename, errno);
+  temp_.clear();
+  SyncFolder(target_);
+  return true;
+}
+
+std::optional<FileWriteError> WriteWholeFile(const std::string& path, std::string_view bytes) {
+  AtomicFile file;
+  if (file.Open(path) && file.Write(bytes)) file.Commit();
+  return file.Error();
+}
+
+}  // namespace tivra
