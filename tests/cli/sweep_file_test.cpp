@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,36 @@ TEST_F(Plan, NamesEveryVariedSettingInTheHeaderAndTheLines) {
   EXPECT_EQ(plan_.Describe(9), "seed 6, radius=2, 3:lambda=0.5");
   SweepPlan bare(Parse(R"({"seeds": [9]})"));
   EXPECT_EQ(bare.LinePrefix(0), "0,9,");
+}
+
+}  // namespace
+}  // namespace tivra::cli
+
+namespace tivra::cli {
+namespace {
+
+// The shipped Langton sweep holds what the README says it does.
+TEST(SweepFile, TheLangtonExampleIsTheDocumentedSweep) {
+  std::ifstream in(std::string(TIVRA_EXAMPLES_DIR) + "/sweeps/langton.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  SweepPlan plan(Parse(text.str()));
+  const SweepFile& s = plan.Sweep();
+  EXPECT_EQ(plan.Runs(), 40 * 14);
+  EXPECT_EQ(s.ticks, 3000);
+  EXPECT_EQ(s.seeds.front(), 1u);
+  EXPECT_EQ(s.seeds.back(), 40u);
+  using Setting = std::pair<std::string, std::string>;
+  EXPECT_EQ(s.set, (std::vector<Setting>{{"count", "9"},
+                                         {"breedflag", "0"},
+                                         {"type_ca", "10"},
+                                         {"radius", "2"},
+                                         {"states", "4"}}));
+  ASSERT_EQ(s.vary.size(), 1u);
+  EXPECT_EQ(s.vary[0].key, "lambda");
+  ASSERT_EQ(s.vary[0].values.size(), 14u);
+  EXPECT_EQ(s.vary[0].values.front(), "0.1");
+  EXPECT_EQ(s.vary[0].values.back(), "0.7500000000000001");
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ tivra_gtest(NAME sweep_unit_test
   SOURCES cli/sweep_file_test.cpp cli/sweep_journal_test.cpp cli/sweep_options_test.cpp
           cli/sha256_test.cpp
   LIBS tivra_sweep)
+target_compile_definitions(sweep_unit_test PRIVATE
+  TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 tivra_gtest(NAME sweep_run_test SOURCES cli/sweep_run_test.cpp LIBS tivra_sweep)
 target_compile_definitions(sweep_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>")
 add_dependencies(sweep_run_test tivra-run)
