@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 
 #include "cli/options.h"
@@ -106,12 +105,29 @@ void NeedKeys(const Json& v, const std::string& key, std::initializer_list<const
   }
 }
 
-// A --set key: NAME or I:NAME. The single run says whether NAME exists.
-void CheckSettingKey(const std::string& key, const std::string& where) {
-  static const std::regex form("^([0-9]{1,6}:)?[a-z][a-z0-9_]*$");
-  if (!std::regex_match(key, form)) {
-    Refuse(where, "not a setting key (NAME or I:NAME, e.g. lambda or 3:lambda)");
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A whole number of 1 to `most` digits, or -1.
+long long Digits(std::string_view text, size_t most) {
+  if (text.empty() || text.size() > most) return -1;
+  long long v = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return -1;
+    v = v * 10 + (c - '0');
   }
+  return v;
+}
+
+// A --set key: NAME or I:NAME, NAME of lower-case letters, digits and '_'
+// from a letter. The single run says whether NAME exists.
+void CheckSettingKey(const std::string& key, const std::string& where) {
+  std::string_view name = key;
+  size_t colon = name.find(':');
+  bool ok = colon == std::string_view::npos || Digits(name.substr(0, colon), 6) >= 0;
+  if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  ok = ok && !name.empty() && name.front() >= 'a' && name.front() <= 'z';
+  for (char c : name) ok = ok && ((c >= 'a' && c <= 'z') || IsDigit(c) || c == '_');
+  if (!ok) Refuse(where, "not a setting key (NAME or I:NAME, e.g. lambda or 3:lambda)");
 }
 
 std::vector<unsigned> Seeds(const Json& v) {
@@ -176,14 +192,10 @@ SweepFile Read(const Json& doc) {
   }
   if (doc.contains("size")) {
     const Json& v = doc["size"];
-    static const std::regex form("^([0-9]{1,9})x([0-9]{1,9})$");
-    std::smatch m;
     std::string text = v.is_string() ? v.get<std::string>() : std::string();
-    long long w = 0, h = 0;
-    if (std::regex_match(text, m, form)) {
-      w = std::stoll(m[1]);
-      h = std::stoll(m[2]);
-    }
+    size_t x = text.find('x');
+    long long w = x == std::string::npos ? -1 : Digits(std::string_view(text).substr(0, x), 9);
+    long long h = x == std::string::npos ? -1 : Digits(std::string_view(text).substr(x + 1), 9);
     if (w < 1 || w > kMaxEdge || h < 1 || h > kMaxEdge) {
       Refuse("size", "must be \"WxH\" with W and H from 1 to " + std::to_string(kMaxEdge) +
                          ", not " + v.dump());
