@@ -28,6 +28,10 @@ pid_t StartSelf(const std::vector<std::string>& args, const std::string& stderr_
     return -1;
   }
   if (pid == 0) {
+    // The parent blocks its stop signals while it waits; the run must not.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
     int in = open("/dev/null", O_RDONLY);

@@ -1,6 +1,7 @@
 #include "cli/sweep.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,26 +31,49 @@ namespace tivra::cli {
 namespace {
 
 // SIGINT, SIGTERM and SIGHUP stop a sweep between runs: its children are
-// ended and its journal stays for --resume.
+// ended and its journal stays for --resume. While the sweep runs these
+// signals and SIGCHLD are blocked except inside ppoll, so that none can come
+// between the check of the flag and the wait and leave the wait hanging.
 volatile std::sig_atomic_t stop_signal = 0;
 
 extern "C" void OnStopSignal(int sig) { stop_signal = sig; }
+extern "C" void OnChildSignal(int) {}
 
 class StopSignals {
  public:
   StopSignals() {
     struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;  // no SA_RESTART: waitpid returns on a signal
     sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &old_[i]);
+    sigset_t block;
+    sigemptyset(&block);
+    for (size_t i = 0; i < 4; ++i) {
+      sa.sa_handler = kSignals[i] == SIGCHLD ? OnChildSignal : OnStopSignal;
+      sigaction(kSignals[i], &sa, &old_[i]);
+      sigaddset(&block, kSignals[i]);
+    }
+    sigprocmask(SIG_BLOCK, &block, &old_mask_);
+    wait_mask_ = old_mask_;
+    for (int sig : kSignals) sigdelset(&wait_mask_, sig);
   }
   ~StopSignals() {
-    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+    for (size_t i = 0; i < 4; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  // A child that has ended (its id and status), 0 when a stop signal came
+  // first, -1 on failure.
+  pid_t WaitChild(int& status) const {
+    for (;;) {
+      pid_t pid = waitpid(-1, &status, WNOHANG);
+      if (pid != 0 || stop_signal != 0) return pid;
+      ppoll(nullptr, 0, nullptr, &wait_mask_);
+    }
   }
 
  private:
-  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction old_[3];
+  static constexpr int kSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGCHLD};
+  struct sigaction old_[4];
+  sigset_t old_mask_;
+  sigset_t wait_mask_;
 };
 
 // A private folder for the children's statistics and messages.
@@ -77,7 +101,6 @@ class Journal {
   ~Journal() {
     if (fd_ >= 0) close(fd_);
   }
-  int Fd() const { return fd_; }
   bool Open(const std::string& path, std::string& why) {
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd_ < 0) {
@@ -125,7 +148,6 @@ class Sweeper {
   int Run();
 
  private:
-  size_t Slots() const { return lines_.size(); }
   long long RunOf(size_t slot) const { return o_.shard + static_cast<long long>(slot) * o_.shards; }
   int OpenJournal();
   bool Launch(size_t slot, int child_jobs, std::string& why);
@@ -302,9 +324,9 @@ int Sweeper::Run() {
       }
       if (running_.empty()) break;
       int status = 0;
-      pid_t pid = waitpid(-1, &status, 0);
+      pid_t pid = signals.WaitChild(status);
+      if (pid == 0) continue;  // a stop signal
       if (pid < 0) {
-        if (errno == EINTR) continue;
         failure_ = SweepFail(kSweepFileError, "sweep",
                              std::string("waiting for a run: ") + std::strerror(errno));
         break;
