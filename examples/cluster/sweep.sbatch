@@ -26,7 +26,7 @@ if [ -n "${SLURM_ARRAY_TASK_ID:-}" ]; then
   # One array task: one shard.
   sweep=$1 out=$2
   n=$SLURM_ARRAY_TASK_COUNT
-  i=$((SLURM_ARRAY_TASK_ID - SLURM_ARRAY_TASK_MIN))
+  i=$((SLURM_ARRAY_TASK_ID - ${SLURM_ARRAY_TASK_MIN:-0}))
   part="$out.shard-$i-of-$n"
   [ -e "$part" ] && exit 0
   exec "$run" --sweep "$sweep" --out "$part" --shard "$i/$n" --jobs "${SLURM_CPUS_PER_TASK:-1}" --resume

@@ -50,12 +50,15 @@ case "$mode" in
       exit 1
     fi
     grep -q "again.csv.shard-1-of-2: line 15: not a line of a run of shard 1/2" merge.err
-    if ls ./*.shard-* 2>/dev/null | grep -v again; then
-      echo "shard outputs left behind" >&2
-      exit 1
-    fi
+    for f in ./*.shard-*; do
+      case $f in
+        ./again.*) ;;
+        *) if [ -e "$f" ]; then echo "shard output left behind: $f" >&2; exit 1; fi ;;
+      esac
+    done
     ;;
   slurm)
+    # shellcheck disable=SC2016
     timeout 240 "$cluster" bash -c '
       set -euo pipefail
       submitted=$("$0" sweep.json slurm.csv 3 --cpus-per-task=2)
@@ -65,10 +68,9 @@ case "$mode" in
       cat tivra-sweep-*.log >&2 || true
       test -e slurm.csv' "$root/examples/cluster/sweep.sbatch"
     cmp whole.csv slurm.csv
-    if ls ./*.shard-* 2>/dev/null; then
-      echo "shard outputs left behind" >&2
-      exit 1
-    fi
+    for f in ./*.shard-*; do
+      if [ -e "$f" ]; then echo "shard output left behind: $f" >&2; exit 1; fi
+    done
     ;;
   *)
     echo "usage: $0 parallel|slurm TIVRA-RUN" >&2
