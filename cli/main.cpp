@@ -201,6 +201,7 @@ int main(int argc, char** argv) {
   }
   if (parsed.options.help) {
     std::fputs(kUsage, stdout);
+    std::fputs("\n", stdout);
     std::fputs(kSweepUsage, stdout);
     return 0;
   }

@@ -9,14 +9,14 @@
 namespace tivra::cli {
 
 const char* const kSweepUsage =
-    "       tivra-run --sweep FILE.json --out FILE.csv [--jobs N] [--shard I/N] [--resume]\n"
+    "usage: tivra-run --sweep FILE.json --out FILE.csv [--jobs N] [--shard I/N] [--resume]\n"
+    "       tivra-run --merge FILE.json OUT.csv PART.csv...\n"
     "  --sweep FILE.json      run every run of the sweep file, each a single run with --stats, "
     "and\n"
     "                         write their statistics to --out as one CSV file in run order\n"
     "  --jobs N               runs at once (default: the processors this process may use)\n"
     "  --shard I/N            only the runs whose number leaves I when divided by N\n"
     "  --resume               keep the finished runs of the journal FILE.csv.part, run the rest\n"
-    "       tivra-run --merge FILE.json OUT.csv PART.csv...\n"
     "  --merge                join the outputs of the shards of a sweep into the file the whole\n"
     "                         sweep makes\n";
 
