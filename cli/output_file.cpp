@@ -2,15 +2,11 @@
 
 #include <cstring>
 
-#include "engine/atomic_file.h"
-
 namespace tivra::cli {
 
-std::string WriteOutputFile(const std::string& path, std::string_view bytes) {
-  std::optional<FileWriteError> error = WriteWholeFile(path, bytes);
-  if (!error) return {};
+std::string WriteFailureText(const FileWriteError& error) {
   return "cannot be written: " +
-         (error->error ? std::string(std::strerror(error->error)) : error->Message());
+         (error.error ? std::string(std::strerror(error.error)) : error.Message());
 }
 
 }  // namespace tivra::cli

@@ -126,11 +126,20 @@ class Journal {
       at += n;
     }
   }
-  bool Truncate(size_t size) { return ftruncate(fd_, static_cast<off_t>(size)) == 0; }
-  bool Append(std::string_view bytes) { return WriteAll(fd_, bytes); }
+  bool Truncate(size_t size) {
+    size_ = size;
+    return ftruncate(fd_, static_cast<off_t>(size)) == 0;
+  }
+  bool Append(std::string_view bytes) {
+    size_ += bytes.size();
+    return WriteAll(fd_, bytes);
+  }
+  int Fd() const { return fd_; }
+  size_t Size() const { return size_; }  // since Truncate
 
  private:
   int fd_ = -1;
+  size_t size_ = 0;
 };
 
 struct Child {
@@ -161,7 +170,11 @@ class Sweeper {
   const std::string journal_path_;
   Journal journal_;
   TempFolder temp_;
-  std::vector<std::string> lines_;  // per slot, once the run is done
+  int WriteOutput();
+
+  // Per slot (this invocation's runs in order): where its lines are in the
+  // journal, once the run is done.
+  std::vector<JournalSpan> spans_;
   std::vector<char> done_;
   std::map<pid_t, Child> running_;
   int failure_ = 0;
@@ -192,10 +205,10 @@ int Sweeper::OpenJournal() {
     }
     if (!read.fresh) {
       keep = read.keep;
-      for (auto& [run, lines] : read.runs) {
+      for (const auto& [run, span] : read.runs) {
         if (run % o_.shards != o_.shard || run >= plan_.Runs()) continue;
         auto slot = static_cast<size_t>(run / o_.shards);
-        lines_[slot] = std::move(lines);
+        spans_[slot] = span;
         done_[slot] = 1;
       }
     }
@@ -262,12 +275,12 @@ bool Sweeper::Finish(const Child& c, int status) {
     lines += line;
     lines += '\n';
   }
+  spans_[c.slot] = JournalSpan{journal_.Size(), lines.size()};
   if (!journal_.Append(JournalBlock(c.run, lines))) {
     failure_ = SweepFail(kSweepFileError, journal_path_,
                          std::string("cannot be written: ") + std::strerror(errno));
     return false;
   }
-  lines_[c.slot] = std::move(lines);
   done_[c.slot] = 1;
   std::remove(c.stats.c_str());
   std::remove(c.messages.c_str());
@@ -278,11 +291,31 @@ void Sweeper::StopAll() {
   for (const auto& entry : running_) kill(entry.first, SIGTERM);
 }
 
+// The output in run order, from the journal's lines.
+int Sweeper::WriteOutput() {
+  MappedFile journal;
+  std::string why;
+  if (!journal.Map(journal_.Fd(), journal_.Size(), why)) {
+    return SweepFail(kSweepFileError, journal_path_, why);
+  }
+  std::string_view bytes = journal.Bytes();
+  AtomicFile out;
+  bool ok = out.Open(o_.out);
+  if (o_.sharded) ok = ok && out.Write(ShardLine(o_.shard, o_.shards, sha_) + "\n");
+  ok = ok && out.Write(plan_.Header() + "\n");
+  for (const JournalSpan& span : spans_) {
+    ok = ok && out.Write(bytes.substr(span.offset, span.size));
+  }
+  ok = ok && out.Commit();
+  if (!ok) return SweepFail(kSweepFileError, o_.out, WriteFailureText(*out.Error()));
+  return 0;
+}
+
 int Sweeper::Run() {
   const long long total = plan_.Runs();
   size_t slots =
       total > o_.shard ? static_cast<size_t>((total - o_.shard + o_.shards - 1) / o_.shards) : 0;
-  lines_.assign(slots, {});
+  spans_.assign(slots, {});
   done_.assign(slots, 0);
   if (temp_.Path().empty()) {
     return SweepFail(kSweepFileError, "sweep",
@@ -362,13 +395,7 @@ int Sweeper::Run() {
     return failure_;
   }
 
-  std::string out;
-  if (o_.sharded) out = ShardLine(o_.shard, o_.shards, sha_) + "\n";
-  out += plan_.Header() + "\n";
-  for (const std::string& lines : lines_) out += lines;
-  if (std::string why = WriteOutputFile(o_.out, out); !why.empty()) {
-    return SweepFail(kSweepFileError, o_.out, why);
-  }
+  if (int code = WriteOutput()) return code;
   unlink(journal_path_.c_str());
   if (!terminal) {
     double seconds =

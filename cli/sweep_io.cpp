@@ -1,6 +1,7 @@
 #include "cli/sweep_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,37 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& w
   }
   close(fd);
   return true;
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(data_, size_);
+}
+
+bool MappedFile::Map(int fd, size_t size, std::string& why) {
+  if (size == 0) return true;
+  void* data = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  if (data == MAP_FAILED) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  data_ = data;
+  size_ = size;
+  return true;
+}
+
+bool MappedFile::Open(const std::string& path, std::string& why) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  bool ok = S_ISREG(st.st_mode);
+  if (!ok) why = "cannot be read: not a regular file";
+  ok = ok && Map(fd, static_cast<size_t>(st.st_size), why);
+  close(fd);
+  return ok;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

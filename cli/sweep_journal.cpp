@@ -71,23 +71,21 @@ JournalRead ReadJournal(std::string_view text, const std::string& sha256,
     return r;
   }
   r.keep = pos;
-  // The lines of the run being read, until its done line.
+  // The lines of the run being read, from `pos` before them to its done line.
   long long block_run = -1;
-  std::string block;
-  while (next_line(line)) {
+  size_t block_start = pos;
+  for (size_t line_start = pos; next_line(line); line_start = pos) {
     if (auto done = DoneRun(line)) {
       if ((block_run >= 0 && block_run != *done) || r.runs.count(*done)) break;
-      r.runs[*done] = std::move(block);
-      block.clear();
+      r.runs[*done] = JournalSpan{block_start, line_start - block_start};
       block_run = -1;
+      block_start = pos;
       r.keep = pos;
       continue;
     }
     auto run = LineRun(line);
     if (!run || (block_run >= 0 && block_run != *run)) break;
     block_run = *run;
-    block.append(line);
-    block += '\n';
   }
   return r;
 }

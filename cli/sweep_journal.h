@@ -22,10 +22,17 @@ std::string JournalStart(const std::string& sha256, const std::string& header);
 // `lines`: the run's CSV lines, each ending in '\n'.
 std::string JournalBlock(long long run, const std::string& lines);
 
+// Where a run's lines are in the journal: bytes [offset, offset + size).
+struct JournalSpan {
+  size_t offset = 0;
+  size_t size = 0;
+  bool operator==(const JournalSpan&) const = default;
+};
+
 struct JournalRead {
   std::string error;                      // the journal is not one of this sweep
   bool fresh = false;                     // not even the two first lines: start it anew
-  std::map<long long, std::string> runs;  // every run with its done line, and its lines
+  std::map<long long, JournalSpan> runs;  // every run with its done line: its lines
   size_t keep = 0;                        // bytes up to the end of the last intact done line
 };
 

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cli/output_file.h"
 #include "cli/sweep.h"
 #include "cli/sweep_io.h"
+#include "cli/sweep_journal.h"
 
 namespace tivra::cli {
 
@@ -22,13 +24,17 @@ int RunMerge(const SweepOptions& options) {
   const SweepPlan& plan = *sweep.plan;
   const long long total = plan.Runs();
   const std::string header = plan.Header();
-  std::vector<std::string> lines(static_cast<size_t>(total));
+  // Each run's lines, in the part that holds the run (`owner`).
+  std::vector<JournalSpan> lines(static_cast<size_t>(total));
   std::vector<int> owner(static_cast<size_t>(total), -1);
+  std::vector<std::unique_ptr<MappedFile>> files;
 
   for (size_t p = 0; p < options.parts.size(); ++p) {
     const std::string& part = options.parts[p];
-    std::string bytes, why;
-    if (!ReadRegularFile(part, bytes, why)) return SweepFail(kSweepFileError, part, why);
+    std::string why;
+    files.push_back(std::make_unique<MappedFile>());
+    if (!files.back()->Open(part, why)) return SweepFail(kSweepFileError, part, why);
+    const std::string_view bytes = files.back()->Bytes();
     std::string_view rest = bytes;
     auto next_line = [&rest](std::string_view& line) {
       size_t eol = rest.find('\n');
@@ -68,9 +74,14 @@ int RunMerge(const SweepOptions& options) {
             kSweepFileError, part + ": line " + std::to_string(number),
             "not a line of a run of shard " + std::to_string(shard) + "/" + std::to_string(shards));
       }
-      std::string& to = lines[static_cast<size_t>(run)];
-      to.append(line);
-      to += '\n';
+      JournalSpan& span = lines[static_cast<size_t>(run)];
+      auto at = static_cast<size_t>(line.data() - bytes.data());
+      if (span.size == 0) span.offset = at;
+      if (span.offset + span.size != at) {
+        return SweepFail(kSweepFileError, part + ": line " + std::to_string(number),
+                         "the lines of run " + std::to_string(run) + " are not together");
+      }
+      span.size += line.size() + 1;
     }
     if (!rest.empty()) return SweepFail(kSweepFileError, part, "its last line is cut off");
   }
@@ -89,11 +100,14 @@ int RunMerge(const SweepOptions& options) {
                      std::to_string(missing.size()) + " of " + std::to_string(total) +
                          " runs are in none of the parts: " + list);
   }
-  std::string out = header + "\n";
-  for (const std::string& l : lines) out += l;
-  if (std::string why = WriteOutputFile(options.out, out); !why.empty()) {
-    return SweepFail(kSweepFileError, options.out, why);
+  AtomicFile out;
+  bool ok = out.Open(options.out) && out.Write(header + "\n");
+  for (size_t r = 0; ok && r < lines.size(); ++r) {
+    ok = out.Write(
+        files[static_cast<size_t>(owner[r])]->Bytes().substr(lines[r].offset, lines[r].size));
   }
+  ok = ok && out.Commit();
+  if (!ok) return SweepFail(kSweepFileError, options.out, WriteFailureText(*out.Error()));
   return 0;
 }
 

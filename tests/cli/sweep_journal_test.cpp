@@ -53,7 +53,9 @@ TEST(SweepJournal, KeepsTheRunsUpToTheLastIntactDoneLine) {
     JournalRead r = ReadJournal(c.text, kSha, kHeader);
     EXPECT_EQ(r.error, "") << c.what;
     EXPECT_FALSE(r.fresh) << c.what;
-    EXPECT_EQ(r.runs, c.runs) << c.what;
+    Runs runs;
+    for (const auto& [run, span] : r.runs) runs[run] = c.text.substr(span.offset, span.size);
+    EXPECT_EQ(runs, c.runs) << c.what;
     EXPECT_EQ(r.keep, c.keep) << c.what;
   }
 }

@@ -203,6 +203,13 @@ TEST_F(Sweep, MergeRefusesPartsThatDoNotMakeTheWholeSweep) {
   ASSERT_EQ(Run({"--sweep", "s.json", "--out", "plain.csv"}).code, 0);
   std::string cut = ReadFile(Path("p2.csv"));
   WriteFile(Path("cut.csv"), cut.substr(0, cut.size() - 3));
+  // The first line of run 3 before the lines of run 0.
+  std::vector<std::string> mixed = Lines(ReadFile(Path("p0.csv")));
+  ASSERT_GT(mixed.size(), 9u);
+  std::swap(mixed[2], mixed[8]);
+  std::string text;
+  for (const std::string& line : mixed) text += line + "\n";
+  WriteFile(Path("mixed.csv"), text);
   struct Case {
     std::vector<std::string> parts;
     std::string error;
@@ -216,6 +223,8 @@ TEST_F(Sweep, MergeRefusesPartsThatDoNotMakeTheWholeSweep) {
        "tivra-run: plain.csv: not the output of a sharded sweep (it has no '#shard I/N' first "
        "line)\n"},
       {{"p0.csv", "p1.csv", "cut.csv"}, "tivra-run: cut.csv: its last line is cut off\n"},
+      {{"mixed.csv", "p1.csv", "p2.csv"},
+       "tivra-run: mixed.csv: line 10: the lines of run 3 are not together\n"},
       {{"p0.csv", "p1.csv", "missing.csv"},
        "tivra-run: missing.csv: cannot be read: No such file or directory\n"},
   };
