@@ -113,18 +113,14 @@ class Journal {
     }
     return true;
   }
-  bool Read(std::string& bytes) {
-    bytes.clear();
-    char buf[1 << 16];
-    off_t at = 0;
-    for (;;) {
-      ssize_t n = pread(fd_, buf, sizeof buf, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) return true;
-      bytes.append(buf, static_cast<size_t>(n));
-      at += n;
+  // The journal as it is, mapped.
+  bool Map(MappedFile& file, std::string& why) const {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) {
+      why = std::string("cannot be read: ") + std::strerror(errno);
+      return false;
     }
+    return file.Map(fd_, static_cast<size_t>(st.st_size), why);
   }
   bool Truncate(size_t size) {
     size_ = size;
@@ -193,12 +189,9 @@ int Sweeper::OpenJournal() {
   const std::string header = plan_.Header();
   size_t keep = 0;
   if (o_.resume && had_journal) {
-    std::string bytes;
-    if (!journal_.Read(bytes)) {
-      return SweepFail(kSweepFileError, journal_path_,
-                       std::string("cannot be read: ") + std::strerror(errno));
-    }
-    JournalRead read = ReadJournal(bytes, sha_, header);
+    MappedFile old;
+    if (!journal_.Map(old, why)) return SweepFail(kSweepFileError, journal_path_, why);
+    JournalRead read = ReadJournal(old.Bytes(), sha_, header);
     if (!read.error.empty()) {
       return SweepFail(kSweepFileError, journal_path_,
                        read.error + "; remove it or run without --resume to start anew");
