@@ -160,7 +160,7 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   context_.population = population_.get();
   context_.host = host_.get();
   context_.profile = profile_;
-  context_.mainwindow = this;
+  context_.states = &panel_states_;
   for (const PanelEntry& entry : PanelEntries()) panels_[entry.command].entry = &entry;
 
   tool_ = MakeTool(cursormode_);
@@ -363,10 +363,7 @@ void MainWindow::Cellmain() {
   population_->Update_and_Show(bitmap_->Window());
   if (awake) ++ticks_;
   FlushDamage();
-  if (update_flag) {
-    RefreshPanels();
-    update_flag = 0;
-  }
+  if (host_->TakePanelRefresh()) RefreshPanels();
   in_tick_ = false;
 }
 
@@ -436,7 +433,7 @@ void MainWindow::PanelDestroyed(int command, QObject* object) {
   it->second.raw = nullptr;
   if (QAction* a = Action(command)) a->setChecked(false);
   if (shut_down_ || !population_) return;
-  update_flag = 1;
+  host_->RequestPanelRefresh();
   RepaintAll();
 }
 
@@ -499,7 +496,7 @@ void MainWindow::FileCommand(int command) {
         break;
     }
   }
-  if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) update_flag = 1;
+  if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) host_->RequestPanelRefresh();
   FlushDamage();
   UpdateStatus();
 }
@@ -518,7 +515,7 @@ void MainWindow::OpenFile(const QString& path) {
               "Open");
       break;
   }
-  update_flag = 1;
+  host_->RequestPanelRefresh();
   FlushDamage();
   UpdateStatus();
 }
@@ -635,7 +632,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!population_) return;
   if (!laid_out_) OnSize(kSizeRestored);
-  update_flag = 1;
+  host_->RequestPanelRefresh();
   if (options_.idle_loop && !idle_timer_.isActive() && !shut_down_) idle_timer_.start(0);
 }
 
@@ -649,7 +646,7 @@ void MainWindow::changeEvent(QEvent* event) {
     OnSize(kSizeMinimized);
   } else if (!minimized && was_minimized) {
     OnSize(isMaximized() ? kSizeMaximized : kSizeRestored);
-    update_flag = 1;
+    host_->RequestPanelRefresh();
   }
 }
 

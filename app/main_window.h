@@ -12,7 +12,7 @@
 //
 // One tick (Cellmain) is a whole CAlist::Update_and_Show, then the rectangles
 // it changed go to the client view, then the open panels refresh if
-// update_flag was set. The idle loop runs ticks at the chosen speed (120
+// the population's host asks for a panel refresh. The idle loop runs ticks at the chosen speed (120
 // rows per second at start, or as fast as the loop turns at Full Speed),
 // never while a modal dialog is up, and lets the view paint at most once per
 // display frame.
@@ -35,6 +35,7 @@
 #include "app/mouse_tools.h"
 #include "app/pacer.h"
 #include "app/panel_registry.h"
+#include "app/panels/panel_states.h"
 #include "app/qt_host.h"
 #include "engine/calist.h"
 #include "render/bitmap.h"
@@ -186,6 +187,7 @@ class MainWindow : public QMainWindow {
   QActionGroup* cursor_group_ = nullptr;
   QActionGroup* speed_group_ = nullptr;
   std::map<int, PanelSlot> panels_;
+  PanelStates panel_states_;
   PanelContext context_;
   std::unique_ptr<MouseTool> tool_;
   int cursormode_ = kPickAndZoom;

@@ -7,7 +7,7 @@ void PickZoomTool::LeftPress(ToolContext& c, int x, int y) {
     c.population->Zoom(1);
     c.window->Relayout();
   } else {
-    update_flag = 1;
+    c.window->RequestPanelRefresh();
   }
 }
 
@@ -30,7 +30,7 @@ void CopyOntoTool::LeftPress(ToolContext& c, int x, int y) {
 
 void CopyOntoTool::RightPress(ToolContext& c, int x, int y) {
   c.population->Setfocus(*c.dc, c.population->Getfocus(x, y));
-  update_flag = 1;
+  c.window->RequestPanelRefresh();
 }
 
 std::unique_ptr<MouseTool> MakeTool(int mode) {

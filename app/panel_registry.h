@@ -6,7 +6,7 @@
 // the panel and how to make it. The main window opens a panel on its command
 // (placing it by the profile keys and the screen rule), closes it on the same
 // command, checks the menu item while it is open, sends it Refresh() (the
-// refresh command 900) when update_flag is set, and closes every panel at
+// refresh command 900) when the host asks for a panel refresh, and closes every panel at
 // shut-down. A panel that is closed by any means (Exit, close box, right
 // click, the menu command) emits QObject::destroyed; the main window then
 // clears its handle, unchecks the menu item and repaints its client area.
@@ -15,18 +15,11 @@
 #include <functional>
 #include <vector>
 
+#include "app/panels/panel_context.h"
 #include "engine/calist.h"
 #include "engine/host.h"
 
 namespace tivra {
-
-// What a panel gets from the main window.
-struct PanelContext {
-  CAlist* population = nullptr;  // the main window's population
-  WindowHost* host = nullptr;    // Clear (100), re-layout (WM_SIZE 0, 0), message boxes
-  Profile* profile = nullptr;    // section "Tivra"
-  QWidget* mainwindow = nullptr; // owner of the panels
-};
 
 // A modeless panel.
 class Panel : public QDialog {
@@ -38,10 +31,10 @@ class Panel : public QDialog {
 };
 
 enum PanelCommand : int {
-  kParamsCommand = 50,      // "&CAs...", dialog "PARAMS"
-  kZapCommand = 51,         // "&World...", dialog "ZAP"
-  kCycleCommand = 52,       // "&Breeding...", dialog "CYCLE"
-  kExperimentCommand = 253, // "&Info Grid...", dialog "EXPERIMENT"
+  kParamsCommand = 50,       // "&CAs...", dialog "PARAMS"
+  kZapCommand = 51,          // "&World...", dialog "ZAP"
+  kCycleCommand = 52,        // "&Breeding...", dialog "CYCLE"
+  kExperimentCommand = 253,  // "&Info Grid...", dialog "EXPERIMENT"
 };
 
 struct PanelEntry {

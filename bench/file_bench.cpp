@@ -21,7 +21,7 @@ struct Population {
     pop.Locate(640, 480);
     pop.Changecount(36);
     for (int i = 0; i < 36; ++i) {
-      tivra::CA& ca = *pop.list[i];
+      tivra::CA& ca = *pop.GetCA(i);
       ca.Settype(type);
       if (tivra::IsDigital(type)) ca.Changeradiusandstates(3, 4);
       for (int c = 0; c < tivra::W; ++c) {

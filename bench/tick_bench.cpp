@@ -19,6 +19,7 @@
 #include "engine/host.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
+#include "tests/support/calist_peer.h"
 
 namespace tivra {
 namespace {
@@ -47,7 +48,7 @@ struct Population {
     pop->SetWindowBitmap(&wbm);
     pop->Changecount(kMaxCAs);
     for (int i = 0; i < kMaxCAs; ++i) {
-      CA& ca = *pop->list[i];
+      CA& ca = *pop->GetCA(i);
       if (rules == 0) {
         ca.Settype(kStandard);
         ca.Changeradiusandstates(1, 2);
@@ -59,9 +60,9 @@ struct Population {
       }
     }
     pop->Setviewmode(mode);
-    for (int i = 0; i < kMaxCAs; ++i) cells += pop->list[i]->horz_count;
-    const CA& first = *pop->list[0];
-    const CA& last = *pop->list[kMaxCAs - 1];
+    for (int i = 0; i < kMaxCAs; ++i) cells += pop->GetCA(i)->horz_count;
+    const CA& first = *pop->GetCA(0);
+    const CA& last = *pop->GetCA(kMaxCAs - 1);
     area = {first.minx, first.miny, last.maxx, last.maxy};
   }
 
@@ -80,16 +81,16 @@ void Counters(benchmark::State& state, long cells) {
 }
 
 double BareStepSeconds(Population& p, int64_t rounds) {
-  const int16_t mode = p.pop->viewmode;
-  p.pop->viewmode = 0;
+  const int16_t mode = p.pop->Getviewmode();
+  testing::CAlistPeer::Viewmode(*p.pop) = 0;
   WindowSurface& dc = p.wbm.Window();
   const auto t0 = std::chrono::steady_clock::now();
   for (int64_t r = 0; r < rounds; ++r) {
-    for (int i = 0; i < kMaxCAs; ++i) p.pop->list[i]->Update(dc);
+    for (int i = 0; i < kMaxCAs; ++i) p.pop->GetCA(i)->Update(dc);
     benchmark::ClobberMemory();
   }
   const auto t1 = std::chrono::steady_clock::now();
-  p.pop->viewmode = mode;
+  testing::CAlistPeer::Viewmode(*p.pop) = mode;
   return std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(rounds);
 }
 
@@ -136,10 +137,10 @@ void BM_Tick(benchmark::State& state) {
 void BM_RowSteps(benchmark::State& state) {
   const int rules = static_cast<int>(state.range(0));
   Population p(rules, kCycleDown);
-  p.pop->viewmode = 0;
+  testing::CAlistPeer::Viewmode(*p.pop) = 0;
   WindowSurface& dc = p.wbm.Window();
   for (auto _ : state) {
-    for (int i = 0; i < kMaxCAs; ++i) p.pop->list[i]->Update(dc);
+    for (int i = 0; i < kMaxCAs; ++i) p.pop->GetCA(i)->Update(dc);
     benchmark::ClobberMemory();
   }
   Counters(state, p.cells);
@@ -154,7 +155,7 @@ void BM_ShowOnly(benchmark::State& state) {
   Population p(rules, static_cast<int>(state.range(1)));
   WindowSurface& dc = p.wbm.Window();
   for (auto _ : state) {
-    for (int i = 0; i < kMaxCAs; ++i) p.pop->list[i]->Show(dc);
+    for (int i = 0; i < kMaxCAs; ++i) p.pop->GetCA(i)->Show(dc);
     benchmark::DoNotOptimize(dc.TakeDamage());
   }
   Counters(state, p.cells);
@@ -194,12 +195,12 @@ void BM_BumpupAllTiles(benchmark::State& state) {
   Population p(0, kScrollUp);
   long bytes = 0;
   for (int i = 0; i < kMaxCAs; ++i) {
-    const CA& ca = *p.pop->list[i];
+    const CA& ca = *p.pop->GetCA(i);
     bytes += static_cast<long>(ca.horz_count) * (ca.vert_count - 3) * 4;
   }
   for (auto _ : state) {
     for (int i = 0; i < kMaxCAs; ++i) {
-      const CA& ca = *p.pop->list[i];
+      const CA& ca = *p.pop->GetCA(i);
       p.wbm.WBMBumpup(ca.minx, ca.miny, ca.maxx, ca.maxy, 3);
     }
     benchmark::ClobberMemory();
@@ -212,12 +213,12 @@ void BM_ClearAllTiles(benchmark::State& state) {
   Population p(0, kGraphView);
   long bytes = 0;
   for (int i = 0; i < kMaxCAs; ++i) {
-    const CA& ca = *p.pop->list[i];
+    const CA& ca = *p.pop->GetCA(i);
     bytes += static_cast<long>(ca.horz_count) * ca.vert_count * 4;
   }
   for (auto _ : state) {
     for (int i = 0; i < kMaxCAs; ++i) {
-      const CA& ca = *p.pop->list[i];
+      const CA& ca = *p.pop->GetCA(i);
       p.wbm.ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
     }
     benchmark::ClobberMemory();

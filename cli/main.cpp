@@ -145,7 +145,6 @@ int Run(const Options& o) {
   for (long long t = 0; t < o.ticks; ++t) {
     population->Update_and_Show(hdc);
     hdc.TakeDamage();
-    update_flag = 0;
     info.ticks = t + 1;
     if (!o.rows.empty()) WriteRow(rows, *population->FocusCA());
     progress.Tick(info.ticks);

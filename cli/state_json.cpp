@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/parameters.h"
+
 namespace tivra::cli {
 namespace {
 
@@ -32,6 +34,20 @@ class ObjectWriter {
   void Real(const char* key, double value) {
     Key(key);
     out_ << RealText(value);
+  }
+  // A table entry under its key, written as its stored type.
+  void Value(const Parameter& p, double value) {
+    switch (p.type) {
+      case ParamType::kInt:
+        Int(p.key, value);
+        break;
+      case ParamType::kFloat:
+        Real(p.key, static_cast<float>(value));
+        break;
+      case ParamType::kDouble:
+        Real(p.key, value);
+        break;
+    }
   }
   template <typename F>
   void IntArray(const char* key, int n, F value) {
@@ -62,52 +78,16 @@ class ObjectWriter {
 void WriteCA(std::ostream& out, const CA& ca) {
   out << "    {";
   ObjectWriter w(out, "      ");
-  const int n = ca.horz_count < 0 ? 0 : ca.horz_count;
-  w.Int("type_ca", ca.type_ca);
-  w.Int("radius", ca.radius);
-  w.Int("states", ca.states);
-  w.Int("statebits", ca.statebits);
-  w.Int("nabesize", ca.nabesize);
-  w.Int("nabeoptions", ca.nabeoptions);
-  w.Real("lambda", ca.lambda);
-  w.Real("actual_lambda", ca.actual_lambda);
-  w.Real("time_step", ca.time_step);
-  w.Real("space_step", ca.space_step);
-  w.Real("acceleration_multiplier", ca.acceleration_multiplier);
-  w.Real("half_time_step", ca.half_time_step);
-  w.Real("frequency_factor", ca.frequency_factor);
-  w.Real("max_intensity", ca.max_intensity);
-  w.Real("max_velocity", ca.max_velocity);
-  w.Real("friction_multiplier", ca.friction_multiplier);
-  w.Real("spring_multiplier", ca.spring_multiplier);
-  w.Real("mass", ca.mass);
-  w.Real("driver_multiplier", ca.driver_multiplier);
-  w.Real("frequency_multiplier", ca.frequency_multiplier);
-  w.Real("heat_inc", ca.heat_inc);
-  w.Int("band_count", ca.band_count);
-  w.Real("time", ca.time);
-  w.Real("entropy", ca.entropy);
-  w.Real("target_entropy", ca.target_entropy);
-  w.Real("entropy_bonus", ca.entropy_bonus);
-  w.Real("fail_stripe", ca.fail_stripe);
-  w.Real("score", ca.score);
-  w.Int("wrapflag", ca.wrapflag);
-  w.Int("generatorflag", ca.generatorflag);
-  w.Int("showmode", ca.showmode);
-  w.Int("minx", ca.minx);
-  w.Int("miny", ca.miny);
-  w.Int("maxx", ca.maxx);
-  w.Int("maxy", ca.maxy);
-  w.Int("horz_count", ca.horz_count);
-  w.Int("vert_count", ca.vert_count);
-  if (IsDigital(ca.type_ca)) {
-    w.IntArray("lookup", ca.nabeoptions, [&](int i) { return ca.lookup[i]; });
+  const int n = ca.Gethorzcount() < 0 ? 0 : ca.Gethorzcount();
+  for (const Parameter& p : CAParameters()) w.Value(p, p.get(ca));
+  if (IsDigital(ca.Gettype())) {
+    w.IntArray("lookup", ca.Getnabeoptions(), [&](int i) { return ca.Getlookup()[i]; });
   }
-  w.IntArray("colortable", 256, [&](int i) { return ca.colortable[i]; });
-  w.IntArray("source_row", n, [&](int i) { return ca.source_row[i]; });
-  if (!IsDigital(ca.type_ca)) {
-    w.RealArray("intensity", n, [&](int i) { return ca.wave_source_row[i].intensity; });
-    w.RealArray("velocity", n, [&](int i) { return ca.wave_source_row[i].velocity; });
+  w.IntArray("colortable", 256, [&](int i) { return ca.Getcolor(i); });
+  w.IntArray("source_row", n, [&](int i) { return ca.Getsourcerow()[i]; });
+  if (!IsDigital(ca.Gettype())) {
+    w.RealArray("intensity", n, [&](int i) { return ca.Getwaverow()[i].intensity; });
+    w.RealArray("velocity", n, [&](int i) { return ca.Getwaverow()[i].velocity; });
   }
   out << "\n    }";
 }
@@ -120,23 +100,13 @@ void WriteStateJson(std::ostream& out, const CAlist& p, const RunInfo& run) {
   w.Int("W", W);
   w.Int("seed", run.seed);
   w.Int("ticks", run.ticks);
-  w.Int("count", p.count);
-  w.Int("CA_count_per_edge", p.CA_count_per_edge);
-  w.Int("viewmode", p.viewmode);
-  w.Int("showvelocity", p.showvelocity);
-  w.Int("breedflag", p.breedflag);
-  w.Int("breedcycle", p.breedcycle);
-  w.Int("breedcycle_count", p.breedcycle_count);
-  w.Int("evolveflag", p.evolveflag);
-  w.Int("mutateflag", p.mutateflag);
-  w.Real("mutation_strength", p.mutation_strength);
-  w.Int("stripekillflag", p.stripekillflag);
-  w.Int("stripeseedflag", p.stripeseedflag);
-  w.Int("zoomflag", p.zoomflag);
+  for (const Parameter& entry : PopulationParameters()) {
+    if (entry.in_json) w.Value(entry, entry.get_population(p));
+  }
   w.Key("cas") << '[';
-  for (int i = 0; i < p.count && i < kMaxCAs; ++i) {
+  for (int i = 0; i < p.Count() && i < kMaxCAs; ++i) {
     out << (i ? ",\n" : "\n");
-    WriteCA(out, *p.list[i]);
+    WriteCA(out, *p.GetCA(i));
   }
   out << "\n  ]\n}\n";
 }

@@ -242,16 +242,10 @@ void CA::CopyCA(const CA& goodCA) {
   lambda = goodCA.lambda;
   entropy = goodCA.entropy;
   target_entropy = goodCA.target_entropy;
-  time_step = goodCA.time_step;
-  space_step = goodCA.space_step;
-  band_count = goodCA.band_count;
-  max_intensity = goodCA.max_intensity;
-  max_velocity = goodCA.max_velocity;
-  friction_multiplier = goodCA.friction_multiplier;
-  spring_multiplier = goodCA.spring_multiplier;
-  mass = goodCA.mass;
-  driver_multiplier = goodCA.driver_multiplier;
-  frequency_multiplier = goodCA.frequency_multiplier;
+  // A copy keeps its own heat increment.
+  const float own_heat_inc = heat_inc;
+  physics() = goodCA.physics();
+  heat_inc = own_heat_inc;
   Adjust_acceleration_multiplier();
   std::copy_n(goodCA.colortable, 256, colortable);
 }
@@ -301,5 +295,9 @@ void CA::Setentropyflag(int onoff) {
 }
 
 bool CA::IsFocus() const { return calist_ptr != nullptr && this == calist_ptr->focus; }
+
+void CA::RefreshIfFocus() {
+  if (IsFocus() && hwnd != nullptr) hwnd->RequestPanelRefresh();
+}
 
 }  // namespace tivra

@@ -17,13 +17,16 @@
 // All buffers are allocated once, at their largest size, by the constructor;
 // no operation allocates afterwards.
 //
-// Fields are public: the population, the file reader and writer and the
-// panels read them directly, as the record is the shared data of the system.
+// Fields are public: the row steps' own helpers, the population, the record
+// reader and writer and the tests reach into them directly. Outside the
+// engine the CA is read through its getters, physics() and the parameter
+// table (engine/parameters.h).
 
 #include <cstdint>
 #include <memory>
 
 #include "engine/host.h"
+#include "engine/physics.h"
 #include "render/bitmap.h"
 
 namespace tivra {
@@ -103,7 +106,9 @@ class Generator {
   float time;
 };
 
-class CA {
+// The physical parameters are the CA's `Physics` base: the row steps name
+// them directly, and physics() is the whole set for a copy or a file.
+class CA : public Physics {
  public:
   // The window target that finished rows are copied into.
   using DC = WindowSurface&;
@@ -161,6 +166,14 @@ class CA {
   void Setshowmode(int mode) { showmode = static_cast<int16_t>(mode); }
   void Setentropyflag(int onoff);
   void Resetscore() { score = 0; }
+  // The tile's width in cells, the newest row, the newest wave row and the
+  // rule table (nabeoptions entries) as they stand.
+  int Gethorzcount() const { return horz_count; }
+  const uint8_t* Getsourcerow() const { return source_row; }
+  const Wavecell* Getwaverow() const { return wave_source_row; }
+  const uint8_t* Getlookup() const { return lookup.get(); }
+  int Getnabeoptions() const { return nabeoptions; }
+  uint32_t Getcolor(int i) const { return colortable[i]; }
 
   // --- digital rules ---------------------------------------------------
   void Lambdalookup();
@@ -196,6 +209,9 @@ class CA {
   static void RealWrap(float& vx, float vlo, float vhi);
 
   // --- physical parameters ---------------------------------------------
+  Physics& physics() { return *this; }
+  const Physics& physics() const { return *this; }
+  // Brings the step quantities (and the derived space step) up to date.
   void Adjust_acceleration_multiplier();
   void Change_time_step(int updown);
   void Change_space_step(int updown);
@@ -221,6 +237,9 @@ class CA {
   void Set_mass(double m);
   void Setfailstripe(int updown);
   void Setentropybonus(int updown);
+  // Store a value as it is: only for taking back a step (see SetParameter).
+  void Set_fail_stripe(double f) { fail_stripe = f; }
+  void Set_entropy_bonus(double b) { entropy_bonus = b; }
   void Setgeneratorflag(int onoff);
 
   // --- fitness ---------------------------------------------------------
@@ -243,6 +262,8 @@ class CA {
 
   // True when this CA is its population's focus.
   bool IsFocus() const;
+  // Asks for a panel refresh when this CA is the focus: the panels show it.
+  void RefreshIfFocus();
 
   // --- the record, in declaration order ---------------------------------
   WindowBitmap* WBM = nullptr;
@@ -282,12 +303,8 @@ class CA {
   std::unique_ptr<uint8_t[]> lookup;
   uint8_t pastrowindex = 15;
   uint8_t* past_row = nullptr;
-  int16_t band_count = 64;
-  float max_intensity = 0;
-  float max_velocity = 0;
   int16_t showmode = 0;
   float time = 0;
-  float time_step = 0, space_step = 0;
   float acceleration_multiplier = 0;
   float half_time_step = 0;
   Wavecell* wave_source_row = nullptr;
@@ -295,13 +312,7 @@ class CA {
   uint8_t wavesourceindex = 0, wavetargetindex = 1;
   std::unique_ptr<Wavecell[]> waverowbuffer[2];
   int16_t oldstates = 8, oldradius = 1;
-  float friction_multiplier = 0;
-  float spring_multiplier = 0;
-  float driver_multiplier = 0;
-  float frequency_multiplier = 0;
-  float mass = 0;
   float frequency_factor = 0;
-  float heat_inc = 1;
   UpdateFn UpdateFunction = nullptr;
   CellFn UpdateCell = nullptr;
   Cell2Fn UpdateCell2 = nullptr;
@@ -319,9 +330,7 @@ class CA {
   void ReversibleRow();
   // True when the tile is at least one neighbourhood wide; a narrower tile is
   // not updated at all, so that no code reaches past either end of a row.
-  bool RowFits() const {
-    return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W;
-  }
+  bool RowFits() const { return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W; }
   // Cells of the last digital row whose code was 0. Only the speed of the
   // next row's counting depends on it (see ca_digital.cpp).
   int16_t zero_codes = 0;

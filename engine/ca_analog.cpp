@@ -34,8 +34,6 @@ namespace tivra {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185306;
-
 // Loop steps of the periodic wrap that run as written; a value farther out is
 // reduced in one step to where the loop would have brought it.
 constexpr int kWrapSteps = 64;
@@ -520,7 +518,7 @@ TIVRA_VECTOR_CLONES void MakeBytes(const float* __restrict x, const ByteScale sc
 // What the display bytes show: the population's choice, with its range.
 struct Shown {
   explicit Shown(const CA& ca)
-      : velocity(ca.calist_ptr != nullptr && ca.calist_ptr->showvelocity != 0),
+      : velocity(ca.calist_ptr != nullptr && ca.calist_ptr->Getshowvelocity() != 0),
         scale(velocity ? ca.max_velocity : ca.max_intensity) {}
   bool velocity;
   ByteScale scale;

@@ -36,7 +36,7 @@ void CA::Lambdalookup() {
   Adjust_acceleration_multiplier();
   Resetfreq();
   Computeactual_lambda();
-  if (IsFocus()) update_flag = 1;
+  RefreshIfFocus();
 }
 
 namespace {

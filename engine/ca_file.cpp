@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/calist.h"
+#include "engine/parameters.h"
 
 namespace tivra {
 
@@ -143,28 +144,70 @@ float ReadPositive(TextCursor& in, const char* what) {
   return v;
 }
 
-// The physical parameters within the limits the panels and the Information
-// Grid keep, and where those set no upper limit within ones the rules run on
-// for any number of rows: a chain with an intensity range of 3e38 and a time
-// step of 1 overflows to NaN within a few dozen ticks. Only magnitudes are
-// capped, with no lower limits, so the small values of older files and of
-// evolution load unchanged; the driver is not held within the intensity
-// range, as files the program wrote hold larger ones.
-void BringIntoLimits(CARecord& r) {
-  auto cap = [](float& v, float limit) {
-    if (v > limit) v = limit;
-    if (v < -limit) v = -limit;
-  };
-  cap(r.time_step, 10);
-  cap(r.space_step, 100);
-  cap(r.max_intensity, 10000);  // both ranges are above 0 already
-  cap(r.max_velocity, 1000);
-  cap(r.heat_inc, 256);
-  cap(r.friction_multiplier, 10000);
-  cap(r.spring_multiplier, 10000);
-  cap(r.driver_multiplier, 10000);
-  cap(r.frequency_multiplier, 1000);
-  cap(r.mass, 10000);
+// Only these two types run on a space step of their own; the others derive it.
+bool OwnSpaceStep(int type) { return type == kDrivenHeat || type == kFermiPastaUlam; }
+
+// The parameter lines of one section of the record, as the parameter table
+// lists them: each label's words skipped, the value read and checked as its
+// entry says, and stored into the record.
+void ReadRecordLines(TextCursor& in, CARecord& r, FileSection section) {
+  for (const Parameter* p : RecordLines(section)) {
+    const std::string name = LineName(*p);
+    const std::string what = "the " + name;
+    in.SkipWords(LabelWords(*p), what.c_str());
+    double v = 0;
+    switch (p->file_read) {
+      case FileRead::kShort:
+        v = static_cast<double>(in.ReadInt(what.c_str(), -32768, 32767));
+        break;
+      case FileRead::kFlag:
+        v = ReadFlag(in, what.c_str());
+        break;
+      case FileRead::kReal:
+        v = in.ReadReal(what.c_str());
+        break;
+      case FileRead::kFloat:
+        v = in.ReadFloat(what.c_str());
+        break;
+      case FileRead::kStep:
+        v = ReplaceZeroStep(in.ReadFloat(what.c_str()), r, name.c_str());
+        break;
+      case FileRead::kSpaceStep: {
+        const float step = in.ReadFloat(what.c_str());
+        v = OwnSpaceStep(r.type) ? ReplaceZeroStep(step, r, name.c_str()) : step;
+        break;
+      }
+      case FileRead::kPositive:
+        v = ReadPositive(in, what.c_str());
+        break;
+      case FileRead::kBands:
+        v = static_cast<double>(in.ReadInt(what.c_str(), 2, 255));
+        break;
+      case FileRead::kInt:
+        v = static_cast<double>(in.ReadInt(what.c_str(), static_cast<int64_t>(p->file_lo),
+                                           static_cast<int64_t>(p->file_hi)));
+        break;
+      case FileRead::kMass: {
+        float mass = in.ReadFloat(what.c_str());
+        if (mass == 0) {
+          mass = 0.1f;
+          AddReplaced(r.replaced, name.c_str());
+        }
+        v = mass;
+        break;
+      }
+      case FileRead::kNone:
+        break;
+    }
+    if (p->file_cap != 0) {
+      float x = static_cast<float>(v);
+      const float cap = static_cast<float>(p->file_cap);
+      if (x > cap) x = cap;
+      if (x < -cap) x = -cap;
+      v = x;
+    }
+    p->to_record(r, v);
+  }
 }
 
 }  // namespace
@@ -239,20 +282,7 @@ CARecord ParseCARecord(TextCursor& in) {
   }
   if (r.version != 3) return r;
 
-  in.SkipWords(3, "the show mode");
-  r.showmode = static_cast<int16_t>(in.ReadInt("the show mode", -32768, 32767));
-  in.SkipWords(3, "the generator flag");
-  r.generatorflag = ReadFlag(in, "the generator flag");
-  in.SkipWords(3, "the wrap flag");
-  r.wrapflag = ReadFlag(in, "the wrap flag");
-  in.SkipWords(3, "the lambda value");
-  r.lambda = in.ReadReal("the lambda value");
-  in.SkipWords(3, "the entropy level");
-  r.target_entropy = in.ReadReal("the entropy level");
-  in.SkipWords(3, "the entropy score");
-  r.entropy_bonus = in.ReadReal("the entropy score");
-  in.SkipWords(3, "the failstripe value");
-  r.fail_stripe = in.ReadReal("the failstripe value");
+  ReadRecordLines(in, r, FileSection::kSettings);
 
   if (digital) {
     int64_t n = ReadRowHeader(in, "the source row");
@@ -275,46 +305,13 @@ CARecord ParseCARecord(TextCursor& in) {
     in.SkipChar();
     if (i < store) r.wave_row[static_cast<size_t>(i)] = {intensity, velocity};
   }
-  in.SkipWords(3, "the time step");
-  r.time_step = ReplaceZeroStep(in.ReadFloat("the time step"), r, "time step");
-  in.SkipWords(3, "the space step");
-  float space_step = in.ReadFloat("the space step");
-  // Only these two types use a space step of their own; the others derive it.
-  r.space_step = r.type == kDrivenHeat || r.type == kFermiPastaUlam
-                     ? ReplaceZeroStep(space_step, r, "space step")
-                     : space_step;
-  in.SkipWords(3, "the band count");
-  r.band_count = static_cast<int16_t>(in.ReadInt("the band count", 2, 255));
-  in.SkipWords(3, "the heat increment");
-  r.heat_inc = in.ReadFloat("the heat increment");
-  in.SkipWords(3, "the intensity range");
-  r.max_intensity = ReadPositive(in, "the intensity range");
-  in.SkipWords(3, "the velocity range");
-  r.max_velocity = ReadPositive(in, "the velocity range");
-  in.SkipWords(3, "the friction multiplier");
-  r.friction_multiplier = in.ReadFloat("the friction multiplier");
-  in.SkipWords(3, "the spring multiplier");
-  r.spring_multiplier = in.ReadFloat("the spring multiplier");
-  in.SkipWords(3, "the driver multiplier");
-  r.driver_multiplier = in.ReadFloat("the driver multiplier");
-  in.SkipWords(3, "the frequency multiplier");
-  r.frequency_multiplier = in.ReadFloat("the frequency multiplier");
-  in.SkipWords(2, "the mass");
-  r.mass = in.ReadFloat("the mass");
-  if (r.mass == 0) {
-    r.mass = 0.1f;
-    AddReplaced(r.replaced, "mass");
-  }
-  BringIntoLimits(r);
+  ReadRecordLines(in, r, FileSection::kPhysics);
   // The derived values the rules run on must be finite too: a step of 1e-30
   // is not 0, yet dividing by its square is not a number any more.
-  double ts = r.time_step;
-  double ss = r.type == kDrivenHeat || r.type == kFermiPastaUlam ? r.space_step
-                                                                 : static_cast<float>(2.0 * ts);
-  float accel = static_cast<float>(ts / (ss * ss));
-  float factor = static_cast<float>(r.frequency_multiplier * 6.283185306 / (ts * 200));
-  if (!std::isfinite(accel) || !std::isfinite(factor) ||
-      !std::isfinite(static_cast<float>(2.0 * ts))) {
+  const StepQuantities q = DeriveStepQuantities(r.type, r);
+  if (!std::isfinite(q.space_step) || !std::isfinite(q.acceleration_multiplier) ||
+      !std::isfinite(q.frequency_factor) ||
+      !std::isfinite(static_cast<float>(2.0 * static_cast<double>(r.time_step)))) {
     in.Fail("The time step, space step and frequency multiplier give values out of range.");
   }
   return r;
@@ -355,17 +352,7 @@ void InstallCARecord(const CARecord& r, CA& ca) {
         ca.wave_source_row[i].intensity = r.wave_row[i].intensity;
         ca.wave_source_row[i].velocity = r.wave_row[i].velocity;
       }
-      ca.time_step = r.time_step;
-      ca.space_step = r.space_step;
-      ca.band_count = r.band_count;
-      ca.heat_inc = r.heat_inc;
-      ca.max_intensity = r.max_intensity;
-      ca.max_velocity = r.max_velocity;
-      ca.friction_multiplier = r.friction_multiplier;
-      ca.spring_multiplier = r.spring_multiplier;
-      ca.driver_multiplier = r.driver_multiplier;
-      ca.frequency_multiplier = r.frequency_multiplier;
-      ca.mass = r.mass;
+      ca.physics() = r;
       ca.Adjust_acceleration_multiplier();
     }
   }
@@ -416,6 +403,25 @@ void AppendRowHeader(std::string& out, const char* name) {
   out += " values follows:";
 }
 
+// The parameter lines of one section, as the parameter table lists them:
+// each label and the value in the form of its stored type.
+void AppendRecordLines(std::string& out, const CA& ca, FileSection section) {
+  for (const Parameter* p : RecordLines(section)) {
+    const double v = p->get(ca);
+    switch (p->type) {
+      case ParamType::kInt:
+        AppendLineInt(out, p->file_label, static_cast<int64_t>(v));
+        break;
+      case ParamType::kFloat:
+        AppendLineFloat(out, p->file_label, static_cast<float>(v));
+        break;
+      case ParamType::kDouble:
+        AppendLineReal(out, p->file_label, v);
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 void AppendCARecord(std::string& out, CA& ca) {
@@ -448,13 +454,7 @@ void AppendCARecord(std::string& out, CA& ca) {
     out += ',';
     if ((i + 1) % 7 == 0) out += kBreak;
   }
-  AppendLineInt(out, "Show mode is ", ca.showmode);
-  AppendLineInt(out, "Generator flag is ", ca.generatorflag);
-  AppendLineInt(out, "Wrap flag is ", ca.wrapflag);
-  AppendLineReal(out, "Lambda value of ", ca.lambda);
-  AppendLineReal(out, "Entropy level of ", ca.target_entropy);
-  AppendLineReal(out, "Entropy score of ", ca.entropy_bonus);
-  AppendLineReal(out, "Failstripe value of ", ca.fail_stripe);
+  AppendRecordLines(out, ca, FileSection::kSettings);
 
   ca.SyncRows();
   if (digital) {
@@ -475,17 +475,7 @@ void AppendCARecord(std::string& out, CA& ca) {
     out += ',';
     if ((i + 1) % 9 == 0) out += kBreak;
   }
-  AppendLineFloat(out, "Time step is ", ca.time_step);
-  AppendLineFloat(out, "Space step is ", ca.space_step);
-  AppendLineInt(out, "Band count is ", ca.band_count);
-  AppendLineFloat(out, "Heat increment is ", ca.heat_inc);
-  AppendLineFloat(out, "Intensity range is ", ca.max_intensity);
-  AppendLineFloat(out, "Velocity range is ", ca.max_velocity);
-  AppendLineFloat(out, "Friction multiplier is ", ca.friction_multiplier);
-  AppendLineFloat(out, "Spring multiplier is ", ca.spring_multiplier);
-  AppendLineFloat(out, "Driver multiplier is ", ca.driver_multiplier);
-  AppendLineFloat(out, "Frequency multiplier is ", ca.frequency_multiplier);
-  AppendLineFloat(out, "Mass is ", ca.mass);
+  AppendRecordLines(out, ca, FileSection::kPhysics);
 }
 
 void WriteCARecord(std::ostream& out, CA& ca) {

@@ -29,7 +29,7 @@
 namespace tivra {
 
 // One record as read from a file, complete and checked, not yet installed.
-struct CARecord {
+struct CARecord : Physics {
   int version = 3;
   int type = kStandard;
   int radius = 1;
@@ -53,11 +53,7 @@ struct CARecord {
     float velocity;
   };
   std::vector<WaveValue> wave_row;  // analog only
-  float time_step = 0, space_step = 0;
-  int16_t band_count = 64;
-  float heat_inc = 0, max_intensity = 0, max_velocity = 0;
-  float friction_multiplier = 0, spring_multiplier = 0, driver_multiplier = 0;
-  float frequency_multiplier = 0, mass = 0;
+  // The physical parameters are the record's `Physics` base (analog only).
 
   // The fields whose 0 was replaced by a small legal value, e.g.
   // "time step, mass"; empty when nothing was replaced.

@@ -36,7 +36,7 @@ void CA::Entropy() {
     if (temp < 0) temp = -temp;
     score = entropy_bonus * (1 - temp) + score;
   }
-  if (IsFocus()) update_flag = 1;
+  RefreshIfFocus();
 }
 
 namespace {
@@ -97,7 +97,7 @@ void CA::Avoidstripes() {
   } else if (breeding) {
     score = fail_stripe + score;
   }
-  if (IsFocus()) update_flag = 1;
+  RefreshIfFocus();
 }
 
 }  // namespace tivra

@@ -15,8 +15,6 @@ namespace tivra {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185306;
-
 float Scaled(float x, double factor) { return static_cast<float>(static_cast<double>(x) * factor); }
 
 // Time and space step: near zero any press flips the sign and doubles the
@@ -88,20 +86,29 @@ int16_t ClampBands(double bands) {
 
 }  // namespace
 
+StepQuantities DeriveStepQuantities(int type, const Physics& p) {
+  StepQuantities q;
+  const double dt = p.time_step;
+  q.half_time_step = static_cast<float>(dt / 2.0);
+  q.space_step =
+      type != kFermiPastaUlam && type != kDrivenHeat ? static_cast<float>(2.0 * dt) : p.space_step;
+  const double dx = q.space_step;
+  q.acceleration_multiplier = static_cast<float>(dt / (dx * dx));
+  if (type == kWaveEquation2) {
+    q.acceleration_multiplier =
+        static_cast<float>(static_cast<double>(q.acceleration_multiplier) / 12.0);
+  }
+  q.frequency_factor =
+      static_cast<float>(static_cast<double>(p.frequency_multiplier) * kTwoPi / (dt * 200.0));
+  return q;
+}
+
 void CA::Adjust_acceleration_multiplier() {
-  const double dt = time_step;
-  half_time_step = static_cast<float>(dt / 2.0);
-  if (type_ca != kFermiPastaUlam && type_ca != kDrivenHeat) {
-    space_step = static_cast<float>(2.0 * dt);
-  }
-  const double dx = space_step;
-  acceleration_multiplier = static_cast<float>(dt / (dx * dx));
-  if (type_ca == kWaveEquation2) {
-    acceleration_multiplier =
-        static_cast<float>(static_cast<double>(acceleration_multiplier) / 12.0);
-  }
-  frequency_factor =
-      static_cast<float>(static_cast<double>(frequency_multiplier) * kTwoPi / (dt * 200.0));
+  const StepQuantities q = DeriveStepQuantities(type_ca, physics());
+  space_step = q.space_step;
+  half_time_step = q.half_time_step;
+  acceleration_multiplier = q.acceleration_multiplier;
+  frequency_factor = q.frequency_factor;
 }
 
 void CA::Change_time_step(int updown) {

@@ -31,7 +31,7 @@ namespace {
 
 constexpr double kPi = 3.141592653;
 
-int ShowVelocity(const CA& ca) { return ca.calist_ptr ? ca.calist_ptr->showvelocity : 0; }
+int ShowVelocity(const CA& ca) { return ca.calist_ptr ? ca.calist_ptr->Getshowvelocity() : 0; }
 
 // The frame every seed shares: back to the start of both rings, fill every
 // cell with `cell(i)`, then clear the counts and restart the generator.

@@ -225,13 +225,24 @@ int CAlist::Changecount(int icount) {
     list[i]->Changeradiusandstates(focus->Getradius(), focus->Getstates());
   }
   hwnd->Clear();
-  update_flag = 1;
+  hwnd->RequestPanelRefresh();
   return 1;
 }
 
 int CAlist::Bumpcount(int updown) {
   const int edge = CA_count_per_edge + updown;
   return Changecount(edge * edge);
+}
+
+void CAlist::Recount(int icount) {
+  const int unzoomed = Zoom(0);
+  if (Changecount(icount) == 1) {
+    hwnd->Clear();
+  } else if (unzoomed != 0) {
+    // Leaving the zoom without a new count still needs the tiles laid out
+    // again, or the focus CA would keep the whole window.
+    hwnd->Relayout();
+  }
 }
 
 int CAlist::Zoom(int onoff) {
@@ -280,6 +291,14 @@ void CAlist::ClearPicture(DC hdc, int width, int height) {
 void CAlist::SetWindowBitmap(WindowBitmap* myWBM) {
   WBM = myWBM;
   for (int i = 0; i < built; ++i) list[i]->WBM = myWBM;
+}
+
+void CAlist::Chooseviewmode(int mode) {
+  Setgraphflag(mode == kGraphView ? 1 : 0);
+  Setwireflag(mode == kWireView ? 1 : 0);
+  Setscrollflag(mode == kScrollUp ? 1 : 0);
+  hwnd->Relayout();
+  Setviewmode(mode);
 }
 
 void CAlist::Setviewmode(int mode) {

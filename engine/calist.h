@@ -8,16 +8,26 @@
 // Invariants: `focus` is one of list[0] .. list[count-1]; after a layout every
 // shown tile lies inside the client area (and within the row width W).
 // Records are never created or destroyed while the program runs.
+//
+// The record is private: others read it through the getters; the CAs, the
+// experiment file and the parameter table's loader are friends, and the
+// tests set up their cases through testing::CAlistPeer.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/ca.h"
 #include "engine/host.h"
 #include "render/bitmap.h"
 
 namespace tivra {
+
+namespace testing {
+struct CAlistPeer;
+}
+struct ParameterAccess;
 
 inline constexpr int kMaxCAs = 36;
 
@@ -60,9 +70,19 @@ class CAlist {
   void ToggleSleep() { sleep ^= 1; }
   int GetSleep() const { return sleep; }
   int Count() const { return count; }
+  WindowHost* Host() const { return hwnd; }
   CA* FocusCA() const { return focus; }
   CA* GetCA(int i) const { return list[i].get(); }
   void Setviewmode(int mode);
+  // The World panel's choice of a view mode: the drawing flags of `mode`, a
+  // re-layout of the window, then the mode itself.
+  void Chooseviewmode(int mode);
+  // A new number of shown CAs (as Changecount) leaving the zoom first; the
+  // window is cleared when the count changed, else re-laid out when the zoom
+  // was left.
+  void Recount(int icount);
+  int Countperedge() const { return CA_count_per_edge; }
+  int Getzoom() const { return zoomflag; }
 
   // --- plain accessors --------------------------------------------------
   unsigned char Getbreedflag() const { return breedflag; }
@@ -77,6 +97,8 @@ class CAlist {
   void SetEvolve(unsigned char method) { evolveflag = method; }
   float Getmutation() const { return mutation_strength; }
   int Getbreedingsteps() const { return breedcycle; }
+  int Breedcyclecount() const { return breedcycle_count; }
+  void Resetbreedcycle() { breedcycle_count = 0; }
   int Getshowvelocity() const { return showvelocity; }
   void Setshowvelocity(int onoff) { showvelocity = static_cast<int16_t>(onoff); }
   int Getviewmode() const { return viewmode; }
@@ -95,6 +117,9 @@ class CAlist {
   void Resetscores();
   void Setbreedcycle(int updown);
   void Setmutation(int updown);
+  // Store a value as it is: only for taking back a step (see SetParameter).
+  void Set_breedcycle(uint16_t steps) { breedcycle = steps; }
+  void Set_mutation(float strength) { mutation_strength = strength; }
 
   // --- broadcast to every shown CA --------------------------------------
   void Setentropy(int onoff);
@@ -136,6 +161,24 @@ class CAlist {
   // --- information grid ---------------------------------------------------
   void CheckRange(int paramcode, double* minmax);
   void Install_Ramp(int paramcode, const double* ramptable);
+
+  // --- read-outs -----------------------------------------------------------
+  WindowBitmap* GetWindowBitmap() const { return WBM; }
+  int Getgraphflag() const { return graphflag; }
+  int Getwireflag() const { return wireflag; }
+  int Getscrollflag() const { return scrollflag; }
+  // The index of the i-th best CA after the last ranking (Sortfitness).
+  int Best(int i) const { return best_list[i]; }
+  // Records actually built (36 unless an allocation failed).
+  int Built() const { return built; }
+
+ private:
+  friend class CA;  // a CA reads its population's view and breeding settings
+  friend struct testing::CAlistPeer;
+  friend struct ParameterAccess;
+  friend std::string ExperimentText(CAlist& population);
+  friend bool LoadExperimentText(CAlist& population, std::string_view text);
+  friend bool LoadCAText(CAlist& population, std::string_view text, CA* target);
 
   // --- the record, in declaration order ---------------------------------
   WindowHost* hwnd = nullptr;

@@ -10,7 +10,7 @@ namespace {
 
 template <typename Op>
 void ForShown(CAlist& population, Op op) {
-  for (int i = 0; i < population.count; ++i) op(*population.list[i]);
+  for (int i = 0; i < population.Count(); ++i) op(*population.GetCA(i));
 }
 
 }  // namespace

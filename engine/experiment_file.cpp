@@ -1,10 +1,13 @@
 #include "engine/experiment_file.h"
 
 #include <cmath>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "engine/ca_file.h"
 #include "engine/file_io.h"
+#include "engine/parameters.h"
 
 namespace tivra {
 
@@ -18,50 +21,35 @@ void AppendLine(std::string& out, const char* label, int64_t value) {
   out += std::to_string(value);
 }
 
-// The population's own settings, as read, before they are installed.
+// The population's own settings as read, in the order of their lines (the
+// parameter table's experiment lines), before they are installed.
 struct Trailer {
-  float mutation_strength = 0.1f;
-  int16_t per_edge = 3;
-  uint8_t mutateflag = 0, breedflag = 0;
-  uint16_t breedcycle = 600;
-  int16_t breedcycle_count = 0;
-  uint8_t evolveflag = 0;
-  int16_t viewmode = kScrollUp;
-  int16_t showvelocity = 0;
-  uint8_t graphflag = 0, wireflag = 0, scrollflag = 0, stripekillflag = 0, stripeseedflag = 0;
+  std::vector<double> values;
 };
-
-uint8_t ReadFlagLine(TextCursor& in, int words, const char* what) {
-  in.SkipChar();
-  in.SkipWords(words, what);
-  return static_cast<uint8_t>(in.ReadInt(what, 0, 0xFFFFFFFF) & 0xFF);
-}
-
-int64_t ReadIntLine(TextCursor& in, int words, const char* what, int64_t lo, int64_t hi) {
-  in.SkipChar();
-  in.SkipWords(words, what);
-  return in.ReadInt(what, lo, hi);
-}
 
 Trailer ReadTrailer(TextCursor& in) {
   Trailer t;
-  in.SkipChar();
-  in.SkipWords(3, "the mutation strength");
-  t.mutation_strength = in.ReadFloat("the mutation strength");
-  t.per_edge = static_cast<int16_t>(ReadIntLine(in, 5, "the CA count per edge", -32768, 32767));
-  t.mutateflag = ReadFlagLine(in, 3, "the mutate flag");
-  t.breedflag = ReadFlagLine(in, 3, "the breed flag");
-  t.breedcycle = static_cast<uint16_t>(ReadIntLine(in, 3, "the breed cycle", 0, 65535));
-  t.breedcycle_count =
-      static_cast<int16_t>(ReadIntLine(in, 4, "the breed cycle count", -32768, 32767));
-  t.evolveflag = ReadFlagLine(in, 3, "the evolve flag");
-  t.viewmode = static_cast<int16_t>(ReadIntLine(in, 3, "the view mode", kCycleDown, kGraphView));
-  t.showvelocity = static_cast<int16_t>(ReadIntLine(in, 3, "the show velocity", -32768, 32767));
-  t.graphflag = ReadFlagLine(in, 3, "the graph flag");
-  t.wireflag = ReadFlagLine(in, 3, "the wire flag");
-  t.scrollflag = ReadFlagLine(in, 3, "the scroll flag");
-  t.stripekillflag = ReadFlagLine(in, 3, "the stripekill flag");
-  t.stripeseedflag = ReadFlagLine(in, 4, "the stripe seed flag");
+  for (const Parameter* p : RecordLines(FileSection::kExperiment)) {
+    const std::string what = "the " + LineName(*p);
+    in.SkipChar();
+    in.SkipWords(LabelWords(*p), what.c_str());
+    double v = 0;
+    switch (p->file_read) {
+      case FileRead::kFloat:
+        v = in.ReadFloat(what.c_str());
+        break;
+      case FileRead::kFlag:
+        v = static_cast<uint8_t>(in.ReadInt(what.c_str(), 0, 0xFFFFFFFF) & 0xFF);
+        break;
+      case FileRead::kInt:
+        v = static_cast<double>(in.ReadInt(what.c_str(), static_cast<int64_t>(p->file_lo),
+                                           static_cast<int64_t>(p->file_hi)));
+        break;
+      default:
+        break;
+    }
+    t.values.push_back(v);
+  }
   return t;
 }
 
@@ -105,9 +93,9 @@ void ShowReplaced(WindowHost* host, const std::string& list) {
 }
 
 void AfterLoad(CAlist& p) {
-  if (p.breedflag) {
+  if (p.Getbreedflag()) {
     p.Resetscores();
-    p.breedcycle_count = 0;
+    p.Resetbreedcycle();
   }
 }
 
@@ -117,22 +105,13 @@ std::string ExperimentText(CAlist& p) {
   std::string out;
   AppendLine(out, "Number of CAs is ", p.count);
   for (int i = 0; i < p.count; ++i) AppendCARecord(out, *p.list[i]);
-  out += kBreak;
-  out += "Mutation strength is ";
-  out += FormatFloat(p.mutation_strength);
-  AppendLine(out, "CA count per edge is ", p.CA_count_per_edge);
-  AppendLine(out, "Mutate flag is ", p.mutateflag);
-  AppendLine(out, "Breed flag is ", p.breedflag);
-  AppendLine(out, "Breed cycle is ", p.breedcycle);
-  AppendLine(out, "Bread cycle count is ", p.breedcycle_count);
-  AppendLine(out, "Evolve flag is ", p.evolveflag);
-  AppendLine(out, "View mode is ", p.viewmode);
-  AppendLine(out, "Show velocity is ", p.showvelocity);
-  AppendLine(out, "Graph flag is ", p.graphflag);
-  AppendLine(out, "Wire flag is ", p.wireflag);
-  AppendLine(out, "Scroll flag is ", p.scrollflag);
-  AppendLine(out, "Stripekill flag is ", p.stripekillflag);
-  AppendLine(out, "Stripe seed flag is ", p.stripeseedflag);
+  for (const Parameter* e : RecordLines(FileSection::kExperiment)) {
+    const double v = e->get_population(p);
+    out += kBreak;
+    out += e->file_label;
+    out += e->type == ParamType::kInt ? std::to_string(static_cast<int64_t>(v))
+                                      : FormatFloat(static_cast<float>(v));
+  }
   return out;
 }
 
@@ -171,34 +150,30 @@ bool LoadExperimentText(CAlist& p, std::string_view text) {
     if (!r.empty()) replaced += "CA " + std::to_string(i + 1) + ": " + r + "\n";
   }
 
-  // The system keeps the mutation strength within 0.001 to 0.9; older files
-  // wrote 0.001 as "0.00".
-  float s = t.mutation_strength;
-  if (s < 0.001) s = 0.001f;
-  if (s > 0.9) s = 0.9f;
-  if (s != t.mutation_strength) replaced += "mutation strength: " + FormatFloat(s) + "\n";
-  p.mutation_strength = s;
-
-  // The grid must have room for every shown CA.
-  int n = t.per_edge;
-  if (n < 1 || n > 6 || n * n < count) {
-    n = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
-    replaced += "CA count per edge: " + std::to_string(n) + "\n";
+  const std::span<const Parameter* const> lines = RecordLines(FileSection::kExperiment);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Parameter& e = *lines[i];
+    double v = t.values[i];
+    if (std::string_view(e.key) == "mutation_strength") {
+      // The system keeps the mutation strength within 0.001 to 0.9; older
+      // files wrote 0.001 as "0.00".
+      const float read = static_cast<float>(v);
+      float s = read;
+      if (s < 0.001) s = 0.001f;
+      if (s > 0.9) s = 0.9f;
+      if (s != read) replaced += "mutation strength: " + FormatFloat(s) + "\n";
+      v = s;
+    } else if (std::string_view(e.key) == "CA_count_per_edge") {
+      // The grid must have room for every shown CA.
+      int n = static_cast<int>(v);
+      if (n < 1 || n > 6 || n * n < count) {
+        n = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+        replaced += "CA count per edge: " + std::to_string(n) + "\n";
+      }
+      v = n;
+    }
+    e.load_population(p, v);
   }
-  p.CA_count_per_edge = static_cast<int16_t>(n);
-
-  p.mutateflag = t.mutateflag;
-  p.breedflag = t.breedflag;
-  p.breedcycle = t.breedcycle;
-  p.breedcycle_count = t.breedcycle_count;
-  p.evolveflag = t.evolveflag;
-  p.viewmode = t.viewmode;
-  p.showvelocity = t.showvelocity;
-  p.graphflag = t.graphflag;
-  p.wireflag = t.wireflag;
-  p.scrollflag = t.scrollflag;
-  p.stripekillflag = t.stripekillflag;
-  p.stripeseedflag = t.stripeseedflag;
 
   // The focus must stay one of the shown CAs.
   bool shown = false;

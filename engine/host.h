@@ -10,10 +10,10 @@
 // `Profile` is the user profile (section "Tivra"): integers read with a
 // default, strings written at once.
 //
-// `update_flag` is the panel refresh flag: any code that changes what the
-// panels show sets it to 1; the tick sends the refresh command to every open
-// panel and clears it. It is a plain global so that the engine can set it
-// without knowing who listens.
+// The host also carries the panel refresh flag: any code that changes what
+// the panels show raises it (RequestPanelRefresh); the main window's tick
+// sends the refresh command to every open panel and lowers it
+// (TakePanelRefresh). Hosts without panels let it stand.
 
 #include <string>
 #include <string_view>
@@ -45,6 +45,19 @@ class WindowHost {
   virtual void Relayout() = 0;
   // The default beep.
   virtual void Beep() = 0;
+
+  // The panel refresh flag (update_flag): raised by whatever changes what
+  // the panels show, taken (read and lowered) by the tick that refreshes them.
+  void RequestPanelRefresh() { update_flag_ = true; }
+  bool PanelRefreshRequested() const { return update_flag_; }
+  bool TakePanelRefresh() {
+    const bool requested = update_flag_;
+    update_flag_ = false;
+    return requested;
+  }
+
+ private:
+  bool update_flag_ = false;
 };
 
 class Profile {
@@ -54,7 +67,5 @@ class Profile {
   virtual void WriteProfileString(std::string_view section, std::string_view key,
                                   std::string_view value) = 0;
 };
-
-extern int update_flag;
 
 }  // namespace tivra

@@ -12,9 +12,6 @@ namespace tivra {
 
 namespace {
 
-// 2 pi to nine decimals: the period at which both clocks wrap.
-constexpr double kTwoPi = 6.283185306;
-
 // One per-cell factor: at least 1 or at most 1, chosen by a random bit, so
 // that factors above and below 1 are equally likely. Two draws.
 float DrawFactor() {
@@ -58,6 +55,7 @@ void Generator::Step() {
     cell.velocity = 0.0f;
   }
   time = static_cast<float>(static_cast<double>(time) + static_cast<double>(ca.time_step));
+  // Both clocks wrap at 2 pi.
   if (time > kTwoPi) time = static_cast<float>(static_cast<double>(time) - kTwoPi);
 }
 

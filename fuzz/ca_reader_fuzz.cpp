@@ -28,14 +28,14 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   tivra::CAlist& p = world.population;
-  tivra::CA& target = *p.list[0];
+  tivra::CA& target = *p.GetCA(0);
   std::string_view text(reinterpret_cast<const char*>(data), size);
   bool loaded = tivra::LoadCAText(p, text, &target);
   tivra::fuzz::Require(tivra::testing::CheckCAValid(target), "invalid CA after load");
   if (loaded) {
     std::string written;
     tivra::AppendCARecord(written, target);
-    tivra::CA& copy = *p.list[1];
+    tivra::CA& copy = *p.GetCA(1);
     if (!tivra::LoadCAText(p, written, &copy)) tivra::fuzz::Require("rejected", "own record");
     std::string again;
     tivra::AppendCARecord(again, copy);

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tivra::fuzz::Require("differs", "own experiment read back");
     }
     world.first.Locate(640, 480);  // as the window lays the loaded tiles out
-    for (int i = 0; i < world.first.count; ++i) {
-      tivra::fuzz::StepAndRequireValid(*world.first.list[i], world.bitmap.Window(),
+    for (int i = 0; i < world.first.Count(); ++i) {
+      tivra::fuzz::StepAndRequireValid(*world.first.GetCA(i), world.bitmap.Window(),
                                        "invalid CA after steps");
     }
   }

@@ -15,6 +15,7 @@
 #include "engine/calist.h"
 #include "engine/experiment_file.h"
 #include "engine/random.h"
+#include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace {
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     int radius, states;
   };
   const Size digital_sizes[] = {{1, 2}, {2, 4}, {1, 16}, {6, 2}};
-  tivra::CA& ca = *population.list[0];
+  tivra::CA& ca = *population.GetCA(0);
   for (int type = tivra::kStandard; type <= tivra::kFermiPastaUlam; ++type) {
     int variants = tivra::IsDigital(type) ? 4 : 1;
     for (int v = 0; v < variants; ++v) {
@@ -106,12 +107,12 @@ int main(int argc, char** argv) {
   }
 
   for (int count : {1, 9, 16, 36}) {
-    population.count = static_cast<int16_t>(count);
+    tivra::testing::CAlistPeer::Count(population) = static_cast<int16_t>(count);
     int edge = 1;
     while (edge * edge < count) ++edge;
-    population.CA_count_per_edge = static_cast<int16_t>(edge);
+    tivra::testing::CAlistPeer::Countperedge(population) = static_cast<int16_t>(edge);
     for (int i = 0; i < count; ++i) {
-      tivra::CA& c = *population.list[i];
+      tivra::CA& c = *population.GetCA(i);
       int type = tivra::kStandard + i % 10;
       c.Settype(type);
       if (tivra::IsDigital(type)) {
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
         c.Changeradiusandstates(s.radius, s.states);
       }
     }
-    population.breedflag = static_cast<uint8_t>(count > 9);
+    population.Setbreedflag(static_cast<uint8_t>(count > 9));
     Write(experiment_dir + "/experiment" + std::to_string(count) + ".CAS",
           ShortRows(tivra::ExperimentText(population)));
   }

@@ -1,9 +1,24 @@
 #include "app/panels/cycle.h"
 
+#include <utility>
+
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/parameters.h"
 
 namespace tivra {
+
+namespace {
+
+const Parameter& Param(const char* key) { return *FindParameter(key); }
+
+// "title = value" of a population parameter, as its panel shows it.
+void ShowPopulationValue(PanelView& view, int id, const char* key, const CAlist& population) {
+  const Parameter& p = Param(key);
+  dlabel(view, id, p.panel_label, p.get_population(population) * p.panel_scale);
+}
+
+}  // namespace
 
 bool CycleLogic::CYCLEPROC(PanelMessage message, int id, Notify notify) {
   (void)notify;
@@ -38,7 +53,7 @@ void CycleLogic::Command(int id) {
     case kCycleBreeding: {
       population->Setbreedflag(population->Getbreedflag() != 0 ? 0 : 1);
       population->Resetscores();
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       const bool breeding = population->Getbreedflag() != 0;
       view_.SetChecked(kCycleBreeding, breeding);
       view_.SetEnabled(kCycleStepsText, breeding);
@@ -47,28 +62,21 @@ void CycleLogic::Command(int id) {
     case kCycleStepsUp:
     case kCycleStepsDown:
       if (population->Getbreedflag() != 0) {
-        population->Setbreedcycle(id == kCycleStepsUp ? 1 : -1);
+        Param("breedcycle").step_population(*population, id == kCycleStepsUp ? 1 : -1);
         Refresh();
       }
       break;
     case kCycleMethodList: {
-      const bool dropped = view_.IsDropped(kCycleMethodList);
-      if (dropped && state_.drop3 == 0) {
-        state_.drop3 = 1;
-      } else if (!dropped && state_.drop3 == 1) {
-        const int selection = view_.GetSelection(kCycleMethodList);
-        // A list closed without a selection applies nothing.
-        if (selection >= 0 && (selection & 0xFF) <= 2) {
-          population->SetEvolve(static_cast<unsigned char>(selection & 0xFF));
-          Refresh();
-        }
-        state_.drop3 = 0;
+      const int selection = DropListChoice(view_, kCycleMethodList, state_.drop3);
+      if (selection >= 0 && (selection & 0xFF) <= 2) {
+        population->SetEvolve(static_cast<unsigned char>(selection & 0xFF));
+        Refresh();
       }
       break;
     }
     case kCycleFailUp:
     case kCycleFailDown:
-      population->Setfailstripe(id == kCycleFailUp ? 1 : -1);
+      Param("fail_stripe").step_all(*population, id == kCycleFailUp ? 1 : -1);
       Refresh();
       break;
     case kCycleGoalUp:
@@ -85,7 +93,7 @@ void CycleLogic::Command(int id) {
       break;
     case kCycleBonusUp:
     case kCycleBonusDown:
-      population->Setentropybonus(id == kCycleBonusUp ? 1 : -1);
+      Param("entropy_bonus").step_all(*population, id == kCycleBonusUp ? 1 : -1);
       Refresh();
       break;
     case kCycleMutateFlag:
@@ -102,7 +110,7 @@ void CycleLogic::Command(int id) {
       break;
     case kCycleMutationUp:
     case kCycleMutationDown:
-      population->Setmutation(id == kCycleMutationUp ? 1 : -1);
+      Param("mutation_strength").step_population(*population, id == kCycleMutationUp ? 1 : -1);
       Refresh();
       break;
     case kRefreshCommand:
@@ -129,12 +137,13 @@ void CycleLogic::showcycleparams() {
   if (!view_.IsDropped(kCycleMethodList)) {
     view_.SetSelection(kCycleMethodList, population->Getevolve());
   }
-  dlabel(view_, kCycleMutationText, "% To Mutate",
-         static_cast<double>(population->Getmutation()) * 100.0);
-  dlabel(view_, kCycleGoalText, "Entropy Goal", state_.entropy);
-  dlabel(view_, kCycleFailText, "FailStripe", focus->Getfailstripe());
-  dlabel(view_, kCycleBonusText, "Entropy Score", focus->Getentropybonus());
-  dlabel(view_, kCycleStepsText, "Steps", static_cast<double>(population->Getbreedingsteps()));
+  ShowPopulationValue(view_, kCycleMutationText, "mutation_strength", *population);
+  dlabel(view_, kCycleGoalText, Param("target_entropy").panel_label, state_.entropy);
+  for (const auto& [id, key] :
+       {std::pair{kCycleFailText, "fail_stripe"}, std::pair{kCycleBonusText, "entropy_bonus"}}) {
+    dlabel(view_, id, Param(key).panel_label, Param(key).get(*focus));
+  }
+  ShowPopulationValue(view_, kCycleStepsText, "breedcycle", *population);
 }
 
 }  // namespace tivra

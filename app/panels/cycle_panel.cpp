@@ -7,12 +7,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace tivra {
+#include "app/panels/panel_states.h"
 
-CycleState& CyclePanelState() {
-  static CycleState state;
-  return state;
-}
+namespace tivra {
 
 namespace {
 
@@ -33,7 +30,7 @@ void AddStepRow(QtPanelView& view, QGridLayout* grid, int row, int minus, int te
 }  // namespace
 
 CyclePanel::CyclePanel(const PanelContext& context, QWidget* parent)
-    : ControlPanel(parent, "Breeding"), logic_(view_, context, CyclePanelState()) {
+    : ControlPanel(parent, "Breeding"), logic_(view_, context, context.states->cycle) {
   const int value_width = fontMetrics().horizontalAdvance("Entropy Score = -1000.000") + 8;
   auto* top = new QVBoxLayout(this);
 

@@ -14,7 +14,4 @@ class CyclePanel : public ControlPanel {
   CycleLogic logic_;
 };
 
-// The Breeding panel's state for the whole run.
-CycleState& CyclePanelState();
-
 }  // namespace tivra

@@ -7,81 +7,32 @@
 
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/parameters.h"
 
 namespace tivra {
 
 namespace {
 
-struct ListEntry {
-  const char* label;
-  int paramcode;
-};
-
-// The vertical list of each parameter group; the horizontal list is the same
-// without its first entry, "No Param".
+// The parameter codes of each group's vertical list; the horizontal list is
+// the same without its first entry, "No Param". The labels are the
+// parameters' own.
 struct ParamGroup {
   int size;
-  ListEntry entries[13];
+  int codes[13];
 };
 constexpr ParamGroup kGroups[6] = {
-    {4, {{"No Param", 0}, {"Lambda", 6}, {"Entropy", 14}, {"Score", 13}}},
-    {8,
-     {{"No Param", 0},
-      {"Time Step", 1},
-      {"Space Step", 2},
-      {"Vel. Range", 3},
-      {"Int. Range", 4},
-      {"Band Count", 7},
-      {"Entropy", 14},
-      {"Score", 13}}},
-    {9,
-     {{"No Param", 0},
-      {"Time Step", 1},
-      {"Space Step", 2},
-      {"Vel. Range", 3},
-      {"Int. Range", 4},
-      {"Band Count", 7},
-      {"Nonlinearity", 9},
-      {"Entropy", 14},
-      {"Score", 13}}},
-    {9,
-     {{"No Param", 0},
-      {"Time Step", 1},
-      {"Space Step", 2},
-      {"Vel. Range", 3},
-      {"Int. Range", 4},
-      {"Heat Count", 5},
-      {"Band Count", 7},
-      {"Entropy", 14},
-      {"Score", 13}}},
-    {12,
-     {{"No Param", 0},
-      {"Time Step", 1},
-      {"Vel. Range", 3},
-      {"Int. Range", 4},
-      {"Band Count", 7},
-      {"1/Capacitance", 9},
-      {"Resistance", 8},
-      {"Volt. Amp.", 10},
-      {"Volt. Freq.", 11},
-      {"Inductance", 12},
-      {"Entropy", 14},
-      {"Score", 13}}},
-    {13,
-     {{"No Param", 0},
-      {"Time Step", 1},
-      {"Space Step", 2},
-      {"Vel. Range", 3},
-      {"Int. Range", 4},
-      {"Band Count", 7},
-      {"1/Capacitance", 9},
-      {"Resistance", 8},
-      {"Volt. Amp.", 10},
-      {"Volt. Freq.", 11},
-      {"Inductance", 12},
-      {"Entropy", 14},
-      {"Score", 13}}},
+    {4, {0, 6, 14, 13}},
+    {8, {0, 1, 2, 3, 4, 7, 14, 13}},
+    {9, {0, 1, 2, 3, 4, 7, 9, 14, 13}},
+    {9, {0, 1, 2, 3, 4, 5, 7, 14, 13}},
+    {12, {0, 1, 3, 4, 7, 9, 8, 10, 11, 12, 14, 13}},
+    {13, {0, 1, 2, 3, 4, 7, 9, 8, 10, 11, 12, 14, 13}},
 };
+
+const char* ListLabel(int code, int type) {
+  const Parameter* p = FindGridParameter(code);
+  return p == nullptr ? "No Param" : p->GridLabel(type);
+}
 
 // The parameter group of a type code 10 ... 19.
 int GroupOf(int type) {
@@ -106,18 +57,16 @@ int GroupOf(int type) {
 
 bool IsCAType(int type) { return type >= kStandard && type <= kFermiPastaUlam; }
 
-// Initial ranges by parameter code, the same for both axes.
-constexpr double kInitialMin[16] = {0, 0.3, 0.3, 1, 1, 2, 0.1, 2, 0.1, 0.1, 0.1, 0.1, 0.1, 0, 0, 0};
-constexpr double kInitialMax[16] = {0, 1, 1, 1000, 1000, 256, 0.9, 255, 1, 1, 1, 1, 1, 0, 0, 0};
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 ExpState::ExpState() {
+  // The initial range of a parameter is the same for both axes.
   for (int i = 0; i < 16; ++i) {
-    MinX[i] = MinY[i] = kInitialMin[i];
-    MaxX[i] = MaxY[i] = kInitialMax[i];
+    const Parameter* p = FindGridParameter(i);
+    MinX[i] = MinY[i] = p != nullptr ? p->grid_min : 0.0;
+    MaxX[i] = MaxY[i] = p != nullptr ? p->grid_max : 0.0;
   }
 }
 
@@ -212,7 +161,7 @@ bool ExpLogic::EXPPROC(PanelMessage message, int id, Notify notify) {
     case PanelMessage::InitDialog:
       state_.scaling = kExpMultScaling;
       CheckRadioButton(view_, kExpMultScaling, kExpAddScaling, kExpMultScaling);
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       return true;
     case PanelMessage::Move:
     case PanelMessage::Paint:
@@ -257,7 +206,7 @@ bool ExpLogic::EXPPROC(PanelMessage message, int id, Notify notify) {
       break;
     case kExpOK:
       InstallRamps();
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       break;
     case kExpExit:
       view_.Close();
@@ -300,8 +249,9 @@ void ExpLogic::ShowParams() {
   state_.cur_group = GroupOf(state_.type_ca);
   const ParamGroup& group = kGroups[state_.cur_group];
   for (int p = 0; p < group.size; ++p) {
-    view_.AddItem(kExpVertList, group.entries[p].label);
-    if (p > 0) view_.AddItem(kExpHorzList, group.entries[p].label);
+    const char* label = ListLabel(group.codes[p], state_.type_ca);
+    view_.AddItem(kExpVertList, label);
+    if (p > 0) view_.AddItem(kExpHorzList, label);
   }
   view_.SetSelection(kExpVertList, state_.Y_Index[state_.cur_group]);
   view_.SetSelection(kExpHorzList, state_.X_Index[state_.cur_group]);
@@ -311,62 +261,19 @@ int ExpLogic::EqValue(int NewValue) const {
   if (!IsCAType(state_.type_ca)) return NewValue;
   const ParamGroup& group = kGroups[GroupOf(state_.type_ca)];
   if (NewValue < 0 || NewValue >= group.size) return 0;
-  return group.entries[NewValue].paramcode;
+  return group.codes[NewValue];
 }
 
 void ExpLogic::GetCurValues(double* curval, int paramcode, int numCAs) const {
   if (paramcode == 0) return;
+  // A parameter that can be ramped is read in single precision, as its
+  // setter stores it; the read-outs as they are; an unknown code as 0.
+  const Parameter* p = FindGridParameter(paramcode);
+  const bool single = p != nullptr && p->Settable();
   CAlist* population = context_.population;
   for (int i = 0; i < numCAs && i < kRampSize && i < kMaxCAs; ++i) {
-    const CA* ca = population->GetCA(i);
-    double value = 0;
-    switch (paramcode) {
-      case 1:
-        value = ca->Get_time_step();
-        break;
-      case 2:
-        value = ca->Get_space_step();
-        break;
-      case 3:
-        value = ca->Getmaxvelocity();
-        break;
-      case 4:
-        value = ca->Getmaxintensity();
-        break;
-      case 5:
-        value = ca->Get_heat_inc();
-        break;
-      case 6:
-        value = ca->Getlambda();
-        break;
-      case 7:
-        value = ca->Getband();
-        break;
-      case 8:
-        value = ca->Get_friction();
-        break;
-      case 9:
-        value = ca->Get_spring();
-        break;
-      case 10:
-        value = ca->Get_driver_amp();
-        break;
-      case 11:
-        value = ca->Get_driver_freq();
-        break;
-      case 12:
-        value = ca->Get_mass();
-        break;
-      case 13:
-        value = ca->Getscore();
-        break;
-      case 14:
-        value = ca->Getentropy();
-        break;
-      default:
-        break;
-    }
-    curval[i] = value;
+    const double value = p != nullptr ? p->get(*population->GetCA(i)) : 0.0;
+    curval[i] = single ? static_cast<float>(value) : value;
   }
 }
 

@@ -15,8 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/panel_registry.h"
+#include "app/panels/panel_context.h"
 #include "app/panels/panel_view.h"
+#include "engine/calist.h"
 
 namespace tivra {
 

@@ -6,12 +6,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace tivra {
+#include "app/panels/panel_states.h"
 
-ExpState& ExpPanelState() {
-  static ExpState state;
-  return state;
-}
+namespace tivra {
 
 namespace {
 
@@ -20,7 +17,7 @@ QLineEdit* RangeBox() { return new QLineEdit; }
 }  // namespace
 
 ExpPanel::ExpPanel(const PanelContext& context, QWidget* parent)
-    : ControlPanel(parent, "Information Grid"), logic_(view_, context, ExpPanelState()) {
+    : ControlPanel(parent, "Information Grid"), logic_(view_, context, context.states->exp) {
   auto* top = new QGridLayout(this);
 
   auto* left = new QVBoxLayout;

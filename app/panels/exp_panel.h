@@ -14,7 +14,4 @@ class ExpPanel : public ControlPanel {
   ExpLogic logic_;
 };
 
-// The Information Grid's state for the whole run.
-ExpState& ExpPanelState();
-
 }  // namespace tivra

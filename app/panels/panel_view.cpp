@@ -1,5 +1,6 @@
 #include "app/panels/panel_view.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/label.h"
@@ -7,8 +8,8 @@
 
 namespace tivra {
 
-bool AnswerWindowMessage(PanelMessage message, PanelView& view, Profile* profile,
-                         const char* xkey, const char* ykey) {
+bool AnswerWindowMessage(PanelMessage message, PanelView& view, Profile* profile, const char* xkey,
+                         const char* ykey) {
   switch (message) {
     case PanelMessage::Move:
       if (profile != nullptr) {
@@ -26,6 +27,17 @@ bool AnswerWindowMessage(PanelMessage message, PanelView& view, Profile* profile
     default:
       return false;
   }
+}
+
+int DropListChoice(PanelView& view, int id, uint8_t& seen_open) {
+  const bool dropped = view.IsDropped(id);
+  if (dropped && seen_open == 0) {
+    seen_open = 1;
+  } else if (!dropped && seen_open == 1) {
+    seen_open = 0;
+    return std::max(view.GetSelection(id), -1);
+  }
+  return -1;
 }
 
 void dlabel(PanelView& view, int button, std::string_view title, double d) {

@@ -11,6 +11,7 @@
 // user's own actions arrive as messages. An id the panel does not have is
 // ignored by every setter and reads as empty / unchecked / no selection.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,13 +110,20 @@ inline void CheckRadioButton(PanelView& view, int first, int last, int check) {
   for (int id = first; id <= last; ++id) view.SetChecked(id, id == check);
 }
 
+// A drop-down list's choice applies when its popup closes, not while the
+// user moves through the entries: the first message seen with the popup open
+// sets `seen_open`; the first one after it closed clears it and returns the
+// selection. Returns -1 whenever there is nothing to apply (the list still
+// open, never seen open, or closed without a selection).
+int DropListChoice(PanelView& view, int id, uint8_t& seen_open);
+
 // The window messages the CAs, World and Breeding panels answer alike: a
 // move writes the panel's screen position at once as decimal text to the keys
 // `xkey` and `ykey` of the profile section "Tivra" (nothing without a
 // profile); the close box and a right click on the background close it;
 // destruction needs nothing more. True when `message` was one of these.
-bool AnswerWindowMessage(PanelMessage message, PanelView& view, Profile* profile,
-                         const char* xkey, const char* ykey);
+bool AnswerWindowMessage(PanelMessage message, PanelView& view, Profile* profile, const char* xkey,
+                         const char* ykey);
 
 // Writes "title = value" (the panels' value-text format) into control `button`.
 void dlabel(PanelView& view, int button, std::string_view title, double d);

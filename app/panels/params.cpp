@@ -1,31 +1,31 @@
 #include "app/panels/params.h"
 
+#include "app/panels/focus_or_all.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/parameters.h"
 
 namespace tivra {
 
 namespace {
 
-// The step operations of the button rows 1 ... 11 (row 0 is lambda).
-struct StepRow {
-  void (CA::*one)(int);
-  void (CAlist::*all)(int);
+// The parameter of each button row, top to bottom.
+constexpr const char* kRowKeys[12] = {
+    "lambda",
+    "space_step",
+    "band_count",
+    "time_step",
+    "max_intensity",
+    "max_velocity",
+    "heat_inc",
+    "spring_multiplier",
+    "friction_multiplier",
+    "driver_multiplier",
+    "frequency_multiplier",
+    "mass",
 };
-constexpr StepRow kStepRows[12] = {
-    {nullptr, nullptr},
-    {&CA::Change_space_step, &CAlist::Change_space_step},
-    {&CA::Change_band_count, &CAlist::Change_band_count},
-    {&CA::Change_time_step, &CAlist::Change_time_step},
-    {&CA::Change_max_intensity, &CAlist::Change_max_intensity},
-    {&CA::Change_max_velocity, &CAlist::Change_max_velocity},
-    {&CA::Change_heat_inc, &CAlist::Change_heat_inc},
-    {&CA::Change_spring, &CAlist::Change_spring},
-    {&CA::Change_friction, &CAlist::Change_friction},
-    {&CA::Change_driver_amp, &CAlist::Change_driver_amp},
-    {&CA::Change_driver_freq, &CAlist::Change_driver_freq},
-    {&CA::Change_mass, &CAlist::Change_mass},
-};
+
+const Parameter& RowParameter(int row) { return *FindParameter(kRowKeys[row]); }
 
 // Which button rows are on, by type class: 10-11, 12-13, 14, 15-18, 19, other.
 constexpr bool kRowOn[12][6] = {
@@ -106,18 +106,12 @@ bool ParamsLogic::PARAMSPROC(PanelMessage message, int id, Notify notify) {
       ChooseFromList(id, state_.drop2);
       break;
     case kParamsWrap:
-      if (ToFocus()) {
-        focus->Setwrapflag(focus->Getwrapflag() == 0 ? 1 : 0);
-      } else {
-        population->Setwrapflag(focus->Getwrapflag() == 0 ? 1 : 0);
-      }
+      FocusOrAll(*population, ToFocus(), &CA::Setwrapflag, &CAlist::Setwrapflag,
+                 focus->Getwrapflag() == 0 ? 1 : 0);
       break;
     case kParamsGenerator:
-      if (ToFocus()) {
-        focus->Setgeneratorflag(focus->Getgeneratorflag() == 0 ? 1 : 0);
-      } else {
-        population->Setgeneratorflag(focus->Getgeneratorflag() == 0 ? 1 : 0);
-      }
+      FocusOrAll(*population, ToFocus(), &CA::Setgeneratorflag, &CAlist::Setgeneratorflag,
+                 focus->Getgeneratorflag() == 0 ? 1 : 0);
       break;
     case kParamsToAll:
       state_.paramsfocusflag = 0;
@@ -138,34 +132,16 @@ bool ParamsLogic::PARAMSPROC(PanelMessage message, int id, Notify notify) {
 }
 
 void ParamsLogic::StepButton(int id) {
-  const int row = id / 2;
+  const Parameter& p = RowParameter(id / 2);
   const int updown = id % 2 == 0 ? 1 : -1;
-  if (row == 0) {
-    const float change = updown > 0 ? 0.1f : -0.1f;
-    if (ToFocus()) {
-      Focus()->Changelambda(change);
-    } else {
-      context_.population->Changelambda(change);
-    }
-    return;
-  }
-  if (ToFocus()) {
-    (Focus()->*kStepRows[row].one)(updown);
-  } else {
-    (context_.population->*kStepRows[row].all)(updown);
-  }
+  FocusOrAll(
+      *context_.population, ToFocus(), [&](CA& ca) { p.step(ca, updown); },
+      [&](CAlist& all) { p.step_all(all, updown); });
 }
 
 void ParamsLogic::ChooseFromList(int id, uint8_t& flag) {
-  const bool dropped = view_.IsDropped(id);
-  if (dropped && flag == 0) {
-    flag = 1;
-  } else if (!dropped && flag == 1) {
-    const int selection = view_.GetSelection(id);
-    // A list closed without a selection applies nothing.
-    if (selection >= 0) ApplyChoice(id, selection % 256);
-    flag = 0;
-  }
+  const int selection = DropListChoice(view_, id, flag);
+  if (selection >= 0) ApplyChoice(id, selection % 256);
 }
 
 void ParamsLogic::ApplyChoice(int id, int choice) {
@@ -173,20 +149,15 @@ void ParamsLogic::ApplyChoice(int id, int choice) {
   if (id == kParamsTypeList) {
     if (choice >= 10) return;
     const auto type = static_cast<uint8_t>(choice + 10);
-    if (ToFocus()) {
-      population->SetCAType(Focus(), type);
-    } else {
-      population->SetAllType(type);
-    }
+    FocusOrAll(
+        *population, ToFocus(), [&](CA& ca) { population->SetCAType(&ca, type); },
+        [&](CAlist& all) { all.SetAllType(type); });
   } else {
     if (choice >= 12) return;
-    if (ToFocus()) {
-      Focus()->Changeradiusandstates(RADIUS[choice], STATES[choice]);
-    } else {
-      population->Changeradiusandstates(RADIUS[choice], STATES[choice]);
-    }
+    FocusOrAll(*population, ToFocus(), &CA::Changeradiusandstates, &CAlist::Changeradiusandstates,
+               static_cast<int>(RADIUS[choice]), static_cast<int>(STATES[choice]));
   }
-  update_flag = 1;
+  context_.host->RequestPanelRefresh();
   Refresh();
 }
 
@@ -207,19 +178,10 @@ void ParamsLogic::showparams() {
   if (!view_.IsDropped(kParamsSizeList)) view_.SetSelection(kParamsSizeList, preset);
   grayout();
 
-  dlabel(view_, 193, "Lambda", focus->lambda);
-  dlabel(view_, 150, "Space Step", focus->Get_space_step());
-  dlabel(view_, 151, "Band Count", static_cast<double>(focus->Getband()));
-  dlabel(view_, 152, "Time Step", focus->Get_time_step());
-  dlabel(view_, 170, "Intensity Range", focus->Getmaxintensity());
-  dlabel(view_, 158, "Velocity Range", focus->Getmaxvelocity());
-  dlabel(view_, 400, "Heat Increment", focus->Get_heat_inc());
-  dlabel(view_, 153, catype == kFermiPastaUlam ? "Non-linearity" : "1/Capacitance",
-         focus->Get_spring());
-  dlabel(view_, 154, "Resistance", focus->Get_friction());
-  dlabel(view_, 155, "Voltage Amp.", focus->Get_driver_amp());
-  dlabel(view_, 156, "Voltage Freq.", focus->Get_driver_freq());
-  dlabel(view_, 157, "Inductance", focus->Get_mass());
+  for (int row = 0; row < 12; ++row) {
+    const Parameter& p = RowParameter(row);
+    dlabel(view_, kParamValueTexts[row], p.PanelLabel(catype), p.get(*focus));
+  }
 }
 
 void ParamsLogic::setparamstates(int catype) {

@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-#include "app/panel_registry.h"
+#include "app/panels/panel_context.h"
 #include "app/panels/panel_view.h"
+#include "engine/calist.h"
 
 namespace tivra {
 

@@ -7,15 +7,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/panels/panel_states.h"
+
 namespace tivra {
 
-ParamsState& ParamsPanelState() {
-  static ParamsState state;
-  return state;
-}
-
 ParamsPanel::ParamsPanel(const PanelContext& context, QWidget* parent)
-    : ControlPanel(parent, "CAs"), logic_(view_, context, ParamsPanelState()) {
+    : ControlPanel(parent, "CAs"), logic_(view_, context, context.states->params) {
   auto* top = new QGridLayout(this);
 
   auto* type_box = new QGroupBox;

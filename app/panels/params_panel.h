@@ -14,7 +14,4 @@ class ParamsPanel : public ControlPanel {
   ParamsLogic logic_;
 };
 
-// The CAs panel's state for the whole run.
-ParamsState& ParamsPanelState();
-
 }  // namespace tivra

@@ -1,5 +1,8 @@
 # The four control panels; app/CMakeLists.txt adds these to app_lib.
 set(TIVRA_PANEL_SOURCES
+  panels/focus_or_all.h
+  panels/panel_context.h
+  panels/panel_states.h
   panels/panel_view.h
   panels/panel_view.cpp
   panels/params.h

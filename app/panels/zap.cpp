@@ -1,5 +1,6 @@
 #include "app/panels/zap.h"
 
+#include "app/panels/focus_or_all.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
 
@@ -28,7 +29,6 @@ bool ZapLogic::ZAPPROC(PanelMessage message, int id, Notify notify) {
 
 void ZapLogic::Command(int id) {
   CAlist* population = context_.population;
-  CA* focus = Focus();
   switch (id) {
     case kZapToAll:
       state_.zapfocusflag = 0;
@@ -37,28 +37,26 @@ void ZapLogic::Command(int id) {
       state_.zapfocusflag = 1;
       break;
     case kZapMutate:
-      if (ToFocus()) {
-        focus->Mutate(population->Getmutation());
-      } else {
-        population->Mutate();
-      }
-      update_flag = 1;
+      FocusOrAll(
+          *population, ToFocus(), [&](CA& ca) { ca.Mutate(population->Getmutation()); },
+          [](CAlist& all) { all.Mutate(); });
+      context_.host->RequestPanelRefresh();
       break;
     case kZapSeed:
-      ToFocus() ? focus->Seed() : population->Seed();
+      FocusOrAll(*population, ToFocus(), &CA::Seed, &CAlist::Seed);
       break;
     case kZapOneSeed:
-      ToFocus() ? focus->Oneseed() : population->Oneseed();
+      FocusOrAll(*population, ToFocus(), &CA::Oneseed, &CAlist::Oneseed);
       break;
     case kZapWaveSeed:
-      ToFocus() ? focus->Sineseed() : population->Sineseed();
+      FocusOrAll(*population, ToFocus(), &CA::Sineseed, &CAlist::Sineseed);
       break;
     case kZapSymmetrize:
-      ToFocus() ? focus->Symmetrize() : population->Symmetrize();
-      update_flag = 1;
+      FocusOrAll(*population, ToFocus(), &CA::Symmetrize, &CAlist::Symmetrize);
+      context_.host->RequestPanelRefresh();
       break;
     case kZapReverse:
-      ToFocus() ? focus->Reverse() : population->Reverse();
+      FocusOrAll(*population, ToFocus(), &CA::Reverse, &CAlist::Reverse);
       break;
     case kZapCopyMutate:
       population->Copymutate();
@@ -67,49 +65,27 @@ void ZapLogic::Command(int id) {
       population->Breed();
       break;
     case kZapColor:
-      ToFocus() ? focus->Setcolortable() : population->Setcolortable();
-      update_flag = 1;
+      FocusOrAll(*population, ToFocus(), &CA::Setcolortable, &CAlist::Setcolortable);
+      context_.host->RequestPanelRefresh();
       break;
     case kZapParameters:
-      if (ToFocus()) {
-        focus->Lambdalookup();
-        focus->Seed();
-      } else {
-        population->Lambdalookup();
-        population->Seed();
-      }
-      update_flag = 1;
+      FocusOrAll(*population, ToFocus(), &CA::Lambdalookup, &CAlist::Lambdalookup);
+      FocusOrAll(*population, ToFocus(), &CA::Seed, &CAlist::Seed);
+      context_.host->RequestPanelRefresh();
       break;
     case kZapLessCAs:
       ChangeCount(-1);
-      update_flag = 1;
+      context_.host->RequestPanelRefresh();
       break;
     case kZapMoreCAs:
       ChangeCount(1);
       break;
     case kCycleDown:
-      population->Setgraphflag(0);
-      population->Setwireflag(0);
-      population->Setscrollflag(0);
-      DisplayStyle(id);
-      break;
     case kScrollUp:
-      population->Setscrollflag(1);
-      population->Setgraphflag(0);
-      population->Setwireflag(0);
-      DisplayStyle(id);
-      break;
     case kWireView:
-      population->Setwireflag(1);
-      population->Setgraphflag(0);
-      population->Setscrollflag(0);
-      DisplayStyle(id);
-      break;
     case kGraphView:
-      population->Setgraphflag(1);
-      population->Setwireflag(0);
-      population->Setscrollflag(0);
-      DisplayStyle(id);
+      population->Chooseviewmode(id);
+      CheckGroups();
       break;
     case kZapCharge:
     case kZapCurrent:
@@ -119,8 +95,7 @@ void ZapLogic::Command(int id) {
     case kZapCellsAll:
     case kZapCellsOdd:
     case kZapCellsEven:
-      ToFocus() ? focus->Setshowmode(id - kZapCellsAll)
-                : population->Setshowmode(id - kZapCellsAll);
+      FocusOrAll(*population, ToFocus(), &CA::Setshowmode, &CAlist::Setshowmode, id - kZapCellsAll);
       CheckGroups();
       break;
     case kRefreshCommand:
@@ -135,21 +110,8 @@ void ZapLogic::Command(int id) {
 }
 
 void ZapLogic::ChangeCount(int updown) {
-  CAlist* population = context_.population;
-  const int unzoomed = population->Zoom(0);
-  if (population->Bumpcount(updown) == 1) {
-    context_.host->Clear();
-  } else if (unzoomed != 0) {
-    // Leaving the zoom without a new count still needs the tiles laid out
-    // again, or the focus CA would keep the whole window.
-    context_.host->Relayout();
-  }
-}
-
-void ZapLogic::DisplayStyle(int id) {
-  context_.host->Relayout();
-  context_.population->Setviewmode(id);
-  CheckGroups();
+  const int edge = context_.population->Countperedge() + updown;
+  context_.population->Recount(edge * edge);
 }
 
 void ZapLogic::CheckGroups() {

@@ -5,8 +5,9 @@
 // delegated to the population and the CAs; this fixes which operation each
 // control calls and what follows on the main window and the refresh flag.
 
-#include "app/panel_registry.h"
+#include "app/panels/panel_context.h"
 #include "app/panels/panel_view.h"
+#include "engine/calist.h"
 
 namespace tivra {
 
@@ -52,7 +53,6 @@ class ZapLogic {
   bool ToFocus() const { return state_.zapfocusflag == 1; }
   void Command(int id);
   void ChangeCount(int updown);
-  void DisplayStyle(int id);
   void CheckGroups();
 
   PanelView& view_;

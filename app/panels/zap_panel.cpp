@@ -5,12 +5,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace tivra {
+#include "app/panels/panel_states.h"
 
-ZapState& ZapPanelState() {
-  static ZapState state;
-  return state;
-}
+namespace tivra {
 
 namespace {
 
@@ -38,7 +35,7 @@ QGroupBox* Box(QtPanelView& view, const char* title, std::initializer_list<Item>
 }  // namespace
 
 ZapPanel::ZapPanel(const PanelContext& context, QWidget* parent)
-    : ControlPanel(parent, "World"), logic_(view_, context, ZapPanelState()) {
+    : ControlPanel(parent, "World"), logic_(view_, context, context.states->zap) {
   auto* top = new QGridLayout(this);
 
   auto* left = new QVBoxLayout;

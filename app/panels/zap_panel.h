@@ -14,7 +14,4 @@ class ZapPanel : public ControlPanel {
   ZapLogic logic_;
 };
 
-// The World panel's state for the whole run.
-ZapState& ZapPanelState();
-
 }  // namespace tivra

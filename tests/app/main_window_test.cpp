@@ -147,14 +147,14 @@ TEST_F(MainWindowTest, StartsWithNineTilesFocusFrameAndDividers) {
   // The refresh command is for the panels; the window ignores it.
   window_->Command(kCmdRefresh);
   EXPECT_EQ(Pop().GetSleep(), 0);
-  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_EQ(Pop().Getzoom(), 0);
   EXPECT_TRUE(window_->Bitmap()->Window().PendingDamage().empty());
   EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(MainWindowTest, LeftClickOnTheFocusZoomsRightClickReturns) {
   Click(Qt::LeftButton, Centre(0));
-  EXPECT_EQ(Pop().zoomflag, 1);
+  EXPECT_EQ(Pop().Getzoom(), 1);
   const CA* focus = Pop().FocusCA();
   EXPECT_EQ(focus, Pop().GetCA(0));
   EXPECT_EQ(focus->minx, 1);
@@ -166,38 +166,38 @@ TEST_F(MainWindowTest, LeftClickOnTheFocusZoomsRightClickReturns) {
 
   // A left click elsewhere while zoomed changes nothing.
   Click(Qt::LeftButton, QPoint(600, 400));
-  EXPECT_EQ(Pop().zoomflag, 1);
+  EXPECT_EQ(Pop().Getzoom(), 1);
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));
 
   Click(Qt::RightButton, QPoint(600, 400));
-  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_EQ(Pop().Getzoom(), 0);
   EXPECT_EQ(Pop().GetCA(0)->maxx, 209);
   EXPECT_TRUE(Outline(0, 0, 210, 157, kWhite));
   EXPECT_TRUE(Outline(212, 159, 426, 320, kGrey));
 }
 
 TEST_F(MainWindowTest, LeftClickOnAnotherTileOnlyMovesTheFrame) {
-  update_flag = 0;
+  Pop().Host()->TakePanelRefresh();
   Click(Qt::LeftButton, Centre(4));
-  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_EQ(Pop().Getzoom(), 0);
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(4));
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(Pop().Host()->PanelRefreshRequested());
   EXPECT_EQ(At(0, 50), kBlack);  // the old frame is gone
   EXPECT_TRUE(Outline(214, 161, 424, 318, kWhite));
   EXPECT_TRUE(window_->StatusText().contains("Wave Equation"));
   // In the 5-pixel gap the lower index wins: 3 pixels right of tile 4 is tile 4.
   Click(Qt::LeftButton, QPoint(Pop().GetCA(4)->maxx + 3, 200));
-  EXPECT_EQ(Pop().zoomflag, 1);
+  EXPECT_EQ(Pop().Getzoom(), 1);
 }
 
 TEST_F(MainWindowTest, RightClickWhileTiledDoesNothingAndZoomingResumes) {
   Trigger(kCmdPause);
   Click(Qt::RightButton, Centre(2));
-  EXPECT_EQ(Pop().zoomflag, 0);
+  EXPECT_EQ(Pop().Getzoom(), 0);
   EXPECT_EQ(Pop().GetSleep(), 1);  // no re-layout happened
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));
   Click(Qt::LeftButton, Centre(0));
-  EXPECT_EQ(Pop().zoomflag, 1);
+  EXPECT_EQ(Pop().Getzoom(), 1);
   EXPECT_EQ(Pop().GetSleep(), 0);  // the re-layout wakes the run
   EXPECT_FALSE(Checked(kCmdPause));
 }
@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, CopyMutationsClickMakesEveryCAACopyOfThePick) {
 TEST_F(MainWindowTest, CopyMutationsWhileZoomedCopyTheZoomedCA) {
   Pop().SetCAType(Pop().GetCA(0), kReversible);
   Click(Qt::LeftButton, Centre(0));  // zoom the focus
-  ASSERT_EQ(Pop().zoomflag, 1);
+  ASSERT_EQ(Pop().Getzoom(), 1);
   Trigger(kCopyMutate);
   Click(Qt::LeftButton, QPoint(600, 400));  // over where tile 8 lies when tiled
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));
@@ -366,7 +366,7 @@ TEST_F(MainWindowTest, FileDialogsAreAskedWithTheirFiltersAndDefaults) {
                        Case{kCmdExportPicture, true, "tivra.png", "PNG Images (*.png)", "png"}}) {
     SCOPED_TRACE(c.command);
     requests_.clear();
-    update_flag = 0;
+    Pop().Host()->TakePanelRefresh();
     next_path_.clear();  // cancelled
     Trigger(c.command);
     ASSERT_EQ(requests_.size(), 1u);
@@ -377,8 +377,8 @@ TEST_F(MainWindowTest, FileDialogsAreAskedWithTheirFiltersAndDefaults) {
     EXPECT_TRUE(requests_[0].filters[1].startsWith("All Files ("));
     EXPECT_EQ(requests_[0].default_suffix, c.suffix);
     // A cancelled open still refreshes the panels.
-    EXPECT_EQ(update_flag,
-              c.command == kCmdOpenExperiment || c.command == kCmdOpenIndividual ? 1 : 0);
+    EXPECT_EQ(Pop().Host()->PanelRefreshRequested(),
+              c.command == kCmdOpenExperiment || c.command == kCmdOpenIndividual);
   }
   EXPECT_TRUE(messages_.empty());
   EXPECT_TRUE(QDir(dir_.path()).isEmpty());
@@ -400,7 +400,7 @@ TEST_F(MainWindowTest, SavesAndReloadsOneCAThroughTheFileCommands) {
   Click(Qt::RightButton, Centre(2));
   ASSERT_EQ(Pop().FocusCA(), Pop().GetCA(2));
   ASSERT_FALSE(IsDigital(Pop().GetCA(2)->Gettype()));
-  update_flag = 0;
+  Pop().Host()->TakePanelRefresh();
   Trigger(kCmdOpenIndividual);
   const CA* saved = Pop().GetCA(0);
   const CA* loaded = Pop().GetCA(2);
@@ -410,7 +410,7 @@ TEST_F(MainWindowTest, SavesAndReloadsOneCAThroughTheFileCommands) {
   ASSERT_EQ(loaded->nabeoptions, saved->nabeoptions);
   EXPECT_TRUE(std::equal(saved->lookup.get(), saved->lookup.get() + saved->nabeoptions,
                          loaded->lookup.get()));
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(Pop().Host()->PanelRefreshRequested());
   EXPECT_TRUE(messages_.empty()) << messages_.front().text;
 }
 
@@ -544,9 +544,9 @@ TEST_F(MainWindowTest, IdleLoopTicksUnlessPausedOrModal) {
   QTest::qWait(100);
   EXPECT_EQ(window_->Ticks(), paused);
   // The panels are still refreshed while paused.
-  update_flag = 1;
+  Pop().Host()->RequestPanelRefresh();
   QTest::qWait(100);
-  EXPECT_EQ(update_flag, 0);
+  EXPECT_FALSE(Pop().Host()->PanelRefreshRequested());
 
   Trigger(kCmdPause);
   {
@@ -597,9 +597,9 @@ TEST_F(MainWindowTest, PanelCommandsOpenPlaceAndClosePanels) {
     EXPECT_TRUE(Checked(entry.command));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->pos(), QPoint(25, screen.height() + 10));
-    update_flag = 1;
+    Pop().Host()->RequestPanelRefresh();
     Run(1);
-    EXPECT_EQ(update_flag, 0);
+    EXPECT_FALSE(Pop().Host()->PanelRefreshRequested());
     Trigger(entry.command);
     QApplication::processEvents();
     EXPECT_EQ(window_->PanelHandle(entry.command), nullptr);

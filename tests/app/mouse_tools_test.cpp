@@ -35,7 +35,7 @@ struct Click {
   int clears;
   std::set<int> copies;  // CAs made (mutated) copies of the source
   bool relocated;        // the tool laid the tiles out itself
-  bool refresh;          // update_flag
+  bool refresh;          // a panel refresh was asked for
 };
 
 const std::set<int> kAllBut2{0, 1, 3, 4, 5, 6, 7, 8};
@@ -240,12 +240,12 @@ struct ToolFixture : testing::PopulationFixture {
     }
     for (int t = 0; t < 4; ++t) pop->Update_and_Show(wbm.Window());
     wbm.Window().TakeDamage();
-    update_flag = 0;
+    host.TakePanelRefresh();
   }
 
   int Index(const CA* c) const {
     for (int i = 0; i < kMaxCAs; ++i) {
-      if (pop->list[i].get() == c) return i;
+      if (pop->GetCA(i) == c) return i;
     }
     return -1;
   }
@@ -283,10 +283,10 @@ TEST(MouseTools, ClicksInEachModeMoveFocusZoomCopyAndLayOutAsTheModeSays) {
     }
 
     EXPECT_EQ(f.Index(f.pop->FocusCA()), c.focus_after);
-    EXPECT_EQ(f.pop->zoomflag != 0, c.zoomed_after);
+    EXPECT_EQ(f.pop->Getzoom() != 0, c.zoomed_after);
     EXPECT_EQ(f.host.relayouts, c.relayouts);
     EXPECT_EQ(f.host.clears, c.clears);
-    EXPECT_EQ(update_flag != 0, c.refresh);
+    EXPECT_EQ(f.host.PanelRefreshRequested(), c.refresh);
 
     std::set<int> copies;
     for (int i = 0; i < 9; ++i) {

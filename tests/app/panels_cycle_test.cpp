@@ -36,7 +36,7 @@ TEST_F(CycleTest, BreedingSwitchClearsScoresAndGatesTheSteps) {
   EXPECT_EQ(world.population->Getbreedflag(), 1);
   EXPECT_TRUE(view().IsChecked(kCycleBreeding));
   EXPECT_TRUE(view().IsEnabled(kCycleStepsText));
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(world.host.PanelRefreshRequested());
   for (int i = 0; i < world.population->Count(); ++i) EXPECT_EQ(world.At(i)->Getscore(), 0.0) << i;
 
   Press(kCycleStepsUp);

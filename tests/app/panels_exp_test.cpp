@@ -92,9 +92,9 @@ TEST_F(ExpTest, LambdaRampsOverNineCAsInIndexOrder) {
   EXPECT_EQ(view().GetText(kExpHorzMax), "0.90");
   EXPECT_FALSE(view().IsEnabled(kExpVertMin));  // "No Param"
   EXPECT_EQ(view().GetText(kExpVertMax), "");
-  update_flag = 0;
+  world.host.TakePanelRefresh();
   Press(kExpOK);
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(world.host.PanelRefreshRequested());
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(world.At(i)->Getlambda(), 0.1 + 0.1 * i, 1e-6) << i;
 
   Refresh();

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/panel_registry.h"
+#include "app/panels/panel_context.h"
 #include "app/panels/panel_view.h"
 #include "engine/calist.h"
 #include "engine/host.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
+#include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra::testing {
@@ -84,11 +85,10 @@ struct PanelWorld {
     context.population = population.get();
     context.host = &host;
     context.profile = &profile;
-    update_flag = 0;
   }
   CA* Focus() const { return population->FocusCA(); }
   CA* At(int i) const { return population->GetCA(i); }
-  void SetFocus(int i) { population->focus = population->GetCA(i); }
+  void SetFocus(int i) { testing::CAlistPeer::Focus(*population) = population->GetCA(i); }
   // Every shown CA of the given type.
   void TypeAll(int type) {
     for (int i = 0; i < population->Count(); ++i)

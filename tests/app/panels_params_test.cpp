@@ -147,7 +147,7 @@ TEST_F(ParamsTest, TypeListRetypesAllWithOneClearOrTheFocusOnly) {
   }
   EXPECT_EQ(world.At(world.population->Count())->Gettype(), kWaveEquation);
   EXPECT_EQ(world.host.clears, 1);
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(world.host.PanelRefreshRequested());
   EXPECT_EQ(state.drop, 0);
 
   world.host.clears = 0;
@@ -161,6 +161,35 @@ TEST_F(ParamsTest, TypeListRetypesAllWithOneClearOrTheFocusOnly) {
   // The refresh shows the retyped focus CA's rows.
   EXPECT_TRUE(view().IsEnabled(12));
   EXPECT_EQ(view().GetSelection(kParamsTypeList), kDrivenHeat - 10);
+}
+
+TEST(DropListChoice, AppliesOnlyWhenClosedAfterBeingSeenOpen) {
+  // One list's messages in turn: the popup's state and the selection when
+  // the message arrives, and what the helper answers.
+  const struct {
+    bool dropped;
+    int selection;
+    int choice;
+    uint8_t seen_open;
+  } steps[] = {
+      {false, 2, -1, 0},   // moved by the keyboard while closed
+      {true, 2, -1, 1},    // opened
+      {true, 3, -1, 1},    // moved through while open
+      {false, 3, 3, 0},    // closed on an entry
+      {false, 3, -1, 0},   // a later message of the closed list
+      {true, 3, -1, 1},    // opened again
+      {false, -1, -1, 0},  // closed without a selection
+  };
+  FakeView view;
+  uint8_t seen_open = 0;
+  int n = 0;
+  for (const auto& step : steps) {
+    view.controls[7].dropped = step.dropped;
+    view.controls[7].selection = step.selection;
+    EXPECT_EQ(DropListChoice(view, 7, seen_open), step.choice) << "step " << n;
+    EXPECT_EQ(seen_open, step.seen_open) << "step " << n;
+    ++n;
+  }
 }
 
 TEST_F(ParamsTest, KeyboardChoiceWhileClosedIsNotApplied) {
@@ -196,7 +225,7 @@ TEST_F(ParamsTest, RadiusAndStatesList) {
   EXPECT_EQ(world.Focus()->Getradius(), RADIUS[5]);
   EXPECT_EQ(world.Focus()->Getstates(), STATES[5]);
   EXPECT_EQ(view().GetSelection(kParamsSizeList), 5);
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(world.host.PanelRefreshRequested());
 
   // The analog size is refused for a digital CA and the list shows its real size.
   Choose(kParamsSizeList, 11);

@@ -32,10 +32,6 @@ namespace {
 class PanelsQtTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ParamsPanelState() = ParamsState{};
-    ZapPanelState() = ZapState{};
-    CyclePanelState() = CycleState{};
-    ExpPanelState() = ExpState{};
     MainWindowOptions o;
     o.seed = 2024;
     o.profile = &profile_;
@@ -202,6 +198,35 @@ TEST_F(PanelsQtTest, CAsPanelTypeForAllClearsOnceAndSizeList) {
     EXPECT_EQ(Pop().GetCA(i)->Getstates(), 2) << i;
   }
   EXPECT_EQ(sizes->currentIndex(), 4);
+}
+
+TEST_F(PanelsQtTest, ChoicesOutliveTheirPanelButNotTheirWindow) {
+  Panel* panel = Open(kParamsCommand);
+  ASSERT_NE(panel, nullptr);
+  Click(panel, kParamsToFocus);
+  window_->Action(kParamsCommand)->trigger();  // close
+  QApplication::processEvents();
+  panel = Open(kParamsCommand);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(Control<QRadioButton>(panel, kParamsToFocus)->isChecked());
+  const float other_before = Pop().GetCA(1)->Get_time_step();
+  Click(panel, 6);  // "+" of Time Step, on the focus only
+  EXPECT_EQ(Pop().GetCA(1)->Get_time_step(), other_before);
+
+  // A second window starts with the panel acting on every shown CA.
+  MainWindowOptions o;
+  o.seed = 7;
+  o.profile = &profile_;
+  o.idle_loop = false;
+  o.message_box = [](const MessageBoxRequest&) { return MsgResult::Ok; };
+  MainWindow second(o);
+  ASSERT_TRUE(second.Ok());
+  second.Action(kParamsCommand)->trigger();
+  QApplication::processEvents();
+  Panel* other = second.PanelHandle(kParamsCommand);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(Control<QRadioButton>(other, kParamsToAll)->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>(other, kParamsToFocus)->isChecked());
 }
 
 TEST_F(PanelsQtTest, RightClickOnTheBackgroundClosesAPanel) {

@@ -9,6 +9,7 @@
 
 #include "app/panels/zap.h"
 #include "tests/app/panels_fake_view.h"
+#include "tests/support/calist_peer.h"
 
 namespace tivra::testing {
 namespace {
@@ -35,7 +36,8 @@ class ZapTest : public ::testing::Test {
   const PanelContext& HostedContext() {
     host.population = world.population.get();
     world.context.host = &host;
-    world.population->hwnd = &host;  // one main window for the panel and the population
+    testing::CAlistPeer::Host(*world.population) =
+        &host;  // one main window for the panel and the population
     return world.context;
   }
   void Init() { logic.ZAPPROC(PanelMessage::InitDialog); }
@@ -70,7 +72,7 @@ TEST_F(ZapTest, ReverseAndSymmetrizeFollowTheFocusType) {
 TEST_F(ZapTest, InitChecksTheGroupsFromTheState) {
   state.zapfocusflag = 1;
   world.population->Setshowvelocity(1);
-  world.population->viewmode = kWireView;
+  testing::CAlistPeer::Viewmode(*world.population) = kWireView;
   world.Focus()->Setshowmode(2);
   Init();
   EXPECT_EQ(view().CheckedOf(kZapToAll, kZapToFocus), kZapToFocus);
@@ -155,11 +157,11 @@ TEST_F(ZapTest, NumberOfCAsAtTheEnds) {
   for (const Row& row : rows) {
     world.population->Changecount(row.start_count);
     host.clears = 0;
-    update_flag = 0;
+    host.TakePanelRefresh();
     Press(row.button);
     EXPECT_EQ(world.population->Count(), row.count_after) << row.start_count;
     EXPECT_EQ(host.clears, row.clears) << row.start_count;
-    EXPECT_EQ(update_flag, row.flag_after) << row.start_count;
+    EXPECT_EQ(host.PanelRefreshRequested() ? 1 : 0, row.flag_after) << row.start_count;
     EXPECT_EQ(host.relayouts, 0) << row.start_count;
   }
 }
@@ -167,7 +169,7 @@ TEST_F(ZapTest, NumberOfCAsAtTheEnds) {
 TEST_F(ZapTest, MoreCAsWhileZoomedLeavesTheZoom) {
   world.population->Zoom(1);
   Press(kZapMoreCAs);
-  EXPECT_EQ(world.population->zoomflag, 0);
+  EXPECT_EQ(world.population->Getzoom(), 0);
   EXPECT_EQ(world.population->Count(), 16);
   EXPECT_EQ(host.clears, 2);
 
@@ -176,7 +178,7 @@ TEST_F(ZapTest, MoreCAsWhileZoomedLeavesTheZoom) {
   world.population->Zoom(1);
   host.clears = 0;
   Press(kZapMoreCAs);
-  EXPECT_EQ(world.population->zoomflag, 0);
+  EXPECT_EQ(world.population->Getzoom(), 0);
   EXPECT_EQ(host.relayouts, 1);
   EXPECT_EQ(host.clears, 0);
 }
@@ -198,9 +200,9 @@ TEST_F(ZapTest, DisplayStyleWakesAPausedRunAndSwitchesTheMode) {
     EXPECT_EQ(host.viewmode_at_relayout, previous) << "laid out under the old mode, " << row.id;
     EXPECT_EQ(world.population->GetSleep(), 0) << row.id;
     EXPECT_EQ(world.population->Getviewmode(), row.id);
-    EXPECT_EQ(world.population->graphflag, row.graph) << row.id;
-    EXPECT_EQ(world.population->wireflag, row.wire) << row.id;
-    EXPECT_EQ(world.population->scrollflag, row.scroll) << row.id;
+    EXPECT_EQ(world.population->Getgraphflag(), row.graph) << row.id;
+    EXPECT_EQ(world.population->Getwireflag(), row.wire) << row.id;
+    EXPECT_EQ(world.population->Getscrollflag(), row.scroll) << row.id;
     EXPECT_EQ(view().CheckedOf(kCycleDown, kGraphView), row.id);
     previous = row.id;
   }

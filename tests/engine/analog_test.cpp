@@ -74,7 +74,7 @@ class AnalogTest : public ::testing::Test {
     ca.generatorflag = 0;
     ca.showmode = 0;
     ca.Setentropyflag(0);
-    pop.pop->showvelocity = 0;
+    pop.pop->Setshowvelocity(0);
     return ca;
   }
 
@@ -498,7 +498,7 @@ TEST_F(AnalogTest, ShowvelocityDisplaysTheVelocity) {
   ca.wave_source_row[0].velocity = -50.0f;
   ca.wave_source_row[1].velocity = 0.0f;
   ca.wave_source_row[2].velocity = 25.0f;
-  pop.pop->showvelocity = 1;
+  pop.pop->Setshowvelocity(1);
   uint8_t* bytes = ca.target_row;
   Step(ca);
   EXPECT_EQ(bytes[0], 0);
@@ -605,7 +605,7 @@ TEST_F(AnalogTest, DisplayBytesOfExtremeVelocities) {
     k.max_i = 50.0f;
     Apply(ca, k);
     ca.wrapflag = 1;
-    pop.pop->showvelocity = 1;
+    pop.pop->Setshowvelocity(1);
     rseed(99);
     RandomRow(ca, 300, 40.0f);
     for (int i = 0; i < 300; i += 7) ca.wave_source_row[i].intensity = 0.0f;
@@ -677,7 +677,7 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
   const EquivalenceCase& ec = GetParam();
   const int n = ec.n;
   CA& ca = Prepare(ec.type, n);
-  pop.pop->showvelocity = static_cast<int16_t>(ec.showvelocity);
+  pop.pop->Setshowvelocity(static_cast<int16_t>(ec.showvelocity));
   ca.wrapflag = static_cast<uint8_t>(ec.wrap);
   ca.generatorflag = static_cast<uint8_t>(ec.generator);
   ca.Setentropyflag(1);

@@ -26,6 +26,7 @@
 #include "engine/calist.h"
 #include "engine/experiment_file.h"
 #include "engine/file_io.h"
+#include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -200,7 +201,7 @@ TEST_F(AtomicFileTest, SaveKilledAtAnyMomentLeavesAFileThatLoads) {
   population.Locate(640, 480);
   const std::string first = ExperimentText(population);
   population.GetCA(0)->Settype(kFermiPastaUlam);
-  population.count = 36;
+  testing::CAlistPeer::Count(population) = 36;
   const std::string second = ExperimentText(population);
   ASSERT_NE(first, second);
 

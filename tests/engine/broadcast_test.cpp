@@ -6,6 +6,7 @@
 
 #include "engine/calist.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/calist_peer.h"
 
 namespace tivra::testing {
 namespace {
@@ -148,7 +149,7 @@ TEST(Broadcast, SetAllTypeRetypesTheShownAndClearsOnce) {
   }
   EXPECT_EQ(f.host.clears, 1);
 
-  f.pop->focus = f.pop->list[2].get();
+  testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(2);
   f.pop->SetCAType(f.pop->FocusCA(), kStandard);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(f.ca(i).Gettype(), i == 2 ? kStandard : kOscillators) << i;
   EXPECT_EQ(f.host.clears, 1);

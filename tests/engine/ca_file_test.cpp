@@ -19,6 +19,7 @@
 #include "engine/experiment_file.h"
 #include "tests/engine/ca_validity.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -74,7 +75,7 @@ uint64_t Fingerprint(const CA& ca) {
   };
   const double reals[] = {ca.lambda,      ca.actual_lambda, ca.target_entropy, ca.entropy_bonus,
                           ca.fail_stripe, ca.score,         ca.entropy};
-  const std::array<float, 13> floats = testing::PhysicalParameters(ca);
+  const std::vector<float> floats = testing::PhysicalParameters(ca);
   const int ints[] = {ca.type_ca,
                       ca.radius,
                       ca.states,
@@ -94,7 +95,7 @@ uint64_t Fingerprint(const CA& ca) {
                       ca.oldradius,
                       ca.oldstates};
   add(reals, sizeof reals);
-  add(floats.data(), sizeof floats);
+  add(floats.data(), floats.size() * sizeof(float));
   add(ints, sizeof ints);
   add(ca.lookup.get(), kLookupSize);
   add(ca.colortable, sizeof ca.colortable);
@@ -820,12 +821,12 @@ TEST_F(CAFileOnDiskTest, LoadFromFile) {
   EXPECT_EQ(host.messages[0].text, "Can't open file! It is a folder, not a regular file.");
 
   // With breeding on, loading clears every score and restarts the cycle.
-  population.breedflag = 1;
-  population.breedcycle_count = 77;
+  population.Setbreedflag(1);
+  testing::CAlistPeer::Breedcyclecount(population) = 77;
   population.GetCA(5)->score = 9;
   population.Loadindividual(path, b);
   EXPECT_EQ(Record(*b), Record(*a));
-  EXPECT_EQ(population.breedcycle_count, 0);
+  EXPECT_EQ(population.Breedcyclecount(), 0);
   EXPECT_EQ(population.GetCA(5)->score, 0.0);
 }
 

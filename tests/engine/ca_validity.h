@@ -2,30 +2,24 @@
 // What every CA must satisfy whatever a file held: used by the file tests and
 // the fuzzers. Returns an empty string for a valid CA, else what is wrong.
 
-#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/parameters.h"
 
 namespace tivra::testing {
 
-// The physical parameters and the quantities derived from them.
-inline std::array<float, 13> PhysicalParameters(const CA& ca) {
-  return {{ca.time_step,
-          ca.space_step,
-          ca.max_intensity,
-          ca.max_velocity,
-          ca.friction_multiplier,
-          ca.spring_multiplier,
-          ca.driver_multiplier,
-          ca.frequency_multiplier,
-          ca.mass,
-          ca.heat_inc,
-          ca.acceleration_multiplier,
-          ca.half_time_step,
-          ca.frequency_factor}};
+// Every single-precision value of the parameter table: the physical
+// parameters, the quantities derived from them and the clock.
+inline std::vector<float> PhysicalParameters(const CA& ca) {
+  std::vector<float> values;
+  for (const Parameter& p : CAParameters()) {
+    if (p.type == ParamType::kFloat) values.push_back(static_cast<float>(p.get(ca)));
+  }
+  return values;
 }
 
 inline std::string CheckCAValid(const CA& ca) {
@@ -79,8 +73,7 @@ inline std::string CheckCAValid(const CA& ca) {
   if (ca.radius != 1 || ca.states != 256 || ca.nabeoptions != 256 || ca.nabesize != 0) {
     return fail("analog sizes");
   }
-  const std::array<float, 13> params = PhysicalParameters(ca);
-  for (float p : params) {
+  for (float p : PhysicalParameters(ca)) {
     if (!std::isfinite(p)) return fail("a physical parameter is not finite");
   }
   if (ca.time_step == 0 || ca.space_step == 0 || ca.mass == 0) return fail("zero step or mass");
@@ -96,16 +89,16 @@ inline std::string CheckCAValid(const CA& ca) {
 }
 
 inline std::string CheckPopulationValid(const CAlist& p) {
-  if (p.count < 1 || p.count > kMaxCAs) return "count " + std::to_string(p.count);
+  if (p.Count() < 1 || p.Count() > kMaxCAs) return "count " + std::to_string(p.Count());
   bool shown = false;
-  for (int i = 0; i < p.count; ++i) shown = shown || p.focus == p.list[i].get();
+  for (int i = 0; i < p.Count(); ++i) shown = shown || p.FocusCA() == p.GetCA(i);
   if (!shown) return "focus is not shown";
-  if (p.CA_count_per_edge < 1 || p.CA_count_per_edge * p.CA_count_per_edge < p.count) {
-    return "CA count per edge " + std::to_string(p.CA_count_per_edge);
+  if (p.Countperedge() < 1 || p.Countperedge() * p.Countperedge() < p.Count()) {
+    return "CA count per edge " + std::to_string(p.Countperedge());
   }
-  if (!std::isfinite(p.mutation_strength)) return "mutation strength";
-  for (int i = 0; i < p.built; ++i) {
-    std::string e = CheckCAValid(*p.list[i]);
+  if (!std::isfinite(p.Getmutation())) return "mutation strength";
+  for (int i = 0; i < p.Built(); ++i) {
+    std::string e = CheckCAValid(*p.GetCA(i));
     if (!e.empty()) return "CA " + std::to_string(i) + ": " + e;
   }
   return {};

@@ -8,6 +8,7 @@
 
 #include "engine/ca_testing.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/calist_peer.h"
 
 namespace tivra::testing {
 namespace {
@@ -42,9 +43,9 @@ TEST(CAlistConstruction, NewPopulationDefaults) {
   PopulationFixture f;
   const CAlist& pop = *f.pop;
   EXPECT_TRUE(pop.Ok());
-  EXPECT_EQ(pop.built, kMaxCAs);
+  EXPECT_EQ(pop.Built(), kMaxCAs);
   EXPECT_EQ(pop.Count(), 9);
-  EXPECT_EQ(pop.CA_count_per_edge, 3);
+  EXPECT_EQ(pop.Countperedge(), 3);
   EXPECT_EQ(pop.Getviewmode(), kScrollUp);
   EXPECT_EQ(pop.FocusCA(), pop.GetCA(0));
   EXPECT_EQ(pop.GetSleep(), 0);
@@ -67,8 +68,8 @@ TEST(CAlistConstruction, FailedCAStopsConstructionAndDestructsCleanly) {
     CAlist pop(&host, kMaxCAs);
     ca_fail_allocation = 0;
     EXPECT_FALSE(pop.Ok());
-    EXPECT_EQ(pop.built, 5);
-    EXPECT_EQ(pop.list[5], nullptr);
+    EXPECT_EQ(pop.Built(), 5);
+    EXPECT_EQ(pop.GetCA(5), nullptr);
   }
   ca_fail_allocation = 0;
   ASSERT_EQ(host.messages.size(), 1u);
@@ -127,8 +128,8 @@ TEST(TileGeometry, MismatchedEdgeCountKeepsEveryTileInside) {
   // An experiment file may bring 5 CAs with 2 per edge: the grid grows to 3
   // per edge, leaving the last grid row partly empty.
   PopulationFixture f;
-  f.pop->count = 5;
-  f.pop->CA_count_per_edge = 2;
+  testing::CAlistPeer::Count(*f.pop) = 5;
+  testing::CAlistPeer::Countperedge(*f.pop) = 2;
   f.pop->Locate(640, 480);
   for (int i = 0; i < 5; ++i) {
     EXPECT_LE(f.ca(i).maxy, 478) << i;
@@ -136,7 +137,7 @@ TEST(TileGeometry, MismatchedEdgeCountKeepsEveryTileInside) {
   }
   EXPECT_EQ(f.ca(4).minx, 215);
   EXPECT_EQ(f.ca(4).miny, 162);
-  EXPECT_EQ(f.pop->CA_count_per_edge, 2);
+  EXPECT_EQ(f.pop->Countperedge(), 2);
 
   // The scroll-up copy spans the full width of the upper grid row.
   f.wbm.Window().TakeDamage();
@@ -151,7 +152,7 @@ struct PickCase {
 
 TEST(Picking, GapsAndOverlapsGoToTheLowerIndex) {
   PopulationFixture f;  // 9 CAs: tile 0 is x 1..209, y 1..156; tile 1 starts at x 215
-  f.pop->focus = f.pop->list[4].get();
+  testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(4);
   const PickCase cases[] = {
       {212, 50, 0},  // 3 pixels right of tile 0 and 3 left of tile 1
       {214, 50, 0},  // within reach of both: the lower index wins
@@ -184,13 +185,13 @@ TEST_P(CountChange, ClampsRelaysAndClears) {
   PopulationFixture f;
   f.pop->Changecount(c.start);
   f.host.clears = 0;
-  update_flag = 0;
+  f.host.TakePanelRefresh();
   const int ret = c.bump ? f.pop->Bumpcount(c.arg) : f.pop->Changecount(c.arg);
   EXPECT_EQ(ret, c.ret);
   EXPECT_EQ(f.pop->Count(), c.count);
-  EXPECT_EQ(f.pop->CA_count_per_edge, c.edge);
+  EXPECT_EQ(f.pop->Countperedge(), c.edge);
   EXPECT_EQ(f.host.clears, c.ret);
-  EXPECT_EQ(update_flag, c.ret);
+  EXPECT_EQ(f.host.PanelRefreshRequested() ? 1 : 0, c.ret);
   // Every shown tile was laid out for the new count, inside the client area.
   for (int i = 0; i < f.pop->Count(); ++i) {
     const CA& ca = f.ca(i);
@@ -221,7 +222,7 @@ TEST(CountChange, ShrinkingMovesAHiddenFocusToTheFirstCA) {
   } cases[] = {{7, 4, 0}, {4, 4, 0}, {3, 4, 3}, {2, 1, 0}};
   for (const auto& c : cases) {
     PopulationFixture f;
-    f.pop->focus = f.pop->list[c.focus].get();
+    testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(c.focus);
     f.pop->Changecount(c.newcount);
     EXPECT_EQ(f.pop->FocusCA(), f.pop->GetCA(c.expected)) << c.focus << " -> " << c.newcount;
   }
@@ -229,7 +230,7 @@ TEST(CountChange, ShrinkingMovesAHiddenFocusToTheFirstCA) {
 
 TEST(CountChange, ZoomedShrinkLaysOutTheNewFocus) {
   PopulationFixture f;
-  f.pop->focus = f.pop->list[7].get();
+  testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(7);
   f.pop->Zoom(1);
   f.pop->Changecount(4);
   ASSERT_EQ(f.pop->FocusCA(), f.pop->GetCA(0));
@@ -244,7 +245,7 @@ TEST(CountChange, GrowthGivesNewCAsTheFocusTypeAndSize) {
   for (const auto& c : cases) {
     PopulationFixture f;
     f.pop->Changecount(4);
-    f.pop->focus = f.pop->list[1].get();
+    testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(1);
     if (IsDigital(c.type)) {
       MakeDigital(f.ca(1), c.type, c.radius, c.states);
     } else {
@@ -406,7 +407,7 @@ TEST(Viewmode, PreparesTheTilesForTheNewView) {
   for (const auto& c : cases) {
     PopulationFixture f;
     f.wbm.Clear(Rect{0, 0, 639, 479}, kPaint);
-    f.pop->focus = f.pop->list[4].get();
+    testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(4);
     f.pop->Zoom(c.zoomed ? 1 : 0);
     for (int i = 0; i < kMaxCAs; ++i) f.ca(i).row_number = static_cast<int16_t>(f.ca(i).miny + 1);
     f.pop->Setviewmode(c.mode);
@@ -468,7 +469,7 @@ TEST(Focus, FramesAndDividers) {
 TEST(Seeding, ZoomedSeedsOnlyTheFocus) {
   for (bool zoomed : {false, true}) {
     PopulationFixture f;
-    f.pop->focus = f.pop->list[2].get();
+    testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(2);
     f.pop->Zoom(zoomed ? 1 : 0);
     std::vector<std::vector<uint8_t>> before;
     for (int i = 0; i < 10; ++i) before.emplace_back(f.ca(i).source_row, f.ca(i).source_row + 100);
@@ -498,7 +499,7 @@ TEST(BreedingCycle, CountsOnlyTiledRunningTicks) {
   while (f.pop->Getbreedingsteps() > 50) f.pop->Setbreedcycle(-1);
 
   EXPECT_EQ(TicksToBeep(f, 49), -1);
-  EXPECT_EQ(f.pop->breedcycle_count, 49);
+  EXPECT_EQ(f.pop->Breedcyclecount(), 49);
 
   f.pop->SetSleep(1);
   f.pop->Update_and_Show(f.wbm.Window());
@@ -506,25 +507,25 @@ TEST(BreedingCycle, CountsOnlyTiledRunningTicks) {
   f.pop->Zoom(1);
   f.pop->Locate(200, 150);
   f.pop->Update_and_Show(f.wbm.Window());
-  EXPECT_EQ(f.pop->breedcycle_count, 49);
+  EXPECT_EQ(f.pop->Breedcyclecount(), 49);
   EXPECT_EQ(f.host.beeps, 0);
 
   f.pop->Zoom(0);
   f.pop->Locate(200, 150);
   EXPECT_EQ(TicksToBeep(f, 1), 1);
-  EXPECT_EQ(f.pop->breedcycle_count, 0);
+  EXPECT_EQ(f.pop->Breedcyclecount(), 0);
   EXPECT_EQ(TicksToBeep(f, 60), 50);
 
   f.pop->Setbreedflag(0);
   EXPECT_EQ(TicksToBeep(f, 60), -1);
-  EXPECT_EQ(f.pop->breedcycle_count, 0);
+  EXPECT_EQ(f.pop->Breedcyclecount(), 0);
 }
 
 TEST(BreedingCycle, LoweredCycleEvolvesOnTheNextTick) {
   PopulationFixture f(200, 150);
   f.pop->Setbreedflag(1);
-  f.pop->breedcycle_count = 300;
-  f.pop->breedcycle = 100;
+  testing::CAlistPeer::Breedcyclecount(*f.pop) = 300;
+  testing::CAlistPeer::Breedcycle(*f.pop) = 100;
   EXPECT_EQ(TicksToBeep(f, 1), 1);
 }
 
@@ -536,7 +537,7 @@ TEST(Tick, PausedTickDoesNothing) {
   f.pop->Update_and_Show(f.wbm.Window());
   EXPECT_EQ(f.ca(0).row_number, row);
   EXPECT_EQ(f.ca(0).sourcerowindex, src);
-  EXPECT_EQ(f.pop->blt_flag, 0);
+  EXPECT_EQ(testing::CAlistPeer::Bltflag(*f.pop), 0);
   f.pop->ToggleSleep();
   EXPECT_EQ(f.pop->GetSleep(), 0);
 }

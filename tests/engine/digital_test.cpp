@@ -14,6 +14,7 @@
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/calist_peer.h"
 
 namespace tivra {
 namespace {
@@ -453,9 +454,9 @@ TEST(Lambdalookup, RefreshesThePanelsOnlyForTheFocus) {
   for (int i : {0, 1}) {
     CA& ca = world.ca(i);
     testing::MakeDigital(ca, kStandard, 1, 2);
-    update_flag = 0;
+    world.host.TakePanelRefresh();
     ca.Lambdalookup();
-    EXPECT_EQ(update_flag, world.pop->FocusCA() == &ca ? 1 : 0) << "CA " << i;
+    EXPECT_EQ(world.host.PanelRefreshRequested(), world.pop->FocusCA() == &ca) << "CA " << i;
   }
 }
 
@@ -594,7 +595,7 @@ TEST(RowStep, WindowClosesAfterBreedcyclePlusOneRows) {
   CA& ca = world.ca(0);
   testing::MakeDigital(ca, kStandard, 1, 2);
   ca.horz_count = 210;
-  world.pop->breedcycle = 600;
+  testing::CAlistPeer::Breedcycle(*world.pop) = 600;
   ca.Seed();
   ca.entropy = -1;
   for (int row = 1; row <= 600; ++row) ca.Update(world.wbm.Window());

@@ -7,6 +7,7 @@
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/calist_peer.h"
 
 namespace tivra::testing {
 namespace {
@@ -41,13 +42,15 @@ TEST(Sortfitness, RandomStartOrderBreaksTies) {
   // All equal: the ranking is the permutation itself.
   rseed(77);
   f.pop->Sortfitness();
-  EXPECT_EQ(std::vector<int>(f.pop->best_list, f.pop->best_list + 9), perm);
+  std::vector<int> best;
+  for (int i = 0; i < 9; ++i) best.push_back(f.pop->Best(i));
+  EXPECT_EQ(best, perm);
 
   // Distinct scores: best first whatever the start order.
   for (int i = 0; i < 9; ++i) f.ca(i).score = 10.0 * ((i * 4) % 9);
   f.pop->Sortfitness();
   for (int i = 0; i + 1 < 9; ++i) {
-    EXPECT_GT(f.ca(f.pop->best_list[i]).score, f.ca(f.pop->best_list[i + 1]).score);
+    EXPECT_GT(f.ca(f.pop->Best(i)).score, f.ca(f.pop->Best(i + 1)).score);
   }
 
   // Three CAs, the first two of the start order tied below the third: the
@@ -61,9 +64,9 @@ TEST(Sortfitness, RandomStartOrderBreaksTies) {
   f.ca(p2).score = 2;
   rseed(78);
   f.pop->Sortfitness();
-  EXPECT_EQ(f.pop->best_list[0], p2);
-  EXPECT_EQ(f.pop->best_list[1], p1);
-  EXPECT_EQ(f.pop->best_list[2], p0);
+  EXPECT_EQ(f.pop->Best(0), p2);
+  EXPECT_EQ(f.pop->Best(1), p1);
+  EXPECT_EQ(f.pop->Best(2), p0);
 }
 
 // What a place of the ranking holds after Evolve.
@@ -96,8 +99,8 @@ TEST_P(EvolveCycle, ReplacesTheWeakAndZapsTheWorst) {
     f.ca(i).score = 1000.0 - 10.0 * i;
   }
   f.pop->SetEvolve(static_cast<uint8_t>(c.evolveflag));
-  CA* const focus = f.pop->list[c.count > 1 ? 1 : 0].get();
-  f.pop->focus = focus;
+  CA* const focus = f.pop->GetCA(c.count > 1 ? 1 : 0);
+  testing::CAlistPeer::Focus(*f.pop) = focus;
 
   f.pop->Evolve();
 
@@ -363,7 +366,7 @@ TEST(Settings, BreedCycleLimits) {
                {600, 0, 550}, {9980, 1, 10000},  {20, -1, 50}};
   for (const auto& c : cases) {
     PopulationFixture f(100, 100);
-    f.pop->breedcycle = static_cast<uint16_t>(c.start);
+    testing::CAlistPeer::Breedcycle(*f.pop) = static_cast<uint16_t>(c.start);
     f.pop->Setbreedcycle(c.updown);
     EXPECT_EQ(f.pop->Getbreedingsteps(), c.expected) << c.start << " " << c.updown;
   }
@@ -382,7 +385,7 @@ TEST(Settings, MutationStrengthSteps) {
   };
   for (const auto& c : cases) {
     PopulationFixture f(100, 100);
-    f.pop->mutation_strength = c.start;
+    testing::CAlistPeer::Mutationstrength(*f.pop) = c.start;
     f.pop->Setmutation(c.updown);
     EXPECT_NEAR(f.pop->Getmutation(), c.expected, 1e-6) << c.start << " " << c.updown;
   }
@@ -403,7 +406,7 @@ TEST(Breed, FromTheFocusAndTheFirstCA) {
   EXPECT_EQ(Steps(), 0);
   EXPECT_TRUE(std::equal(row.begin(), row.end(), f.ca(1).source_row));
 
-  f.pop->focus = f.pop->list[2].get();
+  testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(2);
   f.pop->Breed();
   for (int i : {1, 3}) {
     EXPECT_EQ(f.ca(i).Gettype(), kReversible) << i;
@@ -421,7 +424,7 @@ TEST(Copymutate, EveryOtherShownCABecomesAMutatedCopyOfTheFocus) {
   PopulationFixture f(200, 150);
   MakeDigital(f.ca(4), kStandard, 1, 8);  // 512 entries, 51 flips
   FillTable(f.ca(4), 0);
-  f.pop->focus = f.pop->list[4].get();
+  testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(4);
   f.pop->Copymutate();
   for (int i = 0; i < 9; ++i) {
     if (i == 4) continue;

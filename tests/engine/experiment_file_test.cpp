@@ -12,6 +12,7 @@
 #include "engine/ca_file.h"
 #include "engine/calist.h"
 #include "tests/engine/ca_validity.h"
+#include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -51,25 +52,25 @@ class ExperimentFileTest : public ::testing::Test {
   // Four CAs of both families with settings away from the defaults.
   void Prepare(CAlist& p) {
     p.Changecount(4);
-    p.list[0]->Settype(kReversible);
-    p.list[0]->Changeradiusandstates(2, 4);
-    p.list[1]->Settype(kStandard);
-    p.list[2]->Settype(kFermiPastaUlam);
-    p.list[2]->time_step = 0.0021f;
-    p.list[2]->space_step = 0.0042f;
-    p.list[2]->Adjust_acceleration_multiplier();
-    p.list[3]->Settype(kDiverseOsc);
-    p.list[3]->mass = 0.004f;
-    p.mutation_strength = 0.001f;
-    p.mutateflag = 1;
-    p.breedcycle = 750;
-    p.breedcycle_count = 123;
-    p.evolveflag = 2;
-    p.viewmode = kGraphView;
-    p.showvelocity = 1;
-    p.graphflag = 1;
-    p.stripekillflag = 1;
-    p.stripeseedflag = 1;
+    p.GetCA(0)->Settype(kReversible);
+    p.GetCA(0)->Changeradiusandstates(2, 4);
+    p.GetCA(1)->Settype(kStandard);
+    p.GetCA(2)->Settype(kFermiPastaUlam);
+    p.GetCA(2)->time_step = 0.0021f;
+    p.GetCA(2)->space_step = 0.0042f;
+    p.GetCA(2)->Adjust_acceleration_multiplier();
+    p.GetCA(3)->Settype(kDiverseOsc);
+    p.GetCA(3)->mass = 0.004f;
+    testing::CAlistPeer::Mutationstrength(p) = 0.001f;
+    p.Setmutateflag(1);
+    testing::CAlistPeer::Breedcycle(p) = 750;
+    testing::CAlistPeer::Breedcyclecount(p) = 123;
+    p.SetEvolve(2);
+    testing::CAlistPeer::Viewmode(p) = kGraphView;
+    p.Setshowvelocity(1);
+    p.Setgraphflag(1);
+    p.Setstripekillflag(1);
+    p.Setstripeseedflag(1);
   }
 
   bool Load(CAlist& p, const std::string& text) {
@@ -116,10 +117,10 @@ TEST_F(ExperimentFileTest, WholeExperimentRoundTrips) {
   Prepare(pop);
   std::string text = ExperimentText(pop);
   EXPECT_NE(text.find("\r\nMutation strength is 0.001\r\n"), std::string::npos);
-  other.list[7]->Settype(kStandard);
+  other.GetCA(7)->Settype(kStandard);
   std::string hidden = [&] {
     std::string r;
-    AppendCARecord(r, *other.list[7]);
+    AppendCARecord(r, *other.GetCA(7));
     return r;
   }();
   ASSERT_TRUE(Load(other, text));
@@ -127,39 +128,39 @@ TEST_F(ExperimentFileTest, WholeExperimentRoundTrips) {
   EXPECT_EQ(other_host.relayouts, 1);
   EXPECT_EQ(CheckPopulationValid(other), "");
   EXPECT_EQ(ExperimentText(other), text);
-  EXPECT_EQ(other.count, 4);
-  EXPECT_EQ(other.CA_count_per_edge, 2);
-  EXPECT_EQ(other.mutation_strength, 0.001f);
-  EXPECT_EQ(other.breedcycle_count, 123);  // breeding is off: the count is kept
-  EXPECT_EQ(other.list[0]->type_ca, kReversible);
-  EXPECT_EQ(other.list[2]->space_step, 0.0042f);
+  EXPECT_EQ(other.Count(), 4);
+  EXPECT_EQ(other.Countperedge(), 2);
+  EXPECT_EQ(other.Getmutation(), 0.001f);
+  EXPECT_EQ(other.Breedcyclecount(), 123);  // breeding is off: the count is kept
+  EXPECT_EQ(other.GetCA(0)->type_ca, kReversible);
+  EXPECT_EQ(other.GetCA(2)->space_step, 0.0042f);
   // CAs beyond the count are not part of the file.
   std::string after;
-  AppendCARecord(after, *other.list[7]);
+  AppendCARecord(after, *other.GetCA(7));
   EXPECT_EQ(after, hidden);
 }
 
 TEST_F(ExperimentFileTest, BreedingOnClearsScoresAndRestartsTheCycle) {
   Prepare(pop);
-  pop.breedflag = 1;
+  pop.Setbreedflag(1);
   std::string text = ExperimentText(pop);
-  for (int i = 0; i < kMaxCAs; ++i) other.list[i]->score = 5;
+  for (int i = 0; i < kMaxCAs; ++i) other.GetCA(i)->score = 5;
   ASSERT_TRUE(Load(other, text));
-  EXPECT_EQ(other.breedflag, 1);
-  EXPECT_EQ(other.breedcycle_count, 0);
-  for (int i = 0; i < other.count; ++i) EXPECT_EQ(other.list[i]->score, 0.0) << i;
+  EXPECT_EQ(other.Getbreedflag(), 1);
+  EXPECT_EQ(other.Breedcyclecount(), 0);
+  for (int i = 0; i < other.Count(); ++i) EXPECT_EQ(other.GetCA(i)->score, 0.0) << i;
 }
 
 TEST_F(ExperimentFileTest, FocusStaysShown) {
   Prepare(pop);
   std::string text = ExperimentText(pop);
-  other.focus = other.list[2].get();
+  testing::CAlistPeer::Focus(other) = other.GetCA(2);
   ASSERT_TRUE(Load(other, text));
-  EXPECT_EQ(other.focus, other.list[2].get());
+  EXPECT_EQ(other.FocusCA(), other.GetCA(2));
   other.Changecount(9);
-  other.focus = other.list[8].get();
+  testing::CAlistPeer::Focus(other) = other.GetCA(8);
   ASSERT_TRUE(Load(other, text));
-  EXPECT_EQ(other.focus, other.list[0].get());
+  EXPECT_EQ(other.FocusCA(), other.GetCA(0));
 }
 
 TEST_F(ExperimentFileTest, ValuesOlderFilesCouldNotHoldAreReplacedAndNamedOnce) {
@@ -177,10 +178,10 @@ TEST_F(ExperimentFileTest, ValuesOlderFilesCouldNotHoldAreReplacedAndNamedOnce) 
   EXPECT_NE(m.find("CA 4: mass"), std::string::npos) << m;
   EXPECT_NE(m.find("mutation strength: 0.001"), std::string::npos) << m;
   EXPECT_NE(m.find("CA count per edge: 2"), std::string::npos) << m;
-  EXPECT_EQ(other.list[2]->time_step, 0.0003f);
-  EXPECT_EQ(other.list[3]->mass, 0.1f);
-  EXPECT_EQ(other.mutation_strength, 0.001f);
-  EXPECT_EQ(other.CA_count_per_edge, 2);
+  EXPECT_EQ(other.GetCA(2)->time_step, 0.0003f);
+  EXPECT_EQ(other.GetCA(3)->mass, 0.1f);
+  EXPECT_EQ(other.Getmutation(), 0.001f);
+  EXPECT_EQ(other.Countperedge(), 2);
 }
 
 TEST_F(ExperimentFileTest, BrokenFilesChangeNothing) {
@@ -228,7 +229,7 @@ TEST_F(ExperimentFileTest, BrokenFilesChangeNothing) {
 
 TEST_F(ExperimentFileTest, EveryTruncationIsRefusedOrLoadsAValidPopulation) {
   pop.Changecount(2);
-  pop.list[0]->Settype(kStandard);
+  pop.GetCA(0)->Settype(kStandard);
   std::string text = ExperimentText(pop);
   for (size_t cut = 0; cut<text.size(); cut += cut + 800> text.size() ? 1 : 211) {
     bool loaded = Load(other, text.substr(0, cut));

@@ -23,7 +23,7 @@ class FitnessTest : public ::testing::Test {
     testing::MakeDigital(ca, kStandard, 1, 4);  // 64 codes
     ca.horz_count = 100;
     ca.Resetfreq();
-    world.pop->breedflag = 0;
+    world.pop->Setbreedflag(0);
   }
 
   // A window in which `codes` codes (0, 1, ...) each occur `each` times.
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EntropyWindows,
                                            EntropyCase{1, 2, 2, 1.0 / 3.0}));
 
 TEST_F(FitnessTest, EmptyWindowGivesZeroAndTouchesNothingElse) {
-  world.pop->breedflag = 1;
+  world.pop->Setbreedflag(1);
   ca.entropy = 0.7;
   ca.score = 5;
   ca.freqlookup[3] = 2;
@@ -88,7 +88,7 @@ TEST_F(FitnessTest, ScoreRewardsTheDistanceToTheTarget) {
                         {0.0, 1, 100.0}, {1.0, 1, 100.0}, {0.2, 0, 0.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE("entropy " + std::to_string(c.entropy));
-    world.pop->breedflag = c.breeding;
+    world.pop->Setbreedflag(c.breeding);
     ca.entropyflag = 0;
     ca.entropy = c.entropy;
     ca.score = 10;
@@ -108,9 +108,9 @@ TEST_F(FitnessTest, WindowRefreshesThePanelsOnlyForTheFocus) {
     other.Resetfreq();
     other.cellcount = 5;
     other.freqlookup[0] = 5;
-    update_flag = 0;
+    world.host.TakePanelRefresh();
     other.Entropy();
-    EXPECT_EQ(update_flag, world.pop->FocusCA() == &other ? 1 : 0) << "CA " << i;
+    EXPECT_EQ(world.host.PanelRefreshRequested(), world.pop->FocusCA() == &other) << "CA " << i;
   }
 }
 
@@ -121,7 +121,7 @@ class StripeTest : public FitnessTest {
   StripeTest() {
     testing::MakeDigital(ca, kStandard, 1, 2);
     ca.horz_count = 64;
-    world.pop->breedflag = 1;
+    world.pop->Setbreedflag(1);
     ca.fail_stripe = -100;
     ca.score = 0;
     // Fifteen older rows of noise, none a shifted copy of another.
@@ -236,16 +236,16 @@ TEST_P(StripeReactions, OnAUniformRow) {
   ca.horz_count = 64;
   SetNewest(15);
   std::fill_n(ca.source_row, W, 0);
-  world.pop->stripekillflag = c.kill;
-  world.pop->stripeseedflag = c.reseed;
-  world.pop->breedflag = c.breeding;
+  world.pop->Setstripekillflag(c.kill);
+  world.pop->Setstripeseedflag(c.reseed);
+  world.pop->Setbreedflag(c.breeding);
   ca.fail_stripe = c.fail_stripe;
   ca.score = 3;
   ca.cellcount = 11;
   const float time_step = ca.time_step;
   const uint16_t reg = shiftregister;
   const bool focus = world.pop->FocusCA() == &ca;
-  update_flag = 0;
+  world.host.TakePanelRefresh();
 
   ca.Avoidstripes();
 
@@ -254,7 +254,7 @@ TEST_P(StripeReactions, OnAUniformRow) {
   EXPECT_DOUBLE_EQ(ca.score, 3 + c.charge);
   EXPECT_EQ(ca.cellcount == 0, c.new_rule || c.seeded);
   EXPECT_EQ(shiftregister != reg, c.new_rule || c.seeded);
-  EXPECT_EQ(update_flag, focus && c.looks ? 1 : 0);
+  EXPECT_EQ(world.host.PanelRefreshRequested(), focus && c.looks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,9 +279,9 @@ TEST_F(StripeTest, RefreshesThePanelsForTheFocus) {
   testing::MakeDigital(focus, kStandard, 1, 2);
   focus.fail_stripe = -100;
   std::fill_n(focus.source_row, W, 1);
-  update_flag = 0;
+  world.host.TakePanelRefresh();
   focus.Avoidstripes();
-  EXPECT_EQ(update_flag, 1);
+  EXPECT_TRUE(world.host.PanelRefreshRequested());
 }
 
 }  // namespace

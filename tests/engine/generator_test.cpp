@@ -14,8 +14,6 @@ namespace {
 
 using testing::PopulationFixture;
 
-constexpr double kTwoPi = 6.283185306;
-
 class GeneratorTest : public ::testing::Test {
  protected:
   void Step(CA& c) { c.Update(pop_.wbm.Window()); }

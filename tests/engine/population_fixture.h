@@ -24,7 +24,7 @@ struct PopulationFixture {
     wbm.Window().TakeDamage();
   }
 
-  CA& ca(int i) { return *pop->list[i]; }
+  CA& ca(int i) { return *pop->GetCA(i); }
 
   FakeHost host;
   WindowBitmap wbm;

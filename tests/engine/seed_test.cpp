@@ -220,7 +220,7 @@ TEST(Seeds, ShowVelocityOfThePopulation) {
   testing::FakeHost host;
   CAlist list(&host, kMaxCAs);
   ASSERT_TRUE(list.Ok());
-  list.showvelocity = 1;
+  list.Setshowvelocity(1);
   CA& ca = *list.GetCA(0);
   ca.Settype(kWaveEquation);
   ca.horz_count = 100;

@@ -13,6 +13,7 @@
 #include "engine/random.h"
 #include "render/bitmap.h"
 #include "render/colors.h"
+#include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -299,7 +300,7 @@ TEST_F(ShowTest, RingAdvancesInEveryViewModeAndWithoutABitmap) {
     for (int16_t mode : modes) {
       SCOPED_TRACE(::testing::Message() << "mode " << mode << (with_bitmap ? "" : " no bitmap"));
       pop.SetWindowBitmap(with_bitmap ? &wbm : nullptr);
-      pop.viewmode = mode;
+      testing::CAlistPeer::Viewmode(pop) = mode;
       ca.SyncRows();
       ca.row_number = ca.miny;
       const std::vector<uint32_t> before(wbm.Bitmap().Data(), wbm.Bitmap().Data() + 24 * 16);
@@ -324,7 +325,7 @@ TEST_F(ShowTest, RingAdvancesInEveryViewModeAndWithoutABitmap) {
 
 TEST_F(ShowTest, SpaceTimeRowPositionsAdvanceWithoutABitmap) {
   pop.SetWindowBitmap(nullptr);
-  pop.viewmode = kScrollUp;
+  testing::CAlistPeer::Viewmode(pop) = kScrollUp;
   ca.row_number = static_cast<int16_t>(ca.maxy - 2);
   for (int want : {7, 8, 9, 7, 8}) {
     EXPECT_EQ(ca.row_number, want);
@@ -338,9 +339,9 @@ TEST_F(ShowTest, SpaceTimeRowPositionsAdvanceWithoutABitmap) {
 TEST_F(ShowTest, StripeTestRunsEverySixteenRowsInAnyViewMode) {
   for (int16_t mode : {int16_t{kCycleDown}, int16_t{0}}) {
     SCOPED_TRACE(mode);
-    pop.viewmode = mode;
+    testing::CAlistPeer::Viewmode(pop) = mode;
     pop.SetWindowBitmap(mode == 0 ? nullptr : &wbm);
-    pop.breedflag = 1;
+    pop.Setbreedflag(1);
     ca.SyncRows();
     ca.row_number = ca.miny;
     ca.cellcount = 0;
@@ -368,11 +369,11 @@ TEST_F(ShowTest, EntropyRunsWhenTheCountPassesTheWindow) {
       {10000, 1000, 10000000, false},
       {10000, 1000, 10000001, true},
   };
-  pop.viewmode = 0;
+  testing::CAlistPeer::Viewmode(pop) = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << c.breedcycle << " x " << c.horz_count << " vs " << c.cellcount);
-    pop.breedcycle = c.breedcycle;
+    testing::CAlistPeer::Breedcycle(pop) = c.breedcycle;
     ca.horz_count = static_cast<int16_t>(c.horz_count);
     ca.cellcount = c.cellcount;
     ca.Show(wbm.Window());

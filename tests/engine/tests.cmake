@@ -12,6 +12,7 @@ tivra_gtest(NAME experiment_file_test SOURCES engine/experiment_file_test.cpp LI
 tivra_gtest(NAME analog_test SOURCES engine/analog_test.cpp LIBS engine)
 tivra_gtest(NAME generator_test SOURCES engine/generator_test.cpp LIBS engine)
 tivra_gtest(NAME params_test SOURCES engine/params_test.cpp LIBS engine)
+tivra_gtest(NAME parameters_test SOURCES engine/parameters_test.cpp LIBS engine)
 tivra_gtest(NAME show_test SOURCES engine/show_test.cpp LIBS engine)
 tivra_gtest(NAME digital_test SOURCES engine/digital_test.cpp LIBS engine)
 tivra_gtest(NAME fitness_test SOURCES engine/fitness_test.cpp LIBS engine)
