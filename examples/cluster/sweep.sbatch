@@ -14,7 +14,7 @@
 # --partition=long, --cpus-per-task=16). Each task runs shard
 # SLURM_ARRAY_TASK_ID - SLURM_ARRAY_TASK_MIN of SLURM_ARRAY_TASK_COUNT with
 # --jobs SLURM_CPUS_PER_TASK; a task that is requeued resumes from its
-# journal. TIVRA_RUN names the runner (default: tivra-run on the PATH); the
+# journal. The logs are tivra-sweep-A_I.log and tivra-sweep-M-merge.log. TIVRA_RUN names the runner (default: tivra-run on the PATH); the
 # jobs inherit it. The shard outputs OUT.csv.shard-I-of-N are removed once
 # merged.
 set -euo pipefail
@@ -61,6 +61,7 @@ export TIVRA_RUN=$run
 array=$(sbatch --parsable --array=0-$((shards - 1)) "$@" "$0" "$sweep" "$out")
 array=${array%%;*}
 merge=$(sbatch --parsable --dependency=afterok:"$array" --cpus-per-task=1 \
-  --job-name=tivra-sweep-merge "$@" "$0" --merge "$shards" "$sweep" "$out")
+  --job-name=tivra-sweep-merge --output=tivra-sweep-%j-merge.log "$@" \
+  "$0" --merge "$shards" "$sweep" "$out")
 merge=${merge%%;*}
 echo "array job $array, merge job $merge"
