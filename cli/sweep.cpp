@@ -159,6 +159,7 @@ class Sweeper {
   // Takes in a finished child; false when the sweep must stop.
   bool Finish(const Child& c, int status);
   void StopAll();
+  int WriteOutput();
 
   const SweepOptions& o_;
   const SweepPlan& plan_;
@@ -166,7 +167,6 @@ class Sweeper {
   const std::string journal_path_;
   Journal journal_;
   TempFolder temp_;
-  int WriteOutput();
 
   // Per slot (this invocation's runs in order): where its lines are in the
   // journal, once the run is done.
