@@ -87,7 +87,9 @@ long long WholeNumber(const Json& v, const std::string& key, long long lo, long 
 }
 
 double RealNumber(const Json& v, const std::string& key) {
-  if (!v.is_number()) Refuse(key, "must be a number, not " + v.dump());
+  if (!v.is_number()) {
+    Refuse(key, "must be a number, not " + v.dump());
+  }
   return v.get<double>();
 }
 
@@ -165,6 +167,7 @@ std::vector<std::string> VaryValues(const Json& v, const std::string& key) {
       double x = steps == 1
                      ? from
                      : from + static_cast<double>(i) * (to - from) / static_cast<double>(steps - 1);
+      if (!std::isfinite(x)) Refuse(key, "its values overflow a double");
       values.push_back(RealValueText(x));
     }
   } else {
@@ -251,7 +254,7 @@ SweepFileResult ParseSweepFile(std::string_view text) {
   Json doc;
   try {
     doc = Json::parse(text.begin(), text.end(), std::ref(duplicates));
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number beyond a double
     std::string what = e.what();
     auto cut = what.find("] ");
     result.error = "not JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2));
