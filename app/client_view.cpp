@@ -65,7 +65,15 @@ void ClientView::paintEvent(QPaintEvent* event) {
   const QRect inside(0, 0, raster.Width(), raster.Height());
   for (const QRect& r : event->region()) {
     const QRect shown = r & inside;
-    if (!shown.isEmpty()) painter.drawImage(shown, image, shown);
+    if (!shown.isEmpty()) {
+      // A tile that scrolls keeps its rows in a ring: each piece of the
+      // rectangle is drawn from where its rows lie.
+      const Rect want{shown.left(), shown.top(), shown.right(), shown.bottom()};
+      for (const Raster::Piece& p : raster.Pieces(want)) {
+        const QRect to(QPoint(p.shown.left, p.shown.top), QPoint(p.shown.right, p.shown.bottom));
+        painter.drawImage(to, image, to.translated(0, p.source_top - p.shown.top));
+      }
+    }
     const QRegion beyond = QRegion(r) - QRegion(inside);
     for (const QRect& b : beyond) painter.fillRect(b, Qt::black);
   }

@@ -524,9 +524,14 @@ QImage MainWindow::Picture() const {
   if (!bitmap_) return {};
   const Raster& raster = bitmap_->Window().Pixels();
   const ClientSize c = ClientArea();
-  const QImage view(reinterpret_cast<const uchar*>(raster.Data()), raster.Width(), raster.Height(),
-                    static_cast<qsizetype>(raster.Width()) * 4, QImage::Format_RGB32);
-  return view.copy(0, 0, c.width, c.height);
+  const int width = std::min(c.width, raster.Width());
+  const int height = std::min(c.height, raster.Height());
+  if (width <= 0 || height <= 0) return {};
+  QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull()) return {};
+  raster.Read({0, 0, width - 1, height - 1}, reinterpret_cast<uint32_t*>(image.bits()),
+              static_cast<size_t>(image.bytesPerLine()) / sizeof(uint32_t));
+  return image;
 }
 
 void MainWindow::ExportPicture() {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_testing.h"
 #include "engine/random.h"
 
 namespace {
@@ -269,11 +270,68 @@ void ReversibleSizes(benchmark::internal::Benchmark* b) {
   }
 }
 
+// The 2-state row on packed words against today's byte step (the fast byte
+// row the packed one replaces), in turn on the same rows, each timed on its
+// own. Byte rows go in and come out of both.
+template <bool kReversible>
+void BM_PackedOverByteStep(benchmark::State& state) {
+  Workload work(static_cast<int>(state.range(0)), 2, static_cast<int>(state.range(1)), kReversible,
+                state.range(2) != 0);
+  if (std::string e = work.Check(); !e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration bytes{}, packed{};
+  constexpr int kRowsPerTurn = 8;
+  int64_t it = 0;
+  for (auto _ : state) {
+    Reset(*work.ca, it);
+    tivra::ca_step_without_packing = true;
+    const auto t0 = Clock::now();
+    for (int k = 0; k < kRowsPerTurn; ++k) {
+      work.Point(static_cast<int>((it + k) % kInputRows));
+      work.FastRow();
+      benchmark::ClobberMemory();
+    }
+    const auto t1 = Clock::now();
+    tivra::ca_step_without_packing = false;
+    for (int k = 0; k < kRowsPerTurn; ++k) {
+      work.Point(static_cast<int>((it + k) % kInputRows));
+      work.FastRow();
+      benchmark::ClobberMemory();
+    }
+    const auto t2 = Clock::now();
+    bytes += t1 - t0;
+    packed += t2 - t1;
+    it += kRowsPerTurn;
+  }
+  const double cells = static_cast<double>(it) * work.ca->horz_count;
+  const double bytes_s = std::chrono::duration<double>(bytes).count();
+  const double packed_s = std::chrono::duration<double>(packed).count();
+  state.counters["byte_cells_per_s"] = cells / bytes_s;
+  state.counters["packed_cells_per_s"] = cells / packed_s;
+  state.counters["speedup"] = bytes_s / packed_s;
+}
+
+// radius, width, busy (1) or quiet (0) rows
+void PackedSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"radius", "width", "busy"});
+  for (int busy : {1, 0}) {
+    for (int radius : {1, 2, 3}) b->Args({radius, 4096, busy});
+  }
+  for (int width : {640, 315, 102}) {
+    for (int radius : {1, 2, 3}) b->Args({radius, width, 1});
+  }
+}
+
 BENCHMARK(BM_Row<false, true>)->Name("BM_PlainStandardRow")->Apply(Sizes);
 BENCHMARK(BM_Row<false, false>)->Name("BM_StandardRow")->Apply(Sizes);
 BENCHMARK(BM_Row<true, true>)->Name("BM_PlainReversibleRow")->Apply(ReversibleSizes);
 BENCHMARK(BM_Row<true, false>)->Name("BM_ReversibleRow")->Apply(ReversibleSizes);
 BENCHMARK(BM_SpeedupOverPlain<false>)->Name("BM_StandardSpeedup")->Apply(Sizes);
 BENCHMARK(BM_SpeedupOverPlain<true>)->Name("BM_ReversibleSpeedup")->Apply(ReversibleSizes);
+BENCHMARK(BM_PackedOverByteStep<false>)->Name("BM_PackedStandard")->Apply(PackedSizes);
+BENCHMARK(BM_PackedOverByteStep<true>)->Name("BM_PackedReversible")->Apply(PackedSizes);
 
 }  // namespace

@@ -1,12 +1,16 @@
-// The whole tick of a full population: 36 CAs tiled in a 1920 x 1080 client
-// area, in each view mode, drawing and copying to the window included. Beside
-// it, in the same run, the bare row steps of the same CAs (no drawing, no
-// copies), a plain memcpy of the tiled area, and the two bulk operations of
-// the tick (the window copy of the tiled area and the 3-pixel scroll of every
-// tile), so that the tick can be judged against both.
+// The whole tick of a full population: 36 CAs tiled in a 1920 x 1080 (or
+// 640 x 480) client area, in each view mode, drawing and copying to the
+// window included. Beside it, in the same run, the bare row steps of the same
+// CAs (no drawing, no copies) taken with the byte step, the yardstick of the
+// tick; a plain memcpy of the tiled area; and the bulk operations of the
+// plain way of drawing (the window copy of the tiled area, the 3-pixel scroll
+// of every tile, the graph view's fill), so that the tick can be judged
+// against them.
 //
 // Arguments: rule set (0 "Standard" radius 1 / 2 states, 1 "Standard"
-// radius 3 / 4 states, 2 "Wave Equation") and view mode (648 .. 651).
+// radius 3 / 4 states, 2 "Wave Equation"), view mode (648 .. 651), client
+// width, and way (0 the program's tick; 1 the tick drawn the plain way, with
+// the byte step: pixels moved, whole areas copied, graph tiles redrawn).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/ca_testing.h"
 #include "engine/calist.h"
 #include "engine/host.h"
 #include "engine/random.h"
@@ -27,9 +32,12 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
+int HeightFor(int width) { return width == 640 ? 480 : kHeight; }
+
 class BenchHost : public WindowHost {
  public:
-  ClientSize GetClientSize() const override { return {kWidth, kHeight}; }
+  explicit BenchHost(int width) : width_(width) {}
+  ClientSize GetClientSize() const override { return {width_, HeightFor(width_)}; }
   MsgResult MessageBox(std::string_view, std::string_view, MsgButtons, MsgIcon) override {
     return MsgResult::Ok;
   }
@@ -37,12 +45,15 @@ class BenchHost : public WindowHost {
   void Clear() override {}
   void Relayout() override {}
   void Beep() override {}
+
+ private:
+  int width_;
 };
 
 const char* const kRuleNames[] = {"std_r1_s2", "std_r3_s4", "wave"};
 
 struct Population {
-  Population(int rules, int mode) : wbm(kWidth, kHeight, 0) {
+  Population(int rules, int mode, int width = kWidth) : host(width), wbm(kWidth, kHeight, 0) {
     rseed(1946);
     pop = std::make_unique<CAlist>(&host, kMaxCAs);
     pop->SetWindowBitmap(&wbm);
@@ -80,8 +91,11 @@ void Counters(benchmark::State& state, long cells) {
                                                  benchmark::Counter::kIsRate);
 }
 
+// The bare row steps, taken with the byte step.
 double BareStepSeconds(Population& p, int64_t rounds) {
   const int16_t mode = p.pop->Getviewmode();
+  const bool packing_off = ca_step_without_packing;
+  ca_step_without_packing = true;
   testing::CAlistPeer::Viewmode(*p.pop) = 0;
   WindowSurface& dc = p.wbm.Window();
   const auto t0 = std::chrono::steady_clock::now();
@@ -91,6 +105,7 @@ double BareStepSeconds(Population& p, int64_t rounds) {
   }
   const auto t1 = std::chrono::steady_clock::now();
   testing::CAlistPeer::Viewmode(*p.pop) = mode;
+  ca_step_without_packing = packing_off;
   return std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(rounds);
 }
 
@@ -102,7 +117,10 @@ constexpr int64_t kBlock = 64;
 
 void BM_Tick(benchmark::State& state) {
   const int rules = static_cast<int>(state.range(0));
-  Population p(rules, static_cast<int>(state.range(1)));
+  const bool plain = state.range(3) != 0;
+  Population p(rules, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  present_whole_areas = plain;
+  ca_step_without_packing = plain;
   WindowSurface& dc = p.wbm.Window();
   double tick_seconds = 0.0;
   double bare_seconds = 0.0;
@@ -127,6 +145,8 @@ void BM_Tick(benchmark::State& state) {
     }
   }
   if (in_block > 0) close_block();
+  present_whole_areas = false;
+  ca_step_without_packing = false;
   Counters(state, p.cells);
   state.counters["vs_bare"] = tick_seconds / bare_seconds;
   state.SetLabel(kRuleNames[rules]);
@@ -227,13 +247,20 @@ void BM_ClearAllTiles(benchmark::State& state) {
 }
 
 void TickArgs(benchmark::internal::Benchmark* b) {
-  for (int rules = 0; rules < 3; ++rules) {
-    for (int mode : {kCycleDown, kScrollUp, kWireView, kGraphView}) b->Args({rules, mode});
+  for (int width : {kWidth, 640}) {
+    for (int rules = 0; rules < 3; ++rules) {
+      for (int mode : {kCycleDown, kScrollUp, kWireView, kGraphView}) {
+        for (int plain : {0, 1}) b->Args({rules, mode, width, plain});
+      }
+    }
   }
 }
 
 BENCHMARK(BM_RowSteps)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Tick)->Apply(TickArgs)->ArgNames({"rules", "view"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tick)
+    ->Apply(TickArgs)
+    ->ArgNames({"rules", "view", "width", "plain"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowOnly)
     ->Args({0, kCycleDown})
     ->Args({0, kWireView})

@@ -85,11 +85,11 @@ QByteArray EncodePng(const WindowSurface& window, int width, int height) {
   const Raster& r = window.Pixels();
   width = std::min(width, r.Width());
   height = std::min(height, r.Height());
+  if (width <= 0 || height <= 0) return {};
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull()) return {};
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(image.scanLine(y), r.Row(y), static_cast<size_t>(width) * sizeof(uint32_t));
-  }
+  r.Read({0, 0, width - 1, height - 1}, reinterpret_cast<uint32_t*>(image.bits()),
+         static_cast<size_t>(image.bytesPerLine()) / sizeof(uint32_t));
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

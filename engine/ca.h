@@ -334,6 +334,15 @@ class CA : public Physics {
   // Cells of the last digital row whose code was 0. Only the speed of the
   // next row's counting depends on it (see ca_digital.cpp).
   int16_t zero_codes = 0;
+  // The packed step's table for radius 3 (see ca_packed.cpp): the new states
+  // of four cells for each window of ten, and the rule entries it was made
+  // from, so that it is made again only when the rule changed.
+  struct WindowTable {
+    bool made = false;
+    uint8_t rule[128] = {};
+    uint8_t next[1024] = {};
+  };
+  WindowTable window_table;
   // [analog-impl]
   // The row functions instantiated per cell rule, so that the per-cell call
   // inlines; the dispatch table of Settype points at these for the analog
@@ -344,6 +353,39 @@ class CA : public Physics {
   template <Cell2Fn Rule>
   void WaveUpdate2T(DC hdc);
   // [show-impl]
+  // What the graph view last drew into the tile, so that the next row moves
+  // only the dots that changed. It holds while the tile's place and width
+  // are the same and the bitmap reports no other change of its pixels.
+  struct GraphDots {
+    uint64_t bitmap = 0;  // the bitmap's Id()
+    uint64_t writes = 0;
+    int16_t minx = 0, miny = 0, maxx = 0, maxy = 0;
+    int cells = 0;
+    std::unique_ptr<int16_t[]> rows;  // the logical row of each cell's dot
+    // The row of a dot for each cell value, for these states, tile height
+    // and bottom row.
+    int16_t value_states = 0, value_height = -1, value_bottom = 0;
+    int16_t value_rows[256] = {};
+  };
+  GraphDots graph_dots;
+  // What the wire view last drew of a digital CA's line, so that the next
+  // row redraws only the cells that changed. It holds while the line's
+  // place, width and colours are the same and neither raster reports
+  // another change of its pixels.
+  struct WireLine {
+    uint64_t bitmap = 0;  // the bitmap's Id()
+    uint64_t writes = 0;
+    uint64_t window_writes = 0;
+    int16_t minx = 0, y = 0, maxx = 0;
+    int cells = 0;
+    int used = 0;
+    uint32_t colors[16] = {};
+    std::unique_ptr<uint8_t[]> drawn;  // the cells drawn
+    // Rows to draw whole without looking for changes: a line that changed
+    // all over is likely to do so again.
+    int busy_rows = 0;
+  };
+  WireLine wire_line;
 };
 
 }  // namespace tivra

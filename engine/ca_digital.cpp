@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/ca.h"
+#include "engine/ca_packed.h"
 #include "engine/calist.h"
 #include "engine/random.h"
 
@@ -384,6 +385,7 @@ template <bool kReversible>
 void Row(CA& ca) {
   switch (ca.statebits) {
     case 1:
+      if (PackedRow(ca, kReversible)) break;
       RowOfSize<kReversible, 1>(ca);
       break;
     case 2:

@@ -12,25 +12,15 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define TIVRA_DRAW_AVX2 1
-#endif
 #include <iterator>
 
 #include "engine/ca.h"
-#include "engine/ca_testing.h"
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "render/colors.h"
+#include "render/row_draw.h"
 
 namespace tivra {
-
-bool ca_draw_without_avx2 = false;
 
 namespace {
 
@@ -58,192 +48,166 @@ Span Visible(int x0, int n, int width) {
   return {first, std::max(first, last)};
 }
 
-#if defined(__SSE2__)
-// b ^ (mask & (a ^ b)): a where the mask is set, b elsewhere.
-inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
-  return _mm_xor_si128(b, _mm_and_si128(mask, _mm_xor_si128(a, b)));
-}
-
-// The 16 byte masks of `m` widened to four registers of 4 lane masks each.
-inline void Widen(__m128i m, __m128i out[4]) {
-  const __m128i lo = _mm_unpacklo_epi8(m, m);
-  const __m128i hi = _mm_unpackhi_epi8(m, m);
-  out[0] = _mm_unpacklo_epi16(lo, lo);
-  out[1] = _mm_unpackhi_epi16(lo, lo);
-  out[2] = _mm_unpacklo_epi16(hi, hi);
-  out[3] = _mm_unpackhi_epi16(hi, hi);
-}
-
-// Rows of 2 or 4 states, 16 cells at a time: the state bits of each cell
-// become lane masks that select among the row's pixel colours, so a block
-// costs a few register operations and four stores. Stops at the first block
-// holding a value beyond the states (drawn by the caller); returns the cells
-// drawn.
-int DrawSmallStateBlocks(uint32_t* row, const uint8_t* c, int count, const uint32_t* pixels,
-                         int used) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i top = _mm_set1_epi8(static_cast<char>(used - 1));
-  const __m128i bit0 = _mm_set1_epi8(1);
-  const __m128i bit1 = _mm_set1_epi8(2);
-  const __m128i p0 = _mm_set1_epi32(static_cast<int>(pixels[0]));
-  const __m128i p1 = _mm_set1_epi32(static_cast<int>(pixels[1]));
-  const __m128i p2 = used == 4 ? _mm_set1_epi32(static_cast<int>(pixels[2])) : p0;
-  const __m128i p3 = used == 4 ? _mm_set1_epi32(static_cast<int>(pixels[3])) : p1;
-  int done = 0;
-  for (; done + 16 <= count; done += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + done));
-    // Any byte above used - 1 leaves a non-zero saturated difference.
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, top), zero)) != 0xFFFF) break;
-    __m128i m0[4];
-    Widen(_mm_cmpeq_epi8(_mm_and_si128(v, bit0), bit0), m0);
-    __m128i* out = reinterpret_cast<__m128i*>(row + done);
-    if (used == 2) {
-      for (int k = 0; k < 4; ++k) _mm_storeu_si128(out + k, Select(m0[k], p1, p0));
-    } else {
-      __m128i m1[4];
-      Widen(_mm_cmpeq_epi8(_mm_and_si128(v, bit1), bit1), m1);
-      for (int k = 0; k < 4; ++k) {
-        _mm_storeu_si128(out + k, Select(m1[k], Select(m0[k], p3, p2), Select(m0[k], p1, p0)));
-      }
+// The graph of the target row: one white dot per cell on a black tile. When
+// the tile still holds the dots this CA drew last, only the dots that moved
+// are redrawn; else the tile is cleared and every dot drawn.
+void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
+  CA::GraphDots& memo = ca.graph_dots;
+  const bool same = !present_whole_areas && memo.bitmap == wbm.Id() &&
+                    memo.writes == wbm.Writes() && memo.minx == ca.minx && memo.miny == ca.miny &&
+                    memo.maxx == ca.maxx && memo.maxy == ca.maxy && memo.cells == n &&
+                    memo.rows != nullptr;
+  if (!same) {
+    if (memo.rows == nullptr) memo.rows = std::make_unique<int16_t[]>(W);
+    wbm.ClearDots(ca.minx, ca.miny, ca.maxx, ca.maxy);
+  }
+  if (memo.value_states != ca.states || memo.value_height != ca.vert_count ||
+      memo.value_bottom != ca.maxy) {
+    const double top_step = ca.vert_count - 1.0;
+    const double top_value = ca.states - 1.0;
+    const int highest = std::max(ca.vert_count - 1, 0);
+    for (int v = 0; v < 256; ++v) {
+      int t = 0;
+      if (ca.states > 1) t = static_cast<int>(v / top_value * top_step);
+      // A dot never leaves its own tile, even for a tile too small to hold it.
+      t = std::clamp(t, 0, highest);
+      memo.value_rows[v] = static_cast<int16_t>(ca.maxy - t);
     }
+    memo.value_states = ca.states;
+    memo.value_height = ca.vert_count;
+    memo.value_bottom = ca.maxy;
   }
-  return done;
-}
-#endif
-
-#if defined(TIVRA_DRAW_AVX2)
-// Eight cells from c to eight pixels at row: one widening load and one
-// permute within the colour register (two for 16 states).
-__attribute__((target("avx2"), always_inline)) inline void DrawEightAvx2(uint32_t* row,
-                                                                         const uint8_t* c,
-                                                                         __m256i low, __m256i high,
-                                                                         bool two_halves) {
-  const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
-  __m256i px = _mm256_permutevar8x32_epi32(low, v);
-  if (two_halves) {
-    px = _mm256_blendv_epi8(px, _mm256_permutevar8x32_epi32(high, v),
-                            _mm256_cmpgt_epi32(v, _mm256_set1_epi32(7)));
-  }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), px);
-}
-
-// A whole row of 2, 4, 8 or 16 states where the processor has AVX2: the
-// row's colours sit in registers and every eight cells cost a load, a
-// permute and a store. A block holding a value beyond the states (no rule
-// makes one), and the last cells short of eight, are drawn cell by cell,
-// each in its own colour.
-__attribute__((target("avx2"))) void DrawPaletteRowAvx2(uint32_t* row, const uint8_t* c, int count,
-                                                        const uint32_t* colortable, int used) {
-  alignas(32) uint32_t palette[16];
-  for (int k = 0; k < 16; ++k) palette[k] = PixelFromColor(colortable[k & (used - 1)]);
-  const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(palette));
-  const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(palette + 8));
-  const bool two_halves = used == 16;
-  const __m256i top = _mm256_set1_epi8(static_cast<char>(used - 1));
-  auto one_by_one = [&](int from, int to) {
-    for (int i = from; i < to; ++i) row[i] = PixelFromColor(colortable[c[i]]);
-  };
-  int done = 0;
-  for (; done + 32 <= count; done += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + done));
-    // Any byte above used - 1 leaves a non-zero saturated difference.
-    const __m256i over = _mm256_subs_epu8(v, top);
-    if (!_mm256_testz_si256(over, over)) {
-      one_by_one(done, done + 32);
-      continue;
-    }
-    for (int k = 0; k < 32; k += 8)
-      DrawEightAvx2(row + done + k, c + done + k, low, high, two_halves);
-  }
-  for (; done + 8 <= count; done += 8) {
-    const __m128i over = _mm_subs_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + done)),
-                                       _mm256_castsi256_si128(top));
-    if (!_mm_testz_si128(over, over)) {
-      one_by_one(done, done + 8);
-      continue;
-    }
-    DrawEightAvx2(row + done, c + done, low, high, two_halves);
-  }
-  one_by_one(done, count);
-}
-
-bool UseAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && !ca_draw_without_avx2;
-}
-#endif
-
-// Row `y` of the bitmap from column x0 on: cell i in colortable[cells[i]].
-// Only the first `used` colours can occur (the states of a digital CA, all
-// 256 for an analog one), so just those are converted up front. With at most
-// 16 of them (a power of two, as the digital state counts are) a table of
-// colour pairs draws two cells with one load and one store. A value beyond
-// `used` is still drawn in its own colour.
-void DrawRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
-             const uint32_t* colortable, int used) {
-  if (y < 0 || y >= wbm.Height()) return;
-  const Span span = Visible(x0, n, wbm.Width());
-  if (span.first == span.last) return;
-  const bool small_power_of_two = used >= 2 && used <= 16 && (used & (used - 1)) == 0;
-#if defined(TIVRA_DRAW_AVX2)
-  if (small_power_of_two && UseAvx2()) {
-    DrawPaletteRowAvx2(wbm.BitmapRow(y) + (x0 + span.first), cells + span.first,
-                       span.last - span.first, colortable, used);
-    return;
-  }
-#endif
-  uint32_t pixels[256];
-  for (int k = 0; k < used; ++k) pixels[k] = PixelFromColor(colortable[k]);
-  auto one = [&](uint8_t v) { return v < used ? pixels[v] : PixelFromColor(colortable[v]); };
-  uint32_t* row = wbm.BitmapRow(y) + (x0 + span.first);
-  const uint8_t* c = cells + span.first;
-  int count = span.last - span.first;
-
-#if defined(__SSE2__)
-  if (used == 2 || used == 4) {
-    const int done = DrawSmallStateBlocks(row, c, count, pixels, used);
-    row += done;
-    c += done;
-    count -= done;
-  }
-#endif
-  if (small_power_of_two && count >= 2) {
-    const int bits = std::countr_zero(static_cast<unsigned>(used));
-    uint64_t pairs[256];
-    for (int b = 0; b < used; ++b) {
-      for (int a = 0; a < used; ++a) {
-        pairs[a | (b << bits)] = pixels[a] | (static_cast<uint64_t>(pixels[b]) << 32);
-      }
-    }
-    for (; count >= 2; count -= 2, c += 2, row += 2) {
-      const unsigned a = c[0];
-      const unsigned b = c[1];
-      if ((a | b) < static_cast<unsigned>(used)) {
-        std::memcpy(row, &pairs[a | (b << bits)], sizeof(uint64_t));
-      } else {
-        row[0] = one(c[0]);
-        row[1] = one(c[1]);
-      }
-    }
-  }
-  for (int i = 0; i < count; ++i) row[i] = one(c[i]);
-}
-
-void DrawGraph(WindowBitmap& wbm, const CA& ca, int n) {
-  wbm.ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
   const Span span = Visible(ca.minx, n, wbm.Width());
-  const double top_step = ca.vert_count - 1.0;
-  const double top_value = ca.states - 1.0;
-  const int highest = std::max(ca.vert_count - 1, 0);
   constexpr uint32_t white = PixelFromColor(kWhite);
+  constexpr uint32_t black = PixelFromColor(kBlack);
   for (int i = span.first; i < span.last; ++i) {
-    int t = 0;
-    if (ca.states > 1) t = static_cast<int>(ca.target_row[i] / top_value * top_step);
-    // A dot never leaves its own tile, even for a tile too small to hold it.
-    t = std::clamp(t, 0, highest);
-    const int y = ca.maxy - t;
-    if (y >= 0 && y < wbm.Height()) wbm.BitmapRow(y)[ca.minx + i] = white;
+    const int y = memo.value_rows[ca.target_row[i]];
+    if (same) {
+      const int old = memo.rows[i];
+      if (old == y) continue;
+      wbm.PlotDot(ca.minx + i, old, black);
+    }
+    wbm.PlotDot(ca.minx + i, y, white);
+    memo.rows[i] = static_cast<int16_t>(y);
   }
+  memo.bitmap = wbm.Id();
+  memo.writes = wbm.Writes();
+  memo.minx = ca.minx;
+  memo.miny = ca.miny;
+  memo.maxx = ca.maxx;
+  memo.maxy = ca.maxy;
+  memo.cells = n;
+}
+
+// The wire view's line: the target row on the tile's middle pixel row,
+// shown two pixels high in the window. Where the line still holds what this
+// CA drew last, only the runs of cells that changed are drawn and shown.
+void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
+  const int y = ca.miny + ca.vert_count / 2;
+  const int used = UsedColors(ca);
+  CA::WireLine& memo = ca.wire_line;
+  const bool same = !present_whole_areas && used <= 16 && memo.bitmap == wbm.Id() &&
+                    memo.writes == wbm.Writes() && memo.window_writes == wbm.WindowWrites() &&
+                    memo.minx == ca.minx && memo.y == y && memo.maxx == ca.maxx &&
+                    memo.cells == n && memo.used == used && memo.drawn != nullptr &&
+                    std::equal(memo.colors, memo.colors + used, ca.colortable);
+  const uint8_t* cells = ca.target_row;
+  // Runs of changed cells, with gaps of up to kJoin unchanged cells joined
+  // into them; a line that changed in more than kRuns places is drawn whole,
+  // which costs less than many short runs.
+  constexpr int kJoin = 16;
+  constexpr int kRuns = 4;
+  struct Run {
+    int first, last;
+  } runs[kRuns];
+  int count = 0;
+  // Rows a busy line is drawn whole before changes are looked for again.
+  constexpr int kBusyRows = 8;
+  bool whole = !same;
+  if (same && memo.busy_rows > 0) {
+    --memo.busy_rows;
+    whole = true;
+  } else if (same) {
+    // Eight cells at a time: the bytes that differ are the non-zero bytes
+    // of the two words' XOR.
+    const uint8_t* before = memo.drawn.get();
+    auto changes = [&](int at) {
+      uint64_t a = 0, b = 0;
+      if (at + 8 <= W) {
+        // Both rows are W cells long; cells from n on are masked off.
+        std::memcpy(&a, cells + at, 8);
+        std::memcpy(&b, before + at, 8);
+        const int have = n - at;
+        return have >= 8 ? a ^ b : (a ^ b) & ((uint64_t{1} << (8 * have)) - 1);
+      }
+      const int have = std::min(8, n - at);
+      std::memcpy(&a, cells + at, static_cast<size_t>(have));
+      std::memcpy(&b, before + at, static_cast<size_t>(have));
+      return a ^ b;
+    };
+    int first = -1;
+    int last = -1;
+    for (int at = 0; at < n && !whole; at += 8) {
+      const uint64_t x = changes(at);
+      if (x == 0) {
+        if (first >= 0 && at - last > kJoin) {
+          if (count == kRuns) {
+            whole = true;
+          } else {
+            runs[count++] = {first, last};
+          }
+          first = -1;
+        }
+        continue;
+      }
+      const int low = at + std::countr_zero(x) / 8;
+      const int high = at + (63 - std::countl_zero(x)) / 8;
+      if (first >= 0 && low - last > kJoin) {
+        if (count == kRuns) {
+          whole = true;
+          break;
+        }
+        runs[count++] = {first, last};
+        first = -1;
+      }
+      if (first < 0) first = low;
+      last = high;
+    }
+    if (!whole && first >= 0) {
+      if (count == kRuns) {
+        whole = true;
+      } else {
+        runs[count++] = {first, last};
+      }
+    }
+    // Runs that cover most of the line cost more than the line.
+    int covered = 0;
+    for (int k = 0; k < count; ++k) covered += runs[k].last - runs[k].first + 1;
+    if (2 * covered > n) whole = true;
+    if (whole) memo.busy_rows = kBusyRows;
+  }
+  if (whole) {
+    DrawCellRow(wbm, y, ca.minx, cells, n, ca.colortable, used, true);
+    wbm.WBMWireBlt(hdc, ca.minx, y, ca.maxx, 1);
+  } else {
+    for (int k = 0; k < count; ++k) {
+      const Run& r = runs[k];
+      DrawCellRow(wbm, y, ca.minx + r.first, cells + r.first, r.last - r.first + 1, ca.colortable,
+                  used, true);
+      wbm.WBMWireBlt(hdc, ca.minx + r.first, y, ca.minx + r.last, 1);
+    }
+  }
+  if (memo.drawn == nullptr) memo.drawn = std::make_unique<uint8_t[]>(W);
+  std::copy(cells, cells + n, memo.drawn.get());
+  memo.bitmap = wbm.Id();
+  memo.writes = wbm.Writes();
+  memo.window_writes = wbm.WindowWrites();
+  memo.minx = ca.minx;
+  memo.y = static_cast<int16_t>(y);
+  memo.maxx = ca.maxx;
+  memo.cells = n;
+  memo.used = used;
+  std::copy(ca.colortable, ca.colortable + std::min(used, 16), memo.colors);
 }
 
 uint32_t RandomColor() {
@@ -261,22 +225,18 @@ void CA::Show(DC hdc) {
   const int mode = calist_ptr != nullptr ? calist_ptr->viewmode : 0;
   switch (mode) {
     case kCycleDown:
-      if (WBM) DrawRow(*WBM, row_number, minx, target_row, n, colortable, UsedColors(*this));
+      if (WBM) DrawCellRow(*WBM, row_number, minx, target_row, n, colortable, UsedColors(*this));
       ++row_number;
       if (row_number > maxy) row_number = miny;
       break;
     case kScrollUp:
-      if (row_number == maxy - 2 && WBM) WBM->WBMBumpup(minx, miny, maxx, maxy, 3);
-      if (WBM) DrawRow(*WBM, row_number, minx, target_row, n, colortable, UsedColors(*this));
+      if (row_number == maxy - 2 && WBM) WBM->ScrollUp(minx, miny, maxx, maxy, 3);
+      if (WBM) DrawCellRow(*WBM, row_number, minx, target_row, n, colortable, UsedColors(*this));
       ++row_number;
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
       break;
     case kWireView:
-      if (WBM) {
-        const int y = miny + vert_count / 2;
-        DrawRow(*WBM, y, minx, target_row, n, colortable, UsedColors(*this));
-        WBM->WBMWireBlt(hdc, minx, y, maxx, 1);
-      }
+      if (WBM) DrawWire(*WBM, hdc, *this, n);
       break;
     case kGraphView:
       if (WBM) DrawGraph(*WBM, *this, n);

@@ -8,8 +8,10 @@
 // 16 row buffers 3 to 18, the two wave rows 19 and 20); the counter then
 // rests at 0 and nothing else fails.
 //
-// `ca_draw_without_avx2`: when true, rows are drawn as on a processor
-// without AVX2, so that the tests check both ways of drawing on any machine.
+// `ca_step_without_packing`: when true, 2-state digital rows take the byte
+// step, the reference the packed step is held against.
+// `ca_step_without_avx2`: when true, the packed step runs as on a processor
+// without AVX2.
 //
 // `file_fault`: a failure the next file writer meets at one of its steps (a
 // full disk, a failed close or rename), which a test cannot otherwise
@@ -20,7 +22,8 @@
 namespace tivra {
 
 extern int ca_fail_allocation;
-extern bool ca_draw_without_avx2;
+extern bool ca_step_without_packing;
+extern bool ca_step_without_avx2;
 extern FileFault file_fault;
 
 }  // namespace tivra

@@ -1,10 +1,12 @@
 #include "render/bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -13,11 +15,21 @@
 
 namespace tivra {
 
+bool present_whole_areas = false;
+
 namespace {
 
 // Damage rectangles kept apart before they are merged into one bounding box:
 // enough for the strips of one cycle-down copy, few enough to scan cheaply.
 constexpr size_t kMaxDamageRects = 8;
+// Drawn rectangles kept apart likewise: enough for two pieces of each of the
+// 36 tiles, so that a present never has to copy the gaps between them.
+constexpr size_t kMaxDirtyRects = 160;
+// Graph dots kept one by one; more than this many unpresented ones are
+// merged into their bounding rectangle.
+constexpr size_t kMaxDirtyPixels = size_t{1} << 16;
+// Rings kept at once; a further one turns back the oldest.
+constexpr size_t kMaxRings = 64;
 
 int ClampSize(int n) {
   return std::clamp(n, 0, static_cast<int>(std::numeric_limits<int16_t>::max()));
@@ -33,6 +45,16 @@ Rect Bounding(const Rect& a, const Rect& b) {
           std::max(a.bottom, b.bottom)};
 }
 
+bool Intersects(const Rect& a, const Rect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+Rect Intersection(const Rect& a, const Rect& b) {
+  const Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  return r.Empty() ? Rect{} : r;
+}
+
 // True when the union of the two rectangles is itself a rectangle.
 bool UnionIsRect(const Rect& a, const Rect& b) {
   if (a.left == b.left && a.right == b.right) {
@@ -42,6 +64,86 @@ bool UnionIsRect(const Rect& a, const Rect& b) {
     return a.left <= b.right + 1 && b.left <= a.right + 1;
   }
   return false;
+}
+
+// Adds r to a list of rectangles: nothing when one holds it already; else
+// merged with those it covers or extends into one rectangle, and the whole
+// list merged into its bounding box when it grows beyond `most`.
+void AddRect(std::vector<Rect>& list, Rect r, size_t most) {
+  for (const Rect& d : list) {
+    if (Contains(d, r)) return;
+  }
+  bool grown = true;
+  while (grown) {
+    grown = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (Contains(r, list[i]) || UnionIsRect(r, list[i])) {
+        r = Bounding(r, list[i]);
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        grown = true;
+        break;
+      }
+    }
+  }
+  list.push_back(r);
+  if (list.size() > most) {
+    Rect all = list.front();
+    for (const Rect& d : list) all = Bounding(all, d);
+    list.assign(1, all);
+  }
+}
+
+// Adds r to the drawn rectangles, cheaply, as it runs once for every row
+// drawn: a rectangle holding r or extended by it into a rectangle takes it;
+// else r is added, and the list merged into its bounding box when it grows
+// beyond `most`. The search starts after the rectangle that took the last
+// row: the tiles draw in turn, so that is usually the next tile's strip. The
+// list may hold rectangles that overlap; it only has to cover.
+void AddDrawn(std::vector<Rect>& list, const Rect& r, size_t most, size_t& cursor) {
+  const size_t n = list.size();
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = (cursor + 1 + k) % n;
+    Rect& d = list[i];
+    if (Contains(d, r)) {
+      cursor = i;
+      return;
+    }
+    if (UnionIsRect(d, r)) {
+      d = Bounding(d, r);
+      cursor = i;
+      return;
+    }
+  }
+  list.push_back(r);
+  cursor = list.size() - 1;
+  if (list.size() > most) {
+    Rect all = list.front();
+    for (const Rect& d : list) all = Bounding(all, d);
+    list.assign(1, all);
+    cursor = 0;
+  }
+}
+
+// Rows top .. bottom of `area` turned so that logical row t, stored at row
+// top + (t + start) mod height, is stored at row top + t; `spare` holds one
+// row of the raster.
+void RotateRows(Raster& raster, const Rect& area, int start, uint32_t* spare) {
+  const int h = area.bottom - area.top + 1;
+  if (h <= 0 || start % h == 0) return;
+  const size_t bytes = static_cast<size_t>(area.right - area.left + 1) * sizeof(uint32_t);
+  auto row = [&](int t) { return raster.Row(area.top + t) + area.left; };
+  const int cycles = std::gcd(h, start);
+  for (int c = 0; c < cycles; ++c) {
+    std::memcpy(spare, row(c), bytes);
+    int j = c;
+    for (;;) {
+      const int k = (j + start) % h;
+      if (k == c) break;
+      std::memcpy(row(j), row(k), bytes);
+      j = k;
+    }
+    std::memcpy(row(j), spare, bytes);
+  }
 }
 
 // A row of n pixels from `src` to `dst`.
@@ -164,9 +266,85 @@ void Raster::KeepApartFrom(const Raster& other) {
   offset_ = OffsetFor(pixels_.data(), (theirs + kPage / 2) % kPage);
 }
 
+int Raster::RingAt(int x, int y) const {
+  for (size_t i = 0; i < rings_.size(); ++i) {
+    const Rect& a = rings_[i].area;
+    if (x >= a.left && x <= a.right && y >= a.top && y <= a.bottom) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int Raster::RowOf(int x, int y) const {
+  const int i = RingAt(x, y);
+  if (i < 0) return y;
+  const Ring& g = rings_[static_cast<size_t>(i)];
+  const int h = g.area.bottom - g.area.top + 1;
+  return g.area.top + (y - g.area.top + g.start) % h;
+}
+
+template <class F>
+void Raster::Runs(Rect r, F f) const {
+  r = Clip(r);
+  if (r.Empty()) return;
+  size_t near[kMaxRings];
+  size_t count = 0;
+  for (size_t i = 0; i < rings_.size() && count < kMaxRings; ++i) {
+    if (Intersects(rings_[i].area, r)) near[count++] = i;
+  }
+  if (count == 0) {
+    for (int y = r.top; y <= r.bottom; ++y) f(y, r.left, r.right, y);
+    return;
+  }
+  for (int y = r.top; y <= r.bottom; ++y) {
+    int x = r.left;
+    while (x <= r.right) {
+      int end = r.right;
+      int row = y;
+      for (size_t k = 0; k < count; ++k) {
+        const Ring& g = rings_[near[k]];
+        const Rect& a = g.area;
+        if (y < a.top || y > a.bottom) continue;
+        if (x >= a.left && x <= a.right) {
+          end = std::min(a.right, r.right);
+          row = a.top + (y - a.top + g.start) % (a.bottom - a.top + 1);
+          break;
+        }
+        if (a.left > x) end = std::min(end, a.left - 1);
+      }
+      f(y, x, end, row);
+      x = end + 1;
+    }
+  }
+}
+
+std::vector<Raster::Piece> Raster::Pieces(Rect r) const {
+  std::vector<Piece> pieces;
+  Runs(r, [&](int y, int left, int right, int row) {
+    for (size_t k = pieces.size(); k-- > 0;) {
+      Piece& p = pieces[k];
+      if (p.shown.bottom < y - 1) break;
+      if (p.shown.left == left && p.shown.right == right && p.shown.bottom == y - 1 &&
+          p.source_top + (y - p.shown.top) == row) {
+        p.shown.bottom = y;
+        return;
+      }
+    }
+    pieces.push_back({{left, y, right, y}, row});
+  });
+  return pieces;
+}
+
+void Raster::Read(Rect r, uint32_t* out, size_t stride) const {
+  const Rect c = Clip(r);
+  Runs(c, [&](int y, int left, int right, int row) {
+    std::memcpy(out + static_cast<size_t>(y - c.top) * stride + (left - c.left), Row(row) + left,
+                static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
+  });
+}
+
 uint32_t Raster::ColorAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return ColorFromPixel(Row(y)[x]);
+  return ColorFromPixel(*At(x, y));
 }
 
 Rect Raster::Clip(Rect r) const {
@@ -179,10 +357,10 @@ Rect Raster::Clip(Rect r) const {
 }
 
 void Raster::Fill(Rect r, uint32_t color) {
-  r = Clip(r);
-  if (r.Empty()) return;
   const uint32_t pixel = PixelFromColor(color);
-  for (int y = r.top; y <= r.bottom; ++y) std::fill(Row(y) + r.left, Row(y) + r.right + 1, pixel);
+  Runs(r, [&](int, int left, int right, int row) {
+    std::fill(Row(row) + left, Row(row) + right + 1, pixel);
+  });
 }
 
 // --- WindowSurface ----------------------------------------------------------
@@ -194,29 +372,7 @@ void WindowSurface::Damage(Rect r) {
     damage_.assign(1, r);
     return;
   }
-  for (const Rect& d : damage_) {
-    if (Contains(d, r)) return;
-  }
-  // Absorb what the new rectangle covers or extends into one rectangle;
-  // repeat, since a grown rectangle may now join another.
-  bool grown = true;
-  while (grown) {
-    grown = false;
-    for (size_t i = 0; i < damage_.size(); ++i) {
-      if (Contains(r, damage_[i]) || UnionIsRect(r, damage_[i])) {
-        r = Bounding(r, damage_[i]);
-        damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(i));
-        grown = true;
-        break;
-      }
-    }
-  }
-  damage_.push_back(r);
-  if (damage_.size() > kMaxDamageRects) {
-    Rect all = damage_.front();
-    for (const Rect& d : damage_) all = Bounding(all, d);
-    damage_.assign(1, all);
-  }
+  AddRect(damage_, r, kMaxDamageRects);
 }
 
 std::vector<Rect> WindowSurface::TakeDamage() {
@@ -229,10 +385,14 @@ std::vector<Rect> WindowSurface::TakeDamage() {
 
 WindowBitmap::WindowBitmap(int cx, int cy, uint32_t background)
     : WBM_CX(static_cast<int16_t>(ClampSize(cx))), WBM_CY(static_cast<int16_t>(ClampSize(cy))) {
+  static std::atomic<uint64_t> made{0};
+  id_ = ++made;
   try {
     bitmap_ = Raster(WBM_CX, WBM_CY, background);
     window_.raster_ = Raster(WBM_CX, WBM_CY, background);
     window_.raster_.KeepApartFrom(bitmap_);
+    spare_row_.assign(static_cast<size_t>(bitmap_.Width()), 0);
+    dirty_.reserve(kMaxDirtyRects + 1);
   } catch (const std::length_error&) {
     throw std::bad_alloc();
   }
@@ -242,17 +402,166 @@ WindowBitmap::WindowBitmap(int cx, int cy, uint32_t background)
   window_.Damage({0, 0, WBM_CX - 1, WBM_CY - 1});
 }
 
+void WindowBitmap::Dirty(Rect physical) {
+  physical = bitmap_.Clip(physical);
+  if (physical.Empty()) return;
+  AddDrawn(dirty_, physical, kMaxDirtyRects, dirty_cursor_);
+}
+
+void WindowBitmap::DirtyLogical(Rect r) {
+  r = bitmap_.Clip(r);
+  if (r.Empty()) return;
+  bool in_ring = false;
+  for (const Ring& g : bitmap_.rings_) in_ring = in_ring || Intersects(g.area, r);
+  if (!in_ring) {
+    Dirty(r);
+    return;
+  }
+  bitmap_.Runs(r, [&](int, int left, int right, int row) { Dirty({left, row, right, row}); });
+}
+
+void WindowBitmap::UnrollRing(size_t i) {
+  const Rect area = bitmap_.rings_[i].area;
+  RotateRows(bitmap_, area, bitmap_.rings_[i].start, spare_row_.data());
+  RotateRows(window_.raster_, area, window_.raster_.rings_[i].start, spare_row_.data());
+  bitmap_.rings_.erase(bitmap_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+  window_.raster_.rings_.erase(window_.raster_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+  // What was kept of the area in raster rows no longer applies.
+  std::erase_if(dirty_pixels_, [&](const DirtyPixel& p) {
+    return p.x >= area.left && p.x <= area.right && p.y >= area.top && p.y <= area.bottom;
+  });
+  Dirty(area);
+}
+
+void WindowBitmap::Unroll(Rect r) {
+  for (size_t i = bitmap_.rings_.size(); i-- > 0;) {
+    if (Intersects(bitmap_.rings_[i].area, r)) UnrollRing(i);
+  }
+}
+
+bool WindowBitmap::OneRegion(int x, int right, int y) const {
+  const int i = bitmap_.RingAt(x, y);
+  if (i >= 0) return right <= bitmap_.rings_[static_cast<size_t>(i)].area.right;
+  for (const Ring& g : bitmap_.rings_) {
+    const Rect& a = g.area;
+    if (y >= a.top && y <= a.bottom && a.left > x && a.left <= right) return false;
+  }
+  return true;
+}
+
 void WindowBitmap::Clear(Rect client, uint32_t col) {
+  ++writes_;
+  ++window_writes_;
+  const Rect shown = window_.raster_.Clip(client);
+  // A ring the window's fill covers is one colour in both rasters, in any
+  // order of its rows.
+  for (size_t i = bitmap_.rings_.size(); i-- > 0;) {
+    if (!shown.Empty() && Contains(shown, bitmap_.rings_[i].area)) {
+      bitmap_.rings_.erase(bitmap_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+      window_.raster_.rings_.erase(window_.raster_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      UnrollRing(i);
+    }
+  }
   bitmap_.Fill({0, 0, WBM_CX - 1, WBM_CY - 1}, col);
-  window_.raster_.Fill(client, col);
-  window_.Damage(client);
+  window_.raster_.Fill(shown, col);
+  window_.Damage(shown);
+  if (shown.Empty()) {
+    Dirty({0, 0, WBM_CX - 1, WBM_CY - 1});
+    return;
+  }
+  std::erase_if(dirty_, [&](const Rect& d) { return Contains(shown, d); });
+  std::erase_if(dirty_pixels_, [&](const DirtyPixel& p) {
+    return p.x >= shown.left && p.x <= shown.right && p.y >= shown.top && p.y <= shown.bottom;
+  });
+  // Outside the window's fill the two rasters now differ.
+  Dirty({shown.right + 1, 0, WBM_CX - 1, WBM_CY - 1});
+  Dirty({0, shown.bottom + 1, WBM_CX - 1, WBM_CY - 1});
+  Dirty({0, 0, WBM_CX - 1, shown.top - 1});
+  Dirty({0, 0, shown.left - 1, WBM_CY - 1});
 }
 
 void WindowBitmap::ClearSection(int left, int top, int right, int bottom) {
+  ++writes_;
   bitmap_.Fill({left, top, right, bottom}, 0);
+  DirtyLogical({left, top, right, bottom});
+}
+
+void WindowBitmap::ClearDots(int left, int top, int right, int bottom) {
+  bitmap_.Fill({left, top, right, bottom}, 0);
+  DirtyLogical({left, top, right, bottom});
+}
+
+void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
+  Raster& dst = hdc.raster_;
+  r = dst.Clip(bitmap_.Clip(r));
+  if (r.Empty()) return;
+  ++window_writes_;
+  if (present_whole_areas) {
+    hdc.Damage(CopySame(bitmap_, dst, r, copy_row));
+    return;
+  }
+  // What changed in the window, reported as one rectangle: the present's
+  // own rectangle holds it, and the painter paints it in one piece.
+  Rect changed;
+  auto add = [&changed](const Rect& c) { changed = changed.Empty() ? c : Bounding(changed, c); };
+  // A ring wholly inside shows the bitmap's start from now on; one that is
+  // only partly inside is turned back, as its rows would be copied apart.
+  for (size_t i = 0; i < bitmap_.rings_.size();) {
+    const Rect area = bitmap_.rings_[i].area;
+    if (!Intersects(area, r)) {
+      ++i;
+    } else if (Contains(r, area)) {
+      int& shown_start = dst.rings_[i].start;
+      if (shown_start != bitmap_.rings_[i].start) {
+        shown_start = bitmap_.rings_[i].start;
+        add(area);
+      }
+      ++i;
+    } else {
+      UnrollRing(i);
+    }
+  }
+  // Inside r both rasters now keep every ring's rows in the same raster rows,
+  // so what was drawn is copied from raster row to raster row.
+  for (size_t k = 0; k < dirty_.size();) {
+    const Rect d = dirty_[k];
+    const Rect c = Intersection(d, r);
+    if (!c.Empty()) {
+      const size_t n = static_cast<size_t>(c.right - c.left + 1);
+      for (int y = c.top; y <= c.bottom; ++y)
+        copy_row(dst.Row(y) + c.left, bitmap_.Row(y) + c.left, n);
+      add(c);
+      for (const Ring& g : bitmap_.rings_) {
+        if (Intersects(g.area, c)) add(g.area);
+      }
+    }
+    if (Contains(r, d)) {
+      dirty_[k] = dirty_.back();
+      dirty_.pop_back();
+    } else {
+      ++k;
+    }
+  }
+  for (size_t k = 0; k < dirty_pixels_.size();) {
+    const DirtyPixel p = dirty_pixels_[k];
+    if (p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom) {
+      dst.Row(p.row)[p.x] = bitmap_.Row(p.row)[p.x];
+      add({p.x, p.y, p.x, p.y});
+      dirty_pixels_[k] = dirty_pixels_.back();
+      dirty_pixels_.pop_back();
+    } else {
+      ++k;
+    }
+  }
+  hdc.Damage(changed);
 }
 
 void WindowBitmap::Repaint(WindowSurface& hdc, Rect invalid) {
+  // After the present both rasters keep the rectangle's rows in the same
+  // raster rows; the whole rectangle is copied, as the window's pixels there
+  // may have been lost.
+  Present(hdc, invalid, CopyRow);
   hdc.Damage(CopySame(bitmap_, hdc.raster_, invalid));
 }
 
@@ -271,6 +580,12 @@ void WindowBitmap::WBMMoveTo(WindowSurface& hdc, int x, int y) {
 }
 
 void WindowBitmap::WBMLineTo(WindowSurface& hdc, int x, int y) {
+  ++writes_;
+  ++window_writes_;
+  // Lines are drawn where the rows lie plainly.
+  Unroll({std::min(bmpx_, x), std::min(bmpy_, y), std::max(bmpx_, x), std::max(bmpy_, y)});
+  Unroll({std::min(hdc.penx_, x), std::min(hdc.peny_, y), std::max(hdc.penx_, x),
+          std::max(hdc.peny_, y)});
   const uint32_t pixel = PixelFromColor(pen_color_);
   Line(bitmap_, bmpx_, bmpy_, x, y, pixel);
   hdc.Damage(Line(hdc.raster_, hdc.penx_, hdc.peny_, x, y, pixel));
@@ -288,6 +603,47 @@ void WindowBitmap::PutRectangle(WindowSurface& hdc, int x0, int y0, int x1, int 
   Discardpen(hdc);
 }
 
+void WindowBitmap::WBMOnlyPutPixel(int x, int y, uint32_t color) {
+  if (static_cast<unsigned>(x) >= static_cast<unsigned>(WBM_CX) ||
+      static_cast<unsigned>(y) >= static_cast<unsigned>(WBM_CY)) {
+    return;
+  }
+  ++writes_;
+  const int row = bitmap_.RowOf(x, y);
+  bitmap_.Row(row)[x] = PixelFromColor(color);
+  Dirty({x, row, x, row});
+}
+
+uint32_t* WindowBitmap::PaintRow(int x, int y, int n) {
+  ++writes_;
+  return TraceRow(x, y, n);
+}
+
+uint32_t* WindowBitmap::TraceRow(int x, int y, int n) {
+  const int right = x + n - 1;
+  if (!OneRegion(x, right, y)) Unroll({x, y, right, y});
+  const int row = bitmap_.RowOf(x, y);
+  Dirty({x, row, right, row});
+  return bitmap_.Row(row) + x;
+}
+
+void WindowBitmap::PlotDot(int x, int y, uint32_t pixel) {
+  if (static_cast<unsigned>(x) >= static_cast<unsigned>(WBM_CX) ||
+      static_cast<unsigned>(y) >= static_cast<unsigned>(WBM_CY)) {
+    return;
+  }
+  const int row = bitmap_.RowOf(x, y);
+  bitmap_.Row(row)[x] = pixel;
+  dirty_pixels_.push_back({x, row, y});
+  if (dirty_pixels_.size() > kMaxDirtyPixels) {
+    Rect all{dirty_pixels_.front().x, dirty_pixels_.front().row, dirty_pixels_.front().x,
+             dirty_pixels_.front().row};
+    for (const DirtyPixel& p : dirty_pixels_) all = Bounding(all, {p.x, p.row, p.x, p.row});
+    dirty_pixels_.clear();
+    Dirty(all);
+  }
+}
+
 void WindowBitmap::WBMBumpup(int left, int top, int right, int bottom, int length) {
   if (length <= 0) return;
   const Rect r = bitmap_.Clip({left, top, right, bottom});
@@ -295,23 +651,56 @@ void WindowBitmap::WBMBumpup(int left, int top, int right, int bottom, int lengt
   // Rows r.top .. r.bottom - length take rows r.top + length .. r.bottom.
   const int64_t last_dest = static_cast<int64_t>(r.bottom) - length;
   if (last_dest < r.top) return;
+  ++writes_;
+  Unroll(r);
   const size_t n = static_cast<size_t>(r.right - r.left + 1) * sizeof(uint32_t);
   for (int y = r.top; y <= last_dest; ++y) {
     std::memmove(bitmap_.Row(y) + r.left, bitmap_.Row(y + length) + r.left, n);
   }
+  Dirty({r.left, r.top, r.right, static_cast<int>(last_dest)});
+}
+
+void WindowBitmap::ScrollUp(int left, int top, int right, int bottom, int length) {
+  const Rect area{left, top, right, bottom};
+  const int h = bottom - top + 1;
+  if (present_whole_areas || length <= 0 || area.Empty() || bitmap_.Clip(area) != area ||
+      h < 2 * length) {
+    WBMBumpup(left, top, right, bottom, length);
+    return;
+  }
+  ++writes_;
+  size_t i = 0;
+  while (i < bitmap_.rings_.size() && bitmap_.rings_[i].area != area) ++i;
+  if (i == bitmap_.rings_.size()) {
+    Unroll(area);
+    if (bitmap_.rings_.size() >= kMaxRings) UnrollRing(0);
+    bitmap_.rings_.push_back({area, 0});
+    window_.raster_.rings_.push_back({area, 0});
+    i = bitmap_.rings_.size() - 1;
+  }
+  Ring& g = bitmap_.rings_[i];
+  g.start = (g.start + length) % h;
+  // The bottom rows keep what they showed: each takes the row `length`
+  // above it, which now holds what it held.
+  const size_t bytes = static_cast<size_t>(right - left + 1) * sizeof(uint32_t);
+  for (int t = h - length; t < h; ++t) {
+    const int to = top + (t + g.start) % h;
+    const int from = top + (t - length + g.start) % h;
+    std::memcpy(bitmap_.Row(to) + left, bitmap_.Row(from) + left, bytes);
+    Dirty({left, to, right, to});
+  }
 }
 
 void WindowBitmap::WBMBitBlt(WindowSurface& hdc, int left, int top, int right, int bottom) {
-  hdc.Damage(CopySame(bitmap_, hdc.raster_, {left, top, right, bottom}));
+  Present(hdc, {left, top, right, bottom}, CopyRow);
 }
 
 void WindowBitmap::WBMStreamBlt(WindowSurface& hdc, int left, int top, int right, int bottom) {
-  const Rect r = CopySame(bitmap_, hdc.raster_, {left, top, right, bottom}, StreamRow);
+  Present(hdc, {left, top, right, bottom}, StreamRow);
 #if defined(__SSE2__)
   // The streamed pixels are in place before anyone else reads the window.
   _mm_sfence();
 #endif
-  hdc.Damage(r);
 }
 
 void WindowBitmap::WBMWireBlt(WindowSurface& hdc, int left, int top, int right, int num) {
@@ -324,6 +713,8 @@ void WindowBitmap::WBMWireBlt(WindowSurface& hdc, int left, int top, int right, 
   Rect r = dst.Clip({left, top, right, bottom});
   r.right = std::min(r.right, bitmap_.Width() - 1);
   if (r.Empty()) return;
+  // The stretched rows are copied where the rows lie plainly.
+  Unroll(r);
   const size_t n = static_cast<size_t>(r.right - r.left + 1) * sizeof(uint32_t);
   Rect written;
   for (int y = r.top; y <= r.bottom; ++y) {
@@ -337,6 +728,8 @@ void WindowBitmap::WBMWireBlt(WindowSurface& hdc, int left, int top, int right, 
     }
   }
   hdc.Damage(written);
+  // The window's stretched rows differ from the bitmap's.
+  Dirty(written);
 }
 
 }  // namespace tivra

@@ -11,6 +11,20 @@
 // the window raster and add the rectangle they changed to its damage region;
 // the window takes and clears that region after each tick and paints only it.
 //
+// Scrolling tiles turn in rings. A tile that scrolls (`ScrollUp`) keeps its
+// rows where they were drawn and moves a start row instead: logical row t of
+// the tile (t = 0 at its top) is stored at row top + (t + start) mod height.
+// Both rasters know the same ring areas, each with its own start (the window
+// takes the bitmap's at a present). Every operation and every reader works in
+// logical coordinates, so what the rings do is invisible outside this layer;
+// only a reader of the raw rows (the painter) asks where the pieces of a
+// rectangle lie (`Raster::Pieces`).
+//
+// A present (`WBMBitBlt`, `WBMStreamBlt`, `Repaint`) leaves the window's
+// rectangle equal to the bitmap's. It copies only what may differ: the
+// bitmap keeps the rectangles (and single pixels) it drew since they were
+// last presented, and a ring inside the rectangle adopts the bitmap's start.
+//
 // Colours at every interface are packed red + 256*green + 65536*blue. They are
 // converted once, where a pixel is stored, to the raster's 0xFFRRGGBB form
 // (QImage::Format_RGB32 reads it as it is). Coordinates are client pixels;
@@ -43,10 +57,29 @@ constexpr uint32_t ColorFromPixel(uint32_t pixel) {
   return ((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16);
 }
 
-// A plain raster of 0xFFRRGGBB pixels, row after row. The pixels start on a
-// cache-line boundary.
+// When true, the bitmap works as a plain raster: scrolling moves the pixels,
+// every present copies its whole rectangle, the graph view redraws whole
+// tiles. The picture is the same; the tests hold the two ways against each
+// other.
+extern bool present_whole_areas;
+
+// A rectangle of a raster whose rows turn in a ring (see the file comment).
+struct Ring {
+  Rect area;
+  int start = 0;
+};
+
+// A raster of 0xFFRRGGBB pixels, row after row, with its rings. The pixels
+// start on a cache-line boundary.
 class Raster {
  public:
+  // Part of a logical rectangle found at the same columns from raster row
+  // `source_top` on.
+  struct Piece {
+    Rect shown;
+    int source_top;
+  };
+
   Raster() = default;
   Raster(int width, int height, uint32_t color);
   int Width() const { return width_; }
@@ -56,14 +89,29 @@ class Raster {
     return pixels_.data() + offset_ + static_cast<size_t>(y) * width_;
   }
   const uint32_t* Data() const { return pixels_.data() + offset_; }
-  // The packed colour at (x, y); 0 outside the raster.
+  // The packed colour at logical (x, y); 0 outside the raster.
   uint32_t ColorAt(int x, int y) const;
+  // The raster row that holds logical pixel (x, y) (inside the raster).
+  int RowOf(int x, int y) const;
+  uint32_t* At(int x, int y) { return Row(RowOf(x, y)) + x; }
+  const uint32_t* At(int x, int y) const { return Row(RowOf(x, y)) + x; }
+  // Where the pixels of logical rectangle r (clipped) lie.
+  std::vector<Piece> Pieces(Rect r) const;
+  // Logical rectangle r (clipped to the raster) copied out row by row, each
+  // row `stride` pixels after the one before.
+  void Read(Rect r, uint32_t* out, size_t stride) const;
+  const std::vector<Ring>& Rings() const { return rings_; }
   // Clip a rectangle to the raster.
   Rect Clip(Rect r) const;
   void Fill(Rect r, uint32_t color);
 
  private:
   friend class WindowBitmap;
+  // Calls f(y, left, right, row) for each run of logical row y of r that lies
+  // in one ring or outside all, `row` being the raster row that holds it.
+  template <class F>
+  void Runs(Rect r, F f) const;
+  int RingAt(int x, int y) const;
   // Places the pixels half a page away from `other`'s: row copies between two
   // rasters whose addresses agree in their low 12 bits run several times
   // slower, as the processor takes each store for one the next load depends on.
@@ -77,6 +125,7 @@ class Raster {
   int height_ = 0;
   size_t offset_ = 0;
   std::vector<uint32_t> pixels_;
+  std::vector<Ring> rings_;
 };
 
 // The window's content: its raster, the current pen position and the damage
@@ -108,6 +157,9 @@ class WindowBitmap {
 
   int Width() const { return WBM_CX; }
   int Height() const { return WBM_CY; }
+  // A number no other bitmap of this run has had, for those who remember
+  // what they drew into one.
+  uint64_t Id() const { return id_; }
   const Raster& Bitmap() const { return bitmap_; }
   // The window target: passed as `hdc` to every drawing operation.
   WindowSurface& Window() { return window_; }
@@ -126,16 +178,32 @@ class WindowBitmap {
   void WBMMoveTo(WindowSurface& hdc, int x, int y);
   void WBMLineTo(WindowSurface& hdc, int x, int y);
   void PutRectangle(WindowSurface& hdc, int x0, int y0, int x1, int y1, uint32_t color);
-  void WBMOnlyPutPixel(int x, int y, uint32_t color) {
-    if (static_cast<unsigned>(x) < static_cast<unsigned>(WBM_CX) &&
-        static_cast<unsigned>(y) < static_cast<unsigned>(WBM_CY)) {
-      bitmap_.Row(y)[x] = PixelFromColor(color);
-    }
-  }
-  // Row `y` of the bitmap for writing a run of pixels at once (already
-  // converted with PixelFromColor); the caller keeps x within Width().
-  uint32_t* BitmapRow(int y) { return bitmap_.Row(y); }
+  void WBMOnlyPutPixel(int x, int y, uint32_t color);
+  // Where to write pixels x .. x + n - 1 of logical row y of the bitmap at
+  // once (already converted with PixelFromColor); the caller keeps the run
+  // within the bitmap. The run counts as drawn for the next present.
+  uint32_t* PaintRow(int x, int y, int n);
+  // The same for the wire view's own line, not counted in Writes().
+  uint32_t* TraceRow(int x, int y, int n);
+  // One pixel of a graph's dot (stored form) set in the bitmap; counts as
+  // drawn for the next present but not as a change of anyone else's pixels.
+  void PlotDot(int x, int y, uint32_t pixel);
+  // A graph's tile cleared to black before its dots are drawn afresh; like
+  // PlotDot, not counted as a change of anyone else's pixels.
+  void ClearDots(int left, int top, int right, int bottom);
+  // Counts every change of the bitmap's pixels other than by TraceRow,
+  // PlotDot and ClearDots: a graph or a wire line that finds it unchanged
+  // since it last drew may redraw only what changed of itself.
+  uint64_t Writes() const { return writes_; }
+  // Counts every change of the window's pixels other than by WBMWireBlt: a
+  // wire trace that finds it unchanged since its last line may redraw only
+  // what changed of it.
+  uint64_t WindowWrites() const { return window_writes_; }
   void WBMBumpup(int left, int top, int right, int bottom, int length);
+  // The scroll-up view's scroll: the same picture as WBMBumpup, made by
+  // turning the tile's ring (where the tile lies wholly in the bitmap and is
+  // at least twice `length` high) instead of moving its pixels.
+  void ScrollUp(int left, int top, int right, int bottom, int length);
   void WBMBitBlt(WindowSurface& hdc, int left, int top, int right, int bottom);
   // The same copy for a few rows that nothing reads again soon (the newest
   // rows of the cycle-down view): the window's pixels are written around the
@@ -145,6 +213,30 @@ class WindowBitmap {
   void WBMWireBlt(WindowSurface& hdc, int left, int top, int right, int num);
 
  private:
+  using CopyRowFn = void (*)(uint32_t*, const uint32_t*, size_t);
+  // The window's rectangle r made equal to the bitmap's.
+  void Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row);
+  // Physical rectangle of the bitmap that may differ from the window.
+  void Dirty(Rect physical);
+  // Logical rectangle r's runs marked as possibly differing.
+  void DirtyLogical(Rect r);
+  // The rings touching r turned back to start 0 and dropped, in both rasters.
+  void Unroll(Rect r);
+  void UnrollRing(size_t i);
+  // Whether logical run x .. right of row y lies in one ring or in none.
+  bool OneRegion(int x, int right, int y) const;
+  struct DirtyPixel {
+    int x;
+    int row;  // raster row in the bitmap
+    int y;    // logical row
+  };
+  std::vector<Rect> dirty_;
+  size_t dirty_cursor_ = 0;  // where AddDrawn last found a row's rectangle
+  std::vector<DirtyPixel> dirty_pixels_;
+  std::vector<uint32_t> spare_row_;
+  uint64_t id_ = 0;
+  uint64_t writes_ = 0;
+  uint64_t window_writes_ = 0;
   int16_t WBM_CX;
   int16_t WBM_CY;
   Raster bitmap_;

@@ -613,6 +613,26 @@ TEST_F(MainWindowTest, PanelCommandsOpenPlaceAndClosePanels) {
   for (const PanelEntry& entry : entries) EXPECT_EQ(window_->PanelHandle(entry.command), nullptr);
 }
 
+// Scrolled tiles keep their rows in rings: the painted view and the
+// exported picture both show the picture unrotated, pixel for pixel what the
+// window raster holds.
+TEST_F(MainWindowTest, PaintedViewAndPictureShowScrolledTilesUnrotated) {
+  ASSERT_EQ(Pop().Getviewmode(), kScrollUp);
+  Run(50);
+  ASSERT_FALSE(window_->Bitmap()->Window().Pixels().Rings().empty());
+  QImage painted(kClientW, kClientH, QImage::Format_RGB32);
+  painted.fill(Qt::red);
+  window_->View()->render(&painted);
+  const QImage picture = window_->Picture();
+  ASSERT_EQ(picture.size(), QSize(kClientW, kClientH));
+  for (int y = 0; y < kClientH; ++y) {
+    for (int x = 0; x < kClientW; ++x) {
+      ASSERT_EQ(painted.pixel(x, y), PixelFromColor(At(x, y))) << x << "," << y;
+      ASSERT_EQ(picture.pixel(x, y), painted.pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(MainWindowTest, PictureStaysCrispOnAHighDensityScreen) {
   // Rendered at two device pixels per logical pixel, the one-pixel grey
   // divider at x = 212 must become exactly two grey device columns.

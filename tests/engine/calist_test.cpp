@@ -381,8 +381,15 @@ TEST(ZoomedCopies, CopyTheFocusTileAsTheViewSays) {
     for (size_t t = 0; t < c.copies.size(); ++t) {
       f.pop->Update_and_Show(f.wbm.Window());
       const Rect& expected = c.copies[t];
-      EXPECT_EQ(Bounds(f.wbm.Window().TakeDamage()), expected) << c.mode << " tick " << t + 1;
-      if (!expected.Empty()) {
+      // Only what changed of the copied rectangle is reported for painting.
+      const Rect damaged = Bounds(f.wbm.Window().TakeDamage());
+      SCOPED_TRACE(::testing::Message() << c.mode << " tick " << t + 1);
+      if (expected.Empty()) {
+        EXPECT_TRUE(damaged.Empty());
+      } else {
+        EXPECT_TRUE(damaged.Empty() ||
+                    (damaged.left >= expected.left && damaged.top >= expected.top &&
+                     damaged.right <= expected.right && damaged.bottom <= expected.bottom));
         EXPECT_TRUE(WindowShowsBitmap(f.wbm, expected));
       }
     }

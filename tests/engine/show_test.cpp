@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/ca.h"
-#include "engine/ca_testing.h"
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
 #include "render/colors.h"
+#include "render/row_draw.h"
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
@@ -27,8 +27,8 @@ uint32_t ValueColor(int k) { return 0x203040u + static_cast<uint32_t>(k); }
 // Rows are drawn one way on processors with AVX2 and another without; each
 // colour test runs both.
 struct DrawingWay {
-  explicit DrawingWay(bool without_avx2) { ca_draw_without_avx2 = without_avx2; }
-  ~DrawingWay() { ca_draw_without_avx2 = false; }
+  explicit DrawingWay(bool without_avx2) { draw_rows_without_avx2 = without_avx2; }
+  ~DrawingWay() { draw_rows_without_avx2 = false; }
 };
 constexpr bool kWithoutAvx2[] = {false, true};
 

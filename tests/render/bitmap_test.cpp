@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -488,6 +489,133 @@ TEST(Damage, ClippedMergedAndReplacedByAFullSurface) {
     EXPECT_TRUE(covered) << i;
   }
   EXPECT_TRUE(w.TakeDamage().empty());
+}
+
+// --- Rings -------------------------------------------------------------------
+
+// Every logical pixel of both rasters of a and b agrees.
+::testing::AssertionResult SamePicture(const WindowBitmap& a, const WindowBitmap& b) {
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      if (a.Bitmap().ColorAt(x, y) != b.Bitmap().ColorAt(x, y)) {
+        return ::testing::AssertionFailure() << "bitmap at " << x << "," << y;
+      }
+      if (a.Window().Pixels().ColorAt(x, y) != b.Window().Pixels().ColorAt(x, y)) {
+        return ::testing::AssertionFailure() << "window at " << x << "," << y;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A row of n pixels at (x, y) in colours of its own, as a CA draws one.
+void DrawRowAt(WindowBitmap& wbm, int x, int y, int n, uint32_t seed) {
+  uint32_t* row = wbm.PaintRow(x, y, n);
+  for (int i = 0; i < n; ++i) row[i] = PixelFromColor(seed * 977u + static_cast<uint32_t>(i));
+}
+
+TEST(Rings, ScrollUpGivesThePictureOfBumpup) {
+  const struct {
+    const char* name;
+    Rect tile;
+    int length;
+    bool ring;  // whether the scroll turns a ring
+  } cases[] = {
+      {"nine rows", {2, 3, 20, 11}, 3, true},
+      {"six rows, twice the scroll", {0, 0, kW - 1, 5}, 3, true},
+      {"five rows: pixels moved", {2, 3, 20, 7}, 3, false},
+      {"reaching past the bitmap: pixels moved", {20, 10, kW + 5, 21}, 3, false},
+      {"scroll by one", {5, 12, 9, kH - 1}, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap rings = Marked();
+    WindowBitmap plain = Marked();
+    const Rect& t = c.tile;
+    const int right = std::min(t.right, kW - 1);
+    for (int step = 0; step < 40; ++step) {
+      rings.ScrollUp(t.left, t.top, t.right, t.bottom, c.length);
+      plain.WBMBumpup(t.left, t.top, t.right, t.bottom, c.length);
+      EXPECT_EQ(rings.Bitmap().Rings().size(), c.ring ? 1u : 0u);
+      for (int k = 0; k < c.length; k += 2) {
+        const int y = t.bottom - c.length + 1 + k;
+        DrawRowAt(rings, t.left, y, right - t.left + 1, static_cast<uint32_t>(step * 8 + k));
+        DrawRowAt(plain, t.left, y, right - t.left + 1, static_cast<uint32_t>(step * 8 + k));
+      }
+      if (step % 3 == 2) {
+        rings.WBMBitBlt(rings.Window(), 0, 0, kW - 1, kH - 1);
+        plain.WBMBitBlt(plain.Window(), 0, 0, kW - 1, kH - 1);
+      }
+      ASSERT_TRUE(SamePicture(rings, plain)) << "step " << step;
+    }
+  }
+}
+
+// The painter's pieces of a rectangle cover it once, each found where the
+// ring keeps its rows.
+TEST(Rings, PiecesFindEveryPixelOfARectangleOnce) {
+  WindowBitmap wbm = Marked();
+  wbm.ScrollUp(2, 3, 12, 14, 3);
+  wbm.ScrollUp(2, 3, 12, 14, 3);
+  wbm.ScrollUp(16, 0, 30, 8, 2);
+  wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+  ASSERT_EQ(wbm.Window().Pixels().Rings().size(), 2u);
+  const Raster& window = wbm.Window().Pixels();
+  for (const Rect want : {Rect{0, 0, kW - 1, kH - 1}, Rect{4, 5, 20, 9}, Rect{3, 13, 3, 13}}) {
+    std::vector<int> seen(kW * kH, 0);
+    for (const Raster::Piece& p : window.Pieces(want)) {
+      for (int y = p.shown.top; y <= p.shown.bottom; ++y) {
+        for (int x = p.shown.left; x <= p.shown.right; ++x) {
+          ++seen[y * kW + x];
+          ASSERT_EQ(window.Row(p.source_top + (y - p.shown.top))[x],
+                    PixelFromColor(wbm.Bitmap().ColorAt(x, y)))
+              << x << "," << y;
+        }
+      }
+    }
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) ASSERT_EQ(seen[y * kW + x], Inside(want, x, y) ? 1 : 0);
+    }
+  }
+}
+
+TEST(Rings, APresentThroughPartOfARingTurnsItBack) {
+  WindowBitmap wbm = Marked();
+  wbm.ScrollUp(2, 3, 12, 14, 3);
+  wbm.WBMBitBlt(wbm.Window(), 0, 5, kW - 1, 6);
+  EXPECT_TRUE(wbm.Bitmap().Rings().empty());
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t want = y == 5 || y == 6 ? wbm.Bitmap().ColorAt(x, y) : kBackground;
+      ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), want) << x << "," << y;
+    }
+  }
+}
+
+// A present copies what was drawn since the last one; a repaint copies its
+// whole rectangle, as the window's pixels may have been lost there.
+TEST(Rings, PresentCopiesWhatWasDrawnRepaintEverything) {
+  const struct {
+    const char* name;
+    bool repaint;
+  } cases[] = {{"present", false}, {"repaint", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap wbm = Marked();
+    wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+    wbm.Window().Pixels().Fill({0, 0, 3, 3}, 0x777777);
+    DrawRowAt(wbm, 4, 10, 8, 5);
+    wbm.Window().TakeDamage();
+    if (c.repaint) {
+      wbm.Repaint(wbm.Window(), {0, 0, kW - 1, kH - 1});
+    } else {
+      wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+    }
+    EXPECT_EQ(wbm.Window().Pixels().ColorAt(6, 10), wbm.Bitmap().ColorAt(6, 10));
+    EXPECT_EQ(wbm.Window().Pixels().ColorAt(1, 1), c.repaint ? Marker(1, 1) : 0x777777u);
+    EXPECT_EQ(wbm.Window().TakeDamage(),
+              c.repaint ? Only({0, 0, kW - 1, kH - 1}) : Only({4, 10, 11, 10}));
+  }
 }
 
 }  // namespace

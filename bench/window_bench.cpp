@@ -1,0 +1,98 @@
+// The main window at Full Speed: rows per second that the window shows,
+// painting included, with 36 CAs in each view mode, drawn the program's way
+// and (way 1) the plain way with the byte step (pixels moved, whole areas
+// copied, graph tiles redrawn). Each measurement lets the window run its own
+// idle loop for a fixed time on Qt's offscreen platform, which paints into
+// an ordinary raster like a desktop's backing store.
+//
+// Arguments: rule set (0 "Standard" radius 1 / 2 states, 2 "Wave Equation"),
+// view mode (648 .. 651), way (0 the program's, 1 plain).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/main_window.h"
+#include "engine/ca_testing.h"
+#include "engine/calist.h"
+#include "render/bitmap.h"
+#include "tests/support/fake_host.h"
+
+namespace tivra {
+namespace {
+
+constexpr int kMeasureMs = 1500;
+
+void BM_FullSpeedRows(benchmark::State& state) {
+  const int rules = static_cast<int>(state.range(0));
+  const int mode = static_cast<int>(state.range(1));
+  const bool plain = state.range(2) != 0;
+  testing::FakeProfile profile;
+  MainWindowOptions o;
+  o.seed = 1946;
+  o.profile = &profile;
+  auto window = std::make_unique<MainWindow>(o);
+  window->View()->setFixedSize(1920, 1080);
+  window->show();
+  QApplication::processEvents();
+  CAlist& pop = *window->Population();
+  pop.Changecount(kMaxCAs);
+  pop.SetAllType(rules == 0 ? kStandard : kWaveEquation);
+  if (rules == 0) pop.Changeradiusandstates(1, 2);
+  pop.Setviewmode(mode);
+  window->Action(kCmdSpeedBase + 4)->trigger();  // Full Speed
+  present_whole_areas = plain;
+  ca_step_without_packing = plain;
+  double rows_per_s = 0;
+  for (auto _ : state) {
+    const long long before = window->Ticks();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kMeasureMs) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    rows_per_s = static_cast<double>(window->Ticks() - before) * 1000.0 /
+                 static_cast<double>(clock.elapsed());
+  }
+  present_whole_areas = false;
+  ca_step_without_packing = false;
+  const ClientSize area = window->ClientArea();
+  state.counters["rows/s"] = rows_per_s;
+  state.counters["client_w"] = area.width;
+  state.counters["client_h"] = area.height;
+}
+
+void Args(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"rules", "view", "plain"});
+  for (int rules : {0, 2}) {
+    for (int mode : {kCycleDown, kScrollUp, kWireView, kGraphView}) {
+      for (int plain : {0, 1}) b->Args({rules, mode, plain});
+    }
+  }
+}
+
+BENCHMARK(BM_FullSpeedRows)->Apply(Args)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tivra
+
+int main(int argc, char** argv) {
+  // An offscreen screen of 1920 x 1200, so that the client area is 1920 x 1080.
+  const std::filesystem::path screen =
+      std::filesystem::temp_directory_path() / "tivra_window_bench_screen.json";
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    std::ofstream(screen) << R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, )"
+                          << R"("height": 1200, "logicalDpi": 96, "dpr": 1}]})";
+    const std::string platform = "offscreen:configfile=" + screen.string();
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  }
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

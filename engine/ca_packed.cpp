@@ -1,0 +1,490 @@
+#include "engine/ca_packed.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/ca_testing.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TIVRA_PACKED_AVX2 1
+#endif
+
+namespace tivra {
+
+bool ca_step_without_packing = false;
+bool ca_step_without_avx2 = false;
+
+namespace {
+
+// Words that the mask kernels take at once.
+constexpr int kLanes = 4;
+// Words of a packed row: one before cell 0 for the cells left of the row,
+// the row's W / 64, one after for the cells right of it, and room to round
+// the block loops up to whole blocks.
+constexpr int kWords = W / 64 + 2 + kLanes;
+// The largest radius stepped on packed words (see the header).
+constexpr int kMaxRadius = 3;
+// Radius 3 is stepped on windows of four cells and their neighbourhoods.
+constexpr int kWindowCells = 4;
+constexpr int kWindowBits = 2 * 3 + kWindowCells;
+constexpr int kWindows = 1 << kWindowBits;
+
+struct PackedRows {
+  alignas(64) uint64_t source[kWords];
+  alignas(64) uint64_t past[kWords];
+  alignas(64) uint64_t target[kWords];
+  // How often each window of radius 3 occurred, in two tallies that take
+  // turns (so that a repeated window does not wait on its own count); all 0
+  // between rows.
+  alignas(64) uint32_t windows[2][kWindows];
+};
+
+PackedRows& Scratch() {
+  thread_local PackedRows rows{};
+  return rows;
+}
+
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Eight bytes of 0 or 1 to one byte, the first (lowest address) in the top bit.
+inline uint64_t PackEight(uint64_t bytes) { return (bytes * 0x8040201008040201ull) >> 56; }
+
+// A byte of eight cells, top bit first, back to eight bytes of 0 or 1.
+constexpr std::array<uint64_t, 256> MakeSpread() {
+  std::array<uint64_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    uint64_t v = 0;
+    for (int k = 0; k < 8; ++k) v |= static_cast<uint64_t>((b >> (7 - k)) & 1) << (8 * k);
+    t[b] = v;
+  }
+  return t;
+}
+constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
+
+#if defined(TIVRA_PACKED_AVX2)
+// 32 bytes of cells to 32 bits, the first cell in the top bit (only bit 0
+// of a byte counts); `seen` gathers the OR of the bytes.
+__attribute__((target("avx2"), always_inline)) inline uint32_t PackThirtyTwo(const uint8_t* c,
+                                                                             __m256i& seen) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+  seen = _mm256_or_si256(seen, v);
+  // Reversed, so that the mask of the sign bits has the first cell on top.
+  const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15,
+                                           14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i r = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, reverse), 0x4E);
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(r, 7)));
+}
+
+// 32 bits, the first cell in the top bit, to 32 bytes of 0 or 1.
+__attribute__((target("avx2"), always_inline)) inline void UnpackThirtyTwo(uint32_t bits,
+                                                                           uint8_t* c) {
+  // Cell j reads bit 31 - j: byte 3 of the word for cells 0 .. 7, byte 0
+  // for cells 24 .. 31.
+  const __m256i which = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1,
+                                         1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x0102040810204080ull));
+  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), which);
+  const __m256i on = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(c), _mm256_and_si256(on, _mm256_set1_epi8(1)));
+}
+
+// The whole words of a row packed into words[1 ..]; returns the OR of
+// their bytes.
+__attribute__((target("avx2"))) uint64_t PackWholeWordsAvx2(const uint8_t* row, int whole,
+                                                            uint64_t* words) {
+  __m256i seen = _mm256_setzero_si256();
+  for (int w = 0; w < whole; ++w) {
+    const uint64_t hi = PackThirtyTwo(row + 64 * w, seen);
+    const uint64_t lo = PackThirtyTwo(row + 64 * w + 32, seen);
+    words[w + 1] = (hi << 32) | lo;
+  }
+  alignas(32) uint64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), seen);
+  return lanes[0] | lanes[1] | lanes[2] | lanes[3];
+}
+
+__attribute__((target("avx2"))) void UnpackWholeWordsAvx2(const uint64_t* target, int whole,
+                                                          uint8_t* dst) {
+  for (int w = 0; w < whole; ++w) {
+    UnpackThirtyTwo(static_cast<uint32_t>(target[w] >> 32), dst + 64 * w);
+    UnpackThirtyTwo(static_cast<uint32_t>(target[w]), dst + 64 * w + 32);
+  }
+}
+#endif
+
+// Packs cells 0 .. n-1 of `row` into words[1 ..]: word w + 1 holds cells
+// 64w .. 64w + 63, cell 64w in its top bit; the rest of the words are 0.
+// Returns the OR of all the row's bytes, each masked with `keep`.
+template <bool kAvx2>
+inline __attribute__((always_inline)) uint64_t Pack(const uint8_t* row, int n, uint64_t* words,
+                                                    uint64_t keep) {
+  const int nw = (n + 63) / 64;
+  // The words read beside the row: the one before it and those after it up
+  // to the end of the last block of kLanes words.
+  words[0] = 0;
+  const int last_read = (nw + kLanes - 1) / kLanes * kLanes + 1;
+  for (int w = nw + 1; w <= last_read; ++w) words[w] = 0;
+  uint64_t seen = 0;
+  int w = 0;
+#if defined(TIVRA_PACKED_AVX2)
+  if constexpr (kAvx2) {
+    w = n / 64;
+    seen = PackWholeWordsAvx2(row, w, words);
+  }
+#endif
+  for (; w < nw; ++w) {
+    uint64_t word = 0;
+    const int base = 64 * w;
+    if (base + 64 <= n) {
+      for (int g = 0; g < 8; ++g) {
+        const uint64_t bytes = Load8(row + base + 8 * g);
+        seen |= bytes;
+        word |= PackEight(bytes & keep) << (56 - 8 * g);
+      }
+    } else {
+      for (int g = 0; g < 8 && base + 8 * g < n; ++g) {
+        uint64_t bytes = 0;
+        const int have = n - (base + 8 * g);
+        std::memcpy(&bytes, row + base + 8 * g, static_cast<size_t>(have < 8 ? have : 8));
+        seen |= bytes;
+        word |= PackEight(bytes & keep) << (56 - 8 * g);
+      }
+    }
+    words[w + 1] = word;
+  }
+  return seen;
+}
+
+// Cell j of the row (j may lie left or right of it) set in the packed words.
+inline void SetCell(uint64_t* words, int j) {
+  const int g = j + 64;
+  words[g >> 6] |= uint64_t{1} << (63 - (g & 63));
+}
+
+inline bool GetCell(const uint64_t* words, int j) {
+  const int g = j + 64;
+  return ((words[g >> 6] >> (63 - (g & 63))) & 1) != 0;
+}
+
+// Cells 64w + k .. 64w + k + 63 of the packed row, the first in the top bit.
+template <int K>
+inline uint64_t View(const uint64_t* words, int w) {
+  if constexpr (K == 0) {
+    return words[w + 1];
+  } else if constexpr (K > 0) {
+    return (words[w + 1] << K) | (words[w + 2] >> (64 - K));
+  } else {
+    return (words[w] << (64 + K)) | (words[w + 1] >> (-K));
+  }
+}
+
+// The mask of the cells of word w that lie in the row.
+inline uint64_t Valid(int w, int n) {
+  const int left = n - 64 * w;
+  if (left >= 64) return ~uint64_t{0};
+  if (left <= 0) return 0;
+  return ~uint64_t{0} << (64 - left);
+}
+
+template <int R, int B>
+inline void Neighbours(const uint64_t* src, int w, uint64_t (&x)[2 * R + 1][kLanes]) {
+  // Code bit B is the cell at offset R - B.
+  for (int l = 0; l < kLanes; ++l) x[B][l] = View<R - B>(src, w + l);
+  if constexpr (B < 2 * R) Neighbours<R, B + 1>(src, w, x);
+}
+
+// Radius 1 and 2: every code's cells as one mask, kLanes words at a time.
+template <int R, bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void MaskRows(PackedRows& p, int n, uint32_t ones,
+                                                    uint32_t* counts) {
+  constexpr int kBits = 2 * R + 1;
+  constexpr int kCodes = 1 << kBits;
+  const int nw = (n + 63) / 64;
+  uint64_t choose[kCodes];
+  for (int c = 0; c < kCodes; ++c) choose[c] = ((ones >> c) & 1) != 0 ? ~uint64_t{0} : 0;
+  for (int w = 0; w < nw; w += kLanes) {
+    uint64_t x[kBits][kLanes];
+    Neighbours<R, 0>(p.source, w, x);
+    uint64_t m[kCodes][kLanes];
+    for (int l = 0; l < kLanes; ++l) m[0][l] = ~uint64_t{0};
+    int size = 1;
+    for (int b = kBits - 1; b >= 0; --b) {
+      for (int c = size - 1; c >= 0; --c) {
+        for (int l = 0; l < kLanes; ++l) {
+          const uint64_t prefix = m[c][l];
+          m[2 * c + 1][l] = prefix & x[b][l];
+          m[2 * c][l] = prefix & ~x[b][l];
+        }
+      }
+      size *= 2;
+    }
+    uint64_t out[kLanes] = {};
+    for (int c = 0; c < kCodes; ++c) {
+      for (int l = 0; l < kLanes; ++l) out[l] |= m[c][l] & choose[c];
+    }
+    for (int l = 0; l < kLanes; ++l) {
+      if constexpr (kReversible) out[l] ^= p.past[w + l + 1];
+      p.target[w + l] = out[l];
+    }
+    if constexpr (kCount) {
+      uint64_t valid[kLanes];
+      for (int l = 0; l < kLanes; ++l) valid[l] = Valid(w + l, n);
+      for (int c = 0; c < kCodes; ++c) {
+        uint32_t sum = 0;
+        for (int l = 0; l < kLanes; ++l) sum += std::popcount(m[c][l] & valid[l]);
+        counts[c] += sum;
+      }
+    }
+  }
+}
+
+// The packed target row back to bytes: cells 0 .. n-1.
+template <bool kAvx2>
+inline __attribute__((always_inline)) void Unpack(const uint64_t* target, int n, uint8_t* dst) {
+  const int whole_words = n / 64;
+  int w = 0;
+#if defined(TIVRA_PACKED_AVX2)
+  if constexpr (kAvx2) {
+    UnpackWholeWordsAvx2(target, whole_words, dst);
+    w = whole_words;
+  }
+#endif
+  for (; w < whole_words; ++w) {
+    const uint64_t word = target[w];
+    for (int g = 0; g < 8; ++g)
+      Store8(dst + 64 * w + 8 * g, kSpread[(word >> (56 - 8 * g)) & 0xFF]);
+  }
+  if (whole_words * 64 < n) {
+    const uint64_t word = target[whole_words];
+    for (int g = 0; 64 * whole_words + 8 * g < n; ++g) {
+      const uint64_t bytes = kSpread[(word >> (56 - 8 * g)) & 0xFF];
+      const int at = 64 * whole_words + 8 * g;
+      std::memcpy(dst + at, &bytes, static_cast<size_t>(n - at < 8 ? n - at : 8));
+    }
+  }
+}
+
+// The table of radius 3 for the CA's current rule.
+const uint8_t* WindowTableOf(CA& ca) {
+  CA::WindowTable& t = ca.window_table;
+  const uint8_t* rule = ca.lookup.get();
+  if (t.made && std::memcmp(t.rule, rule, sizeof t.rule) == 0) return t.next;
+  std::memcpy(t.rule, rule, sizeof t.rule);
+  for (int w = 0; w < kWindows; ++w) {
+    unsigned bits = 0;
+    for (int k = 0; k < kWindowCells; ++k) {
+      bits = (bits << 1) | (rule[(w >> (kWindowCells - 1 - k)) & 127] & 1u);
+    }
+    t.next[w] = static_cast<uint8_t>(bits);
+  }
+  t.made = true;
+  return t.next;
+}
+
+// Radius 3: four cells at a time from the window of their ten neighbours;
+// the windows are tallied and turned into the codes' counts once per row.
+template <bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
+  constexpr int R = 3;
+  const int n = ca.horz_count;
+  const int nw = (n + 63) / 64;
+  const uint8_t* next = WindowTableOf(ca);
+  uint32_t* freq = ca.freqlookup.get();
+  uint32_t(&tally)[2][kWindows] = p.windows;
+  const uint64_t empty_bits = (next[0] & 1) != 0 ? ~uint64_t{0} : 0;
+  for (int w = 0; w < nw; ++w) {
+    const int cells = n - 64 * w < 64 ? n - 64 * w : 64;
+    // Cells 64w - 3 .. 64w + 124, the first in the top bit of hi.
+    const uint64_t hi = View<-R>(p.source, w);
+    const uint64_t lo = View<64 - R>(p.source, w);
+    uint64_t out = 0;
+    if (cells == 64 && (hi | (lo >> (64 - 2 * R))) == 0) {
+      out = empty_bits;
+      if constexpr (kCount) tally[0][0] += 64 / kWindowCells;
+    } else if (cells == 64) {
+      uint32_t* even = tally[0];
+      uint32_t* odd = tally[1];
+      const uint64_t second = (hi << 32) | (lo >> 32);
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) {
+        const unsigned a = static_cast<unsigned>(hi >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
+        const unsigned b =
+            static_cast<unsigned>(second >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
+        out |= static_cast<uint64_t>(next[a]) << (64 - kWindowCells - 4 * j);
+        out |= static_cast<uint64_t>(next[b]) << (32 - kWindowCells - 4 * j);
+        if constexpr (kCount) {
+          ++((j & 1) != 0 ? odd : even)[a];
+          ++((j & 1) != 0 ? even : odd)[b];
+        }
+      }
+    } else {
+      for (int half = 0; half < 2; ++half) {
+        // Cells 64w - 3 + 32 half on, the first in the top bit.
+        const uint64_t t = half == 0 ? hi : (hi << 32) | (lo >> 32);
+        for (int j = 0; j < 8; ++j) {
+          const int first = 32 * half + 4 * j;
+          if (first >= cells) break;
+          const unsigned window =
+              static_cast<unsigned>(t >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
+          out |= static_cast<uint64_t>(next[window]) << (64 - kWindowCells - first);
+          if constexpr (kCount) {
+            if (first + kWindowCells <= cells) {
+              ++tally[j & 1][window];
+            } else {
+              for (int k = 0; k < cells - first; ++k) {
+                ++freq[(window >> (kWindowCells - 1 - k)) & 127];
+              }
+            }
+          }
+        }
+      }
+    }
+    if constexpr (kReversible) out ^= p.past[w + 1];
+    p.target[w] = out;
+  }
+  if constexpr (kCount) {
+    // A window w holds the codes of its four cells: w >> 3, (w >> 2) & 127,
+    // (w >> 1) & 127 and w & 127.
+    uint32_t both[kWindows];
+    for (int w = 0; w < kWindows; ++w) {
+      both[w] = tally[0][w] + tally[1][w];
+      tally[0][w] = 0;
+      tally[1][w] = 0;
+    }
+    uint32_t add[128] = {};
+    for (int c = 0; c < 128; ++c) {
+      uint32_t sum = 0;
+      for (int l = 0; l < 8; ++l) sum += both[8 * c + l];
+      for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 4; ++b) sum += both[512 * a + 4 * c + b];
+      }
+      for (int a = 0; a < 4; ++a) sum += both[256 * a + 2 * c] + both[256 * a + 2 * c + 1];
+      add[c] = sum;
+    }
+    for (int a = 0; a < 8; ++a) {
+      for (int c = 0; c < 128; ++c) add[c] += both[128 * a + c];
+    }
+    for (int c = 0; c < 128; ++c) freq[c] += add[c];
+  }
+}
+
+template <int R, bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void Step(CA& ca, PackedRows& p) {
+  const int n = ca.horz_count;
+  uint32_t ones = 0;
+  for (int c = 0; c < (1 << (2 * R + 1)); ++c) {
+    ones |= static_cast<uint32_t>(ca.lookup[c] & 1) << c;
+  }
+  uint32_t counts[1 << (2 * R + 1)] = {};
+  MaskRows<R, kReversible, kCount>(p, n, ones, counts);
+  if constexpr (kCount) {
+    for (int c = 0; c < (1 << (2 * R + 1)); ++c) ca.freqlookup[c] += counts[c];
+  }
+}
+
+template <bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void StepRadius(CA& ca, PackedRows& p) {
+  if (ca.radius == 1) {
+    Step<1, kReversible, kCount>(ca, p);
+  } else if (ca.radius == 2) {
+    Step<2, kReversible, kCount>(ca, p);
+  } else {
+    WindowStep<kReversible, kCount>(ca, p);
+  }
+}
+
+// The whole row: pack, step, count, unpack. False (nothing written) when a
+// cell of the source row is neither 0 nor 1.
+template <bool kAvx2>
+inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
+  const int n = ca.horz_count;
+  const int r = ca.radius;
+  PackedRows& p = Scratch();
+  constexpr uint64_t kLowBits = 0x0101010101010101ull;
+  if ((Pack<kAvx2>(ca.source_row, n, p.source, kLowBits) & ~kLowBits) != 0) return false;
+  // The cells beside the row: the other end's with wrap, else 0.
+  if (ca.wrapflag) {
+    for (int k = 1; k <= r; ++k) {
+      if (GetCell(p.source, n - k)) SetCell(p.source, -k);
+      if (GetCell(p.source, k - 1)) SetCell(p.source, n - 1 + k);
+    }
+  }
+  if (reversible) Pack<kAvx2>(ca.past_row, n, p.past, kLowBits);
+  const bool count = ca.entropyflag != 0;
+  const uint32_t zeros_before = ca.freqlookup[0];
+  if (reversible) {
+    if (count) {
+      StepRadius<true, true>(ca, p);
+    } else {
+      StepRadius<true, false>(ca, p);
+    }
+  } else {
+    if (count) {
+      StepRadius<false, true>(ca, p);
+    } else {
+      StepRadius<false, false>(ca, p);
+    }
+  }
+  if (count) {
+    ca.cellcount += n;
+    ca.zero_codes = static_cast<int16_t>(ca.freqlookup[0] - zeros_before);
+  }
+  Unpack<kAvx2>(p.target, n, ca.target_row);
+  return true;
+}
+
+bool RunPlain(CA& ca, bool reversible) { return Run<false>(ca, reversible); }
+
+#if defined(TIVRA_PACKED_AVX2)
+__attribute__((target("avx2,bmi2,popcnt"))) bool RunAvx2(CA& ca, bool reversible) {
+  return Run<true>(ca, reversible);
+}
+
+bool UseAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+                          __builtin_cpu_supports("popcnt");
+  return has && !ca_step_without_avx2;
+}
+#endif
+
+// True when every rule entry in use is 0 or 1.
+bool TableIsBinary(const CA& ca) {
+  const uint8_t* t = ca.lookup.get();
+  const int options = ca.nabeoptions;
+  uint64_t seen = 0;
+  int i = 0;
+  for (; i + 8 <= options; i += 8) seen |= Load8(t + i);
+  for (; i < options; ++i) seen |= t[i];
+  return (seen & ~0x0101010101010101ull) == 0;
+}
+
+}  // namespace
+
+bool PackedRow(CA& ca, bool reversible) {
+  if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
+  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0 || ca.horz_count > W)
+    return false;
+  // Below these widths the byte step is the faster: the packed step's
+  // fixed cost per row (the masks of 32 codes, the tallies of the windows)
+  // outweighs what it saves per cell.
+  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 128, 1024, 2048};
+  if (ca.horz_count < kNarrowestOfRadius[ca.radius]) return false;
+  // The reversible rule reads only the low bit of an entry; the standard one
+  // writes the entry itself.
+  if (!reversible && !TableIsBinary(ca)) return false;
+#if defined(TIVRA_PACKED_AVX2)
+  if (UseAvx2()) return RunAvx2(ca, reversible);
+#endif
+  return RunPlain(ca, reversible);
+}
+
+}  // namespace tivra

@@ -1,0 +1,34 @@
+#pragma once
+// The row step of a 2-state digital CA, 64 cells per machine word.
+//
+// The source row (and the past row of a reversible CA) is packed one bit a
+// cell, the first cell of each word in its top bit, with the cells just
+// outside the row (the other end's cells with wrap, zeros without) beside
+// it. The new row and the neighbourhood counts come out the same as the byte
+// step's, bit for bit:
+//  - radius 1 and 2 (8 and 32 codes): every code's cells form one mask of
+//    the word; the new bits are the OR of the masks whose rule entry is 1,
+//    and a code is counted with one population count of its mask;
+//  - radius 3 (128 codes): four cells at a time, their new states read from
+//    a table of the ten-cell windows made once per rule, and the windows
+//    tallied; once a row the tallies become the codes' counts.
+// Wider rules, and rows too narrow for the packed step to pay (radius 1
+// below 128 cells, radius 2 below 1024, radius 3 below 2048), take the byte
+// step. The new row is
+// written back as bytes for the drawing, the files and the stripe test.
+// Where the processor has AVX2 (chosen at run time) the packing and the
+// masks run 32 cells and four words at a time; the results are the same
+// either way.
+
+#include "engine/ca.h"
+
+namespace tivra {
+
+// One row step of `ca` (target row from source row and, for `reversible`,
+// the past row, with the counts when entropyflag is set). Does nothing and
+// returns false when the packed step would not give the byte step's result:
+// the CA does not have 2 states, has a radius above 3 or too narrow a row, a row holds a cell that
+// is neither 0 nor 1, or a rule entry in use is above 1. The caller then takes the byte step.
+bool PackedRow(CA& ca, bool reversible);
+
+}  // namespace tivra

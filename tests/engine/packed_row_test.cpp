@@ -1,0 +1,216 @@
+// The 2-state row step on packed words against the byte step: long runs of
+// the radii it takes, both rules, both ring modes and odd widths, with and without
+// AVX2, and the rows the packed step must hand back to the byte step.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ca.h"
+#include "engine/ca_testing.h"
+#include "engine/random.h"
+
+namespace tivra {
+namespace {
+
+// Sets the step's seams for the lifetime of the object.
+struct StepWay {
+  StepWay(bool without_packing, bool without_avx2) {
+    ca_step_without_packing = without_packing;
+    ca_step_without_avx2 = without_avx2;
+  }
+  ~StepWay() {
+    ca_step_without_packing = false;
+    ca_step_without_avx2 = false;
+  }
+};
+
+std::unique_ptr<CA> TwoState(int type, int radius, int width, int wrap) {
+  auto ca = std::make_unique<CA>(nullptr);
+  ca->Settype(type);
+  ca->Changeradiusandstates(radius, 2);
+  ca->horz_count = static_cast<int16_t>(width);
+  ca->Setwrapflag(wrap);
+  return ca;
+}
+
+void AdvanceRing(CA& ca) {
+  ca.sourcerowindex = static_cast<uint8_t>((ca.sourcerowindex + 1) % 16);
+  ca.targetrowindex = static_cast<uint8_t>((ca.targetrowindex + 1) % 16);
+  ca.source_row = ca.rowbuffer[ca.sourcerowindex].get();
+  ca.target_row = ca.rowbuffer[ca.targetrowindex].get();
+}
+
+void Step(CA& ca, bool without_packing, bool without_avx2) {
+  const StepWay way(without_packing, without_avx2);
+  if (ca.type_ca == kReversible) {
+    ca.ReversibleRow();
+  } else {
+    ca.StandardRow();
+  }
+  AdvanceRing(ca);
+}
+
+// The two CAs hold the same rows, the same counts and the same ring.
+::testing::AssertionResult Same(const CA& a, const CA& b) {
+  for (int slot = 0; slot < 16; ++slot) {
+    if (std::memcmp(a.rowbuffer[slot].get(), b.rowbuffer[slot].get(), W) != 0) {
+      return ::testing::AssertionFailure() << "row buffer " << slot << " differs";
+    }
+  }
+  if (a.cellcount != b.cellcount) return ::testing::AssertionFailure() << "cellcount differs";
+  if (std::memcmp(a.freqlookup.get(), b.freqlookup.get(), sizeof(uint32_t) * kLookupSize) != 0) {
+    return ::testing::AssertionFailure() << "counters differ";
+  }
+  if (a.pastrowindex != b.pastrowindex || a.sourcerowindex != b.sourcerowindex) {
+    return ::testing::AssertionFailure() << "ring differs";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct RunCase {
+  int type;
+  int radius;
+  float lambda;
+};
+
+class PackedRun : public ::testing::TestWithParam<RunCase> {};
+
+// Several hundred steps from one seed, so that the rows settle into what the
+// rule makes of them (busy, dead or striped); the counts run on across steps
+// as they do between two windows.
+TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
+  const RunCase c = GetParam();
+  const int narrow = 2 * c.radius + 1;
+  for (int width : {narrow, 63, 64, 65, 128, 211, 1001, 1087, 2049, 2111, W}) {
+    for (int wrap : {0, 1}) {
+      for (bool without_avx2 : {false, true}) {
+        SCOPED_TRACE("width " + std::to_string(width) + " wrap " + std::to_string(wrap) +
+                     (without_avx2 ? " without AVX2" : ""));
+        rseed(static_cast<uint16_t>(100 + width + wrap));
+        auto packed = TwoState(c.type, c.radius, width, wrap);
+        packed->Setlambda(c.lambda);
+        packed->Lambdalookup();
+        packed->Seed();
+        auto bytes = TwoState(c.type, c.radius, width, wrap);
+        std::memcpy(bytes->lookup.get(), packed->lookup.get(), kLookupSize);
+        for (int slot = 0; slot < 16; ++slot) {
+          std::memcpy(bytes->rowbuffer[slot].get(), packed->rowbuffer[slot].get(), W);
+        }
+        bytes->Resetfreq();
+        packed->Resetfreq();
+        const int steps = width > 2000 ? 300 : 500;
+        for (int step = 0; step < steps; ++step) {
+          // Counting switched off for a stretch in the middle.
+          const uint8_t counting = step < 200 || step >= 250;
+          packed->entropyflag = counting;
+          bytes->entropyflag = counting;
+          Step(*packed, false, without_avx2);
+          Step(*bytes, true, false);
+          ASSERT_TRUE(Same(*packed, *bytes)) << "step " << step;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllRadii, PackedRun,
+                         ::testing::Values(RunCase{kStandard, 1, 0.3f}, RunCase{kStandard, 1, 0.6f},
+                                           RunCase{kStandard, 2, 0.3f}, RunCase{kStandard, 2, 0.1f},
+                                           RunCase{kStandard, 2, 0.9f}, RunCase{kStandard, 3, 0.3f},
+                                           RunCase{kStandard, 3, 0.1f}, RunCase{kStandard, 3, 0.6f},
+                                           RunCase{kReversible, 1, 0.3f},
+                                           RunCase{kReversible, 2, 0.5f},
+                                           RunCase{kReversible, 3, 0.3f}),
+                         [](const auto& tp) {
+                           return std::string(tp.param.type == kStandard ? "Standard"
+                                                                         : "Reversible") +
+                                  "R" + std::to_string(tp.param.radius) + "L" +
+                                  std::to_string(static_cast<int>(tp.param.lambda * 10));
+                         });
+
+// Rows and tables the packed words cannot hold: a cell that is neither 0 nor
+// 1 in the source row, and for the standard rule a rule entry above 1 (the
+// reversible rule reads only an entry's low bit). The step must come out as
+// the byte step's all the same.
+TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
+  // Wide enough for every radius to take the packed step.
+  constexpr int kWidth = 2111;
+  struct Damage {
+    const char* name;
+    int type;
+    int cell;  // source cell set to `value`, or -1
+    int code;  // rule entry set to `value`, or -1
+    int past;  // past cell set to `value`, or -1
+    uint8_t value;
+  };
+  const Damage cases[] = {
+      {"cell 2 at the start", kStandard, 0, -1, -1, 2},
+      {"cell 255 at the end", kStandard, kWidth - 1, -1, -1, 255},
+      {"cell 3 in a reversible row", kReversible, 50, -1, -1, 3},
+      {"rule entry 2", kStandard, -1, 5, -1, 2},
+      {"rule entry 3, reversible", kReversible, -1, 5, -1, 3},
+      {"past cell 3, reversible", kReversible, -1, -1, 7, 3},
+  };
+  for (const Damage& d : cases) {
+    for (int radius : {1, 2, 3}) {
+      SCOPED_TRACE(std::string(d.name) + " radius " + std::to_string(radius));
+      rseed(5);
+      auto packed = TwoState(d.type, radius, kWidth, 1);
+      packed->Setlambda(0.5);
+      packed->Lambdalookup();
+      packed->Seed();
+      for (int i = 0; i < kWidth; ++i) packed->past_row[i] = static_cast<uint8_t>(Random(2));
+      if (d.cell >= 0) packed->source_row[d.cell] = d.value;
+      if (d.code >= 0) {
+        for (int c = 0; c < packed->nabeoptions; c += 7) packed->lookup[c] = d.value;
+      }
+      if (d.past >= 0) packed->past_row[d.past] = d.value;
+      auto bytes = TwoState(d.type, radius, kWidth, 1);
+      std::memcpy(bytes->lookup.get(), packed->lookup.get(), kLookupSize);
+      for (int slot = 0; slot < 16; ++slot) {
+        std::memcpy(bytes->rowbuffer[slot].get(), packed->rowbuffer[slot].get(), W);
+      }
+      for (int step = 0; step < 20; ++step) {
+        Step(*packed, false, false);
+        Step(*bytes, true, false);
+        ASSERT_TRUE(Same(*packed, *bytes)) << "step " << step;
+      }
+    }
+  }
+}
+
+// A rule that maps the empty neighbourhood to 1 turns an empty row full, and
+// counts the whole row under code 0; the next row is all code mask.
+TEST(PackedRow, EmptyNeighbourhoodsSettledAtOnce) {
+  constexpr int kWidth = 2111;
+  for (int radius : {1, 2, 3, 6}) {
+    for (int wrap : {0, 1}) {
+      SCOPED_TRACE("radius " + std::to_string(radius) + " wrap " + std::to_string(wrap));
+      auto ca = TwoState(kStandard, radius, kWidth, wrap);
+      std::memset(ca->lookup.get(), 0, kLookupSize);
+      ca->lookup[0] = 1;
+      std::memset(ca->source_row, 0, W);
+      ca->Resetfreq();
+      ca->StandardRow();
+      EXPECT_EQ(std::vector<uint8_t>(ca->target_row, ca->target_row + kWidth),
+                std::vector<uint8_t>(kWidth, 1));
+      EXPECT_EQ(ca->freqlookup[0], static_cast<uint32_t>(kWidth));
+      EXPECT_EQ(ca->cellcount, kWidth);
+      AdvanceRing(*ca);
+      ca->StandardRow();
+      // Full rows: with wrap every code is the mask; without, the edge cells
+      // see zeros beyond the row.
+      const uint32_t inner = static_cast<uint32_t>(wrap ? kWidth : kWidth - 2 * radius);
+      EXPECT_EQ(ca->freqlookup[ca->mask], inner);
+      EXPECT_EQ(ca->target_row[500], 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tivra

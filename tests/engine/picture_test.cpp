@@ -1,0 +1,326 @@
+// The picture drawn with scrolling rings, presents of what changed and graph
+// dots moved one by one, held pixel for pixel against the plain way (pixels
+// moved, whole rectangles copied, graph tiles redrawn) over hundreds of
+// ticks: two populations from one seed run the same script, each tick and
+// each command given to both from the same random state.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/calist.h"
+#include "engine/host.h"
+#include "engine/random.h"
+#include "render/bitmap.h"
+#include "tests/engine/population_fixture.h"
+#include "tests/support/fake_host.h"
+
+namespace tivra {
+namespace {
+
+using testing::FakeHost;
+using testing::MakeDigital;
+
+constexpr int kBitmapW = 400;
+constexpr int kBitmapH = 300;
+
+struct RandomState {
+  uint16_t shift = 0;
+  uint16_t steps = 0;
+  uint8_t permute[128] = {};
+
+  static RandomState Now() {
+    RandomState s;
+    s.shift = shiftregister;
+    s.steps = count;
+    std::memcpy(s.permute, permute_buffer, sizeof s.permute);
+    return s;
+  }
+  void Restore() const {
+    shiftregister = shift;
+    count = steps;
+    std::memcpy(permute_buffer, permute, sizeof permute);
+  }
+  bool operator==(const RandomState& o) const {
+    return shift == o.shift && steps == o.steps && std::memcmp(permute, o.permute, 128) == 0;
+  }
+};
+
+// One population with its own host and bitmap, drawn one way or the other.
+struct World {
+  World(bool plain_way, int client_width, int client_height)
+      : plain(plain_way), host(client_width, client_height), wbm(kBitmapW, kBitmapH, 0) {}
+  bool plain;
+  FakeHost host;
+  WindowBitmap wbm;
+  std::unique_ptr<CAlist> pop;
+  int width = 0;
+  int height = 0;
+};
+
+// Both worlds, given every step from the same random state.
+class Twins {
+ public:
+  Twins(int width, int height, uint16_t seed)
+      : plain_(true, width, height), rings_(false, width, height) {
+    rseed(seed);
+    state_ = RandomState::Now();
+    Both([&](World& w) {
+      w.pop = std::make_unique<CAlist>(&w.host, kMaxCAs);
+      w.pop->SetWindowBitmap(&w.wbm);
+      Resize(w, width, height);
+    });
+  }
+  ~Twins() { present_whole_areas = false; }
+
+  // f run on each world; afterwards both must have drawn the same numbers.
+  void Both(const std::function<void(World&)>& f) {
+    RandomState after[2];
+    World* worlds[2] = {&plain_, &rings_};
+    for (int k = 0; k < 2; ++k) {
+      state_.Restore();
+      present_whole_areas = worlds[k]->plain;
+      f(*worlds[k]);
+      after[k] = RandomState::Now();
+    }
+    present_whole_areas = false;
+    ASSERT_TRUE(after[0] == after[1]) << "the two ways drew different random numbers";
+    state_ = after[0];
+  }
+
+  // What the main window does on a size message.
+  static void Resize(World& w, int width, int height) {
+    w.host.SetClientSize(width, height);
+    w.width = width;
+    w.height = height;
+    w.pop->Locate(width, height);
+    w.pop->ClearPicture(w.wbm.Window(), width, height);
+  }
+
+  // Window and bitmap equal in both worlds, read as everyone reads them; in
+  // the world with rings, every window pixel that changed since the last
+  // check lies in the damage it reported.
+  ::testing::AssertionResult Same() {
+    const Rect all{0, 0, kBitmapW - 1, kBitmapH - 1};
+    std::vector<uint32_t> a(kBitmapW * kBitmapH), b(kBitmapW * kBitmapH);
+    plain_.wbm.Window().Pixels().Read(all, a.data(), kBitmapW);
+    rings_.wbm.Window().Pixels().Read(all, b.data(), kBitmapW);
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) {
+        return ::testing::AssertionFailure()
+               << "window differs at " << i % kBitmapW << "," << i / kBitmapW;
+      }
+    }
+    const std::vector<Rect> damage = rings_.wbm.Window().TakeDamage();
+    plain_.wbm.Window().TakeDamage();
+    if (!shown_.empty()) {
+      for (size_t i = 0; i < b.size(); ++i) {
+        if (b[i] == shown_[i]) continue;
+        const int x = static_cast<int>(i % kBitmapW);
+        const int y = static_cast<int>(i / kBitmapW);
+        bool covered = false;
+        for (const Rect& r : damage) {
+          covered = covered || (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom);
+        }
+        if (!covered) {
+          return ::testing::AssertionFailure()
+                 << "changed pixel " << x << "," << y << " left out of the damage";
+        }
+      }
+    }
+    shown_ = b;
+    plain_.wbm.Bitmap().Read(all, a.data(), kBitmapW);
+    rings_.wbm.Bitmap().Read(all, b.data(), kBitmapW);
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) {
+        return ::testing::AssertionFailure()
+               << "bitmap differs at " << i % kBitmapW << "," << i / kBitmapW;
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  bool RingsUsed() const { return !rings_.wbm.Bitmap().Rings().empty(); }
+
+ private:
+  World plain_;
+  World rings_;
+  RandomState state_;
+  std::vector<uint32_t> shown_;
+};
+
+// A command of the script, given at one tick.
+struct Command {
+  int tick;
+  const char* name;
+  std::function<void(World&)> run;
+};
+
+// The commands that change the picture outside the tick: resizes, zoom, the
+// Clear command, the two copy tools, the focus, show velocity, the view
+// changed with and without a Clear, a repaint between presents, more CAs.
+std::vector<Command> Script(int mode) {
+  auto other = [mode](int k) { return kCycleDown + (mode - kCycleDown + k) % 4; };
+  return {
+      {1, "view", [mode](World& w) { w.pop->Setviewmode(mode); }},
+      {20, "repaint between presents",
+       [](World& w) {
+         w.wbm.Repaint(w.wbm.Window(), {0, 0, w.width - 1, w.height - 1});
+       }},
+      {35, "resize smaller", [](World& w) { Twins::Resize(w, 301, 205); }},
+      {61, "zoom in",
+       [](World& w) {
+         w.pop->Zoom(1);
+         Twins::Resize(w, w.width, w.height);
+       }},
+      {90, "zoom out",
+       [](World& w) {
+         w.pop->Zoom(0);
+         Twins::Resize(w, w.width, w.height);
+       }},
+      {100, "show velocity", [](World& w) { w.pop->Setshowvelocity(1); }},
+      {112, "clear", [](World& w) { w.pop->ClearPicture(w.wbm.Window(), w.width, w.height); }},
+      {125, "copy onto",
+       [](World& w) {
+         w.pop->CopyCA(w.pop->FocusCA(), w.pop->GetCA(4));
+         Twins::Resize(w, w.width, w.height);
+       }},
+      {140, "copy and mutate",
+       [](World& w) {
+         w.pop->Setfocus(w.wbm.Window(), w.pop->GetCA(2));
+         w.pop->Copymutate();
+         w.pop->ClearPicture(w.wbm.Window(), w.width, w.height);
+       }},
+      {151, "focus", [](World& w) { w.pop->Setfocus(w.wbm.Window(), w.pop->GetCA(5)); }},
+      {170, "another view, no clear", [other](World& w) { w.pop->Setviewmode(other(1)); }},
+      {190, "back, no clear", [mode](World& w) { w.pop->Setviewmode(mode); }},
+      {200, "sixteen CAs",
+       [](World& w) {
+         w.pop->Changecount(16);
+         w.pop->ClearPicture(w.wbm.Window(), w.width, w.height);
+       }},
+      {230, "resize larger", [](World& w) { Twins::Resize(w, 398, 297); }},
+      {255, "a third view, no clear", [other](World& w) { w.pop->Setviewmode(other(2)); }},
+      {262, "repaint between presents",
+       [](World& w) {
+         w.wbm.Repaint(w.wbm.Window(), {0, 0, w.width - 1, w.height - 1});
+       }},
+      {270, "back, no clear", [mode](World& w) { w.pop->Setviewmode(mode); }},
+      {285, "charge again", [](World& w) { w.pop->Setshowvelocity(0); }},
+  };
+}
+
+class PictureTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(PictureTest, EqualsThePlainWayAtEveryTick) {
+  const int mode = GetParam();
+  Twins twins(318, 240, 4242);
+  // Digital and analog CAs side by side, breeding so that rules change.
+  twins.Both([](World& w) {
+    MakeDigital(*w.pop->GetCA(0), kStandard, 1, 2);
+    MakeDigital(*w.pop->GetCA(1), kReversible, 1, 2);
+    MakeDigital(*w.pop->GetCA(3), kStandard, 3, 4);
+    MakeDigital(*w.pop->GetCA(7), kStandard, 2, 16);
+    w.pop->Setbreedflag(1);
+    for (int k = 0; k < 11; ++k) w.pop->Setbreedcycle(-1);
+    Twins::Resize(w, w.width, w.height);
+  });
+  ASSERT_TRUE(twins.Same());
+  const std::vector<Command> script = Script(mode);
+  size_t next = 0;
+  bool rings_seen = false;
+  for (int tick = 1; tick <= 300; ++tick) {
+    while (next < script.size() && script[next].tick == tick) {
+      SCOPED_TRACE(script[next].name);
+      twins.Both(script[next].run);
+      ASSERT_TRUE(twins.Same()) << "after " << script[next].name << " at tick " << tick;
+      ++next;
+    }
+    twins.Both([](World& w) { w.pop->Update_and_Show(w.wbm.Window()); });
+    ASSERT_TRUE(twins.Same()) << "tick " << tick;
+    rings_seen = rings_seen || twins.RingsUsed();
+  }
+  // The scroll-up runs must have turned rings, or nothing was compared.
+  if (mode == kScrollUp) {
+    EXPECT_TRUE(rings_seen);
+  }
+}
+
+// Wire lines that change little or not at all, so that only what changed of
+// them is redrawn, then everything that must make a line whole again: a
+// repaint, a Clear, new colours, the focus frame, a move of the tile.
+TEST(PictureTest, QuietWireLinesEqualThePlainWay) {
+  Twins twins(318, 240, 99);
+  twins.Both([](World& w) {
+    w.pop->Setviewmode(kWireView);
+    for (int i = 0; i < 9; ++i) {
+      CA& ca = *w.pop->GetCA(i);
+      MakeDigital(ca, kStandard, 1, 2);
+      switch (i % 3) {
+        case 0:  // every cell keeps its state: a still line
+          for (int c = 0; c < 8; ++c) ca.lookup[c] = static_cast<uint8_t>((c >> 1) & 1);
+          break;
+        case 1:  // the majority of three: settles within a few rows
+          for (int c = 0; c < 8; ++c) ca.lookup[c] = std::popcount(static_cast<unsigned>(c)) >= 2;
+          break;
+        default:  // left as drawn: a busy line
+          break;
+      }
+    }
+    Twins::Resize(w, w.width, w.height);
+  });
+  ASSERT_TRUE(twins.Same());
+  const std::vector<Command> script = {
+      {10, "repaint",
+       [](World& w) {
+         w.wbm.Repaint(w.wbm.Window(), {0, 0, w.width - 1, w.height - 1});
+       }},
+      {20, "clear", [](World& w) { w.pop->ClearPicture(w.wbm.Window(), w.width, w.height); }},
+      {30, "new colours",
+       [](World& w) {
+         w.pop->GetCA(0)->Setoldcolor();
+         w.pop->GetCA(3)->colortable[0] = 0x123456;
+       }},
+      {40, "focus", [](World& w) { w.pop->Setfocus(w.wbm.Window(), w.pop->GetCA(4)); }},
+      {50, "resize", [](World& w) { Twins::Resize(w, 300, 222); }},
+      {60, "repaint part",
+       [](World& w) {
+         w.wbm.Repaint(w.wbm.Window(), {0, 0, 150, 100});
+       }},
+  };
+  size_t next = 0;
+  for (int tick = 1; tick <= 80; ++tick) {
+    while (next < script.size() && script[next].tick == tick) {
+      twins.Both(script[next].run);
+      ASSERT_TRUE(twins.Same()) << "after " << script[next].name;
+      ++next;
+    }
+    twins.Both([](World& w) { w.pop->Update_and_Show(w.wbm.Window()); });
+    ASSERT_TRUE(twins.Same()) << "tick " << tick;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryView, PictureTest,
+                         ::testing::Values(int{kCycleDown}, int{kScrollUp}, int{kWireView},
+                                           int{kGraphView}),
+                         [](const auto& tp) {
+                           switch (tp.param) {
+                             case kCycleDown:
+                               return std::string("CycleDown");
+                             case kScrollUp:
+                               return std::string("ScrollUp");
+                             case kWireView:
+                               return std::string("WireView");
+                             default:
+                               return std::string("GraphView");
+                           }
+                         });
+
+}  // namespace
+}  // namespace tivra
