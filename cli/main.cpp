@@ -31,6 +31,7 @@
 #include "engine/calist.h"
 #include "engine/file_io.h"
 #include "engine/random.h"
+#include "movie/movie_writer.h"
 #include "render/bitmap.h"
 
 namespace tivra::cli {
@@ -140,6 +141,18 @@ int Run(const Options& o) {
   // once; committed only when the run is complete.
   AtomicFile rows;
   if (!o.rows.empty() && !rows.Open(o.rows)) return WriteError(host, o.rows, *rows.Error());
+  std::unique_ptr<movie::MovieWriter> film;
+  const int movie_width = std::min(o.width, bitmap->Width());
+  const int movie_height = std::min(o.height, bitmap->Height());
+  if (!o.movie.empty()) {
+    movie::MovieSettings settings;
+    settings.width = movie_width;
+    settings.height = movie_height;
+    settings.fps = o.movie_fps;
+    film = movie::MovieWriter::Open(o.movie, settings, why);
+    if (!film) return FileError(o.movie, why);
+  }
+  std::vector<uint32_t> frame;
   Progress progress(o.ticks, isatty(STDERR_FILENO) != 0);
   WindowSurface& hdc = bitmap->Window();
   for (long long t = 0; t < o.ticks; ++t) {
@@ -147,10 +160,21 @@ int Run(const Options& o) {
     hdc.TakeDamage();
     info.ticks = t + 1;
     if (!o.rows.empty()) WriteRow(rows, *population->FocusCA());
+    if (film && info.ticks % o.movie_every == 0) {
+      // The picture as shown: the raster keeps cycled rows in rings.
+      const int w = movie_width, h = movie_height;
+      frame.resize(static_cast<size_t>(w) * h);
+      hdc.Pixels().Read({0, 0, w - 1, h - 1}, frame.data(), static_cast<size_t>(w));
+      if (!film->AddFrame({w, h, frame.data(), static_cast<size_t>(w)})) {
+        return FileError(o.movie, film->Error());
+      }
+    }
     progress.Tick(info.ticks);
   }
   progress.Done();
   if (!o.rows.empty() && !rows.Commit()) return WriteError(host, o.rows, *rows.Error());
+
+  if (film && !film->Finish()) return FileError(o.movie, film->Error());
 
   if (!o.state.empty()) {
     std::ostringstream out;
@@ -211,8 +235,9 @@ int main(int argc, char** argv) {
   // The saves may name their own input: the input is read whole first and
   // the save replaces it atomically. Every other output may not.
   const Options& o = parsed.options;
-  std::string same = SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}},
-                                     {{"rows", o.rows}, {"state", o.state}, {"png", o.png}});
+  std::string same =
+      SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}},
+                      {{"rows", o.rows}, {"state", o.state}, {"png", o.png}, {"movie", o.movie}});
   if (!same.empty()) {
     std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), kUsage);
     return kUsageError;

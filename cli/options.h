@@ -22,6 +22,10 @@ struct Options {
   std::string save;
   std::string save_experiment;
   bool overwrite = false;
+  // A movie of the window picture: one frame after every movie_every-th tick.
+  std::string movie;
+  long long movie_every = 3;
+  int movie_fps = 30;
   bool help = false;
   bool version = false;
 };

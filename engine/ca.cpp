@@ -172,8 +172,7 @@ bool CA::Allocate() {
   return true;
 }
 
-void CA::Settype(int newtype) {
-  const bool reseed = IsDigital(newtype) || IsDigital(type_ca) || type_ca == 0;
+void CA::InstallType(int newtype) {
   type_ca = static_cast<uint8_t>(newtype);
   if (newtype >= kStandard && newtype <= kFermiPastaUlam) {
     const TypeDispatch& row = kDispatch[newtype - kStandard];
@@ -181,6 +180,11 @@ void CA::Settype(int newtype) {
     if (row.cell) UpdateCell = row.cell;
     if (row.cell2) UpdateCell2 = row.cell2;
   }
+}
+
+void CA::Settype(int newtype) {
+  const bool reseed = IsDigital(newtype) || IsDigital(type_ca) || type_ca == 0;
+  InstallType(newtype);
   Changeradiusandstates(-1, -1);
   Adjust_acceleration_multiplier();
   if (reseed) {

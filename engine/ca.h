@@ -128,6 +128,9 @@ class CA : public Physics {
   // --- lifecycle -------------------------------------------------------
   bool Allocate();
   void Settype(int newtype);
+  // Only the type code and its row functions, nothing seeded or drawn: for
+  // putting back a record whose every other field is restored as well.
+  void InstallType(int newtype);
   int Gettype() const { return type_ca; }
   void Changeradiusandstates(int iradius, int istates);
   void CopyCA(const CA& goodCA);

@@ -39,3 +39,9 @@ foreach(recipe parallel slurm)
     COMMAND ${PROJECT_SOURCE_DIR}/tests/cli/sweep_recipes_test.sh ${recipe} $<TARGET_FILE:tivra-run>)
   set_tests_properties(sweep_recipe_${recipe} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endforeach()
+
+# Movies from the runner, read back against its PNG of the same tick.
+tivra_gtest(NAME movie_run_test SOURCES cli/movie_run_test.cpp LIBS Qt6::Core Qt6::Gui)
+target_compile_definitions(movie_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
+  TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+add_dependencies(movie_run_test tivra-run)
