@@ -1,9 +1,11 @@
 #include "engine/ca_packed.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/ca_testing.h"
 
@@ -23,8 +25,8 @@ namespace {
 // Words that the mask kernels take at once.
 constexpr int kLanes = 4;
 // Words of a packed row: one before cell 0 for the cells left of the row,
-// the row's W / 64, one after for the cells right of it, and room to round
-// the block loops up to whole blocks.
+// the row's W / 64 (more for a widened CA), one after for the cells right of
+// it, and room to round the block loops up to whole blocks.
 constexpr int kWords = W / 64 + 2 + kLanes;
 // The largest radius stepped on packed words (see the header).
 constexpr int kMaxRadius = 3;
@@ -34,17 +36,32 @@ constexpr int kWindowBits = 2 * 3 + kWindowCells;
 constexpr int kWindows = 1 << kWindowBits;
 
 struct PackedRows {
-  alignas(64) uint64_t source[kWords];
-  alignas(64) uint64_t past[kWords];
-  alignas(64) uint64_t target[kWords];
+  // The rows' words, each row on cache lines of its own: kWords words for
+  // the usual widths, more for a widened CA's row.
+  uint64_t* source = nullptr;
+  uint64_t* past = nullptr;
+  uint64_t* target = nullptr;
   // How often each window of radius 3 occurred, in two tallies that take
   // turns (so that a repeated window does not wait on its own count); all 0
   // between rows.
-  alignas(64) uint32_t windows[2][kWindows];
+  alignas(64) uint32_t windows[2][kWindows] = {};
+  std::vector<uint64_t> storage;
+  int words = 0;  // words of each row that the storage holds
 };
 
-PackedRows& Scratch() {
-  thread_local PackedRows rows{};
+// This thread's scratch rows, holding at least a row of `n` cells.
+PackedRows& Scratch(int n) {
+  thread_local PackedRows rows;
+  const int needed = (std::max(kWords, n / 64 + 2 + kLanes) + 7) / 8 * 8;
+  if (needed > rows.words) {
+    rows.storage.assign(3 * static_cast<size_t>(needed) + 8, 0);
+    const auto address = reinterpret_cast<uintptr_t>(rows.storage.data());
+    uint64_t* base = rows.storage.data() + ((64 - address % 64) % 64) / sizeof(uint64_t);
+    rows.source = base;
+    rows.past = base + needed;
+    rows.target = base + 2 * static_cast<size_t>(needed);
+    rows.words = needed;
+  }
   return rows;
 }
 
@@ -409,7 +426,7 @@ template <bool kAvx2>
 inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
   const int n = ca.horz_count;
   const int r = ca.radius;
-  PackedRows& p = Scratch();
+  PackedRows& p = Scratch(n);
   constexpr uint64_t kLowBits = 0x0101010101010101ull;
   if ((Pack<kAvx2>(ca.source_row, n, p.source, kLowBits) & ~kLowBits) != 0) return false;
   // The cells beside the row: the other end's with wrap, else 0.
@@ -437,7 +454,7 @@ inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
   }
   if (count) {
     ca.cellcount += n;
-    ca.zero_codes = static_cast<int16_t>(ca.freqlookup[0] - zeros_before);
+    ca.zero_codes = static_cast<int32_t>(ca.freqlookup[0] - zeros_before);
   }
   Unpack<kAvx2>(p.target, n, ca.target_row);
   return true;
@@ -472,8 +489,7 @@ bool TableIsBinary(const CA& ca) {
 
 bool PackedRow(CA& ca, bool reversible) {
   if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
-  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0 || ca.horz_count > W)
-    return false;
+  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0) return false;
   // Below these widths the byte step is the faster: the packed step's
   // fixed cost per row (the masks of 32 codes, the tallies of the windows)
   // outweighs what it saves per cell.
