@@ -458,7 +458,8 @@ class PageTest(unittest.TestCase):
     def test_lambda_step_equals_the_runners_setting(self):
         standard = (50, 130, 'Standard')
         self.assert_settings_equal([
-            (24, [(50, 141), standard, (50, 0)], self.then(self.one('type_ca'), self.one('lambda'))),
+            (24, [(50, 141), standard, (50, 0)],
+             self.then(self.one('type_ca'), self.one('lambda'))),
             (24, [(50, 140), standard, (50, 1)],
              self.then(self.shared('type_ca'), self.every('lambda'))),
         ])
