@@ -20,6 +20,9 @@
 // masks run 32 cells and four words at a time; the results are the same
 // either way.
 
+#include <cstdint>
+#include <memory>
+
 #include "engine/ca.h"
 
 namespace tivra {
@@ -30,5 +33,37 @@ namespace tivra {
 // the CA does not have 2 states, has a radius above 3 or too narrow a row, a row holds a cell that
 // is neither 0 nor 1, or a rule entry in use is above 1. The caller then takes the byte step.
 bool PackedRow(CA& ca, bool reversible);
+
+// The rows of one CA kept packed from step to step, for a run that wants
+// no byte rows in between: each step is PackedRow's without the packing of
+// the rows it reads and the unpacking of the row it makes, with the same
+// rows and the same counts. The CA's row buffers are left alone.
+class PackedRowRun {
+ public:
+  PackedRowRun();
+  ~PackedRowRun();
+  PackedRowRun(const PackedRowRun&) = delete;
+  PackedRowRun& operator=(const PackedRowRun&) = delete;
+
+  // Packs the CA's source row (and past row, for `reversible`). False, and
+  // nothing to step, where PackedRow would take the byte step.
+  bool Start(const CA& ca, bool reversible);
+  // One step of the CA's rule on the packed rows, counting into the CA as
+  // the byte step does; the new row becomes the source row and the source
+  // row the past row. False (nothing stepped) when the run was not started
+  // or the CA's width, radius, wrap or rule no longer suit it.
+  bool Step(CA& ca);
+  // The source row as bytes of 0 or 1, cells 0 .. horz_count - 1.
+  void Read(uint8_t* out) const;
+
+ private:
+  struct Rows;
+  std::unique_ptr<Rows> rows_;
+  bool started_ = false;
+  bool reversible_ = false;
+  bool wrap_ = false;
+  int cells_ = 0;
+  int radius_ = 0;
+};
 
 }  // namespace tivra

@@ -1,6 +1,7 @@
 // The 2-state row step on packed words against the byte step: long runs of
 // the radii it takes, both rules, both ring modes and odd widths, with and without
-// AVX2, and the rows the packed step must hand back to the byte step.
+// AVX2, the rows the packed step must hand back to the byte step, and rows
+// kept packed from step to step.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_packed.h"
 #include "engine/ca_testing.h"
 #include "engine/random.h"
 
@@ -118,6 +120,59 @@ TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
   }
 }
 
+// Rows kept packed between steps come out as the byte step's rows, counts
+// and all, over hundreds of steps; the bits the rule makes beside the row
+// (a rule that turns empty neighbourhoods on) must not leak into the next.
+TEST_P(PackedRun, RowsKeptPackedEqualTheByteStep) {
+  const RunCase c = GetParam();
+  const bool reversible = c.type == kReversible;
+  for (int width : {128, 1087, 2111, W}) {
+    for (int wrap : {0, 1}) {
+      for (bool without_avx2 : {false, true}) {
+        SCOPED_TRACE("width " + std::to_string(width) + " wrap " + std::to_string(wrap) +
+                     (without_avx2 ? " without AVX2" : ""));
+        const StepWay way(false, without_avx2);
+        rseed(static_cast<uint16_t>(300 + width + wrap));
+        auto kept = TwoState(c.type, c.radius, width, wrap);
+        kept->Setlambda(c.lambda);
+        kept->Lambdalookup();
+        kept->Seed();
+        for (int i = 0; i < width; ++i) kept->past_row[i] = static_cast<uint8_t>(Random(2));
+        auto bytes = TwoState(c.type, c.radius, width, wrap);
+        std::memcpy(bytes->lookup.get(), kept->lookup.get(), kLookupSize);
+        for (int slot = 0; slot < 16; ++slot) {
+          std::memcpy(bytes->rowbuffer[slot].get(), kept->rowbuffer[slot].get(), W);
+        }
+        bytes->Resetfreq();
+        kept->Resetfreq();
+        PackedRowRun run;
+        if (!run.Start(*kept, reversible)) {
+          // Only rows too narrow for the radius are left to the byte step.
+          ASSERT_LT(width, 2048);
+          continue;
+        }
+        std::vector<uint8_t> row(W, 0xEE);
+        for (int step = 0; step < 400; ++step) {
+          const uint8_t counting = step < 150 || step >= 200;
+          kept->entropyflag = counting;
+          bytes->entropyflag = counting;
+          ASSERT_TRUE(run.Step(*kept));
+          Step(*bytes, true, false);
+          run.Read(row.data());
+          ASSERT_EQ(0, std::memcmp(row.data(), bytes->source_row, width)) << "step " << step;
+          ASSERT_EQ(kept->cellcount, bytes->cellcount) << "step " << step;
+          ASSERT_EQ(0, std::memcmp(kept->freqlookup.get(), bytes->freqlookup.get(),
+                                   sizeof(uint32_t) * kLookupSize))
+              << "step " << step;
+          if (counting) {
+            ASSERT_EQ(kept->zero_codes, bytes->zero_codes) << "step " << step;
+          }
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllRadii, PackedRun,
                          ::testing::Values(RunCase{kStandard, 1, 0.3f}, RunCase{kStandard, 1, 0.6f},
                                            RunCase{kStandard, 2, 0.3f}, RunCase{kStandard, 2, 0.1f},
@@ -182,6 +237,42 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
       }
     }
   }
+}
+
+// A run of kept rows stops stepping once the CA no longer suits it, and
+// does not start on rows the packed words cannot hold.
+TEST(PackedRow, KeptRowsRefuseWhatThePackedStepCannotTake) {
+  constexpr int kWidth = 2111;
+  struct Change {
+    const char* name;
+    void (*apply)(CA&);
+  };
+  const Change changes[] = {
+      {"rule entry 2", [](CA& ca) { ca.lookup[3] = 2; }},
+      {"another width", [](CA& ca) { ca.horz_count = kWidth - 1; }},
+      {"wrap switched", [](CA& ca) { ca.Setwrapflag(0); }},
+      {"four states", [](CA& ca) { ca.Changeradiusandstates(1, 4); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    rseed(9);
+    auto ca = TwoState(kStandard, 1, kWidth, 1);
+    ca->Lambdalookup();
+    ca->Seed();
+    PackedRowRun run;
+    EXPECT_FALSE(run.Step(*ca)) << "not started";
+    ASSERT_TRUE(run.Start(*ca, false));
+    ASSERT_TRUE(run.Step(*ca));
+    change.apply(*ca);
+    EXPECT_FALSE(run.Step(*ca));
+  }
+  auto ca = TwoState(kStandard, 1, kWidth, 1);
+  ca->Lambdalookup();
+  ca->Seed();
+  ca->source_row[17] = 2;
+  PackedRowRun run;
+  EXPECT_FALSE(run.Start(*ca, false));
+  EXPECT_FALSE(run.Step(*ca));
 }
 
 // A rule that maps the empty neighbourhood to 1 turns an empty row full, and
