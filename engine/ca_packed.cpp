@@ -572,7 +572,7 @@ bool Packable(const CA& ca, bool reversible) {
   // Below these widths the byte step is the faster: the packed step's
   // fixed cost per row (the masks of 32 codes, the tallies of the windows)
   // outweighs what it saves per cell.
-  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 128, 1024, 2048};
+  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 128, 1024, 640};
   if (ca.horz_count < kNarrowestOfRadius[ca.radius]) return false;
   // The reversible rule reads only the low bit of an entry; the standard one
   // writes the entry itself.

@@ -7,15 +7,17 @@
 // it. The new row and the neighbourhood counts come out the same as the byte
 // step's, bit for bit:
 //  - radius 1 and 2 (8 and 32 codes): every code's cells form one mask of
-//    the word; the new bits are the OR of the masks whose rule entry is 1,
-//    and a code is counted with one population count of its mask;
+//    the word; the new bits are the OR of the masks whose rule entry is 1.
+//    Radius 2 counts a code with one population count of its mask; radius
+//    1 counts four products of the left, centre and right cells over the
+//    row and takes the eight codes' counts from them;
 //  - radius 3 (128 codes): four cells at a time, their new states read from
 //    a table of the ten-cell windows made once per rule, and the windows
 //    tallied; once a row the tallies become the codes' counts.
 // Wider rules, and rows too narrow for the packed step to pay (radius 1
-// below 128 cells, radius 2 below 1024, radius 3 below 2048), take the byte
-// step. The new row is
-// written back as bytes for the drawing, the files and the stripe test.
+// below 128 cells, radius 2 below 1024, radius 3 below 640), take the byte
+// step. The new row is written back as bytes for the drawing, the files and
+// the stripe test (PackedRowRun keeps it packed instead).
 // Where the processor has AVX2 (chosen at run time) the packing and the
 // masks run 32 cells and four words at a time; the results are the same
 // either way.
