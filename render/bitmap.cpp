@@ -27,7 +27,6 @@ constexpr size_t kMaxDamageRects = 8;
 constexpr size_t kMaxDirtyRects = 160;
 // Graph dots kept one by one; more than this many unpresented ones are
 // merged into their bounding rectangle.
-constexpr size_t kMaxDirtyPixels = size_t{1} << 16;
 // Rings kept at once; a further one turns back the oldest.
 constexpr size_t kMaxRings = 64;
 
@@ -543,16 +542,24 @@ void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
       ++k;
     }
   }
-  for (size_t k = 0; k < dirty_pixels_.size();) {
-    const DirtyPixel p = dirty_pixels_[k];
-    if (p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom) {
-      dst.Row(p.row)[p.x] = bitmap_.Row(p.row)[p.x];
-      add({p.x, p.y, p.x, p.y});
-      dirty_pixels_[k] = dirty_pixels_.back();
-      dirty_pixels_.pop_back();
-    } else {
-      ++k;
+  // The single pixels inside r are copied and dropped, the others kept.
+  if (!dirty_pixels_.empty()) {
+    Rect dots{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+              std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+    size_t kept = 0;
+    for (const DirtyPixel& p : dirty_pixels_) {
+      if (p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom) {
+        dst.Row(p.row)[p.x] = bitmap_.Row(p.row)[p.x];
+        dots.left = std::min(dots.left, p.x);
+        dots.right = std::max(dots.right, p.x);
+        dots.top = std::min(dots.top, p.y);
+        dots.bottom = std::max(dots.bottom, p.y);
+      } else {
+        dirty_pixels_[kept++] = p;
+      }
     }
+    dirty_pixels_.resize(kept);
+    if (!dots.Empty()) add(dots);
   }
   hdc.Damage(changed);
 }
@@ -627,21 +634,14 @@ uint32_t* WindowBitmap::TraceRow(int x, int y, int n) {
   return bitmap_.Row(row) + x;
 }
 
-void WindowBitmap::PlotDot(int x, int y, uint32_t pixel) {
-  if (static_cast<unsigned>(x) >= static_cast<unsigned>(WBM_CX) ||
-      static_cast<unsigned>(y) >= static_cast<unsigned>(WBM_CY)) {
-    return;
-  }
-  const int row = bitmap_.RowOf(x, y);
-  bitmap_.Row(row)[x] = pixel;
-  dirty_pixels_.push_back({x, row, y});
-  if (dirty_pixels_.size() > kMaxDirtyPixels) {
-    Rect all{dirty_pixels_.front().x, dirty_pixels_.front().row, dirty_pixels_.front().x,
-             dirty_pixels_.front().row};
-    for (const DirtyPixel& p : dirty_pixels_) all = Bounding(all, {p.x, p.row, p.x, p.row});
-    dirty_pixels_.clear();
-    Dirty(all);
-  }
+int WindowBitmap::DotRow(int x, int y) const { return bitmap_.RowOf(x, y); }
+
+void WindowBitmap::TooManyDots() {
+  Rect all{dirty_pixels_.front().x, dirty_pixels_.front().row, dirty_pixels_.front().x,
+           dirty_pixels_.front().row};
+  for (const DirtyPixel& p : dirty_pixels_) all = Bounding(all, {p.x, p.row, p.x, p.row});
+  dirty_pixels_.clear();
+  Dirty(all);
 }
 
 void WindowBitmap::WBMBumpup(int left, int top, int right, int bottom, int length) {
