@@ -548,12 +548,14 @@ void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
               std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
     size_t kept = 0;
     for (const DirtyPixel& p : dirty_pixels_) {
-      if (p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom) {
-        dst.Row(p.row)[p.x] = bitmap_.Row(p.row)[p.x];
-        dots.left = std::min(dots.left, p.x);
-        dots.right = std::max(dots.right, p.x);
-        dots.top = std::min(dots.top, p.y);
-        dots.bottom = std::max(dots.bottom, p.y);
+      const int x = p.x;
+      const int y = p.y;
+      if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
+        dst.Row(p.row)[x] = bitmap_.Row(p.row)[x];
+        dots.left = std::min(dots.left, x);
+        dots.right = std::max(dots.right, x);
+        dots.top = std::min(dots.top, y);
+        dots.bottom = std::max(dots.bottom, y);
       } else {
         dirty_pixels_[kept++] = p;
       }

@@ -194,7 +194,8 @@ class WindowBitmap {
     }
     const int row = bitmap_.rings_.empty() ? y : DotRow(x, y);
     bitmap_.Row(row)[x] = pixel;
-    dirty_pixels_.push_back({x, row, y});
+    dirty_pixels_.push_back(
+        {static_cast<int16_t>(x), static_cast<int16_t>(row), static_cast<int16_t>(y)});
     if (dirty_pixels_.size() > kMaxDirtyPixels) TooManyDots();
   }
   // A graph's tile cleared to black before its dots are drawn afresh; like
@@ -240,10 +241,13 @@ class WindowBitmap {
   void TooManyDots();
   // Single pixels kept before they are given up for their bounding rectangle.
   static constexpr size_t kMaxDirtyPixels = size_t{1} << 16;
+  // Coordinates of a raster fit 16 bits (see the constructor); eight bytes
+  // a pixel keep the list short to walk.
   struct DirtyPixel {
-    int x;
-    int row;  // raster row in the bitmap
-    int y;    // logical row
+    int16_t x;
+    int16_t row;  // raster row in the bitmap
+    int16_t y;    // logical row
+    int16_t unused = 0;
   };
   std::vector<Rect> dirty_;
   size_t dirty_cursor_ = 0;  // where AddDrawn last found a row's rectangle
