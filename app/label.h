@@ -1,14 +1,6 @@
 #pragma once
-// The value texts of the control panels: a parameter's name, " = " and its
-// value with at most three decimals ("Time Step = 0.250").
-//
-// The number is built from its integer part and its thousandths, rounded half
-// up on the magnitude, so every panel shows a value the same way: exactly
-// three decimals, except that a value whose thousandths round to 0 shows a
-// single "0" ("X = 64.0", "X = -0.0"). The text has no length limit.
-// Integer parts beyond the 32-bit range are printed in full in the same form
-// ("X = 5000000000.0"); NaN and the infinities print as "X = NaN",
-// "X = Infinity" and "X = -Infinity".
+// The value texts of the control panels, set on Qt widgets (the text itself
+// is LabelText, app/label_text.h).
 //
 // Controls are found by id: a panel gives each control it wants to reach by
 // id the object name ControlName(id), the decimal id ("150").
@@ -17,12 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/label_text.h"
+
 class QWidget;
 
 namespace tivra {
-
-// The text for `title` and the value `d`.
-std::string LabelText(std::string_view title, double d);
 
 // The object name that marks control `id` in a dialog.
 QString ControlName(int id);

@@ -1,9 +1,9 @@
 #include "cli/state_json.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
+#include "engine/number_text.h"
 #include "engine/parameters.h"
 
 namespace tivra::cli {
@@ -12,10 +12,7 @@ namespace {
 template <typename Real>
 std::string RealText(Real x) {
   if (!std::isfinite(x)) return "null";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
-  if (ec != std::errc()) return "null";
-  return std::string(buf, end);
+  return ShortestText(x);
 }
 
 // Writes `"key": value` pairs separated by commas.

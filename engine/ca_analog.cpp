@@ -334,7 +334,13 @@ struct Block {
 // and chosen when the program loads: the same IEEE operations in the same
 // order, so the same results on either. No fused multiply-add: contraction
 // is off and FMA is not among the targets.
+// TIVRA_PORTABLE_KERNELS (a compile definition) builds the plain ones only,
+// to compare with machines and builds that have no AVX2.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TIVRA_PORTABLE_KERNELS)
 #define TIVRA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TIVRA_VECTOR_CLONES
+#endif
 
 inline void GatherBlock(const Wavecell* __restrict s, int from, int count, Block& blk) {
   static_assert(offsetof(Wavecell, velocity) == offsetof(Wavecell, intensity) + sizeof(float));

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/calist.h"
+#include "engine/number_text.h"
 #include "engine/parameters.h"
 
 namespace tivra {
@@ -43,35 +44,26 @@ void AppendInt(std::string& out, int64_t v) {
 // Fixed-point text of `value` (a float or a double) with the fewest decimals
 // >= 2 that read back, through a double, to exactly `value`. The shortest
 // text of the value's own type gives where to start: no closer text exists
-// with fewer decimals. Tiny values may need hundreds of decimals; the buffer
-// holds any double in full.
+// with fewer decimals. Tiny values may need hundreds of decimals.
 template <typename T>
 std::string FormatFixed(T value) {
   if (!std::isfinite(value)) return "0.00";
   if (value == 0) value = 0;  // no "-0.00"
-  static thread_local std::string buf(1600, '\0');
-  char* first = buf.data();
-  char* last = first + buf.size();
-  std::to_chars_result res = std::to_chars(first, last, value, std::chars_format::fixed);
+  std::string shortest = ShortestFixedText(value);
   int decimals = 2;
-  if (res.ec == std::errc()) {
-    std::string_view shortest(first, static_cast<size_t>(res.ptr - first));
-    size_t dot = shortest.find('.');
-    if (dot != std::string_view::npos) {
-      decimals = std::max(decimals, static_cast<int>(shortest.size() - dot - 1));
-    }
+  size_t dot = shortest.find('.');
+  if (dot != std::string::npos) {
+    decimals = std::max(decimals, static_cast<int>(shortest.size() - dot - 1));
   }
+  std::string text;
   for (; decimals <= 1100; ++decimals) {
-    res =
-        std::to_chars(first, last, static_cast<double>(value), std::chars_format::fixed, decimals);
-    if (res.ec != std::errc()) break;
+    text = FixedText(static_cast<double>(value), decimals);
     double back = 0;
-    auto parsed = std::from_chars(first, res.ptr, back);
-    if (parsed.ec == std::errc() && static_cast<T>(back) == value) {
-      return std::string(first, res.ptr);
-    }
+    const char* end = text.data() + text.size();
+    auto parsed = ParseReal(text.data(), end, back);
+    if (parsed.ec == std::errc() && static_cast<T>(back) == value) return text;
   }
-  return std::string(first, res.ptr);
+  return text;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 #include "engine/ca_testing.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// Left out with TIVRA_PORTABLE_KERNELS, as the AVX2 rules are (ca_analog.cpp).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TIVRA_PORTABLE_KERNELS)
 #include <immintrin.h>
 #define TIVRA_PACKED_AVX2 1
 #endif

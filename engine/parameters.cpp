@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -11,6 +10,7 @@
 #include "engine/ca.h"
 #include "engine/ca_file.h"
 #include "engine/calist.h"
+#include "engine/number_text.h"
 
 namespace tivra {
 
@@ -610,11 +610,7 @@ const Parameter kPopulation[] = {
 };
 
 // The shortest text that reads back as `v`.
-std::string NumberText(double v) {
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
+std::string NumberText(double v) { return ShortestText(v); }
 
 std::string Message(std::initializer_list<std::string_view> parts) {
   std::string text;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/number_text.h"
+
 namespace tivra {
 
 namespace {
@@ -101,8 +103,7 @@ double TextCursor::ReadReal(const char* what) {
     }
   }
   double value = 0;
-  auto res =
-      std::from_chars(text_.data() + mantissa, text_.data() + p, value, std::chars_format::general);
+  auto res = ParseReal(text_.data() + mantissa, text_.data() + p, value);
   if (res.ec != std::errc() || res.ptr != text_.data() + p || !std::isfinite(value)) {
     Fail(std::string("The value ") + std::string(text_.substr(pos_, p - pos_)) + " of " + what +
          " is out of range.");

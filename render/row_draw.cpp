@@ -8,7 +8,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+// Left out with TIVRA_PORTABLE_KERNELS, as the AVX2 rules are (engine/ca_analog.cpp).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TIVRA_PORTABLE_KERNELS)
 #include <immintrin.h>
 #define TIVRA_DRAW_AVX2 1
 #endif

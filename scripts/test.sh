@@ -18,3 +18,6 @@ ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh; fi
+# The browser page: built, then compared in headless chromium with tivra-run.
+TIVRA_WERROR="${TIVRA_WERROR:-ON}" scripts/web.sh --build-only
+/usr/bin/python3 tests/web/browser_test.py --site build-web/site --runner build/cli/tivra-run

@@ -2,11 +2,11 @@
 
 #include <cctype>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/number_text.h"
 #include "engine/parameters.h"
 
 namespace tivra {
@@ -101,7 +101,7 @@ double ParseRangeText(std::string_view text) {
   number.append(whole.empty() ? "0" : whole).append(".");
   number.append(fraction.empty() ? "0" : fraction).append("e").append(std::to_string(exponent));
   double value = 0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  const auto result = ParseReal(number.data(), number.data() + number.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     // Decide between overflow and underflow from the decimal magnitude.
     size_t lead = whole.find_first_not_of('0');
@@ -118,12 +118,7 @@ double ParseRangeText(std::string_view text) {
   return value;
 }
 
-std::string FormatRange(double value) {
-  char buffer[400];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-  return std::string(buffer, result.ptr);
-}
+std::string FormatRange(double value) { return FixedText(value, 2); }
 
 void RampTable(double* ramp, double min, double max, int dim, int hvparam, int v_h_param,
                unsigned scaling) {

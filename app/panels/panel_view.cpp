@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/label.h"
+#include "app/label_text.h"
 #include "engine/host.h"
 
 namespace tivra {

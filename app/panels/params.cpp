@@ -9,23 +9,7 @@ namespace tivra {
 
 namespace {
 
-// The parameter of each button row, top to bottom.
-constexpr const char* kRowKeys[12] = {
-    "lambda",
-    "space_step",
-    "band_count",
-    "time_step",
-    "max_intensity",
-    "max_velocity",
-    "heat_inc",
-    "spring_multiplier",
-    "friction_multiplier",
-    "driver_multiplier",
-    "frequency_multiplier",
-    "mass",
-};
-
-const Parameter& RowParameter(int row) { return *FindParameter(kRowKeys[row]); }
+const Parameter& RowParameter(int row) { return *FindParameter(kParamRowKeys[row]); }
 
 // Which button rows are on, by type class: 10-11, 12-13, 14, 15-18, 19, other.
 constexpr bool kRowOn[12][6] = {

@@ -31,6 +31,23 @@ inline constexpr int kParamButtons = 24;
 inline constexpr int kParamValueTexts[12] = {193, 150, 151, 152, 170, 158,
                                              400, 153, 154, 155, 156, 157};
 
+// The parameter of each button row, top to bottom: its key in the parameter
+// table, which gives its label and its "+"/"-" operations.
+inline constexpr const char* kParamRowKeys[12] = {
+    "lambda",
+    "space_step",
+    "band_count",
+    "time_step",
+    "max_intensity",
+    "max_velocity",
+    "heat_inc",
+    "spring_multiplier",
+    "friction_multiplier",
+    "driver_multiplier",
+    "frequency_multiplier",
+    "mass",
+};
+
 // What outlives the panel: the choice of targets, the enabled buttons and
 // the drop-down states of the two lists.
 struct ParamsState {

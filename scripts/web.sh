@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the browser page (WebAssembly through emscripten) into build-web/site
+# and serves it on 127.0.0.1 (port 8000, or the first argument).
+#   scripts/web.sh [PORT]       build, then serve until Ctrl+C
+#   scripts/web.sh --build-only build only (used by scripts/test.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+# Debian's emscripten: its tools need Debian's node modules and python, and
+# a writable cache for the libraries it builds on first use.
+export NODE_PATH=/usr/share/nodejs
+export EMSDK_PYTHON=/usr/bin/python3
+if [ ! -w /usr/share/emscripten/cache ]; then
+  export EM_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/emscripten"
+fi
+emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release -DTIVRA_WERROR="${TIVRA_WERROR:-OFF}" >/dev/null
+cmake --build build-web -j"$(nproc)"
+if [ "${1:-}" = "--build-only" ]; then exit 0; fi
+port="${1:-8000}"
+echo "Serving the laboratory at http://127.0.0.1:${port}/ (Ctrl+C stops it)"
+exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/site

@@ -1,0 +1,449 @@
+#!/usr/bin/python3
+"""Browser tests of the page: the laboratory in chromium against tivra-run.
+
+For a table of seeds, experiments, sizes and tick counts the page's
+tivraState() must equal the runner's --state byte for byte and its canvas the
+runner's --png pixel for pixel; broken files must give the window's message in
+the page; the panels' controls must change what they change on the desktop;
+and the page must load with nothing from outside its own server.
+
+    tests/web/browser_test.py --site build-web/site --runner build/cli/tivra-run
+"""
+
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SITE = RUNNER = None
+
+# seed, experiment (served beside the page), size, ticks
+RUNS = [
+    (42, None, None, 0),
+    (42, None, None, 300),
+    (7, 'edge-of-chaos.CAS', None, 600),
+    (1234, 'lambda-sweep.CAS', '960x720', 200),
+    (9, 'coupled-oscillators.CAS', '333x251', 1000),
+    (3, 'fermi-pasta-ulam.CAS', None, 2000),
+    (65535, None, '200x150', 20000),
+]
+
+
+def decode_png(data):
+    """The RGB bytes of an 8-bit, non-interlaced RGB or RGBA PNG, row by row."""
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
+    pos, idat = 8, b''
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b'IHDR':
+            width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, 'unexpected PNG form'
+        elif kind == b'IDAT':
+            idat += body
+        pos += 12 + length
+    channels = 3 if colour == 2 else 4
+    stride = width * channels
+    raw = zlib.decompress(idat)
+    prev = bytearray(stride)
+    out = bytearray()
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        if kind == 1:
+            for i in range(channels, stride):
+                row[i] = (row[i] + row[i - channels]) & 255
+        elif kind == 2:
+            row = bytearray((a + b) & 255 for a, b in zip(row, prev))
+        elif kind == 3:
+            for i in range(stride):
+                left = row[i - channels] if i >= channels else 0
+                row[i] = (row[i] + ((left + prev[i]) >> 1)) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = row[i - channels] if i >= channels else 0
+                b, c = prev[i], prev[i - channels] if i >= channels else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                row[i] = (row[i] + pred) & 255
+        prev = row
+        if channels == 3:
+            out += row
+        else:
+            for i in range(0, stride, 4):
+                out += row[i:i + 3]
+    return width, height, bytes(out)
+
+
+def run_runner(*args):
+    return subprocess.run([RUNNER, *args], capture_output=True, text=True, timeout=300)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = http.server.ThreadingHTTPServer(
+            ('127.0.0.1', 0), functools.partial(QuietHandler, directory=SITE))
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.base = f'http://127.0.0.1:{cls.server.server_address[1]}/'
+        cls.profile = tempfile.TemporaryDirectory()
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        flags = ['--headless=new', '--disable-gpu', '--disable-background-networking',
+                 '--disable-component-update', '--no-first-run', '--disable-sync',
+                 f'--user-data-dir={cls.profile.name}', '--window-size=1400,1000']
+        if os.geteuid() == 0:
+            flags.append('--no-sandbox')
+        for flag in flags:
+            options.add_argument(flag)
+        cls.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+        cls.work = tempfile.TemporaryDirectory()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.shutdown()
+        cls.profile.cleanup()
+        cls.work.cleanup()
+
+    def open_page(self, query, timeout=120):
+        self.driver.get(self.base + 'index.html' + query)
+        deadline = time.time() + timeout
+        while not self.driver.execute_script('return window.tivraDone === true'):
+            status = self.driver.find_element(By.ID, 'status').text
+            self.assertNotIn('could not start', status)
+            self.assertLess(time.time(), deadline, f'the page did not finish: {query}')
+            time.sleep(0.05)
+
+    def state(self):
+        return self.driver.execute_script('return window.tivraState()')
+
+    def canvas_rgb(self):
+        script = '''
+          const c = document.getElementById('window');
+          const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+          const rgb = new Uint8Array(c.width * c.height * 3);
+          for (let i = 0, j = 0; i < d.length; i += 4) {
+            rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2];
+          }
+          let s = '';
+          for (let i = 0; i < rgb.length; i += 0x8000)
+            s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+          return [c.width, c.height, btoa(s)];'''
+        width, height, data = self.driver.execute_script(script)
+        return width, height, base64.b64decode(data)
+
+    def shown_message(self):
+        caption = self.driver.find_element(By.ID, 'message-caption').text
+        text = self.driver.execute_script(
+            "return document.getElementById('message-text').textContent")
+        open_ = self.driver.execute_script("return document.getElementById('message').open")
+        return open_, caption, text
+
+    def test_runs_equal_the_runner(self):
+        for seed, experiment, size, ticks in RUNS:
+            with self.subTest(seed=seed, experiment=experiment, size=size, ticks=ticks):
+                query = f'?seed={seed}&ticks={ticks}'
+                args = ['--seed', str(seed), '--ticks', str(ticks)]
+                if experiment:
+                    query += f'&experiment={experiment}'
+                    args += ['--experiment', os.path.join(ROOT, 'examples', experiment)]
+                if size:
+                    query += f'&size={size}'
+                    args += ['--size', size]
+                state = os.path.join(self.work.name, 'state.json')
+                png = os.path.join(self.work.name, 'picture.png')
+                result = run_runner(*args, '--state', state, '--png', png)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.open_page(query)
+                with open(state, encoding='ascii') as f:
+                    self.assertEqual(self.state(), f.read())
+                with open(png, 'rb') as f:
+                    expected = decode_png(f.read())
+                got = self.canvas_rgb()
+                self.assertEqual(got[:2], expected[:2])
+                if got[2] != expected[2]:
+                    first = next(i for i, (a, b) in enumerate(zip(got[2], expected[2])) if a != b)
+                    pixel = first // 3
+                    self.fail(f'pixel ({pixel % got[0]}, {pixel // got[0]}) differs')
+
+    def test_page_loads_offline(self):
+        self.open_page('?seed=5')
+        urls = self.driver.execute_script(
+            "return performance.getEntriesByType('resource').map(e => e.name)")
+        self.assertTrue(urls, 'no resources seen')
+        for url in urls:
+            self.assertTrue(url.startswith(self.base), url)
+        self.assertIn('seed 5', self.driver.find_element(By.ID, 'status').text)
+
+    def test_broken_files_give_the_windows_message(self):
+        cases = ['reader/ca/bad_type.CA', 'reader/ca/nan.CA', 'reader/ca/garbage.CA',
+                 'reader/experiment/count_37.CAS', 'reader/experiment/truncated.CAS']
+        for name in cases:
+            with self.subTest(file=name):
+                path = os.path.join(ROOT, 'tests', 'data', name)
+                option = '--experiment' if name.endswith('.CAS') else '--load'
+                result = run_runner('--seed', '7', option, path)
+                self.assertEqual(result.returncode, 1)
+                window = [line for line in result.stderr.splitlines()
+                          if not line.startswith('tivra-run:')]
+                self.open_page('?seed=7&ticks=0')
+                before = self.state()
+                self.driver.find_element(By.ID, 'open-file').send_keys(path)
+                deadline = time.time() + 20
+                while not self.shown_message()[0]:
+                    self.assertLess(time.time(), deadline, 'no message shown')
+                    time.sleep(0.05)
+                _, caption, text = self.shown_message()
+                self.assertEqual(f'{caption}: {text}'.split('\n'), window)
+                self.assertEqual(self.state(), before, 'a broken file changed the population')
+                self.driver.find_element(By.ID, 'message-ok').click()
+                self.assertFalse(self.shown_message()[0])
+
+    def test_examples_open_with_one_click_and_save_back(self):
+        self.open_page('?seed=11&ticks=0')
+        Select(self.driver.find_element(By.ID, 'example')).select_by_value('lambda-sweep.CAS')
+        deadline = time.time() + 20
+        while json.loads(self.state())['count'] != 36:
+            self.assertLess(time.time(), deadline, 'the example did not open')
+            time.sleep(0.1)
+        # Opened and saved with no tick between, an example saves back byte for byte.
+        for example in ['edge-of-chaos.CAS', 'fermi-pasta-ulam.CAS']:
+            with self.subTest(example=example):
+                self.open_page(f'?seed=11&experiment={example}&ticks=0')
+                with open(os.path.join(ROOT, 'examples', example), 'rb') as f:
+                    shipped = f.read().decode('latin-1')
+                self.assertEqual(self.driver.execute_script('return window.tivraLab.save(true)'),
+                                 shipped)
+
+    def test_save_buttons_download_the_runners_files(self):
+        # seed, ticks, button, the runner's option and the downloaded name
+        cases = [(13, 50, 'save-experiment', '--save-experiment', 'experiment.CAS'),
+                 (14, 80, 'save-ca', '--save', 'focus.CA')]
+        for seed, ticks, button, option, name in cases:
+            with self.subTest(button=button):
+                saved = os.path.join(self.work.name, name)
+                if os.path.exists(saved):
+                    os.remove(saved)
+                result = run_runner('--seed', str(seed), '--ticks', str(ticks), option, saved)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.open_page(f'?seed={seed}&ticks={ticks}')
+                # The download link's click is caught and its bytes read back.
+                self.driver.execute_script('''
+                  window.caught = null;
+                  HTMLAnchorElement.prototype.click = function () {
+                    fetch(this.href).then(r => r.arrayBuffer()).then(b => {
+                      const bytes = new Uint8Array(b);
+                      let s = '';
+                      for (const x of bytes) s += String.fromCharCode(x);
+                      window.caught = [this.download, btoa(s)];
+                    });
+                  };''')
+                self.driver.find_element(By.ID, button).click()
+                deadline = time.time() + 20
+                while self.driver.execute_script('return window.caught') is None:
+                    self.assertLess(time.time(), deadline, 'nothing was downloaded')
+                    time.sleep(0.05)
+                got_name, data = self.driver.execute_script('return window.caught')
+                self.assertEqual(got_name, name)
+                with open(saved, 'rb') as f:
+                    self.assertEqual(base64.b64decode(data), f.read())
+
+    def test_saved_ca_is_the_runners(self):
+        saved = os.path.join(self.work.name, 'focus.CA')
+        if os.path.exists(saved):
+            os.remove(saved)
+        result = run_runner('--seed', '13', '--ticks', '50', '--save', saved)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.open_page('?seed=13&ticks=50')
+        with open(saved, 'rb') as f:
+            self.assertEqual(self.driver.execute_script('return window.tivraLab.save(false)'),
+                             f.read().decode('latin-1'))
+
+    def test_single_ca_file_loads_into_the_focus_as_in_the_runner(self):
+        path = os.path.join(ROOT, 'tests', 'data', 'reader', 'ca', 'standard.CA')
+        if not os.path.exists(path):
+            path = os.path.join(ROOT, 'fuzz', 'corpus', 'ca_reader', 'standard.CA')
+        state = os.path.join(self.work.name, 'load.json')
+        result = run_runner('--seed', '8', '--load', path, '--state', state)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.open_page('?seed=8&ticks=0')
+        self.driver.find_element(By.ID, 'open-file').send_keys(path)
+        with open(state, encoding='ascii') as f:
+            expected = f.read()
+        deadline = time.time() + 20
+        while self.state() != expected:
+            self.assertLess(time.time(), deadline, 'the loaded CA differs from the runner\'s')
+            time.sleep(0.1)
+
+    def click(self, panel, control):
+        self.driver.find_element(By.ID, f'p{panel}-{control}').click()
+
+    def test_controls_change_what_the_panels_change(self):
+        def cas(s):
+            return s['cas']
+
+        def shown(s, key):
+            return [ca[key] for ca in cas(s)]
+
+        # (what the user does, what must have changed from the state before)
+        cases = [
+            ('time step up for the focus only', [(50, 141), (50, 6)],
+             lambda a, b: [x != y for x, y in zip(shown(a, 'time_step'), shown(b, 'time_step'))]
+             == [i == 0 for i in range(len(cas(a)))]),
+            ('time step up for all', [(50, 140), (50, 6)],
+             lambda a, b: all(x < y for x, y in zip(shown(a, 'time_step'), shown(b, 'time_step')))),
+            ('more CAs', [(51, 46)], lambda a, b: b['count'] > a['count']),
+            ('graph view', [(51, 651)], lambda a, b: b['viewmode'] == 651),
+            ('show the current', [(51, 752)], lambda a, b: b['showvelocity'] == 1),
+            ('breeding on', [(52, 210)], lambda a, b: a['breedflag'] == 0 and b['breedflag'] == 1),
+            ('breeding steps stay while breeding is off', [(52, 116)],
+             lambda a, b: b['breedcycle'] == a['breedcycle']),
+            ('more breeding steps', [(52, 210), (52, 116)],
+             lambda a, b: b['breedcycle'] == a['breedcycle'] + 50),
+            ('mutate at breeding', [(52, 114)], lambda a, b: b['mutateflag'] != a['mutateflag']),
+            ('wrap off for all', [(50, 140), (50, 132)],
+             lambda a, b: len(set(shown(b, 'wrapflag'))) == 1
+             and shown(b, 'wrapflag') != shown(a, 'wrapflag')),
+        ]
+        for name, actions, changed in cases:
+            with self.subTest(name):
+                self.open_page('?seed=21&ticks=10')
+                before = json.loads(self.state())
+                for panel, control in actions:
+                    self.click(panel, control)
+                after = json.loads(self.state())
+                self.assertTrue(changed(before, after), name)
+
+        # The value text follows the focus CA's parameter as the desktop shows it.
+        self.open_page('?seed=21&ticks=10')
+        self.click(50, 141)
+        for _ in range(3):
+            self.click(50, 6)
+        focus_step = json.loads(self.state())['cas'][0]['time_step']
+        text = self.driver.find_element(By.ID, 'p50-152').text
+        self.assertTrue(text.startswith('Time Step = '), text)
+        self.assertAlmostEqual(float(text.split('= ')[1]), focus_step, delta=0.0005)
+
+        # Every "+"/"-" row shows the value its parameter-table label names.
+        rows = self.driver.execute_script('''
+          return [...document.querySelectorAll('.control.step')].map(row => [
+            row.querySelector('button:last-child').getAttribute('aria-label'),
+            row.querySelector('output').value]);''')
+        self.assertEqual(len(rows), 12 + 5)
+        for name, value in rows:
+            labels = name[:-len(' up')].split(' or ')
+            self.assertTrue(any(value.startswith(label + ' = ') for label in labels),
+                            (name, value))
+
+        # A type chosen from the list for all shown CAs.
+        self.click(50, 140)
+        Select(self.driver.find_element(By.ID, 'p50-130')).select_by_visible_text('Standard')
+        self.assertEqual(set(shown(json.loads(self.state()), 'type_ca')), {10})
+        # Only the digital row is on for a Standard CA.
+        self.assertTrue(self.driver.find_element(By.ID, 'p50-0').is_enabled())
+        self.assertFalse(self.driver.find_element(By.ID, 'p50-6').is_enabled())
+
+    def test_information_grid_lays_ramps_over_the_tiles(self):
+        self.open_page('?seed=21&ticks=10')
+        before = json.loads(self.state())
+        Select(self.driver.find_element(By.ID, 'p253-102')).select_by_index(0)
+        for control, value in [(110, '0.1'), (111, '0.9')]:
+            box = self.driver.find_element(By.ID, f'p253-{control}')
+            box.send_keys(Keys.CONTROL, 'a')
+            box.send_keys(value)
+        self.click(253, 112)
+        after = json.loads(self.state())
+        # "Time Step", the first horizontal parameter, from 0.1 to 0.9 over every tile.
+        steps = [ca['time_step'] for ca in after['cas']]
+        self.assertNotEqual(steps, [ca['time_step'] for ca in before['cas']])
+        self.assertEqual(len(set(steps)), after['count'])
+        self.assertAlmostEqual(min(steps), 0.1, delta=1e-6)
+        self.assertAlmostEqual(max(steps), 0.9, delta=1e-6)
+        picture = json.loads(self.driver.execute_script('return window.tivraLab.panelJson(253)'))
+        self.assertEqual(len(picture['picture']['texts']), after['count'])
+
+    def test_pick_and_zoom_with_the_mouse(self):
+        self.open_page('?seed=4&ticks=5')
+        before = json.loads(self.state())
+        # The middle tile of the 3 x 3 grid becomes the focus, then zooms.
+        script = '''
+          const c = document.getElementById('window'), r = c.getBoundingClientRect();
+          const at = (button) => c.dispatchEvent(new PointerEvent('pointerdown', {
+            clientX: r.left + r.width / 2, clientY: r.top + r.height / 2, button,
+            pointerType: 'mouse', bubbles: true}));
+          at(0); at(0);'''
+        self.driver.execute_script(script)
+        after = json.loads(self.state())
+        self.assertEqual(before['zoomflag'], 0)
+        self.assertEqual(after['zoomflag'], 1)
+        # The right button returns to the tiles.
+        self.driver.execute_script(script.replace('at(0); at(0);', 'at(2);'))
+        self.assertEqual(json.loads(self.state())['zoomflag'], 0)
+
+    def test_keyboard_moves_the_focus_and_zooms(self):
+        self.open_page('?seed=4&ticks=5')
+        canvas = self.driver.find_element(By.ID, 'window')
+        canvas.send_keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN, Keys.ENTER)
+        zoomed = json.loads(self.state())
+        self.assertEqual(zoomed['zoomflag'], 1)
+        middle = zoomed['cas'][4]
+        self.assertEqual((middle['minx'], middle['maxx']), (1, 638))
+        canvas.send_keys(Keys.ESCAPE)
+        self.assertEqual(json.loads(self.state())['zoomflag'], 0)
+        # Space pauses and runs, as on the desktop (the zoom's new layout woke it).
+        paused = 'return window.tivraLab.paused()'
+        was = self.driver.execute_script(paused)
+        canvas.send_keys(Keys.SPACE)
+        self.assertEqual(self.driver.execute_script(paused), not was)
+        canvas.send_keys(Keys.SPACE)
+        self.assertEqual(self.driver.execute_script(paused), was)
+
+    def test_address_options_are_checked(self):
+        self.driver.get(self.base + 'index.html?seed=0&size=12by3&ticks=1')
+        deadline = time.time() + 20
+        while not self.shown_message()[0]:
+            self.assertLess(time.time(), deadline, 'no message for bad options')
+            time.sleep(0.05)
+        self.assertIn('?seed', self.shown_message()[2])
+        # The next message waits until the first is answered.
+        self.driver.find_element(By.ID, 'message-ok').click()
+        self.assertTrue(self.shown_message()[0])
+        self.assertIn('?size', self.shown_message()[2])
+
+
+def main():
+    global SITE, RUNNER
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--site', default=os.path.join(ROOT, 'build-web', 'site'))
+    parser.add_argument('--runner', default=os.path.join(ROOT, 'build', 'cli', 'tivra-run'))
+    args, rest = parser.parse_known_args()
+    SITE, RUNNER = os.path.abspath(args.site), os.path.abspath(args.runner)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == '__main__':
+    main()

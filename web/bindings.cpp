@@ -1,0 +1,54 @@
+// The page's view of the laboratory: one class, `Lab`, whose methods the
+// JavaScript modules call. The frame is handed over as a view of the
+// module's memory, without a copy; the page copies it onto the canvas at
+// once, before the memory can move.
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include "web/control_table.h"
+#include "web/lab.h"
+
+namespace {
+
+emscripten::val Frame(tivra::web::Lab& lab) {
+  return emscripten::val(emscripten::typed_memory_view(lab.FrameBytes(), lab.FrameData()));
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(tivra) {
+  using tivra::web::Lab;
+  emscripten::class_<Lab>("Lab")
+      .constructor<int, int, int>()
+      .function("ok", &Lab::Ok)
+      .function("seed", &Lab::Seed)
+      .function("width", &Lab::Width)
+      .function("height", &Lab::Height)
+      .function("ticks", &Lab::Ticks)
+      .function("tick", &Lab::Tick)
+      .function("step", &Lab::Step)
+      .function("setPaused", &Lab::SetPaused)
+      .function("paused", &Lab::Paused)
+      .function("clear", &Lab::Clear)
+      .function("randomize", &Lab::Randomize)
+      .function("setCursorMode", &Lab::SetCursorMode)
+      .function("press", &Lab::Press)
+      .function("pressFocus", &Lab::PressFocus)
+      .function("moveFocus", &Lab::MoveFocus)
+      .function("open", &Lab::Open)
+      .function("save", &Lab::Save)
+      .function("takeMessages", &Lab::TakeMessages)
+      .function("stateJson", &Lab::StateJson)
+      .function("updateFrame", &Lab::UpdateFrame)
+      .function("frame", &Frame)
+      .function("viewMode", &Lab::ViewMode)
+      .function("shownCAs", &Lab::ShownCAs)
+      .function("panelJson", &Lab::PanelJson)
+      .function("panelCommand", &Lab::PanelCommand)
+      .function("panelSetText", &Lab::PanelSetText)
+      .function("panelSetChecked", &Lab::PanelSetChecked)
+      .function("panelChoose", &Lab::PanelChoose)
+      .function("panelOpen", &Lab::PanelOpen);
+  emscripten::function("parameterRows", &tivra::web::ParameterRowsJson);
+}

@@ -1,0 +1,355 @@
+#include "web/lab.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <sstream>
+
+#include "cli/state_json.h"
+#include "engine/random.h"
+
+namespace tivra::web {
+
+namespace {
+
+// The files the page opens and saves live in a scratch file only for the
+// length of one call: in the module's memory file system in the browser, in
+// the temporary folder natively (one name per process).
+std::string ScratchFile(const char* what) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/tivra-web-" +
+         std::to_string(getpid()) + "-" + what;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void AppendJsonString(std::string& out, const std::string& s) {
+  out += '"';
+  for (char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+struct Lab::PanelSlot {
+  int id;
+  WebPanelView view;
+  ParamsState params;
+  ZapState zap;
+  CycleState cycle;
+  ExpState exp;
+};
+
+Lab::Lab(int seed, int width, int height) : width_(width), height_(height), host_(width, height) {
+  if (seed > 0) {
+    rseed(static_cast<uint16_t>(seed));
+    seed_ = seed;
+  } else {
+    seed_ = tivra::Randomize();
+  }
+  try {
+    bitmap_ = std::make_unique<WindowBitmap>(std::min(width, W), height, 0);
+  } catch (const std::bad_alloc&) {
+    host_.MessageBox("Failure in Bitmap Allocation!", "Memory Problems!", MsgButtons::Ok,
+                     MsgIcon::Exclamation);
+    return;
+  }
+  auto population = std::make_unique<CAlist>(&host_, kMaxCAs);
+  if (!population->Ok() || host_.Destroyed()) return;
+  population_ = std::move(population);
+  population_->SetWindowBitmap(bitmap_.get());
+  host_.Attach(population_.get(), bitmap_.get());
+  host_.Relayout();
+  tool_ = MakeTool(kPickAndZoom);
+  frame_.assign(static_cast<size_t>(width) * height * 4, 0);
+  for (size_t i = 3; i < frame_.size(); i += 4) frame_[i] = 255;
+  for (int id : {kCAsPanel, kWorldPanel, kBreedingPanel, kGridPanel}) {
+    auto slot = std::make_unique<PanelSlot>();
+    slot->id = id;
+    panels_.push_back(std::move(slot));
+  }
+  for (auto& slot : panels_) Dispatch(*slot, PanelMessage::InitDialog, 0, Notify::None);
+  // The panels open with the window; the first tick would refresh them.
+  host_.RequestPanelRefresh();
+  AfterAction();
+}
+
+Lab::~Lab() { host_.Attach(nullptr, nullptr); }
+
+// --- the menu ---------------------------------------------------------------
+
+void Lab::Tick(int n) {
+  if (!Ok()) return;
+  WindowSurface& hdc = bitmap_->Window();
+  for (int i = 0; i < n && population_->GetSleep() == 0; ++i) {
+    population_->Update_and_Show(hdc);
+    ++ticks_;
+    if (host_.TakePanelRefresh()) RefreshPanels();
+  }
+}
+
+void Lab::Step() {
+  if (!Ok() || population_->GetSleep() == 0) return;
+  population_->SetSleep(0);
+  Tick(1);
+  population_->SetSleep(1);
+  RepaintAll();
+}
+
+void Lab::SetPaused(bool paused) {
+  if (Ok()) population_->SetSleep(paused ? 1 : 0);
+}
+
+bool Lab::Paused() const { return Ok() && population_->GetSleep() != 0; }
+
+void Lab::Clear() {
+  if (Ok()) host_.Clear();
+}
+
+void Lab::Randomize() {
+  if (!Ok()) return;
+  population_->Randomize();
+  host_.Clear();
+  AfterAction();
+}
+
+void Lab::SetCursorMode(int mode) { tool_ = MakeTool(mode); }
+
+void Lab::Press(int x, int y, int button) {
+  if (!Ok() || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  ToolContext context{population_.get(), &bitmap_->Window(), &host_};
+  if (button == 2) {
+    tool_->RightPress(context, x, y);
+  } else {
+    tool_->LeftPress(context, x, y);
+  }
+  host_.RequestPanelRefresh();
+  AfterAction();
+}
+
+void Lab::PressFocus(int button) {
+  if (!Ok()) return;
+  const CA* focus = population_->FocusCA();
+  Press((focus->minx + focus->maxx) / 2, (focus->miny + focus->maxy) / 2, button);
+}
+
+void Lab::MoveFocus(int dx, int dy) {
+  if (!Ok() || population_->Getzoom()) return;
+  const CA* focus = population_->FocusCA();
+  const int x = (focus->minx + focus->maxx) / 2 + dx * (focus->maxx - focus->minx + 1);
+  const int y = (focus->miny + focus->maxy) / 2 + dy * (focus->maxy - focus->miny + 1);
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  CA* next = population_->Getfocus(x, y);
+  if (next == focus) return;
+  population_->Setfocus(bitmap_->Window(), next);
+  host_.RequestPanelRefresh();
+  AfterAction();
+}
+
+// --- files --------------------------------------------------------------------
+
+void Lab::Open(const std::string& text, bool experiment) {
+  if (!Ok()) return;
+  const std::string path = ScratchFile("open");
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  if (experiment) {
+    population_->Loadall(path);
+  } else {
+    population_->Loadindividual(path, population_->FocusCA());
+  }
+  std::remove(path.c_str());
+  host_.RequestPanelRefresh();
+  AfterAction();
+}
+
+std::string Lab::Save(bool experiment) {
+  if (!Ok()) return {};
+  const std::string path = ScratchFile("save");
+  std::remove(path.c_str());
+  if (experiment) {
+    population_->Saveall(path);
+  } else {
+    population_->Saveindividual(path, population_->FocusCA());
+  }
+  std::string text = ReadWhole(path);
+  std::remove(path.c_str());
+  return text;
+}
+
+std::string Lab::TakeMessages() {
+  std::string out = "[";
+  bool first = true;
+  for (const PageMessage& m : host_.TakeMessages()) {
+    if (!first) out += ',';
+    first = false;
+    out += "{\"caption\":";
+    AppendJsonString(out, m.caption);
+    out += ",\"text\":";
+    AppendJsonString(out, m.text);
+    out += '}';
+  }
+  return out + "]";
+}
+
+// --- what the page shows --------------------------------------------------------
+
+std::string Lab::StateJson() const {
+  if (!Ok()) return {};
+  std::ostringstream out;
+  cli::RunInfo info;
+  info.seed = static_cast<uint16_t>(seed_);
+  info.ticks = ticks_;
+  cli::WriteStateJson(out, *population_, info);
+  return out.str();
+}
+
+bool Lab::UpdateFrame() {
+  if (!Ok()) return false;
+  WindowSurface& window = bitmap_->Window();
+  const Raster& r = window.Pixels();
+  Rect box{0, 0, -1, -1};
+  if (full_frame_) {
+    box = Rect{0, 0, r.Width() - 1, r.Height() - 1};
+    full_frame_ = false;
+    window.TakeDamage();
+  } else {
+    for (const Rect& d : window.TakeDamage()) {
+      if (d.Empty()) continue;
+      if (box.Empty()) {
+        box = d;
+      } else {
+        box = Rect{std::min(box.left, d.left), std::min(box.top, d.top),
+                   std::max(box.right, d.right), std::max(box.bottom, d.bottom)};
+      }
+    }
+  }
+  box = r.Clip(box);
+  box.right = std::min(box.right, width_ - 1);
+  box.bottom = std::min(box.bottom, height_ - 1);
+  if (box.Empty()) return false;
+  // The window keeps scrolling tiles as rings of rows: read it in logical rows.
+  const size_t w = static_cast<size_t>(box.right - box.left + 1);
+  scratch_.resize(w * static_cast<size_t>(box.bottom - box.top + 1));
+  r.Read(box, scratch_.data(), w);
+  const uint32_t* src = scratch_.data();
+  for (int y = box.top; y <= box.bottom; ++y) {
+    uint8_t* dst = frame_.data() + (static_cast<size_t>(y) * width_ + box.left) * 4;
+    for (size_t x = 0; x < w; ++x, dst += 4) {
+      const uint32_t p = *src++;  // 0xFFRRGGBB
+      dst[0] = static_cast<uint8_t>(p >> 16);
+      dst[1] = static_cast<uint8_t>(p >> 8);
+      dst[2] = static_cast<uint8_t>(p);
+      dst[3] = 255;
+    }
+  }
+  return true;
+}
+
+int Lab::ViewMode() const { return Ok() ? population_->Getviewmode() : 0; }
+
+int Lab::ShownCAs() const { return Ok() ? population_->Count() : 0; }
+
+// --- the panels -------------------------------------------------------------------
+
+Lab::PanelSlot* Lab::Slot(int panel) {
+  for (auto& slot : panels_) {
+    if (slot->id == panel) return slot.get();
+  }
+  return nullptr;
+}
+
+bool Lab::Dispatch(PanelSlot& slot, PanelMessage message, int id, Notify notify) {
+  PanelContext context{population_.get(), &host_, nullptr, nullptr};
+  switch (slot.id) {
+    case kCAsPanel:
+      return ParamsLogic(slot.view, context, slot.params).PARAMSPROC(message, id, notify);
+    case kWorldPanel:
+      return ZapLogic(slot.view, context, slot.zap).ZAPPROC(message, id, notify);
+    case kBreedingPanel:
+      return CycleLogic(slot.view, context, slot.cycle).CYCLEPROC(message, id, notify);
+    case kGridPanel:
+      return ExpLogic(slot.view, context, slot.exp).EXPPROC(message, id, notify);
+    default:
+      return false;
+  }
+}
+
+void Lab::RefreshPanels() {
+  for (auto& slot : panels_) {
+    if (!slot->view.Closed()) {
+      Dispatch(*slot, PanelMessage::Command, kRefreshCommand, Notify::None);
+    }
+  }
+}
+
+void Lab::AfterAction() {
+  if (host_.TakePanelRefresh()) RefreshPanels();
+}
+
+void Lab::RepaintAll() { bitmap_->Repaint(bitmap_->Window(), Rect{0, 0, width_ - 1, height_ - 1}); }
+
+std::string Lab::PanelJson(int panel) {
+  PanelSlot* slot = Slot(panel);
+  return slot ? slot->view.Json() : std::string("{}");
+}
+
+void Lab::PanelCommand(int panel, int id, int notify) {
+  PanelSlot* slot = Slot(panel);
+  if (!Ok() || slot == nullptr || slot->view.Closed()) return;
+  Dispatch(*slot, PanelMessage::Command, id, static_cast<Notify>(notify));
+  AfterAction();
+}
+
+void Lab::PanelSetText(int panel, int id, const std::string& text) {
+  if (PanelSlot* slot = Slot(panel)) slot->view.SetText(id, text);
+}
+
+void Lab::PanelSetChecked(int panel, int id, bool on) {
+  if (PanelSlot* slot = Slot(panel)) slot->view.SetChecked(id, on);
+}
+
+void Lab::PanelChoose(int panel, int id, int index) {
+  PanelSlot* slot = Slot(panel);
+  if (!Ok() || slot == nullptr || slot->view.Closed()) return;
+  slot->view.SetDropped(id, true);
+  Dispatch(*slot, PanelMessage::Command, id, Notify::DropDown);
+  slot->view.SetSelection(id, index);
+  Dispatch(*slot, PanelMessage::Command, id, Notify::SelChange);
+  slot->view.SetDropped(id, false);
+  Dispatch(*slot, PanelMessage::Command, id, Notify::CloseUp);
+  AfterAction();
+}
+
+void Lab::PanelOpen(int panel) {
+  PanelSlot* slot = Slot(panel);
+  if (!Ok() || slot == nullptr || !slot->view.Closed()) return;
+  slot->view.Reopen();
+  Dispatch(*slot, PanelMessage::InitDialog, 0, Notify::None);
+  AfterAction();
+}
+
+}  // namespace tivra::web

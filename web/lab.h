@@ -1,0 +1,117 @@
+#pragma once
+// The laboratory behind the browser page: the population, its bitmap and the
+// four panels' logic, driven by the page through a handful of calls (see
+// bindings.cpp). Start-up, the tick and the state JSON are the headless
+// runner's, so a page opened with a seed, an experiment and a tick count
+// holds exactly the state and the picture the runner writes for them.
+//
+// The panels are the desktop's own logic over a WebPanelView each; the page
+// shows their controls and reports the user's actions back as commands.
+// After every action and tick that asked the host for a panel refresh, every
+// open panel gets the refresh command, as the main window's idle loop does.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mouse_tools.h"
+#include "app/panels/cycle.h"
+#include "app/panels/exp.h"
+#include "app/panels/params.h"
+#include "app/panels/zap.h"
+#include "engine/calist.h"
+#include "render/bitmap.h"
+#include "web/web_host.h"
+#include "web/web_panel_view.h"
+
+namespace tivra::web {
+
+// The panels, by the menu command that opens them on the desktop.
+enum PanelId : int { kCAsPanel = 50, kWorldPanel = 51, kBreedingPanel = 52, kGridPanel = 253 };
+
+class Lab {
+ public:
+  // seed 1 ... 65535 as rseed(seed); 0 seeds from the clock.
+  Lab(int seed, int width, int height);
+  ~Lab();
+  Lab(const Lab&) = delete;
+  Lab& operator=(const Lab&) = delete;
+
+  bool Ok() const { return population_ != nullptr; }
+  int Seed() const { return seed_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  double Ticks() const { return static_cast<double>(ticks_); }
+
+  // --- the menu -----------------------------------------------------------
+  // Up to n ticks of the population (none while it sleeps).
+  void Tick(int n);
+  // One tick while paused, with the whole picture shown at once.
+  void Step();
+  void SetPaused(bool paused);
+  bool Paused() const;
+  void Clear();
+  void Randomize();
+  void SetCursorMode(int mode);
+  // A press of the left (0) or right (2) button at client pixel (x, y).
+  void Press(int x, int y, int button);
+  // The keyboard's mouse: a press at the middle of the focus tile, and the
+  // focus moved to the neighbouring tile (dx, dy of -1, 0, 1) with no tool.
+  void PressFocus(int button);
+  void MoveFocus(int dx, int dy);
+
+  // --- files ----------------------------------------------------------------
+  // Opens the text of a .CAS (experiment true) or a .CA file into the
+  // population or the focus CA. Problems arrive as messages.
+  void Open(const std::string& text, bool experiment);
+  // The text of the experiment or of the focus CA as the files hold it; empty
+  // when it could not be written (a message says why).
+  std::string Save(bool experiment);
+  // The messages since the last call as JSON: [{"caption":..,"text":..}].
+  std::string TakeMessages();
+
+  // --- what the page shows ---------------------------------------------------
+  std::string StateJson() const;
+  // Brings the RGBA copy of the window (client size) up to date; true when
+  // any pixel may have changed since the last call.
+  bool UpdateFrame();
+  const uint8_t* FrameData() const { return frame_.data(); }
+  // The window's picture itself, which the frame copies.
+  const Raster& WindowPixels() const { return bitmap_->Window().Pixels(); }
+  size_t FrameBytes() const { return frame_.size(); }
+  int ViewMode() const;
+  int ShownCAs() const;
+
+  // --- the panels -------------------------------------------------------------
+  std::string PanelJson(int panel);
+  void PanelCommand(int panel, int id, int notify);
+  void PanelSetText(int panel, int id, const std::string& text);
+  void PanelSetChecked(int panel, int id, bool on);
+  // A choice in a drop-down list: the list opens, the item is chosen, it closes.
+  void PanelChoose(int panel, int id, int index);
+  // Shows a closed panel again (its logic starts over from InitDialog).
+  void PanelOpen(int panel);
+
+ private:
+  struct PanelSlot;
+  PanelSlot* Slot(int panel);
+  bool Dispatch(PanelSlot& slot, PanelMessage message, int id, Notify notify);
+  void RefreshPanels();
+  void AfterAction();
+  void RepaintAll();
+
+  int seed_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  long long ticks_ = 0;
+  WebHost host_;
+  std::unique_ptr<WindowBitmap> bitmap_;
+  std::unique_ptr<CAlist> population_;
+  std::unique_ptr<MouseTool> tool_;
+  std::vector<std::unique_ptr<PanelSlot>> panels_;
+  std::vector<uint8_t> frame_;
+  std::vector<uint32_t> scratch_;  // the changed part of the window, row by row
+  bool full_frame_ = true;
+};
+
+}  // namespace tivra::web
