@@ -100,8 +100,10 @@ void AddRect(std::vector<Rect>& list, Rect r, size_t most) {
 // list may hold rectangles that overlap; it only has to cover.
 void AddDrawn(std::vector<Rect>& list, const Rect& r, size_t most, size_t& cursor) {
   const size_t n = list.size();
+  size_t i = cursor;
   for (size_t k = 0; k < n; ++k) {
-    const size_t i = (cursor + 1 + k) % n;
+    // The next one after i, around the end of the list.
+    i = i + 1 < n ? i + 1 : 0;
     Rect& d = list[i];
     if (Contains(d, r)) {
       cursor = i;
@@ -266,9 +268,20 @@ void Raster::KeepApartFrom(const Raster& other) {
 }
 
 int Raster::RingAt(int x, int y) const {
-  for (size_t i = 0; i < rings_.size(); ++i) {
+  // Rings never overlap, so the ring found last, or the one after it (the
+  // tiles draw in turn), is the answer whenever it holds the pixel.
+  auto holds = [&](size_t i) {
     const Rect& a = rings_[i].area;
-    if (x >= a.left && x <= a.right && y >= a.top && y <= a.bottom) return static_cast<int>(i);
+    return x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
+  };
+  const size_t n = rings_.size();
+  if (ring_hint_ < n && holds(ring_hint_)) return static_cast<int>(ring_hint_);
+  if (ring_hint_ + 1 < n && holds(ring_hint_ + 1)) return static_cast<int>(++ring_hint_);
+  for (size_t i = 0; i < n; ++i) {
+    if (holds(i)) {
+      ring_hint_ = i;
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }

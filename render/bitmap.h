@@ -126,6 +126,8 @@ class Raster {
   size_t offset_ = 0;
   std::vector<uint32_t> pixels_;
   std::vector<Ring> rings_;
+  // The ring RingAt found last: where it looks first.
+  mutable size_t ring_hint_ = 0;
 };
 
 // The window's content: its raster, the current pen position and the damage
