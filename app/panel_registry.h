@@ -28,6 +28,9 @@ class Panel : public QDialog {
   // The refresh command 900: re-read everything shown from the focus CA and
   // the population.
   virtual void Refresh() = 0;
+  // Set by the main window: called with true before and false after each
+  // command the user gives in the panel, so that it can be undone.
+  std::function<void(bool before)> action_observer;
 };
 
 enum PanelCommand : int {

@@ -65,11 +65,17 @@ class QtHost : public WindowHost {
   void Beep() override;
 
   void SetMessageBoxHook(MessageBoxHook hook) { hook_ = std::move(hook); }
+  // How many messages so far reported a failure (an exclamation) or were
+  // answered No or Cancel: an operation that raised it did not complete.
+  int Setbacks() const { return setbacks_; }
 
  private:
+  MsgResult Ask(std::string_view text, std::string_view caption, MsgButtons buttons, MsgIcon icon);
+
   QPointer<QWidget> owner_;
   HostHandlers handlers_;
   MessageBoxHook hook_;
+  int setbacks_ = 0;
 };
 
 }  // namespace tivra

@@ -3,6 +3,7 @@
 // the random numbers the program draws after seeding with N.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,16 +20,21 @@
 #include <string>
 #include <vector>
 
+#include "cli/focus_rule.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/same_file.h"
+#include "cli/set_keys.h"
 #include "cli/state_json.h"
+#include "cli/stats_file.h"
 #include "cli/terminal_host.h"
 #include "engine/atomic_file.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/file_io.h"
 #include "engine/random.h"
+#include "engine/tick_threads.h"
+#include "movie/movie_writer.h"
 #include "render/bitmap.h"
 
 namespace tivra::cli {
@@ -96,8 +102,31 @@ QByteArray EncodePng(const WindowSurface& window, int width, int height) {
   return bytes;
 }
 
+// The focus CA alone, rebuilt for `width` cells and zoomed to the client
+// area; 0, or the exit code when the memory is not there.
+int WidenFocus(CAlist& population, TerminalHost& host, int width) {
+  population.Changecount(1);
+  if (!population.FocusCA()->Widen(std::max(width, W))) {
+    host.MessageBox("Failure in Rowbuffer Allocation!", "Memory Problems!", MsgButtons::Ok,
+                    MsgIcon::Exclamation);
+    return kFileError;
+  }
+  if (population.Zoom(1)) host.Relayout();
+  return 0;
+}
+
+// The processors this process may run on.
+int ProcessorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
 int Run(const Options& o) {
-  TerminalHost host(o.width, o.height, o.overwrite);
+  // A wide run has a client area as wide as its CA.
+  const int client_width = o.row_width > 0 ? o.row_width : o.width;
+  TerminalHost host(client_width, o.height, o.overwrite);
 
   RunInfo info;
   if (o.seed) {
@@ -109,7 +138,7 @@ int Run(const Options& o) {
 
   std::unique_ptr<WindowBitmap> bitmap;
   try {
-    bitmap = std::make_unique<WindowBitmap>(std::min(o.width, W), o.height, 0);
+    bitmap = std::make_unique<WindowBitmap>(std::min(client_width, W), o.height, 0);
   } catch (const std::bad_alloc&) {
     host.MessageBox("Failure in Bitmap Allocation!", "Memory Problems!", MsgButtons::Ok,
                     MsgIcon::Exclamation);
@@ -132,23 +161,93 @@ int Run(const Options& o) {
     population->Loadindividual(o.load, population->FocusCA());
     if (host.TakeFailure()) return FileError(o.load, "not a readable CA file");
   }
+  if (o.row_width > 0) {
+    if (!o.experiment.empty() && population->Count() > 1) {
+      std::fprintf(stderr,
+                   "tivra-run: --width and --experiment %s do not go together: the experiment "
+                   "has %d CAs, a wide run one\n",
+                   o.experiment.c_str(), population->Count());
+      return kUsageError;
+    }
+    if (int code = WidenFocus(*population, host, o.row_width)) return code;
+  }
   if (o.zoom && population->Zoom(1)) host.Relayout();
+  if (auto refused = ApplySetItems(o.sets, *population, host)) {
+    std::fprintf(stderr, "tivra-run: %s\n", refused->c_str());
+    return kUsageError;
+  }
+  if (o.rule) InstallWolframCode(*population, *o.rule);
+  if (o.start_center) StartFromCenterCell(*population);
 
   // Opened before the run, so that a file that cannot be made stops it at
   // once; committed only when the run is complete.
   AtomicFile rows;
   if (!o.rows.empty() && !rows.Open(o.rows)) return WriteError(host, o.rows, *rows.Error());
+  StatsFile stats;
+  if (!o.stats.empty()) {
+    if (!stats.Open(o.stats)) return WriteError(host, o.stats, *stats.Error());
+    population->SetWindowObserver(&stats);
+  }
+  TickThreads threads(o.jobs > 0 ? o.jobs : ProcessorsAvailable());
+
+  std::unique_ptr<movie::MovieWriter> film;
+  const int movie_width = std::min(client_width, bitmap->Width());
+  const int movie_height = std::min(o.height, bitmap->Height());
+  if (!o.movie.empty()) {
+    movie::MovieSettings settings;
+    settings.width = movie_width;
+    settings.height = movie_height;
+    settings.fps = o.movie_fps;
+    film = movie::MovieWriter::Open(o.movie, settings, why);
+    if (!film) return FileError(o.movie, why);
+  }
+  std::vector<uint32_t> frame;
+
+  // Pixels only where they can still be seen: without a picture nothing is
+  // drawn; for the picture only the ticks whose rows it still shows; a movie
+  // shows them all.
+  const bool picture = !o.png.empty() || film;
+  const long long draw_from = film ? 0
+                              : picture
+                                  ? std::max<long long>(0, o.ticks - population->TicksStillShown())
+                                  : o.ticks;
+  population->SetDrawing(false);
+  // Ticks between two looks at the progress and the statistics.
+  constexpr long long kChunk = 4096;
   Progress progress(o.ticks, isatty(STDERR_FILENO) != 0);
   WindowSurface& hdc = bitmap->Window();
-  for (long long t = 0; t < o.ticks; ++t) {
-    population->Update_and_Show(hdc);
+  for (long long t = 0; t < o.ticks;) {
+    long long n = std::min(o.ticks - t, kChunk);
+    if (picture && t >= draw_from) {
+      population->SetDrawing(true);
+      n = 1;
+    } else if (picture) {
+      n = std::min(n, draw_from - t);
+    }
+    if (!o.rows.empty()) n = 1;
+    population->Update_and_Show(hdc, n, &threads);
     hdc.TakeDamage();
-    info.ticks = t + 1;
+    t += n;
+    info.ticks = t;
     if (!o.rows.empty()) WriteRow(rows, *population->FocusCA());
+    if (!o.stats.empty()) stats.Flush();
+    if (film && info.ticks % o.movie_every == 0) {
+      // The picture as shown: the raster keeps cycled rows in rings.
+      const int w = movie_width, h = movie_height;
+      frame.resize(static_cast<size_t>(w) * h);
+      hdc.Pixels().Read({0, 0, w - 1, h - 1}, frame.data(), static_cast<size_t>(w));
+      if (!film->AddFrame({w, h, frame.data(), static_cast<size_t>(w)})) {
+        return FileError(o.movie, film->Error());
+      }
+    }
     progress.Tick(info.ticks);
   }
   progress.Done();
+  population->SetWindowObserver(nullptr);
   if (!o.rows.empty() && !rows.Commit()) return WriteError(host, o.rows, *rows.Error());
+  if (!o.stats.empty() && !stats.Commit()) return WriteError(host, o.stats, *stats.Error());
+
+  if (film && !film->Finish()) return FileError(o.movie, film->Error());
 
   if (!o.state.empty()) {
     std::ostringstream out;
@@ -156,7 +255,7 @@ int Run(const Options& o) {
     if (auto error = WriteWholeFile(o.state, out.str())) return WriteError(host, o.state, *error);
   }
   if (!o.png.empty()) {
-    QByteArray png = EncodePng(hdc, o.width, o.height);
+    QByteArray png = EncodePng(hdc, client_width, o.height);
     if (png.isEmpty()) return FileError(o.png, "cannot be encoded as PNG");
     auto error =
         WriteWholeFile(o.png, std::string_view(png.constData(), static_cast<size_t>(png.size())));
@@ -199,8 +298,12 @@ int main(int argc, char** argv) {
   // The saves may name their own input: the input is read whole first and
   // the save replaces it atomically. Every other output may not.
   const Options& o = parsed.options;
-  std::string same = SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}},
-                                     {{"rows", o.rows}, {"state", o.state}, {"png", o.png}});
+  std::string same =
+      SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}}, {{"rows", o.rows},
+                                                                         {"state", o.state},
+                                                                         {"png", o.png},
+                                                                         {"stats", o.stats},
+                                                                         {"movie", o.movie}});
   if (!same.empty()) {
     std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), kUsage);
     return kUsageError;

@@ -8,18 +8,38 @@ namespace tivra::cli {
 
 const char* const kUsage =
     "usage: tivra-run [options]\n"
-    "  --seed N               seed the random source with rseed(N), N from 1 to 65535, instead of Randomize from the clock\n"
+    "  --seed N               seed the random source with rseed(N), N from 1 to 65535, instead of "
+    "Randomize from the clock\n"
     "  --size WxH             client area in pixels (default 640x480)\n"
     "  --experiment FILE      load an experiment file (.CAS) after start-up\n"
     "  --load FILE            load a single CA file (.CA) into the focus CA\n"
     "  --zoom                 zoom the focus CA to the whole client area (then lay out again)\n"
     "  --ticks N              run N ticks of the population (default 0)\n"
-    "  --rows FILE            after every tick append one line: the focus CA's newest row, its first horz_count cell values as decimal integers separated by commas\n"
+    "  --rows FILE            after every tick append one line: the focus CA's newest row, its "
+    "first horz_count cell values as decimal integers separated by commas\n"
     "  --state FILE           at the end write JSON\n"
     "  --png FILE             at the end write the window picture as PNG\n"
     "  --save FILE            at the end save the focus CA as a .CA file\n"
     "  --save-experiment FILE at the end save the experiment as a .CAS file\n"
-    "  --overwrite            answer Yes to \"Do you want to overwrite the existing file?\" (default: No)\n"
+    "  --set KEY=VALUE        after start-up, --experiment, --load and --zoom, in command-line "
+    "order (may be given more than once):\n"
+    "                         set a key of the --state JSON through the operation the window uses; "
+    "i:KEY=VALUE for CA i alone\n"
+    "  --rule N               the focus CA becomes a Standard CA of radius 1 and 2 states with "
+    "Wolfram code N (0 to 255)\n"
+    "  --start center         the focus CA's newest row becomes a single 1 in cell horz_count/2 "
+    "(after --set and --rule)\n"
+    "  --stats FILE           write CSV: one line each time a shown CA closes an entropy window\n"
+    "  --jobs N               threads (default: the processors this process may use); outputs are "
+    "the same for every N\n"
+    "  --width N              run the focus CA alone with N cells (64 to 1048576): count 1, "
+    "zoomed, the client area N wide\n"
+    "                         and as high as --size says; no --png or --movie above 16384\n"
+    "  --movie FILE           record the window picture: .mp4 (H.264), .webm (VP9), .gif\n"
+    "  --movie-every N        ticks per movie frame, 1 to 1000000 (default 3)\n"
+    "  --movie-fps F          movie frames per second, 1 to 100 (default 30)\n"
+    "  --overwrite            answer Yes to \"Do you want to overwrite the existing file?\" "
+    "(default: No)\n"
     "  --help, --version\n";
 
 namespace {
@@ -50,11 +70,41 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   const QCommandLineOption png("png", "", "FILE");
   const QCommandLineOption save("save", "", "FILE");
   const QCommandLineOption save_experiment("save-experiment", "", "FILE");
+  const QCommandLineOption movie("movie", "", "FILE");
+  const QCommandLineOption movie_every("movie-every", "", "N");
+  const QCommandLineOption movie_fps("movie-fps", "", "F");
   const QCommandLineOption overwrite("overwrite");
+  const QCommandLineOption set("set", "", "KEY=VALUE");
+  const QCommandLineOption rule("rule", "", "N");
+  const QCommandLineOption start("start", "", "center");
+  const QCommandLineOption stats("stats", "", "FILE");
+  const QCommandLineOption jobs("jobs", "", "N");
+  const QCommandLineOption width("width", "", "N");
   const QCommandLineOption help("help");
   const QCommandLineOption version("version");
-  parser.addOptions({seed, size, experiment, load, zoom, ticks, rows, state, png, save,
-                     save_experiment, overwrite, help, version});
+  parser.addOptions({seed,
+                     size,
+                     experiment,
+                     load,
+                     zoom,
+                     ticks,
+                     rows,
+                     state,
+                     png,
+                     save,
+                     save_experiment,
+                     movie,
+                     movie_every,
+                     movie_fps,
+                     overwrite,
+                     help,
+                     version,
+                     set,
+                     rule,
+                     start,
+                     stats,
+                     jobs,
+                     width});
 
   QStringList list{"tivra-run"};
   for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
@@ -66,12 +116,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     return result;
   }
   if (!parser.positionalArguments().isEmpty()) {
-    result.error = "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
+    result.error =
+        "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
     return result;
   }
   // Options given twice are ambiguous in a script: refuse them.
   for (const QString& name : parser.optionNames()) {
-    if (parser.optionNames().count(name) > 1) {
+    if (name != "set" && parser.optionNames().count(name) > 1) {
       result.error = "option --" + name.toStdString() + " given more than once";
       return result;
     }
@@ -109,14 +160,59 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     o.ticks = *v;
   }
+  for (const QString& text : parser.values(set)) {
+    SetItem item;
+    if (auto why = ParseSetItem(text.toLocal8Bit().toStdString(), item)) {
+      result.error = *why;
+      return result;
+    }
+    o.sets.push_back(std::move(item));
+  }
+  MergeSizes(o.sets);
+  if (parser.isSet(rule)) {
+    auto v = WholeNumber(parser.value(rule), 0, 255);
+    if (!v) {
+      result.error = "--rule takes a Wolfram code from 0 to 255, not '" +
+                     parser.value(rule).toStdString() + "'";
+      return result;
+    }
+    o.rule = static_cast<int>(*v);
+  }
+  if (parser.isSet(start)) {
+    if (parser.value(start) != "center") {
+      result.error = "--start takes 'center', not '" + parser.value(start).toStdString() + "'";
+      return result;
+    }
+    o.start_center = true;
+  }
+  if (parser.isSet(jobs)) {
+    auto v = WholeNumber(parser.value(jobs), 1, kMaxJobs);
+    if (!v) {
+      result.error = "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
+                     ", not '" + parser.value(jobs).toStdString() + "'";
+      return result;
+    }
+    o.jobs = static_cast<int>(*v);
+  }
+  if (parser.isSet(width)) {
+    auto v = WholeNumber(parser.value(width), kMinRunWidth, kMaxRunWidth);
+    if (!v) {
+      result.error = "--width takes a whole number from " + std::to_string(kMinRunWidth) + " to " +
+                     std::to_string(kMaxRunWidth) + ", not '" + parser.value(width).toStdString() +
+                     "'";
+      return result;
+    }
+    o.row_width = static_cast<int>(*v);
+  }
   struct FileOption {
     const QCommandLineOption& option;
     std::string& target;
   };
-  for (const FileOption& f : {FileOption{experiment, o.experiment}, FileOption{load, o.load},
-                              FileOption{rows, o.rows}, FileOption{state, o.state},
-                              FileOption{png, o.png}, FileOption{save, o.save},
-                              FileOption{save_experiment, o.save_experiment}}) {
+  for (const FileOption& f :
+       {FileOption{experiment, o.experiment}, FileOption{load, o.load}, FileOption{rows, o.rows},
+        FileOption{state, o.state}, FileOption{png, o.png}, FileOption{save, o.save},
+        FileOption{save_experiment, o.save_experiment}, FileOption{movie, o.movie},
+        FileOption{stats, o.stats}}) {
     if (!parser.isSet(f.option)) continue;
     f.target = parser.value(f.option).toLocal8Bit().toStdString();
     if (f.target.empty()) {
@@ -124,8 +220,49 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       return result;
     }
   }
+  // The movie's numbers: whole, in range, and only with a movie to apply to.
+  struct MovieNumber {
+    const QCommandLineOption& option;
+    long long hi;
+    long long& target;
+  };
+  long long fps = o.movie_fps;
+  const MovieNumber numbers[] = {{movie_every, 1'000'000, o.movie_every}, {movie_fps, 100, fps}};
+  for (const MovieNumber& m : numbers) {
+    if (!parser.isSet(m.option)) continue;
+    const std::string name = "--" + m.option.names().first().toStdString();
+    auto v = WholeNumber(parser.value(m.option), 1, m.hi);
+    if (!v) {
+      result.error = name + " takes a whole number from 1 to " + std::to_string(m.hi) + ", not '" +
+                     parser.value(m.option).toStdString() + "'";
+      return result;
+    }
+    if (!parser.isSet(movie)) {
+      result.error = name + " needs --movie";
+      return result;
+    }
+    m.target = *v;
+  }
+  o.movie_fps = static_cast<int>(fps);
   o.zoom = parser.isSet(zoom);
   o.overwrite = parser.isSet(overwrite);
+  for (const auto& [name, file] :
+       {std::pair<const char*, const std::string&>{"--png", o.png},
+        std::pair<const char*, const std::string&>{"--movie", o.movie}}) {
+    if (o.row_width > kMaxPictureWidth && !file.empty()) {
+      result.error = "--width above " + std::to_string(kMaxPictureWidth) + " and " + name +
+                     " do not go together: so wide a picture is not drawn";
+      return result;
+    }
+  }
+  if (o.row_width > 0) {
+    for (const SetItem& item : o.sets) {
+      if (item.key == "count") {
+        result.error = "--width and --set count do not go together: a wide run has one CA";
+        return result;
+      }
+    }
+  }
   return result;
 }
 

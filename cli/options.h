@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/set_keys.h"
+
 namespace tivra::cli {
 
 struct Options {
@@ -22,6 +24,16 @@ struct Options {
   std::string save;
   std::string save_experiment;
   bool overwrite = false;
+  std::vector<SetItem> sets;  // in command-line order, radius and states merged
+  std::optional<int> rule;    // Wolfram code 0 .. 255
+  bool start_center = false;
+  std::string stats;
+  int jobs = 0;       // 0: the processors this process may use
+  int row_width = 0;  // --width: 0 when not given
+  // A movie of the window picture: one frame after every movie_every-th tick.
+  std::string movie;
+  long long movie_every = 3;
+  int movie_fps = 30;
   bool help = false;
   bool version = false;
 };
@@ -38,5 +50,12 @@ extern const char* const kUsage;
 
 // The largest client area the runner accepts, per edge.
 inline constexpr int kMaxEdge = 16384;
+// --width: the narrowest and widest single-CA runs, and the widest that may
+// still be drawn.
+inline constexpr int kMinRunWidth = 64;
+inline constexpr int kMaxRunWidth = 1048576;
+inline constexpr int kMaxPictureWidth = 16384;
+// The most threads --jobs accepts.
+inline constexpr int kMaxJobs = 1024;
 
 }  // namespace tivra::cli

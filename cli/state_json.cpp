@@ -1,19 +1,12 @@
 #include "cli/state_json.h"
 
-#include <cmath>
 #include <string>
 
-#include "engine/number_text.h"
+#include "cli/real_text.h"
 #include "engine/parameters.h"
 
 namespace tivra::cli {
 namespace {
-
-template <typename Real>
-std::string RealText(Real x) {
-  if (!std::isfinite(x)) return "null";
-  return ShortestText(x);
-}
 
 // Writes `"key": value` pairs separated by commas.
 class ObjectWriter {

@@ -172,8 +172,50 @@ bool CA::Allocate() {
   return true;
 }
 
-void CA::Settype(int newtype) {
-  const bool reseed = IsDigital(newtype) || IsDigital(type_ca) || type_ca == 0;
+bool CA::Widen(int width) {
+  if (width < row_width || width > kMaxRowWidth) return false;
+  if (width == row_width) return true;
+  const auto n = static_cast<size_t>(width);
+  std::unique_ptr<uint8_t[]> rows[16];
+  for (auto& row : rows) {
+    row = TryAllocate<uint8_t>(n, true);
+    if (!row) return false;
+  }
+  // An array of wave cells cannot be made without building every cell, and
+  // every build draws its factors; the draws of the build are taken back, the
+  // cells the row had are copied in, and only the new ones draw, in order.
+  const uint16_t saved_register = shiftregister;
+  const uint16_t saved_count = count;
+  std::unique_ptr<Wavecell[]> wave[2];
+  for (auto& w : wave) {
+    w = TryAllocate<Wavecell>(n, false);
+    if (!w) {
+      shiftregister = saved_register;
+      count = saved_count;
+      return false;
+    }
+  }
+  shiftregister = saved_register;
+  count = saved_count;
+  for (int k = 0; k < 2; ++k) {
+    std::copy_n(waverowbuffer[k].get(), row_width, wave[k].get());
+    for (int i = row_width; i < width; ++i) wave[k][i] = Wavecell();
+  }
+  for (int k = 0; k < 16; ++k) {
+    std::copy_n(rowbuffer[k].get(), row_width, rows[k].get());
+    rowbuffer[k] = std::move(rows[k]);
+  }
+  for (int k = 0; k < 2; ++k) waverowbuffer[k] = std::move(wave[k]);
+  row_width = width;
+  source_row = rowbuffer[sourcerowindex].get();
+  target_row = rowbuffer[targetrowindex].get();
+  past_row = rowbuffer[pastrowindex].get();
+  wave_source_row = waverowbuffer[wavesourceindex].get();
+  wave_target_row = waverowbuffer[wavetargetindex].get();
+  return true;
+}
+
+void CA::InstallType(int newtype) {
   type_ca = static_cast<uint8_t>(newtype);
   if (newtype >= kStandard && newtype <= kFermiPastaUlam) {
     const TypeDispatch& row = kDispatch[newtype - kStandard];
@@ -181,6 +223,11 @@ void CA::Settype(int newtype) {
     if (row.cell) UpdateCell = row.cell;
     if (row.cell2) UpdateCell2 = row.cell2;
   }
+}
+
+void CA::Settype(int newtype) {
+  const bool reseed = IsDigital(newtype) || IsDigital(type_ca) || type_ca == 0;
+  InstallType(newtype);
   Changeradiusandstates(-1, -1);
   Adjust_acceleration_multiplier();
   if (reseed) {
@@ -231,7 +278,8 @@ void CA::CopyCA(const CA& goodCA) {
   if (!Compatible(type_ca, goodCA.type_ca)) return;
   Changeradiusandstates(goodCA.radius, goodCA.states);
   std::copy_n(goodCA.lookup.get(), std::min<int>(nabeoptions, kLookupSize), lookup.get());
-  for (int i = 0; i < W; ++i) {
+  const int cells = std::min(row_width, goodCA.row_width);
+  for (int i = 0; i < cells; ++i) {
     // Past first: a Standard CA's source row can share the past row's
     // buffer, and then the source row must be the one that stays.
     past_row[i] = goodCA.past_row[i];
@@ -251,7 +299,7 @@ void CA::CopyCA(const CA& goodCA) {
 }
 
 void CA::SyncRows() {
-  const int n = std::clamp<int>(horz_count, 0, W);
+  const int n = std::clamp<int>(horz_count, 0, row_width);
   if (source_row != rowbuffer[0].get()) {
     uint8_t* row0 = rowbuffer[0].get();
     uint8_t* row15 = rowbuffer[15].get();

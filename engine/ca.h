@@ -13,9 +13,10 @@
 //    mask = nabeoptions-1, every used lookup entry is below states;
 //  - analog: radius 1, states 256, nabeoptions 256, nabesize 0; statebits,
 //    mask and lookup keep their last digital values;
-//  - horz_count <= W.
+//  - horz_count <= row_width.
 // All buffers are allocated once, at their largest size, by the constructor;
-// no operation allocates afterwards.
+// no operation allocates afterwards, except Widen, which rebuilds the rows of
+// one CA for a run of a single wide CA.
 //
 // Fields are public: the row steps' own helpers, the population, the record
 // reader and writer and the tests reach into them directly. Outside the
@@ -33,10 +34,13 @@ namespace tivra {
 
 class CAlist;
 class CA;
+class TickThreads;
 
 // Cells per row buffer and wave row: the widest drawing surface supported.
-// Tiles are clipped to it.
+// Tiles are clipped to it. A CA widened for a run of its own (CA::Widen)
+// holds more, up to kMaxRowWidth.
 inline constexpr int W = 4096;
+inline constexpr int kMaxRowWidth = 1048576;
 
 // Largest neighbourhood code space: radius 3 with 4 states, 4^7.
 inline constexpr int kLookupSize = 16384;
@@ -128,6 +132,9 @@ class CA : public Physics {
   // --- lifecycle -------------------------------------------------------
   bool Allocate();
   void Settype(int newtype);
+  // Only the type code and its row functions, nothing seeded or drawn: for
+  // putting back a record whose every other field is restored as well.
+  void InstallType(int newtype);
   int Gettype() const { return type_ca; }
   void Changeradiusandstates(int iradius, int istates);
   void CopyCA(const CA& goodCA);
@@ -138,6 +145,12 @@ class CA : public Physics {
   void RestartRowRing();
   void RestartWaveRing();
   void Locate(int itile_number, int dmaxx, int dmaxy, int CA_count_per_edge);
+  // Rebuilds the rows for `width` cells (W .. kMaxRowWidth): the first W
+  // cells of every row keep their values, the cells beyond are 0, and the
+  // wave cells beyond W draw their factors in cell order, row 0 then row 1,
+  // as the constructor draws those of the first W. False (nothing changed)
+  // when the memory is not there or the width is out of range.
+  bool Widen(int width);
 
   // --- accessors -------------------------------------------------------
   int Getradius() const { return radius; }
@@ -245,6 +258,8 @@ class CA : public Physics {
   // --- fitness ---------------------------------------------------------
   void Entropy();
   void Avoidstripes();
+  // Hands the window just closed to the population's window observer.
+  void ReportWindow() const;
   void Changeentropy(double newentropy) { target_entropy = newentropy; }
 
   // --- reproduction ----------------------------------------------------
@@ -271,12 +286,17 @@ class CA : public Physics {
   uint32_t colortable[256] = {};
   CAlist* calist_ptr = nullptr;
   uint8_t type_ca = 0;
-  int16_t minx = 0, miny = 0, maxx = 0, maxy = 0;
-  int16_t horz_count = 0, vert_count = 0;
+  // The horizontal extent is 32 bits wide, for a widened CA.
+  int32_t minx = 0;
+  int16_t miny = 0;
+  int32_t maxx = 0;
+  int16_t maxy = 0;
+  int32_t horz_count = 0;
+  int16_t vert_count = 0;
   int16_t tile_number = 0;
   int16_t computed_lines = 0;
   int16_t row_number = 0;
-  int32_t cellcount = 0;
+  int64_t cellcount = 0;
   uint8_t wrapflag = 0;
   uint8_t generatorflag = 0;
   std::unique_ptr<Generator> generator_ptr;
@@ -319,6 +339,8 @@ class CA : public Physics {
 
   // False after a failed allocation (see Allocated()).
   bool allocated = true;
+  // Cells of every row buffer and wave row: W unless widened.
+  int32_t row_width = W;
 
   // --- implementation details of the row steps (owned by their files) ---
   // [digital-impl]
@@ -328,12 +350,20 @@ class CA : public Physics {
   // Both do nothing for a tile narrower than a neighbourhood (see RowFits).
   void StandardRow();
   void ReversibleRow();
+  // A row wider than W cut into pieces over `row_threads` (see
+  // ca_wide_row.cpp); false, and nothing done, for any other row.
+  bool SplitRow(bool reversible);
+  // The threads a widened CA's row may be split over; null: one thread. The
+  // population sets it while it runs a zoomed CA.
+  TickThreads* row_threads = nullptr;
   // True when the tile is at least one neighbourhood wide; a narrower tile is
   // not updated at all, so that no code reaches past either end of a row.
-  bool RowFits() const { return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= W; }
+  bool RowFits() const {
+    return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= row_width;
+  }
   // Cells of the last digital row whose code was 0. Only the speed of the
   // next row's counting depends on it (see ca_digital.cpp).
-  int16_t zero_codes = 0;
+  int32_t zero_codes = 0;
   // The packed step's table for radius 3 (see ca_packed.cpp): the new states
   // of four cells for each window of ten, and the rule entries it was made
   // from, so that it is made again only when the rule changed.
@@ -353,6 +383,13 @@ class CA : public Physics {
   template <Cell2Fn Rule>
   void WaveUpdate2T(DC hdc);
   // [show-impl]
+  // [stats-impl]
+  // The population tick whose row this CA is computing (the population sets
+  // it before each row step), and the stripe tests run and stripes found
+  // since the last closed entropy window (see engine/window_stats.h).
+  int64_t row_tick = 0;
+  int32_t stripe_tests = 0;
+  int32_t stripes_found = 0;
   // What the graph view last drew into the tile, so that the next row moves
   // only the dots that changed. It holds while the tile's place and width
   // are the same and the bitmap reports no other change of its pixels.

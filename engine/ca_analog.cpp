@@ -595,7 +595,7 @@ struct KernelOf<&CA::UlamWave> {
 // the neighbourhood, so no index below 0 or at or beyond the tile is formed.
 inline int RowCells(const CA& ca, int needed) {
   int n = ca.horz_count;
-  if (n > W) n = W;
+  if (n > ca.row_width) n = ca.row_width;
   return n >= needed ? n : 0;
 }
 
@@ -625,7 +625,7 @@ void CountBytes(const uint8_t* bytes, int n, uint32_t* freq) {
 // done_last are already made (from the row's contiguous results); the
 // generator's cell among them is made again, as it was overwritten since.
 void FinishRow(CA& ca, CA::DC hdc, int done_first, int done_last) {
-  const int n = std::clamp<int>(ca.horz_count, 0, W);
+  const int n = std::clamp<int>(ca.horz_count, 0, ca.row_width);
   if (ca.generatorflag) ca.generator_ptr->Step();
 
   const Wavecell* t = ca.wave_target_row;

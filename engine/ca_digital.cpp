@@ -135,7 +135,8 @@ constexpr int kChains = 4;
 constexpr int kGroup = 8;  // cells per register store
 
 // Per-row partial counts of parts 1 to 3; 16 bits hold them, as a part
-// covers at most a quarter of a row of W cells. All zero between rows. The
+// covers at most a quarter of a row of W cells (a wider row counts without
+// them). All zero between rows. The
 // padding keeps the same code of two parts off the same offset within a
 // 4 KiB page, where a store and the next part's load would seem to collide.
 constexpr int kPartialStride = kLookupSize + 96;
@@ -371,12 +372,12 @@ void RowOfSize(CA& ca) {
     RowKernel<kReversible, Counting::kZero, kStateBits>(ca);
   } else if (kStateBits == 1 && ca.nabeoptions <= kPackedCodes) {
     RowKernel<kReversible, kStateBits == 1 ? Counting::kPacked : Counting::kShared, kStateBits>(ca);
-  } else if (kSplitCellsPerCode * ca.nabeoptions <= ca.horz_count) {
+  } else if (kSplitCellsPerCode * ca.nabeoptions <= ca.horz_count && ca.horz_count <= W) {
     RowKernel<kReversible, Counting::kSplit, kStateBits>(ca);
   } else {
     RowKernel<kReversible, Counting::kShared, kStateBits>(ca);
   }
-  ca.zero_codes = static_cast<int16_t>(ca.freqlookup[0] - zeros_before);
+  ca.zero_codes = static_cast<int32_t>(ca.freqlookup[0] - zeros_before);
 }
 
 // The shift by the state bits is a constant in each kernel: a shift by a
@@ -402,14 +403,17 @@ void Row(CA& ca) {
 
 }  // namespace
 
+// A wide row takes the packed step where it applies (it outpaces the split
+// byte step), else the split, else the byte step.
 void CA::StandardRow() {
   if (!RowFits()) return;
-  Row<false>(*this);
+  if (horz_count > W && PackedRow(*this, false)) return;
+  if (!SplitRow(false)) Row<false>(*this);
 }
 
 void CA::ReversibleRow() {
   if (!RowFits()) return;
-  Row<true>(*this);
+  if (!(horz_count > W && PackedRow(*this, true)) && !SplitRow(true)) Row<true>(*this);
   pastrowindex = static_cast<uint8_t>((pastrowindex + 1) % 16);
   past_row = rowbuffer[pastrowindex].get();
 }

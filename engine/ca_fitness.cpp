@@ -5,12 +5,13 @@
 
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/window_stats.h"
 
 namespace tivra {
 
 void CA::Entropy() {
   if (entropyflag) {
-    const int32_t n_cells = cellcount;
+    const int64_t n_cells = cellcount;
     if (n_cells == 0) {
       entropy = 0.0;
       return;
@@ -36,7 +37,28 @@ void CA::Entropy() {
     if (temp < 0) temp = -temp;
     score = entropy_bonus * (1 - temp) + score;
   }
+  if (calist_ptr != nullptr && calist_ptr->window_observer != nullptr) ReportWindow();
+  stripe_tests = 0;
+  stripes_found = 0;
   RefreshIfFocus();
+}
+
+void CA::ReportWindow() const {
+  WindowStats s;
+  s.tick = row_tick;
+  for (int i = 0; i < kMaxCAs; ++i) {
+    if (calist_ptr->list[i].get() == this) s.ca = i;
+  }
+  s.type_ca = type_ca;
+  s.radius = radius;
+  s.states = states;
+  s.lambda = lambda;
+  s.actual_lambda = actual_lambda;
+  s.entropy = entropy;
+  s.score = score;
+  s.fail_stripe = fail_stripe;
+  s.stripes = stripe_tests > 0 ? stripes_found : -1;
+  calist_ptr->window_observer->WindowClosed(s);
 }
 
 namespace {
@@ -71,6 +93,7 @@ void CA::Avoidstripes() {
   const bool kill = list != nullptr && list->stripekillflag;
   const bool reseed = list != nullptr && list->stripeseedflag;
   if (!((breeding && fail_stripe != 0) || kill || reseed)) return;
+  ++stripe_tests;
 
   const int n = horz_count;
   bool stripe = UniformInside(source_row, n, radius);
@@ -90,6 +113,7 @@ void CA::Avoidstripes() {
     }
   }
   if (!stripe) return;
+  ++stripes_found;
 
   if (type_ca != kReversible && reseed) Seed();
   if (kill) {

@@ -1,9 +1,11 @@
 #include "engine/ca_packed.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/ca_testing.h"
 
@@ -23,8 +25,8 @@ namespace {
 // Words that the mask kernels take at once.
 constexpr int kLanes = 4;
 // Words of a packed row: one before cell 0 for the cells left of the row,
-// the row's W / 64, one after for the cells right of it, and room to round
-// the block loops up to whole blocks.
+// the row's W / 64 (more for a widened CA), one after for the cells right of
+// it, and room to round the block loops up to whole blocks.
 constexpr int kWords = W / 64 + 2 + kLanes;
 // The largest radius stepped on packed words (see the header).
 constexpr int kMaxRadius = 3;
@@ -32,21 +34,43 @@ constexpr int kMaxRadius = 3;
 constexpr int kWindowCells = 4;
 constexpr int kWindowBits = 2 * 3 + kWindowCells;
 constexpr int kWindows = 1 << kWindowBits;
-static_assert(W / kWindowCells <= 0xFFFF);
+// Words of a row whose windows the tallies take before they are folded into
+// the counts: at most 16 windows a word, fewer than 65536 in all.
+constexpr int kFoldWords = 4095;
 
 struct PackedRows {
-  alignas(64) uint64_t source[kWords];
-  alignas(64) uint64_t past[kWords];
-  alignas(64) uint64_t target[kWords];
+  // The rows' words, each row on cache lines of its own: kWords words for
+  // the usual widths, more for a widened CA's row.
+  uint64_t* source = nullptr;
+  uint64_t* past = nullptr;
+  uint64_t* target = nullptr;
   // How often each window of radius 3 occurred, in two tallies that take
   // turns (so that a repeated window does not wait on its own count); all 0
-  // between rows. A row has at most W / 4 windows, so every tally and every
-  // sum of them fits 16 bits.
-  alignas(64) uint16_t windows[2][kWindows];
+  // between rows. The tallies are folded into the counts at least every
+  // kFoldWords words, so that every tally and every sum of them fits 16 bits.
+  alignas(64) uint16_t windows[2][kWindows] = {};
+  std::vector<uint64_t> storage;
+  int words = 0;  // words of each row that the storage holds
 };
 
-PackedRows& Scratch() {
-  thread_local PackedRows rows{};
+// Makes `rows` hold at least a row of `n` cells.
+void Reserve(PackedRows& rows, int n) {
+  const int needed = (std::max(kWords, n / 64 + 2 + kLanes) + 7) / 8 * 8;
+  if (needed > rows.words) {
+    rows.storage.assign(3 * static_cast<size_t>(needed) + 8, 0);
+    const auto address = reinterpret_cast<uintptr_t>(rows.storage.data());
+    uint64_t* base = rows.storage.data() + ((64 - address % 64) % 64) / sizeof(uint64_t);
+    rows.source = base;
+    rows.past = base + needed;
+    rows.target = base + 2 * static_cast<size_t>(needed);
+    rows.words = needed;
+  }
+}
+
+// This thread's scratch rows, holding at least a row of `n` cells.
+PackedRows& Scratch(int n) {
+  thread_local PackedRows rows;
+  Reserve(rows, n);
   return rows;
 }
 
@@ -340,6 +364,37 @@ const uint8_t* WindowTableOf(CA& ca) {
   return t.next;
 }
 
+// The radius-3 tallies added into the codes' counts and cleared.
+inline void FoldTallies(uint16_t (&tally)[2][kWindows], uint32_t* freq) {
+  // A window w holds the codes of its four cells: w >> 3, (w >> 2) & 127,
+  // (w >> 1) & 127 and w & 127. Each is summed over the windows that share
+  // it: the last three from the sums of the windows' high bits folded
+  // away, the first from sums of neighbouring windows.
+  alignas(32) uint16_t both[kWindows];
+  for (int w = 0; w < kWindows; ++w) both[w] = static_cast<uint16_t>(tally[0][w] + tally[1][w]);
+  std::memset(tally, 0, sizeof tally);
+  alignas(32) uint16_t half[kWindows / 2];  // w & 511
+  for (int j = 0; j < kWindows / 2; ++j)
+    half[j] = static_cast<uint16_t>(both[j] + both[j + kWindows / 2]);
+  alignas(32) uint16_t quarter[kWindows / 4];  // w & 255
+  for (int j = 0; j < kWindows / 4; ++j)
+    quarter[j] = static_cast<uint16_t>(half[j] + half[j + kWindows / 4]);
+  alignas(32) uint16_t pairs[kWindows / 2];  // w >> 1
+  for (int j = 0; j < kWindows / 2; ++j)
+    pairs[j] = static_cast<uint16_t>(both[2 * j] + both[2 * j + 1]);
+  alignas(32) uint16_t fours[kWindows / 4];  // w >> 2
+  for (int j = 0; j < kWindows / 4; ++j)
+    fours[j] = static_cast<uint16_t>(pairs[2 * j] + pairs[2 * j + 1]);
+  uint32_t add[128];
+  for (int c = 0; c < 128; ++c) {
+    add[c] = static_cast<uint32_t>(fours[2 * c] + fours[2 * c + 1]) +             // w >> 3
+             half[4 * c] + half[4 * c + 1] + half[4 * c + 2] + half[4 * c + 3] +  // (w >> 2) & 127
+             quarter[2 * c] + quarter[2 * c + 1] +                                // (w >> 1) & 127
+             quarter[c] + quarter[c + 128];                                       // w & 127
+  }
+  for (int c = 0; c < 128; ++c) freq[c] += add[c];
+}
+
 // Radius 3: four cells at a time from the window of their ten neighbours;
 // the windows are tallied and turned into the codes' counts once per row.
 template <bool kReversible, bool kCount>
@@ -351,6 +406,7 @@ inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
   uint32_t* freq = ca.freqlookup.get();
   uint16_t(&tally)[2][kWindows] = p.windows;
   const uint64_t empty_bits = (next[0] & 1) != 0 ? ~uint64_t{0} : 0;
+  int fold_at = kFoldWords;
   for (int w = 0; w < nw; ++w) {
     const int cells = n - 64 * w < 64 ? n - 64 * w : 64;
     // Cells 64w - 3 .. 64w + 124, the first in the top bit of hi.
@@ -400,37 +456,14 @@ inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
     }
     if constexpr (kReversible) out ^= p.past[w + 1];
     p.target[w] = out;
-  }
-  if constexpr (kCount) {
-    // A window w holds the codes of its four cells: w >> 3, (w >> 2) & 127,
-    // (w >> 1) & 127 and w & 127. Each is summed over the windows that share
-    // it: the last three from the sums of the windows' high bits folded
-    // away, the first from sums of neighbouring windows.
-    alignas(32) uint16_t both[kWindows];
-    for (int w = 0; w < kWindows; ++w) both[w] = static_cast<uint16_t>(tally[0][w] + tally[1][w]);
-    std::memset(tally, 0, sizeof tally);
-    alignas(32) uint16_t half[kWindows / 2];  // w & 511
-    for (int j = 0; j < kWindows / 2; ++j)
-      half[j] = static_cast<uint16_t>(both[j] + both[j + kWindows / 2]);
-    alignas(32) uint16_t quarter[kWindows / 4];  // w & 255
-    for (int j = 0; j < kWindows / 4; ++j)
-      quarter[j] = static_cast<uint16_t>(half[j] + half[j + kWindows / 4]);
-    alignas(32) uint16_t pairs[kWindows / 2];  // w >> 1
-    for (int j = 0; j < kWindows / 2; ++j)
-      pairs[j] = static_cast<uint16_t>(both[2 * j] + both[2 * j + 1]);
-    alignas(32) uint16_t fours[kWindows / 4];  // w >> 2
-    for (int j = 0; j < kWindows / 4; ++j)
-      fours[j] = static_cast<uint16_t>(pairs[2 * j] + pairs[2 * j + 1]);
-    uint32_t add[128];
-    for (int c = 0; c < 128; ++c) {
-      add[c] = static_cast<uint32_t>(fours[2 * c] + fours[2 * c + 1]) +  // w >> 3
-               half[4 * c] + half[4 * c + 1] + half[4 * c + 2] +
-               half[4 * c + 3] +                      // (w >> 2) & 127
-               quarter[2 * c] + quarter[2 * c + 1] +  // (w >> 1) & 127
-               quarter[c] + quarter[c + 128];         // w & 127
+    if constexpr (kCount) {
+      if (w + 1 == fold_at) {
+        FoldTallies(tally, freq);
+        fold_at += kFoldWords;
+      }
     }
-    for (int c = 0; c < 128; ++c) freq[c] += add[c];
   }
+  if constexpr (kCount) FoldTallies(tally, freq);
 }
 
 template <int R, bool kReversible, bool kCount>
@@ -483,7 +516,7 @@ inline __attribute__((always_inline)) void StepWords(CA& ca, PackedRows& p) {
   }
   if (count) {
     ca.cellcount += n;
-    ca.zero_codes = static_cast<int16_t>(ca.freqlookup[0] - zeros_before);
+    ca.zero_codes = static_cast<int32_t>(ca.freqlookup[0] - zeros_before);
   }
 }
 
@@ -492,7 +525,7 @@ inline __attribute__((always_inline)) void StepWords(CA& ca, PackedRows& p) {
 template <bool kAvx2>
 inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
   const int n = ca.horz_count;
-  PackedRows& p = Scratch();
+  PackedRows& p = Scratch(n);
   constexpr uint64_t kLowBits = 0x0101010101010101ull;
   if ((Pack<kAvx2>(ca.source_row, n, p.source, kLowBits) & ~kLowBits) != 0) return false;
   SetBorder(p.source, n, ca.radius, ca.wrapflag != 0);
@@ -518,7 +551,7 @@ inline __attribute__((always_inline)) void RunKept(CA& ca, bool reversible, Pack
   }
   const int nw = (n + 63) / 64;
   const int last_read = (nw + kLanes - 1) / kLanes * kLanes + 1;
-  if (reversible) std::memcpy(p.past, p.source, sizeof p.past);
+  if (reversible) std::memcpy(p.past, p.source, static_cast<size_t>(p.words) * sizeof(uint64_t));
   // The target's bits past the row's end are whatever the rule made of the
   // cells beside it; the source row keeps only the row.
   p.source[0] = 0;
@@ -568,8 +601,7 @@ namespace {
 // worth taking (the source row's cells are checked as it is packed).
 bool Packable(const CA& ca, bool reversible) {
   if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
-  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0 || ca.horz_count > W)
-    return false;
+  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0) return false;
   // Below these widths the byte step is the faster: the packed step's
   // fixed cost per row (the masks of 32 codes, the tallies of the windows)
   // outweighs what it saves per cell.
@@ -603,6 +635,7 @@ bool PackedRowRun::Start(const CA& ca, bool reversible) {
   if (rows_ == nullptr) rows_ = std::make_unique<Rows>();
   PackedRows& p = rows_->rows;
   const int n = ca.horz_count;
+  Reserve(p, n);
   constexpr uint64_t kLowBits = 0x0101010101010101ull;
   if ((Pack<false>(ca.source_row, n, p.source, kLowBits) & ~kLowBits) != 0) return false;
   SetBorder(p.source, n, ca.radius, ca.wrapflag != 0);

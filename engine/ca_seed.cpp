@@ -39,7 +39,7 @@ template <typename CellPattern>
 void SeedFrame(CA& ca, CellPattern cell) {
   ca.RestartRowRing();
   ca.RestartWaveRing();
-  for (int i = 0; i < W; ++i) cell(i);
+  for (int i = 0; i < ca.row_width; ++i) cell(i);
   ca.Resetfreq();
   ca.generator_ptr->Seed();
 }
@@ -47,9 +47,9 @@ void SeedFrame(CA& ca, CellPattern cell) {
 }  // namespace
 
 void CA::InitSeed() {
-  for (auto& row : rowbuffer) std::fill_n(row.get(), W, uint8_t{0});
+  for (auto& row : rowbuffer) std::fill_n(row.get(), row_width, uint8_t{0});
   for (auto& wrow : waverowbuffer) {
-    for (int i = 0; i < W; ++i) {
+    for (int i = 0; i < row_width; ++i) {
       wrow[i].intensity = 0;
       wrow[i].velocity = 0;
     }
@@ -107,7 +107,7 @@ void CA::Oneseed() {
     wave_source_row[i].velocity = 0;
   });
   const int c = horz_count / 2;
-  if (c < 0 || c >= W) return;
+  if (c < 0 || c >= row_width) return;
   wave_source_row[c].intensity = max_intensity;
   source_row[c] = analog ? DisplayByte(max_intensity, max_intensity) : 1;
 }

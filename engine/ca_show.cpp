@@ -29,6 +29,7 @@ namespace {
 constexpr int64_t kDefaultBreedcycle = 600;
 
 // Cells of a row that a tile draws: horz_count, kept within the row buffers.
+// A widened CA draws its first W cells: no picture is wider.
 int DrawnCells(const CA& ca) { return std::clamp<int>(ca.horz_count, 0, W); }
 
 // Colours a row of the CA can use: cells of a digital CA stay below `states`.
@@ -298,23 +299,26 @@ uint32_t RandomColor() {
 void CA::Show(DC hdc) {
   const int n = DrawnCells(*this);
   const int mode = calist_ptr != nullptr ? calist_ptr->viewmode : 0;
+  // A population that draws nothing leaves the picture as it is; the row
+  // position still moves, so drawing can start again at any tick.
+  WindowBitmap* const wbm = calist_ptr == nullptr || calist_ptr->drawing ? WBM : nullptr;
   switch (mode) {
     case kCycleDown:
-      if (WBM) DrawCellRow(*WBM, row_number, minx, target_row, n, colortable, UsedColors(*this));
+      if (wbm) DrawCellRow(*wbm, row_number, minx, target_row, n, colortable, UsedColors(*this));
       ++row_number;
       if (row_number > maxy) row_number = miny;
       break;
     case kScrollUp:
-      if (row_number == maxy - 2 && WBM) WBM->ScrollUp(minx, miny, maxx, maxy, 3);
-      if (WBM) DrawCellRow(*WBM, row_number, minx, target_row, n, colortable, UsedColors(*this));
+      if (row_number == maxy - 2 && wbm) wbm->ScrollUp(minx, miny, maxx, maxy, 3);
+      if (wbm) DrawCellRow(*wbm, row_number, minx, target_row, n, colortable, UsedColors(*this));
       ++row_number;
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
       break;
     case kWireView:
-      if (WBM) DrawWire(*WBM, hdc, *this, n);
+      if (wbm) DrawWire(*wbm, hdc, *this, n);
       break;
     case kGraphView:
-      if (WBM) DrawGraph(*WBM, *this, n);
+      if (wbm) DrawGraph(*wbm, *this, n);
       break;
     default:
       break;

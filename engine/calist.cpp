@@ -5,15 +5,18 @@
 #include <cmath>
 #include <new>
 
+#include "engine/tick_threads.h"
 #include "render/colors.h"
 
 namespace tivra {
 
 namespace {
 
-// Client sizes beyond this would overflow the 16-bit tile coordinates; no
-// window is that large, so clamping only guards against a bogus size.
+// Client heights beyond this would overflow the 16-bit tile coordinates; no
+// window is that large, so clamping only guards against a bogus size. The
+// width may reach the widest row a CA can be widened to.
 constexpr int kMaxClient = 30000;
+constexpr int kMaxClientWidth = kMaxRowWidth + 2;
 
 // Tiles per edge used for the layout and the copies of the tick. An
 // experiment file may bring an edge count whose square cannot hold `count`
@@ -70,14 +73,14 @@ CAlist::~CAlist() = default;
 void CA::Locate(int itile_number, int dmaxx, int dmaxy, int CA_count_per_edge) {
   SyncRows();
   const int n = std::max(CA_count_per_edge, 1);
-  const int dwidth = std::clamp(dmaxx, 0, kMaxClient) - 2;
+  const int dwidth = std::clamp(dmaxx, 0, kMaxClientWidth) - 2;
   const int dheight = std::clamp(dmaxy, 0, kMaxClient) - 2;
   int cwidth = (dwidth - (5 * n - 5)) / n;
   int cheight = ((dheight - (5 * n - 5)) / n / 3) * 3;
-  // The row buffers hold W cells, so no tile may be wider. A window too
+  // The row buffers hold row_width cells, so no tile may be wider. A window too
   // small for a tile gives an empty tile (no cells, no rows) rather than a
   // negative size; the tick skips empty tiles.
-  cwidth = std::min(cwidth, W);
+  cwidth = std::min(cwidth, row_width);
   if (cwidth <= 0 || cheight <= 0) {
     cwidth = 0;
     cheight = 0;
@@ -85,11 +88,11 @@ void CA::Locate(int itile_number, int dmaxx, int dmaxy, int CA_count_per_edge) {
   tile_number = static_cast<int16_t>(itile_number);
   const int xpos = itile_number % n;
   const int ypos = itile_number / n;
-  minx = static_cast<int16_t>(xpos * (cwidth + 5) + 1);
+  minx = xpos * (cwidth + 5) + 1;
   miny = static_cast<int16_t>(ypos * (cheight + 5) + 1);
-  maxx = static_cast<int16_t>(minx + cwidth - 1);
+  maxx = minx + cwidth - 1;
   maxy = static_cast<int16_t>(miny + cheight - 1);
-  horz_count = static_cast<int16_t>(cwidth);
+  horz_count = cwidth;
   vert_count = static_cast<int16_t>(cheight);
   row_number = (calist_ptr != nullptr && calist_ptr->viewmode == kScrollUp)
                    ? static_cast<int16_t>(maxy - 2)
@@ -110,12 +113,18 @@ void CAlist::Locate(int dmaxx, int dmaxy) {
 
 void CAlist::Update_and_Show(DC hdc) {
   if (sleep) return;
+  ++tick_count;
 
   if (zoomflag) {
     CA* f = focus;
+    f->row_tick = tick_count;
     if (!TileEmpty(*f)) f->Update(hdc);
     ++blt_flag;
     if (TileEmpty(*f)) return;
+    if (!drawing) {
+      AdvanceCopyCadence();
+      return;
+    }
     switch (viewmode) {
       case kCycleDown:
         if (blt_flag % 3 == 0) {
@@ -144,12 +153,15 @@ void CAlist::Update_and_Show(DC hdc) {
 
   for (int i = 0; i < count; ++i) {
     CA* ca = list[i].get();
+    ca->row_tick = tick_count;
     if (!TileEmpty(*ca)) ca->Update(hdc);
   }
   ++blt_flag;
 
   const CA* first_ca = list[0].get();
-  if (!TileEmpty(*first_ca)) {
+  if (!drawing) {
+    AdvanceCopyCadence();
+  } else if (!TileEmpty(*first_ca)) {
     switch (viewmode) {
       case kCycleDown:
         if (blt_flag % 3 == 0) {
@@ -190,6 +202,70 @@ void CAlist::Update_and_Show(DC hdc) {
     }
   }
 
+  AdvanceBreedingCycle();
+}
+
+bool CAlist::Batchable() const {
+  return !sleep && !zoomflag && !drawing && !stripekillflag && !stripeseedflag;
+}
+
+void CAlist::Update_and_Show(DC hdc, int64_t ticks, TickThreads* threads) {
+  // Long enough that handing the CAs out costs nothing, short enough that a
+  // caller's progress and output keep moving.
+  constexpr int64_t kMaxBatch = 1024;
+  // A zoomed CA runs alone; a wide one splits its rows over the threads.
+  CA* const alone = zoomflag ? focus : nullptr;
+  if (alone != nullptr) alone->row_threads = threads;
+  while (ticks > 0) {
+    if (threads == nullptr || !Batchable()) {
+      Update_and_Show(hdc);
+      --ticks;
+      continue;
+    }
+    int64_t batch = std::min(ticks, kMaxBatch);
+    if (breedflag) {
+      // The batch ends with the tick whose end runs the breeding step.
+      const int64_t done = static_cast<uint16_t>(breedcycle_count);
+      batch = std::min(batch, std::max<int64_t>(1, breedcycle - done));
+    }
+    const int64_t first = tick_count + 1;
+    threads->ForEach(count, [&](int i) {
+      CA* ca = list[i].get();
+      if (TileEmpty(*ca)) return;
+      for (int64_t k = 0; k < batch; ++k) {
+        ca->row_tick = first + k;
+        ca->Update(hdc);
+      }
+    });
+    for (int64_t k = 0; k < batch; ++k) {
+      ++tick_count;
+      ++blt_flag;
+      AdvanceCopyCadence();
+      AdvanceBreedingCycle();
+    }
+    ticks -= batch;
+  }
+  if (alone != nullptr) alone->row_threads = nullptr;
+}
+
+int CAlist::TicksStillShown() const {
+  int tallest = 0;
+  if (zoomflag) {
+    tallest = focus->vert_count;
+  } else {
+    for (int i = 0; i < count; ++i) tallest = std::max<int>(tallest, list[i]->vert_count);
+  }
+  return tallest + 16;
+}
+
+void CAlist::AdvanceCopyCadence() {
+  // What the copies of a drawing tick do to the counter, without copying.
+  const bool copies = zoomflag ? !TileEmpty(*focus) : !TileEmpty(*list[0]);
+  if (!copies) return;
+  if ((viewmode == kCycleDown || viewmode == kScrollUp) && blt_flag % 3 == 0) blt_flag = 0;
+}
+
+void CAlist::AdvanceBreedingCycle() {
   if (breedflag) {
     ++breedcycle_count;
     if (static_cast<uint16_t>(breedcycle_count) >= breedcycle) {

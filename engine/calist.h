@@ -20,10 +20,12 @@
 
 #include "engine/ca.h"
 #include "engine/host.h"
+#include "engine/window_stats.h"
 #include "render/bitmap.h"
 
 namespace tivra {
 
+class TickThreads;
 namespace testing {
 struct CAlistPeer;
 }
@@ -83,6 +85,39 @@ class CAlist {
   void Recount(int icount);
   int Countperedge() const { return CA_count_per_edge; }
   int Getzoom() const { return zoomflag; }
+
+  // --- drawing switch and the batched tick ------------------------------
+  // With drawing off the CAs compute, count, close their windows and test
+  // for stripes as always, but nothing is drawn into the bitmap or copied to
+  // the window; the row positions and the copy cadence still advance, so
+  // drawing can be switched back on at any tick.
+  void SetDrawing(bool on) { drawing = on; }
+  bool Drawing() const { return drawing; }
+  // The receiver of every closed entropy window (engine/window_stats.h);
+  // null: none.
+  void SetWindowObserver(WindowObserver* observer) { window_observer = observer; }
+  // Ticks run so far (asleep ticks not counted).
+  int64_t TickCount() const { return tick_count; }
+  int Bltflag() const { return blt_flag; }
+  // How many of the most recent ticks the picture can still show: the
+  // tallest shown tile plus the three-tick copy cadence and the three-row
+  // scroll, with room to spare. Rows drawn before that are all overwritten
+  // or scrolled out by the time the picture is taken.
+  int TicksStillShown() const;
+  // `ticks` ticks with every result exactly that of as many Update_and_Show
+  // calls. When nothing draws random numbers between breeding steps (no
+  // stripe kill or reseed, tiled, drawing off), the shown CAs are stepped
+  // each through a batch of ticks on `threads`, up to the next breeding
+  // step, which then runs alone; otherwise tick by tick. A zoomed digital
+  // CA wider than W splits each row over `threads`. A null `threads` always
+  // goes tick by tick on this thread.
+  void Update_and_Show(DC hdc, int64_t ticks, TickThreads* threads);
+  // True when the next ticks may be batched (see above).
+  bool Batchable() const;
+  // The end of a tick: the copy counter of a tick that draws nothing, and
+  // the breeding-cycle count with its breeding step.
+  void AdvanceCopyCadence();
+  void AdvanceBreedingCycle();
 
   // --- plain accessors --------------------------------------------------
   unsigned char Getbreedflag() const { return breedflag; }
@@ -200,6 +235,12 @@ class CAlist {
   int16_t showvelocity = 0;
   uint8_t graphflag = 0, wireflag = 0, scrollflag = 0;
   uint8_t stripekillflag = 0, stripeseedflag = 0;
+
+  // Drawing on (see SetDrawing), the receiver of closed entropy windows
+  // (none: null), and the ticks run so far.
+  bool drawing = true;
+  WindowObserver* window_observer = nullptr;
+  int64_t tick_count = 0;
 
   // Ticks since the last copy of tile rows to the window.
   int16_t blt_flag = 0;

@@ -66,6 +66,14 @@ class Profile {
   virtual int GetProfileInt(std::string_view section, std::string_view key, int fallback) = 0;
   virtual void WriteProfileString(std::string_view section, std::string_view key,
                                   std::string_view value) = 0;
+  // The text stored under `key`, or `fallback`; a profile that keeps only
+  // numbers answers the fallback.
+  virtual std::string GetProfileString(std::string_view section, std::string_view key,
+                                       std::string_view fallback) {
+    (void)section;
+    (void)key;
+    return std::string(fallback);
+  }
 };
 
 }  // namespace tivra

@@ -21,6 +21,7 @@
 #include "engine/ca.h"
 #include "render/colors.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/movie_probe.h"
 
 namespace tivra {
 namespace {
@@ -519,6 +520,112 @@ TEST_F(MainWindowTest, ExportsThePictureAsPng) {
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].text, "File Creation failure!");
   EXPECT_EQ(messages_[0].caption, "Disk Problems!");
+}
+
+// The window picture as packed R, G, B.
+std::string RgbOfPicture(const QImage& picture) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  return testing::RgbOf(reinterpret_cast<const uint32_t*>(rgb.constBits()), rgb.width(),
+                        rgb.height(), static_cast<size_t>(rgb.bytesPerLine() / 4), rgb.width(),
+                        rgb.height());
+}
+
+// Record Movie starts with a file dialog and stops on the second choice; a
+// frame every third tick is the window's picture at that tick, exactly for a
+// GIF (the digital experiment's pictures have fewer than 256 colours) and
+// within 35 dB for H.264, and the status bar counts them.
+TEST_F(MainWindowTest, RecordsTheWindowPictureEveryThirdTick) {
+  window_->OpenFile(TIVRA_EXAMPLES_DIR "/lambda-sweep.CAS");
+  ASSERT_TRUE(messages_.empty());
+  for (const char* name : {"window.gif", "window.mp4"}) {
+    requests_.clear();
+    next_path_ = dir_.filePath(name);
+    Trigger(kCmdRecordMovie);
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_TRUE(requests_[0].save);
+    EXPECT_EQ(requests_[0].filters, QStringList({"MP4 Videos (*.mp4)", "WebM Videos (*.webm)",
+                                                 "GIF Animations (*.gif)"}));
+    EXPECT_TRUE(Checked(kCmdRecordMovie));
+    EXPECT_TRUE(window_->StatusText().contains("Recording: 0 frames, 0.0 MB")) << name;
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < 4; ++frame) {
+      Run(3);
+      shown.push_back(RgbOfPicture(window_->Picture()));
+    }
+    Run(2);  // not a whole frame's worth
+    EXPECT_TRUE(window_->Recorder().StatusText().startsWith("Recording: 4 frames, ")) << name;
+    Trigger(kCmdRecordMovie);
+    EXPECT_FALSE(Checked(kCmdRecordMovie));
+    EXPECT_FALSE(window_->StatusText().contains("Recording")) << name;
+    EXPECT_EQ(requests_.size(), 1u) << "stopping asks for no file";
+    EXPECT_TRUE(messages_.empty());
+
+    const std::string path = next_path_.toStdString();
+    const auto info = testing::Probe(path);
+    EXPECT_EQ(info.width, kClientW);
+    EXPECT_EQ(info.height, kClientH);
+    EXPECT_EQ(info.frames, 4);
+    const auto frames = testing::DecodeRgb(path, kClientW, kClientH);
+    ASSERT_EQ(frames.size(), shown.size()) << name;
+    for (size_t f = 0; f < frames.size(); ++f) {
+      if (info.codec == "gif") {
+        EXPECT_TRUE(frames[f] == shown[f]) << "frame " << f;
+      } else {
+        EXPECT_GE(testing::Psnr(frames[f], shown[f]), 35.0) << "frame " << f;
+      }
+    }
+  }
+}
+
+// A window made smaller while it records keeps the movie's size; what lies
+// beyond the client area is black, not what the picture held there before.
+TEST_F(MainWindowTest, AMovieOfAShrunkWindowIsBlackBeyondItsPicture) {
+  next_path_ = dir_.filePath("shrunk.gif");
+  Trigger(kCmdRecordMovie);
+  Run(3);
+  window_->View()->setFixedSize(kClientW / 2, kClientH / 2);
+  QApplication::processEvents();
+  Run(3);
+  const std::string shown = RgbOfPicture(window_->Picture());
+  Trigger(kCmdRecordMovie);
+  const auto frames = testing::DecodeRgb(next_path_.toStdString(), kClientW, kClientH);
+  ASSERT_EQ(frames.size(), 2u);
+  const std::string& last = frames[1];
+  int lit_beyond = 0;
+  for (int y = 0; y < kClientH; ++y) {
+    for (int x = 0; x < kClientW; ++x) {
+      const size_t at = (static_cast<size_t>(y) * kClientW + x) * 3;
+      if (x < kClientW / 2 && y < kClientH / 2) {
+        const size_t in = (static_cast<size_t>(y) * (kClientW / 2) + x) * 3;
+        ASSERT_EQ(last.compare(at, 3, shown, in, 3), 0) << x << "," << y;
+      } else {
+        lit_beyond += last[at] != 0 || last[at + 1] != 0 || last[at + 2] != 0;
+      }
+    }
+  }
+  EXPECT_EQ(lit_beyond, 0);
+}
+
+TEST_F(MainWindowTest, ARecordingThatCannotStartSaysWhyAndAClosedWindowKeepsItsMovie) {
+  next_path_ = QString();  // cancelled
+  Trigger(kCmdRecordMovie);
+  EXPECT_FALSE(Checked(kCmdRecordMovie));
+  EXPECT_TRUE(messages_.empty());
+
+  next_path_ = dir_.filePath("no/such/dir/run.webm");
+  Trigger(kCmdRecordMovie);
+  EXPECT_FALSE(Checked(kCmdRecordMovie));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "The movie cannot be created: No such file or directory");
+  EXPECT_EQ(messages_[0].caption, "Record Movie");
+
+  messages_.clear();
+  next_path_ = dir_.filePath("kept.webm");
+  Trigger(kCmdRecordMovie);
+  Run(6);
+  window_->close();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(testing::Probe(next_path_.toStdString()).frames, 2);
 }
 
 TEST_F(MainWindowTest, SpeedMenuChoosesTheRate) {

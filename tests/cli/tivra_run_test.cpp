@@ -20,64 +20,16 @@
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
+#include "tests/cli/run_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-class TivraRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("tivra_run_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path Path(const std::string& name) const { return dir_ / name; }
-
-  RunResult Run(const std::vector<std::string>& args) const {
-    std::string cmd = "'" TIVRA_RUN_PATH "'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    cmd += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
-    RunResult r;
-    int status = std::system(cmd.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
-  }
-
-  QJsonObject State(const fs::path& p) const {
-    QJsonParseError error;
-    auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(p)), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    return doc.object();
-  }
-
-  fs::path dir_;
-};
+using tivra::testing::ReadFile;
+using tivra::testing::RunResult;
+using tivra::testing::TivraRun;
+using tivra::testing::WriteFile;
 
 TEST_F(TivraRun, SameSeedGivesSameStateAndAnotherSeedAnother) {
   auto run = [&](const std::string& seed, const std::string& name) {

@@ -35,7 +35,7 @@ std::unique_ptr<CA> TwoState(int type, int radius, int width, int wrap) {
   auto ca = std::make_unique<CA>(nullptr);
   ca->Settype(type);
   ca->Changeradiusandstates(radius, 2);
-  ca->horz_count = static_cast<int16_t>(width);
+  ca->horz_count = width;
   ca->Setwrapflag(wrap);
   return ca;
 }
@@ -273,6 +273,47 @@ TEST(PackedRow, KeptRowsRefuseWhatThePackedStepCannotTake) {
   PackedRowRun run;
   EXPECT_FALSE(run.Start(*ca, false));
   EXPECT_FALSE(run.Step(*ca));
+}
+
+// Rows wider than the window tallies hold between two folds into the
+// counts: long runs of empty cells put tens of thousands of one window in a
+// row, counted right only if the tallies are folded on the way.
+TEST(PackedRow, WideQuietRowsCountEveryWindow) {
+  constexpr int kWidth = 300001;
+  for (int type : {kStandard, kReversible}) {
+    SCOPED_TRACE(type == kStandard ? "standard" : "reversible");
+    auto make = [&]() {
+      auto ca = std::make_unique<CA>(nullptr);
+      EXPECT_TRUE(ca->Widen(kWidth));
+      ca->Settype(type);
+      ca->Changeradiusandstates(3, 2);
+      ca->horz_count = kWidth;
+      ca->Setwrapflag(1);
+      return ca;
+    };
+    auto packed = make();
+    auto bytes = make();
+    rseed(21);
+    packed->Setlambda(0.3f);
+    packed->Lambdalookup();
+    // Mostly empty rows with a busy stretch at the start.
+    for (int slot = 0; slot < 16; ++slot) {
+      std::memset(packed->rowbuffer[slot].get(), 0, kWidth);
+      for (int i = 0; i < 2000; ++i) packed->rowbuffer[slot][i] = static_cast<uint8_t>(Random(2));
+      std::memcpy(bytes->rowbuffer[slot].get(), packed->rowbuffer[slot].get(), kWidth);
+    }
+    std::memcpy(bytes->lookup.get(), packed->lookup.get(), kLookupSize);
+    packed->Resetfreq();
+    bytes->Resetfreq();
+    for (int step = 0; step < 3; ++step) {
+      Step(*packed, false, false);
+      Step(*bytes, true, false);
+      ASSERT_EQ(0, std::memcmp(packed->source_row, bytes->source_row, kWidth)) << "step " << step;
+      ASSERT_EQ(0, std::memcmp(packed->freqlookup.get(), bytes->freqlookup.get(),
+                               sizeof(uint32_t) * kLookupSize))
+          << "step " << step;
+    }
+  }
 }
 
 // A rule that maps the empty neighbourhood to 1 turns an empty row full, and

@@ -1,0 +1,40 @@
+#pragma once
+// The --stats CSV: a header line, then one line per entropy window that a
+// shown CA closes, in tick order and, within a tick, in CA order. Windows
+// arrive from the CAs' own threads during a batch of ticks; each CA's go to
+// its own list, and Flush() merges and writes them once the batch is over.
+// The file is written through the atomic writer: it appears whole when the
+// run is complete, or not at all.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/atomic_file.h"
+#include "engine/calist.h"
+#include "engine/window_stats.h"
+
+namespace tivra::cli {
+
+class StatsFile : public WindowObserver {
+ public:
+  // Starts the file with its header line; false (see Error) when it cannot
+  // be made.
+  bool Open(const std::string& path);
+
+  void WindowClosed(const WindowStats& stats) override;
+  // Writes the windows closed so far, in order.
+  void Flush();
+  // Flushes and puts the file in place; false (see Error) on a failure.
+  bool Commit();
+  const std::optional<FileWriteError>& Error() const { return file_.Error(); }
+
+  static std::string Line(const WindowStats& s);
+
+ private:
+  AtomicFile file_;
+  std::vector<WindowStats> pending_[kMaxCAs];
+  std::vector<WindowStats> merged_;
+};
+
+}  // namespace tivra::cli

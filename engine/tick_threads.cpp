@@ -1,0 +1,78 @@
+#include "engine/tick_threads.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace tivra {
+
+namespace {
+
+// How long a worker watches for the next round before it sleeps.
+constexpr auto kWatch = std::chrono::microseconds(200);
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+TickThreads::TickThreads(int threads) {
+  const int workers = std::max(threads, 1) - 1;
+  workers_.reserve(static_cast<size_t>(workers));
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+TickThreads::~TickThreads() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_.store(true);
+  }
+  start_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void TickThreads::Drain() {
+  for (int i = next_.fetch_add(1); i < n_; i = next_.fetch_add(1)) (*job_)(i);
+}
+
+void TickThreads::ForEach(int n, const std::function<void(int)>& job) {
+  if (workers_.empty()) {
+    for (int i = 0; i < n; ++i) job(i);
+    return;
+  }
+  job_ = &job;
+  n_ = n;
+  next_.store(0);
+  unfinished_.store(static_cast<int>(workers_.size()));
+  {
+    // Under the lock, so that a worker about to sleep sees the new round.
+    std::lock_guard<std::mutex> lock(mutex_);
+    round_.fetch_add(1);
+  }
+  start_.notify_all();
+  Drain();
+  while (unfinished_.load() != 0) Pause();
+}
+
+void TickThreads::Work() {
+  uint64_t seen = 0;
+  for (;;) {
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    int spins = 0;
+    while (round_.load() == seen && !stop_.load()) {
+      Pause();
+      if (++spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        start_.wait(lock, [&] { return round_.load() != seen || stop_.load(); });
+      }
+    }
+    if (stop_.load()) return;
+    seen = round_.load();
+    Drain();
+    unfinished_.fetch_sub(1);
+  }
+}
+
+}  // namespace tivra
