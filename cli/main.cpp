@@ -27,6 +27,8 @@
 #include "cli/set_keys.h"
 #include "cli/state_json.h"
 #include "cli/stats_file.h"
+#include "cli/sweep.h"
+#include "cli/sweep_options.h"
 #include "cli/terminal_host.h"
 #include "engine/atomic_file.h"
 #include "engine/ca.h"
@@ -282,6 +284,14 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
   using namespace tivra::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (IsSweepCommand(args)) {
+    SweepParseResult sweep = ParseSweepOptions(args);
+    if (!sweep.error.empty()) {
+      std::fprintf(stderr, "tivra-run: %s\n%s", sweep.error.c_str(), kSweepUsage);
+      return kUsageError;
+    }
+    return sweep.options.merge ? RunMerge(sweep.options) : RunSweep(sweep.options);
+  }
   ParseResult parsed = ParseOptions(args);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "tivra-run: %s\n%s", parsed.error.c_str(), kUsage);
@@ -289,6 +299,8 @@ int main(int argc, char** argv) {
   }
   if (parsed.options.help) {
     std::fputs(kUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(kSweepUsage, stdout);
     return 0;
   }
   if (parsed.options.version) {

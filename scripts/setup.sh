@@ -6,7 +6,8 @@ packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-d
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           clang-format libfmt-dev libfast-float-dev
           emscripten chromium chromium-driver python3-selenium
-          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev pkg-config ffmpeg)
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev pkg-config ffmpeg
+          nlohmann-json3-dev parallel slurm-wlm munge)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
