@@ -78,7 +78,7 @@ enum MenuCommand : int {
 inline constexpr int kSpeeds[5] = {30, 120, 480, 2000, 0};
 inline constexpr int kDefaultSpeed = 120;
 
-// WM_SIZE kinds.
+// What a size change made of the window (OnSize).
 enum SizeKind : int { kSizeRestored = 0, kSizeMinimized = 1, kSizeMaximized = 2 };
 
 inline constexpr char kMainTitle[] = "TIVRA! (Ver 1.0) Cellular Automata for Power Grid Simulation";
@@ -120,9 +120,9 @@ class MainWindow : public QMainWindow {
   // has been shown); the program then ends.
   bool Ok() const { return !failed_; }
 
-  // WM_COMMAND.
+  // A menu or window command (a kCmd id or a panel's menu command).
   void Command(int id);
-  // WM_SIZE: minimized pauses; restored or maximized resumes, then the tiles
+  // A size change: minimized pauses; restored or maximized resumes, then the tiles
   // are laid out for the client size and the window is cleared.
   void OnSize(int kind);
   // One tick.

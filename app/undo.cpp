@@ -18,7 +18,17 @@ bool Restorable(const Parameter& p) {
          std::string_view(p.key) != "breedcycle_count";
 }
 
-CASettings SettingsOf(const CA& ca) {
+}  // namespace
+
+// The undo record's copies of a CA's settings and rows, and their return.
+struct UndoAccess {
+  static CASettings SettingsOf(const CA& ca);
+  static CARows RowsOf(const CA& ca);
+  static void PutSettings(CA& ca, const CASettings& s);
+  static void PutRows(CA& ca, const CARows& r);
+};
+
+CASettings UndoAccess::SettingsOf(const CA& ca) {
   CASettings s;
   s.type_ca = ca.type_ca;
   s.radius = ca.radius;
@@ -44,7 +54,7 @@ CASettings SettingsOf(const CA& ca) {
   return s;
 }
 
-CARows RowsOf(const CA& ca) {
+CARows UndoAccess::RowsOf(const CA& ca) {
   CARows r;
   r.source.assign(ca.source_row, ca.source_row + W);
   r.past.assign(ca.past_row, ca.past_row + W);
@@ -60,7 +70,7 @@ CARows RowsOf(const CA& ca) {
   return r;
 }
 
-void PutSettings(CA& ca, const CASettings& s) {
+void UndoAccess::PutSettings(CA& ca, const CASettings& s) {
   ca.InstallType(s.type_ca);
   ca.radius = s.radius;
   ca.states = s.states;
@@ -85,7 +95,7 @@ void PutSettings(CA& ca, const CASettings& s) {
   ca.Adjust_acceleration_multiplier();
 }
 
-void PutRows(CA& ca, const CARows& r) {
+void UndoAccess::PutRows(CA& ca, const CARows& r) {
   // Past first: a Standard CA's source row can share the past row's buffer,
   // and then the source row must be the one that stays.
   std::copy(r.past.begin(), r.past.end(), ca.past_row);
@@ -98,8 +108,6 @@ void PutRows(CA& ca, const CARows& r) {
   ca.score = r.score;
   ca.time = r.time;
 }
-
-}  // namespace
 
 bool CASettings::operator==(const CASettings& o) const {
   return type_ca == o.type_ca && radius == o.radius && states == o.states &&
@@ -132,8 +140,8 @@ PopulationCapture Capture(const CAlist& population) {
     const CA* ca = population.GetCA(i);
     if (ca == nullptr) continue;
     if (ca == population.FocusCA()) c.focus = i;
-    c.cas.push_back(SettingsOf(*ca));
-    c.rows.push_back(RowsOf(*ca));
+    c.cas.push_back(UndoAccess::SettingsOf(*ca));
+    c.rows.push_back(UndoAccess::RowsOf(*ca));
   }
   return c;
 }
@@ -210,8 +218,8 @@ void UndoStack::Apply(CAlist& population, const Step& step, const PopulationCapt
   }
   for (size_t i = 0; i < to.cas.size(); ++i) {
     CA* ca = population.GetCA(static_cast<int>(i));
-    if (step.settings_changed[i]) PutSettings(*ca, to.cas[i]);
-    if (step.rows_replaced[i]) PutRows(*ca, to.rows[i]);
+    if (step.settings_changed[i]) UndoAccess::PutSettings(*ca, to.cas[i]);
+    if (step.rows_replaced[i]) UndoAccess::PutRows(*ca, to.rows[i]);
   }
   if (WindowBitmap* bitmap = population.GetWindowBitmap()) {
     population.Setfocus(bitmap->Window(), population.GetCA(to.focus));

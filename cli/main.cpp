@@ -76,10 +76,10 @@ int WriteError(TerminalHost& host, const std::string& file, const FileWriteError
 
 void WriteRow(AtomicFile& out, const CA& ca) {
   std::string line;
-  line.reserve(static_cast<size_t>(ca.horz_count) * 4 + 1);
-  for (int i = 0; i < ca.horz_count; ++i) {
+  line.reserve(static_cast<size_t>(ca.Gethorzcount()) * 4 + 1);
+  for (int i = 0; i < ca.Gethorzcount(); ++i) {
     if (i) line += ',';
-    line += std::to_string(ca.source_row[i]);
+    line += std::to_string(ca.Getsourcerow()[i]);
   }
   line += '\n';
   out.Write(line);
@@ -217,7 +217,7 @@ int Run(const Options& o) {
   // Ticks between two looks at the progress and the statistics.
   constexpr long long kChunk = 4096;
   Progress progress(o.ticks, isatty(STDERR_FILENO) != 0);
-  WindowSurface& hdc = bitmap->Window();
+  WindowSurface& surface = bitmap->Window();
   for (long long t = 0; t < o.ticks;) {
     long long n = std::min(o.ticks - t, kChunk);
     if (picture && t >= draw_from) {
@@ -227,8 +227,8 @@ int Run(const Options& o) {
       n = std::min(n, draw_from - t);
     }
     if (!o.rows.empty()) n = 1;
-    population->Update_and_Show(hdc, n, &threads);
-    hdc.TakeDamage();
+    population->Update_and_Show(surface, n, &threads);
+    surface.TakeDamage();
     t += n;
     info.ticks = t;
     if (!o.rows.empty()) WriteRow(rows, *population->FocusCA());
@@ -237,7 +237,7 @@ int Run(const Options& o) {
       // The picture as shown: the raster keeps cycled rows in rings.
       const int w = movie_width, h = movie_height;
       frame.resize(static_cast<size_t>(w) * h);
-      hdc.Pixels().Read({0, 0, w - 1, h - 1}, frame.data(), static_cast<size_t>(w));
+      surface.Pixels().Read({0, 0, w - 1, h - 1}, frame.data(), static_cast<size_t>(w));
       if (!film->AddFrame({w, h, frame.data(), static_cast<size_t>(w)})) {
         return FileError(o.movie, film->Error());
       }
@@ -257,7 +257,7 @@ int Run(const Options& o) {
     if (auto error = WriteWholeFile(o.state, out.str())) return WriteError(host, o.state, *error);
   }
   if (!o.png.empty()) {
-    QByteArray png = EncodePng(hdc, client_width, o.height);
+    QByteArray png = EncodePng(surface, client_width, o.height);
     if (png.isEmpty()) return FileError(o.png, "cannot be encoded as PNG");
     auto error =
         WriteWholeFile(o.png, std::string_view(png.constData(), static_cast<size_t>(png.size())));

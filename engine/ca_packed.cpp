@@ -347,23 +347,6 @@ inline __attribute__((always_inline)) void Unpack(const uint64_t* target, int n,
   }
 }
 
-// The table of radius 3 for the CA's current rule.
-const uint8_t* WindowTableOf(CA& ca) {
-  CA::WindowTable& t = ca.window_table;
-  const uint8_t* rule = ca.lookup.get();
-  if (t.made && std::memcmp(t.rule, rule, sizeof t.rule) == 0) return t.next;
-  std::memcpy(t.rule, rule, sizeof t.rule);
-  for (int w = 0; w < kWindows; ++w) {
-    unsigned bits = 0;
-    for (int k = 0; k < kWindowCells; ++k) {
-      bits = (bits << 1) | (rule[(w >> (kWindowCells - 1 - k)) & 127] & 1u);
-    }
-    t.next[w] = static_cast<uint8_t>(bits);
-  }
-  t.made = true;
-  return t.next;
-}
-
 // The radius-3 tallies added into the codes' counts and cleared.
 inline void FoldTallies(uint16_t (&tally)[2][kWindows], uint32_t* freq) {
   // A window w holds the codes of its four cells: w >> 3, (w >> 2) & 127,
@@ -395,10 +378,66 @@ inline void FoldTallies(uint16_t (&tally)[2][kWindows], uint32_t* freq) {
   for (int c = 0; c < 128; ++c) freq[c] += add[c];
 }
 
+// The cells beside a packed row of n cells (words[0] and the words after
+// the row) set as the step reads them: the other end's cells with wrap, else
+// 0. Everything else beside the row must be 0 already.
+inline void SetBorder(uint64_t* words, int n, int r, bool wrap) {
+  if (!wrap) return;
+  for (int k = 1; k <= r; ++k) {
+    if (GetCell(words, n - k)) SetCell(words, -k);
+    if (GetCell(words, k - 1)) SetCell(words, n - 1 + k);
+  }
+}
+
+}  // namespace
+
+// The parts of the packed step that read the CA's record.
+struct CA::PackedSteps {
+  static const uint8_t* WindowTableOf(CA& ca);
+  template <bool kReversible, bool kCount>
+  static void WindowStep(CA& ca, PackedRows& p);
+  template <int R, bool kReversible, bool kCount>
+  static void Step(CA& ca, PackedRows& p);
+  template <bool kReversible, bool kCount>
+  static void StepRadius(CA& ca, PackedRows& p);
+  template <bool kReversible>
+  static void StepWords(CA& ca, PackedRows& p);
+  template <bool kAvx2>
+  static bool Run(CA& ca, bool reversible);
+  template <bool kAvx2>
+  static void RunKept(CA& ca, bool reversible, PackedRows& p);
+  static bool RunPlain(CA& ca, bool reversible);
+  static void RunKeptPlain(CA& ca, bool reversible, PackedRows& p);
+#if defined(TIVRA_PACKED_AVX2)
+  __attribute__((target("avx2,bmi2,popcnt"))) static bool RunAvx2(CA& ca, bool reversible);
+  __attribute__((target("avx2,bmi2,popcnt"))) static void RunKeptAvx2(CA& ca, bool reversible,
+                                                                      PackedRows& p);
+#endif
+  static bool TableIsBinary(const CA& ca);
+  static bool Packable(const CA& ca, bool reversible);
+};
+
+// The table of radius 3 for the CA's current rule.
+const uint8_t* CA::PackedSteps::WindowTableOf(CA& ca) {
+  CA::WindowTable& t = ca.window_table;
+  const uint8_t* rule = ca.lookup.get();
+  if (t.made && std::memcmp(t.rule, rule, sizeof t.rule) == 0) return t.next;
+  std::memcpy(t.rule, rule, sizeof t.rule);
+  for (int w = 0; w < kWindows; ++w) {
+    unsigned bits = 0;
+    for (int k = 0; k < kWindowCells; ++k) {
+      bits = (bits << 1) | (rule[(w >> (kWindowCells - 1 - k)) & 127] & 1u);
+    }
+    t.next[w] = static_cast<uint8_t>(bits);
+  }
+  t.made = true;
+  return t.next;
+}
+
 // Radius 3: four cells at a time from the window of their ten neighbours;
 // the windows are tallied and turned into the codes' counts once per row.
 template <bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
+inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, PackedRows& p) {
   constexpr int R = 3;
   const int n = ca.horz_count;
   const int nw = (n + 63) / 64;
@@ -467,7 +506,7 @@ inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
 }
 
 template <int R, bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void Step(CA& ca, PackedRows& p) {
+inline __attribute__((always_inline)) void CA::PackedSteps::Step(CA& ca, PackedRows& p) {
   const int n = ca.horz_count;
   uint32_t ones = 0;
   for (int c = 0; c < (1 << (2 * R + 1)); ++c) {
@@ -481,7 +520,7 @@ inline __attribute__((always_inline)) void Step(CA& ca, PackedRows& p) {
 }
 
 template <bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void StepRadius(CA& ca, PackedRows& p) {
+inline __attribute__((always_inline)) void CA::PackedSteps::StepRadius(CA& ca, PackedRows& p) {
   if (ca.radius == 1) {
     Step<1, kReversible, kCount>(ca, p);
   } else if (ca.radius == 2) {
@@ -491,21 +530,10 @@ inline __attribute__((always_inline)) void StepRadius(CA& ca, PackedRows& p) {
   }
 }
 
-// The cells beside a packed row of n cells (words[0] and the words after
-// the row) set as the step reads them: the other end's cells with wrap, else
-// 0. Everything else beside the row must be 0 already.
-inline void SetBorder(uint64_t* words, int n, int r, bool wrap) {
-  if (!wrap) return;
-  for (int k = 1; k <= r; ++k) {
-    if (GetCell(words, n - k)) SetCell(words, -k);
-    if (GetCell(words, k - 1)) SetCell(words, n - 1 + k);
-  }
-}
-
 // The step of packed rows with their borders in place: p.target from
 // p.source (and p.past), with the counts of the byte step.
 template <bool kReversible>
-inline __attribute__((always_inline)) void StepWords(CA& ca, PackedRows& p) {
+inline __attribute__((always_inline)) void CA::PackedSteps::StepWords(CA& ca, PackedRows& p) {
   const int n = ca.horz_count;
   const bool count = ca.entropyflag != 0;
   const uint32_t zeros_before = ca.freqlookup[0];
@@ -523,7 +551,7 @@ inline __attribute__((always_inline)) void StepWords(CA& ca, PackedRows& p) {
 // The whole row: pack, step, count, unpack. False (nothing written) when a
 // cell of the source row is neither 0 nor 1.
 template <bool kAvx2>
-inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
+inline __attribute__((always_inline)) bool CA::PackedSteps::Run(CA& ca, bool reversible) {
   const int n = ca.horz_count;
   PackedRows& p = Scratch(n);
   constexpr uint64_t kLowBits = 0x0101010101010101ull;
@@ -542,7 +570,8 @@ inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
 // One step of rows kept packed: the new row becomes the source row, the
 // source row the past row.
 template <bool kAvx2>
-inline __attribute__((always_inline)) void RunKept(CA& ca, bool reversible, PackedRows& p) {
+inline __attribute__((always_inline)) void CA::PackedSteps::RunKept(CA& ca, bool reversible,
+                                                                    PackedRows& p) {
   const int n = ca.horz_count;
   if (reversible) {
     StepWords<true>(ca, p);
@@ -561,29 +590,36 @@ inline __attribute__((always_inline)) void RunKept(CA& ca, bool reversible, Pack
   SetBorder(p.source, n, ca.radius, ca.wrapflag != 0);
 }
 
-bool RunPlain(CA& ca, bool reversible) { return Run<false>(ca, reversible); }
+bool CA::PackedSteps::RunPlain(CA& ca, bool reversible) { return Run<false>(ca, reversible); }
 
-void RunKeptPlain(CA& ca, bool reversible, PackedRows& p) { RunKept<false>(ca, reversible, p); }
+void CA::PackedSteps::RunKeptPlain(CA& ca, bool reversible, PackedRows& p) {
+  RunKept<false>(ca, reversible, p);
+}
 
 #if defined(TIVRA_PACKED_AVX2)
-__attribute__((target("avx2,bmi2,popcnt"))) bool RunAvx2(CA& ca, bool reversible) {
+__attribute__((target("avx2,bmi2,popcnt"))) bool CA::PackedSteps::RunAvx2(CA& ca, bool reversible) {
   return Run<true>(ca, reversible);
 }
 
-__attribute__((target("avx2,bmi2,popcnt"))) void RunKeptAvx2(CA& ca, bool reversible,
-                                                             PackedRows& p) {
+__attribute__((target("avx2,bmi2,popcnt"))) void CA::PackedSteps::RunKeptAvx2(CA& ca,
+                                                                              bool reversible,
+                                                                              PackedRows& p) {
   RunKept<true>(ca, reversible, p);
 }
+
+namespace {
 
 bool UseAvx2() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
                           __builtin_cpu_supports("popcnt");
   return has && !ca_step_without_avx2;
 }
+
+}  // namespace
 #endif
 
 // True when every rule entry in use is 0 or 1.
-bool TableIsBinary(const CA& ca) {
+bool CA::PackedSteps::TableIsBinary(const CA& ca) {
   const uint8_t* t = ca.lookup.get();
   const int options = ca.nabeoptions;
   uint64_t seen = 0;
@@ -593,13 +629,9 @@ bool TableIsBinary(const CA& ca) {
   return (seen & ~0x0101010101010101ull) == 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the packed step gives the byte step's result for the CA and is
 // worth taking (the source row's cells are checked as it is packed).
-bool Packable(const CA& ca, bool reversible) {
+bool CA::PackedSteps::Packable(const CA& ca, bool reversible) {
   if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
   if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0) return false;
   // Below these widths the byte step is the faster: the packed step's
@@ -612,14 +644,12 @@ bool Packable(const CA& ca, bool reversible) {
   return reversible || TableIsBinary(ca);
 }
 
-}  // namespace
-
 bool PackedRow(CA& ca, bool reversible) {
-  if (!Packable(ca, reversible)) return false;
+  if (!CA::PackedSteps::Packable(ca, reversible)) return false;
 #if defined(TIVRA_PACKED_AVX2)
-  if (UseAvx2()) return RunAvx2(ca, reversible);
+  if (UseAvx2()) return CA::PackedSteps::RunAvx2(ca, reversible);
 #endif
-  return RunPlain(ca, reversible);
+  return CA::PackedSteps::RunPlain(ca, reversible);
 }
 
 struct PackedRowRun::Rows {
@@ -631,7 +661,7 @@ PackedRowRun::~PackedRowRun() = default;
 
 bool PackedRowRun::Start(const CA& ca, bool reversible) {
   started_ = false;
-  if (!Packable(ca, reversible)) return false;
+  if (!CA::PackedSteps::Packable(ca, reversible)) return false;
   if (rows_ == nullptr) rows_ = std::make_unique<Rows>();
   PackedRows& p = rows_->rows;
   const int n = ca.horz_count;
@@ -650,16 +680,16 @@ bool PackedRowRun::Start(const CA& ca, bool reversible) {
 
 bool PackedRowRun::Step(CA& ca) {
   if (!started_ || ca.horz_count != cells_ || ca.radius != radius_ || (ca.wrapflag != 0) != wrap_ ||
-      !Packable(ca, reversible_)) {
+      !CA::PackedSteps::Packable(ca, reversible_)) {
     return false;
   }
 #if defined(TIVRA_PACKED_AVX2)
   if (UseAvx2()) {
-    RunKeptAvx2(ca, reversible_, rows_->rows);
+    CA::PackedSteps::RunKeptAvx2(ca, reversible_, rows_->rows);
     return true;
   }
 #endif
-  RunKeptPlain(ca, reversible_, rows_->rows);
+  CA::PackedSteps::RunKeptPlain(ca, reversible_, rows_->rows);
   return true;
 }
 

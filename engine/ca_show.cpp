@@ -30,11 +30,11 @@ constexpr int64_t kDefaultBreedcycle = 600;
 
 // Cells of a row that a tile draws: horz_count, kept within the row buffers.
 // A widened CA draws its first W cells: no picture is wider.
-int DrawnCells(const CA& ca) { return std::clamp<int>(ca.horz_count, 0, W); }
+int DrawnCells(const CA& ca) { return std::clamp<int>(ca.Gethorzcount(), 0, W); }
 
 // Colours a row of the CA can use: cells of a digital CA stay below `states`.
 int UsedColors(const CA& ca) {
-  return IsDigital(ca.type_ca) ? std::clamp<int>(ca.states, 0, 256) : 256;
+  return IsDigital(ca.Gettype()) ? std::clamp<int>(ca.Getstates(), 0, 256) : 256;
 }
 
 // Cells [first, last) of a row that starts at bitmap column x0 and has n
@@ -49,6 +49,16 @@ Span Visible(int x0, int n, int width) {
   return {first, std::max(first, last)};
 }
 
+}  // namespace
+
+// The two views that remember what they drew in the CA's record, and the
+// graph's moves of its dots kept there.
+struct CA::Drawing {
+  static bool MoveFewRows(WindowBitmap& wbm, CA& ca, Span span);
+  static void DrawGraph(WindowBitmap& wbm, CA& ca, int n);
+  static void DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, int n);
+};
+
 // The graph's dots moved where a few states keep them on a few rows: the
 // dots that moved are found first, then each row they leave or reach is
 // taken as one run over the columns from the leftmost of them to the
@@ -56,7 +66,7 @@ Span Visible(int x0, int n, int width) {
 // reports the same rectangle as for the dots), and the dots are moved in
 // them. False, with nothing drawn, where that does not apply: more states or
 // rows than a few, a row outside the bitmap, or a ring over the tile.
-bool MoveFewRows(WindowBitmap& wbm, CA& ca, Span span) {
+bool CA::Drawing::MoveFewRows(WindowBitmap& wbm, CA& ca, Span span) {
   constexpr int kFewStates = 2;
   constexpr int kFewRows = 2;
   CA::GraphDots& memo = ca.graph_dots;
@@ -93,11 +103,11 @@ bool MoveFewRows(WindowBitmap& wbm, CA& ca, Span span) {
   }
   if (last < 0) return true;
   const int x0 = ca.minx + first;
-  const int count = last - first + 1;
+  const int run_width = last - first + 1;
   int top = rows[0];
   uint32_t* origin = nullptr;
   for (int k = 0; k < row_count; ++k) {
-    uint32_t* run = wbm.TraceRow(x0, rows[k], count);
+    uint32_t* run = wbm.TraceRow(x0, rows[k], run_width);
     if (origin == nullptr || rows[k] < top) {
       origin = run;
       top = rows[k];
@@ -122,7 +132,7 @@ bool MoveFewRows(WindowBitmap& wbm, CA& ca, Span span) {
 // The graph of the target row: one white dot per cell on a black tile. When
 // the tile still holds the dots this CA drew last, only the dots that moved
 // are redrawn; else the tile is cleared and every dot drawn.
-void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
+void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
   CA::GraphDots& memo = ca.graph_dots;
   const bool same = !present_whole_areas && memo.bitmap == wbm.Id() &&
                     memo.writes == wbm.Writes() && memo.minx == ca.minx && memo.miny == ca.miny &&
@@ -178,7 +188,7 @@ void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
 // The wire view's line: the target row on the tile's middle pixel row,
 // shown two pixels high in the window. Where the line still holds what this
 // CA drew last, only the runs of cells that changed are drawn and shown.
-void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
+void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, int n) {
   const int y = ca.miny + ca.vert_count / 2;
   const int used = UsedColors(ca);
   CA::WireLine& memo = ca.wire_line;
@@ -196,7 +206,7 @@ void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
   struct Run {
     int first, last;
   } runs[kRuns];
-  int count = 0;
+  int run_count = 0;
   // Rows a busy line is drawn whole before changes are looked for again.
   constexpr int kBusyRows = 8;
   bool whole = !same;
@@ -227,10 +237,10 @@ void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
       const uint64_t x = changes(at);
       if (x == 0) {
         if (first >= 0 && at - last > kJoin) {
-          if (count == kRuns) {
+          if (run_count == kRuns) {
             whole = true;
           } else {
-            runs[count++] = {first, last};
+            runs[run_count++] = {first, last};
           }
           first = -1;
         }
@@ -239,38 +249,38 @@ void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
       const int low = at + std::countr_zero(x) / 8;
       const int high = at + (63 - std::countl_zero(x)) / 8;
       if (first >= 0 && low - last > kJoin) {
-        if (count == kRuns) {
+        if (run_count == kRuns) {
           whole = true;
           break;
         }
-        runs[count++] = {first, last};
+        runs[run_count++] = {first, last};
         first = -1;
       }
       if (first < 0) first = low;
       last = high;
     }
     if (!whole && first >= 0) {
-      if (count == kRuns) {
+      if (run_count == kRuns) {
         whole = true;
       } else {
-        runs[count++] = {first, last};
+        runs[run_count++] = {first, last};
       }
     }
     // Runs that cover most of the line cost more than the line.
     int covered = 0;
-    for (int k = 0; k < count; ++k) covered += runs[k].last - runs[k].first + 1;
+    for (int k = 0; k < run_count; ++k) covered += runs[k].last - runs[k].first + 1;
     if (2 * covered > n) whole = true;
     if (whole) memo.busy_rows = kBusyRows;
   }
   if (whole) {
     DrawCellRow(wbm, y, ca.minx, cells, n, ca.colortable, used, true);
-    wbm.WBMWireBlt(hdc, ca.minx, y, ca.maxx, 1);
+    wbm.WBMWireBlt(surface, ca.minx, y, ca.maxx, 1);
   } else {
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < run_count; ++k) {
       const Run& r = runs[k];
       DrawCellRow(wbm, y, ca.minx + r.first, cells + r.first, r.last - r.first + 1, ca.colortable,
                   used, true);
-      wbm.WBMWireBlt(hdc, ca.minx + r.first, y, ca.minx + r.last, 1);
+      wbm.WBMWireBlt(surface, ca.minx + r.first, y, ca.minx + r.last, 1);
     }
   }
   if (memo.drawn == nullptr) memo.drawn = std::make_unique<uint8_t[]>(W);
@@ -286,6 +296,8 @@ void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
   std::copy(ca.colortable, ca.colortable + std::min(used, 16), memo.colors);
 }
 
+namespace {
+
 uint32_t RandomColor() {
   // Red, green, blue: the draw order is part of a run's identity.
   const uint32_t red = Random(255);
@@ -296,7 +308,7 @@ uint32_t RandomColor() {
 
 }  // namespace
 
-void CA::Show(DC hdc) {
+void CA::Show(DC surface) {
   const int n = DrawnCells(*this);
   const int mode = calist_ptr != nullptr ? calist_ptr->viewmode : 0;
   // A population that draws nothing leaves the picture as it is; the row
@@ -315,10 +327,10 @@ void CA::Show(DC hdc) {
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
       break;
     case kWireView:
-      if (wbm) DrawWire(*wbm, hdc, *this, n);
+      if (wbm) Drawing::DrawWire(*wbm, surface, *this, n);
       break;
     case kGraphView:
-      if (wbm) DrawGraph(*wbm, *this, n);
+      if (wbm) Drawing::DrawGraph(*wbm, *this, n);
       break;
     default:
       break;

@@ -504,13 +504,13 @@ void WindowBitmap::ClearDots(int left, int top, int right, int bottom) {
   DirtyLogical({left, top, right, bottom});
 }
 
-void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
-  Raster& dst = hdc.raster_;
+void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
+  Raster& dst = surface.raster_;
   r = dst.Clip(bitmap_.Clip(r));
   if (r.Empty()) return;
   ++window_writes_;
   if (present_whole_areas) {
-    hdc.Damage(CopySame(bitmap_, dst, r, copy_row));
+    surface.Damage(CopySame(bitmap_, dst, r, copy_row));
     return;
   }
   // What changed in the window, reported as one rectangle: the present's
@@ -576,53 +576,53 @@ void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
     dirty_pixels_.resize(kept);
     if (!dots.Empty()) add(dots);
   }
-  hdc.Damage(changed);
+  surface.Damage(changed);
 }
 
-void WindowBitmap::Repaint(WindowSurface& hdc, Rect invalid) {
+void WindowBitmap::Repaint(WindowSurface& surface, Rect invalid) {
   // After the present both rasters keep the rectangle's rows in the same
   // raster rows; the whole rectangle is copied, as the window's pixels there
   // may have been lost.
-  Present(hdc, invalid, CopyRow);
-  hdc.Damage(CopySame(bitmap_, hdc.raster_, invalid));
+  Present(surface, invalid, CopyRow);
+  surface.Damage(CopySame(bitmap_, surface.raster_, invalid));
 }
 
-void WindowBitmap::Getpen(WindowSurface& /*hdc*/, int /*style*/, int /*width*/, uint32_t col) {
+void WindowBitmap::Getpen(WindowSurface& /*surface*/, int /*style*/, int /*width*/, uint32_t col) {
   old_pen_color_ = pen_color_;
   pen_color_ = col;
 }
 
-void WindowBitmap::Discardpen(WindowSurface& /*hdc*/) { pen_color_ = old_pen_color_; }
+void WindowBitmap::Discardpen(WindowSurface& /*surface*/) { pen_color_ = old_pen_color_; }
 
-void WindowBitmap::WBMMoveTo(WindowSurface& hdc, int x, int y) {
-  hdc.penx_ = x;
-  hdc.peny_ = y;
+void WindowBitmap::WBMMoveTo(WindowSurface& surface, int x, int y) {
+  surface.penx_ = x;
+  surface.peny_ = y;
   bmpx_ = x;
   bmpy_ = y;
 }
 
-void WindowBitmap::WBMLineTo(WindowSurface& hdc, int x, int y) {
+void WindowBitmap::WBMLineTo(WindowSurface& surface, int x, int y) {
   ++writes_;
   ++window_writes_;
   // Lines are drawn where the rows lie plainly.
   Unroll({std::min(bmpx_, x), std::min(bmpy_, y), std::max(bmpx_, x), std::max(bmpy_, y)});
-  Unroll({std::min(hdc.penx_, x), std::min(hdc.peny_, y), std::max(hdc.penx_, x),
-          std::max(hdc.peny_, y)});
+  Unroll({std::min(surface.penx_, x), std::min(surface.peny_, y), std::max(surface.penx_, x),
+          std::max(surface.peny_, y)});
   const uint32_t pixel = PixelFromColor(pen_color_);
   Line(bitmap_, bmpx_, bmpy_, x, y, pixel);
-  hdc.Damage(Line(hdc.raster_, hdc.penx_, hdc.peny_, x, y, pixel));
-  WBMMoveTo(hdc, x, y);
+  surface.Damage(Line(surface.raster_, surface.penx_, surface.peny_, x, y, pixel));
+  WBMMoveTo(surface, x, y);
 }
 
-void WindowBitmap::PutRectangle(WindowSurface& hdc, int x0, int y0, int x1, int y1,
+void WindowBitmap::PutRectangle(WindowSurface& surface, int x0, int y0, int x1, int y1,
                                 uint32_t color) {
-  Getpen(hdc, 0, 1, color);
-  WBMMoveTo(hdc, x0, y0);
-  WBMLineTo(hdc, x1, y0);
-  WBMLineTo(hdc, x1, y1);
-  WBMLineTo(hdc, x0, y1);
-  WBMLineTo(hdc, x0, y0);
-  Discardpen(hdc);
+  Getpen(surface, 0, 1, color);
+  WBMMoveTo(surface, x0, y0);
+  WBMLineTo(surface, x1, y0);
+  WBMLineTo(surface, x1, y1);
+  WBMLineTo(surface, x0, y1);
+  WBMLineTo(surface, x0, y0);
+  Discardpen(surface);
 }
 
 void WindowBitmap::WBMOnlyPutPixel(int x, int y, uint32_t color) {
@@ -706,21 +706,21 @@ void WindowBitmap::ScrollUp(int left, int top, int right, int bottom, int length
   }
 }
 
-void WindowBitmap::WBMBitBlt(WindowSurface& hdc, int left, int top, int right, int bottom) {
-  Present(hdc, {left, top, right, bottom}, CopyRow);
+void WindowBitmap::WBMBitBlt(WindowSurface& surface, int left, int top, int right, int bottom) {
+  Present(surface, {left, top, right, bottom}, CopyRow);
 }
 
-void WindowBitmap::WBMStreamBlt(WindowSurface& hdc, int left, int top, int right, int bottom) {
-  Present(hdc, {left, top, right, bottom}, StreamRow);
+void WindowBitmap::WBMStreamBlt(WindowSurface& surface, int left, int top, int right, int bottom) {
+  Present(surface, {left, top, right, bottom}, StreamRow);
 #if defined(__SSE2__)
   // The streamed pixels are in place before anyone else reads the window.
   _mm_sfence();
 #endif
 }
 
-void WindowBitmap::WBMWireBlt(WindowSurface& hdc, int left, int top, int right, int num) {
+void WindowBitmap::WBMWireBlt(WindowSurface& surface, int left, int top, int right, int num) {
   if (num <= 0) return;
-  Raster& dst = hdc.raster_;
+  Raster& dst = surface.raster_;
   // Window rows top .. top + 2*num - 1; window row y shows bitmap row
   // top + (y - top) / 2.
   const int64_t bottom64 = static_cast<int64_t>(top) + 2 * static_cast<int64_t>(num) - 1;
@@ -742,7 +742,7 @@ void WindowBitmap::WBMWireBlt(WindowSurface& hdc, int left, int top, int right, 
       written.bottom = y;
     }
   }
-  hdc.Damage(written);
+  surface.Damage(written);
   // The window's stretched rows differ from the bitmap's.
   Dirty(written);
 }

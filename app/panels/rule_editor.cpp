@@ -57,7 +57,7 @@ void RuleEditor::Show() {
   table_->setEnabled(typable);
   why_->setText(ca == nullptr ? QString() : QString::fromStdString(WhyNotTypable(*ca)));
   why_->setVisible(!why_->text().isEmpty());
-  const int rows = typable ? ca->nabeoptions : 0;
+  const int rows = typable ? ca->Getnabeoptions() : 0;
   table_->setRowCount(rows);
   for (int i = 0; i < rows; ++i) {
     auto* nabe = table_->item(i, 0);
@@ -72,7 +72,7 @@ void RuleEditor::Show() {
       state = new QTableWidgetItem;
       table_->setItem(i, 1, state);
     }
-    state->setText(QString::number(ca->lookup[i]));
+    state->setText(QString::number(ca->Getlookup()[i]));
   }
   showing_ = false;
 }
@@ -96,7 +96,7 @@ void RuleEditor::EntryEdited(QTableWidgetItem* item) {
   bool ok = false;
   const int state = item->text().trimmed().toInt(&ok);
   const int code = item->row();
-  if (ok && state >= 0 && state < focus->states) {
+  if (ok && state >= 0 && state < focus->Getstates()) {
     if (hooks_.bracket) hooks_.bracket(true);
     if (hooks_.to_all && hooks_.to_all()) {
       for (CA* ca : ShownOfSameSize(*hooks_.population(), *focus)) SetTableEntry(*ca, code, state);

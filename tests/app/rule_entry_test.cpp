@@ -16,6 +16,7 @@
 #include "app/panels/params_panel.h"
 #include "engine/ca.h"
 #include "engine/rule_table.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -64,7 +65,7 @@ TEST_F(RuleEntry, TheRuleNumberSetsTheFocusTableAndLambdaFollows) {
   ASSERT_TRUE(Editor().RuleNumber()->isEnabled());
   Editor().RuleNumber()->setValue(110);
   EXPECT_EQ(WolframCode(Focus()), 110);
-  EXPECT_DOUBLE_EQ(Focus().lambda, 0.625);
+  EXPECT_DOUBLE_EQ(testing::CAPeer::Lambda(Focus()), 0.625);
   // The other CAs kept their own tables.
   int others = 0;
   for (int i = 0; i < Pop().Count(); ++i) {
@@ -90,7 +91,7 @@ TEST_F(RuleEntry, DoItToAllReachesTheShownCAsOfTheSameSize) {
       EXPECT_EQ(WolframCode(ca), 30) << i;
     }
   }
-  EXPECT_EQ(other.states, 4);
+  EXPECT_EQ(testing::CAPeer::States(other), 4);
 
   // A table entry typed in goes to all of them too; a state the CA does not
   // have is refused and the cell shows the entry again.
@@ -129,13 +130,16 @@ TEST_F(RuleEntry, LargeTablesAndAnalogCAsDisableTheEditorWithAReason) {
 
 TEST_F(RuleEntry, ARuleEnteredIsUndoneAndRedone) {
   ChooseAll(false);
-  const std::vector<uint8_t> before(Focus().lookup.get(), Focus().lookup.get() + 8);
-  const double lambda = Focus().lambda;
+  const std::vector<uint8_t> before(testing::CAPeer::Lookup(Focus()).get(),
+                                    testing::CAPeer::Lookup(Focus()).get() + 8);
+  const double lambda = testing::CAPeer::Lambda(Focus());
   Editor().RuleNumber()->setValue(90);
   ASSERT_TRUE(window_->Action(kCmdUndo)->isEnabled());
   window_->Action(kCmdUndo)->trigger();
-  EXPECT_EQ(std::vector<uint8_t>(Focus().lookup.get(), Focus().lookup.get() + 8), before);
-  EXPECT_EQ(Focus().lambda, lambda);
+  EXPECT_EQ(std::vector<uint8_t>(testing::CAPeer::Lookup(Focus()).get(),
+                                 testing::CAPeer::Lookup(Focus()).get() + 8),
+            before);
+  EXPECT_EQ(testing::CAPeer::Lambda(Focus()), lambda);
   window_->Action(kCmdRedo)->trigger();
   EXPECT_EQ(WolframCode(Focus()), 90);
 }

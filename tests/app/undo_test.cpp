@@ -23,6 +23,7 @@
 #include "app/main_window.h"
 #include "cli/state_json.h"
 #include "engine/ca.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -71,7 +72,8 @@ class UndoTest : public ::testing::Test {
   QString Text(int id) { return window_->Action(id)->text(); }
   QPoint Centre(int tile) {
     const CA* ca = window_->Population()->GetCA(tile);
-    return {(ca->minx + ca->maxx) / 2, (ca->miny + ca->maxy) / 2};
+    return {(testing::CAPeer::Minx(*ca) + testing::CAPeer::Maxx(*ca)) / 2,
+            (testing::CAPeer::Miny(*ca) + testing::CAPeer::Maxy(*ca)) / 2};
   }
   // Presses the first button reading `text` in the panel of `command`.
   void PressInPanel(int command, const QString& text) {

@@ -11,6 +11,7 @@
 #include "engine/ca.h"
 #include "engine/random.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra {
 namespace {
@@ -49,19 +50,20 @@ TEST(WolframCode, RowsFollowTheTextbookAndLambdaTheTable) {
     ca.Setwrapflag(1);
     ASSERT_TRUE(SetWolframCode(ca, c.code));
     EXPECT_EQ(WolframCode(ca), c.code);
-    EXPECT_DOUBLE_EQ(ca.actual_lambda, c.actual_lambda);
-    EXPECT_DOUBLE_EQ(ca.lambda, c.lambda);
+    EXPECT_DOUBLE_EQ(testing::CAPeer::ActualLambda(ca), c.actual_lambda);
+    EXPECT_DOUBLE_EQ(testing::CAPeer::Lambda(ca), c.lambda);
 
-    const int w = ca.horz_count;
+    const int w = testing::CAPeer::HorzCount(ca);
     std::vector<int> row(static_cast<size_t>(w), 0);
     row[static_cast<size_t>(w / 2)] = 1;
-    for (int i = 0; i < w; ++i) ca.source_row[i] = static_cast<uint8_t>(row[i]);
+    for (int i = 0; i < w; ++i) testing::CAPeer::SourceRow(ca)[i] = static_cast<uint8_t>(row[i]);
     for (int step = 0; step < 12; ++step) {
       ca.StandardRow();
       row = TextbookRow(row, c.code, true);
-      std::vector<int> got(ca.target_row, ca.target_row + w);
+      std::vector<int> got(testing::CAPeer::TargetRow(ca), testing::CAPeer::TargetRow(ca) + w);
       ASSERT_EQ(got, row) << "row " << step + 1;
-      std::copy(ca.target_row, ca.target_row + w, ca.source_row);
+      std::copy(testing::CAPeer::TargetRow(ca), testing::CAPeer::TargetRow(ca) + w,
+                testing::CAPeer::SourceRow(ca));
     }
   }
 }
@@ -80,9 +82,13 @@ TEST(WolframCode, OnlyElementaryCAsAndCodesInRange) {
     CA& ca = f.ca(1);
     ca.Settype(c.type);
     if (IsDigital(c.type)) ca.Changeradiusandstates(c.radius, c.states);
-    const std::vector<uint8_t> table(ca.lookup.get(), ca.lookup.get() + 256);
+    const std::vector<uint8_t> table(testing::CAPeer::Lookup(ca).get(),
+                                     testing::CAPeer::Lookup(ca).get() + 256);
     EXPECT_FALSE(SetWolframCode(ca, c.code)) << c.what;
-    EXPECT_EQ(std::vector<uint8_t>(ca.lookup.get(), ca.lookup.get() + 256), table) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(testing::CAPeer::Lookup(ca).get(),
+                                   testing::CAPeer::Lookup(ca).get() + 256),
+              table)
+        << c.what;
   }
   MakeDigital(f.ca(2), kStandard, 1, 4);
   EXPECT_EQ(WolframCode(f.ca(2)), std::nullopt);
@@ -95,14 +101,17 @@ TEST(TypedRules, DrawNoRandomNumberAndKeepTheRows) {
   PopulationFixture f;
   CA& ca = f.ca(0);
   MakeDigital(ca, kStandard, 1, 2);
-  const std::vector<uint8_t> rows(ca.source_row, ca.source_row + W);
+  const std::vector<uint8_t> rows(testing::CAPeer::SourceRow(ca),
+                                  testing::CAPeer::SourceRow(ca) + W);
   rseed(77);
   SetWolframCode(ca, 110);
   SetTableEntry(ca, 3, 0);
   const uint16_t after = Random(1000);
   rseed(77);
   EXPECT_EQ(after, Random(1000));
-  EXPECT_EQ(std::vector<uint8_t>(ca.source_row, ca.source_row + W), rows);
+  EXPECT_EQ(
+      std::vector<uint8_t>(testing::CAPeer::SourceRow(ca), testing::CAPeer::SourceRow(ca) + W),
+      rows);
 }
 
 TEST(TypedRules, NeighbourhoodsReadLeftToRight) {
@@ -127,11 +136,11 @@ TEST(TypedRules, TableEntriesWithinTheCodeSpaceAndTheStates) {
   PopulationFixture f;
   CA& ca = f.ca(0);
   MakeDigital(ca, kStandard, 1, 4);  // 64 entries
-  std::fill_n(ca.lookup.get(), ca.nabeoptions, 0);
+  std::fill_n(testing::CAPeer::Lookup(ca).get(), testing::CAPeer::Nabeoptions(ca), 0);
   EXPECT_TRUE(SetTableEntry(ca, 63, 3));
-  EXPECT_EQ(ca.lookup[63], 3);
-  EXPECT_DOUBLE_EQ(ca.actual_lambda, 1.0 / 64);
-  EXPECT_DOUBLE_EQ(ca.lambda, 0.1);
+  EXPECT_EQ(testing::CAPeer::Lookup(ca)[63], 3);
+  EXPECT_DOUBLE_EQ(testing::CAPeer::ActualLambda(ca), 1.0 / 64);
+  EXPECT_DOUBLE_EQ(testing::CAPeer::Lambda(ca), 0.1);
   for (auto [code, state] : std::vector<std::pair<int, int>>{{64, 1}, {-1, 1}, {5, 4}, {5, -1}}) {
     EXPECT_FALSE(SetTableEntry(ca, code, state)) << code << " " << state;
   }
