@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_packed.h"
 #include "engine/ca_testing.h"
 #include "engine/random.h"
 #include "tests/support/ca_peer.h"
@@ -326,6 +327,102 @@ void BM_PackedOverByteStep(benchmark::State& state) {
   state.counters["speedup"] = bytes_s / packed_s;
 }
 
+// Empty when 50 steps of rows kept packed give the byte step's rows and
+// counts from the workload's newest row; else what differed.
+std::string CheckKept(Workload& work) {
+  CA& ca = *work.ca;
+  const int n = tivra::testing::CAPeer::HorzCount(ca);
+  work.Point(kInputRows - 1);
+  ca.Resetfreq();
+  tivra::PackedRowRun run;
+  if (!run.Start(ca, work.reversible)) return "the packed step does not take this CA";
+  CA bytes(nullptr);
+  bytes.Settype(work.reversible ? tivra::kReversible : tivra::kStandard);
+  bytes.Changeradiusandstates(tivra::testing::CAPeer::Radius(ca),
+                              tivra::testing::CAPeer::States(ca));
+  tivra::testing::CAPeer::HorzCount(bytes) = tivra::testing::CAPeer::HorzCount(ca);
+  bytes.Setwrapflag(tivra::testing::CAPeer::Wrapflag(ca));
+  std::memcpy(tivra::testing::CAPeer::Lookup(bytes).get(), tivra::testing::CAPeer::Lookup(ca).get(),
+              tivra::kLookupSize);
+  std::memcpy(tivra::testing::CAPeer::SourceRow(bytes), tivra::testing::CAPeer::SourceRow(ca),
+              tivra::W);
+  std::memcpy(tivra::testing::CAPeer::PastRow(bytes), tivra::testing::CAPeer::PastRow(ca),
+              tivra::W);
+  bytes.Resetfreq();
+  std::vector<uint8_t> row(tivra::W);
+  std::string error;
+  for (int step = 0; step < 50 && error.empty(); ++step) {
+    run.Step(ca);
+    if (work.reversible) {
+      bytes.ReversibleRow();
+    } else {
+      bytes.StandardRow();
+    }
+    AdvanceRing(bytes);
+    run.Read(row.data());
+    if (std::memcmp(row.data(), tivra::testing::CAPeer::SourceRow(bytes), n) != 0)
+      error = "rows differ";
+    if (std::memcmp(tivra::testing::CAPeer::Freqlookup(bytes).get(),
+                    tivra::testing::CAPeer::Freqlookup(ca).get(),
+                    tivra::testing::CAPeer::Nabeoptions(ca) * sizeof(uint32_t)) != 0)
+      error = "counters differ";
+    if (tivra::testing::CAPeer::Cellcount(bytes) != tivra::testing::CAPeer::Cellcount(ca))
+      error = "cellcount differs";
+  }
+  ca.Resetfreq();
+  return error;
+}
+
+// Rows kept packed from step to step (each row the one before made) against
+// today's byte step on the workload's rows, in turn, each timed on its own.
+// Counting is on in both.
+template <bool kReversible>
+void BM_KeptOverByteStep(benchmark::State& state) {
+  Workload work(static_cast<int>(state.range(0)), 2, static_cast<int>(state.range(1)), kReversible,
+                state.range(2) != 0);
+  if (std::string e = work.Check(); !e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  if (std::string e = CheckKept(work); !e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  work.Point(kInputRows - 1);
+  tivra::PackedRowRun run;
+  run.Start(*work.ca, kReversible);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration bytes{}, kept{};
+  constexpr int kRowsPerTurn = 8;
+  int64_t it = 0;
+  for (auto _ : state) {
+    Reset(*work.ca, it);
+    tivra::ca_step_without_packing = true;
+    const auto t0 = Clock::now();
+    for (int k = 0; k < kRowsPerTurn; ++k) {
+      work.Point(static_cast<int>((it + k) % kInputRows));
+      work.FastRow();
+      benchmark::ClobberMemory();
+    }
+    const auto t1 = Clock::now();
+    tivra::ca_step_without_packing = false;
+    for (int k = 0; k < kRowsPerTurn; ++k) {
+      run.Step(*work.ca);
+      benchmark::ClobberMemory();
+    }
+    const auto t2 = Clock::now();
+    bytes += t1 - t0;
+    kept += t2 - t1;
+    it += kRowsPerTurn;
+  }
+  const double cells = static_cast<double>(it) * tivra::testing::CAPeer::HorzCount(*work.ca);
+  const double bytes_s = std::chrono::duration<double>(bytes).count();
+  const double kept_s = std::chrono::duration<double>(kept).count();
+  state.counters["byte_cells_per_s"] = cells / bytes_s;
+  state.counters["kept_cells_per_s"] = cells / kept_s;
+  state.counters["speedup"] = bytes_s / kept_s;
+}
+
 // radius, width, busy (1) or quiet (0) rows
 void PackedSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"radius", "width", "busy"});
@@ -337,6 +434,15 @@ void PackedSizes(benchmark::internal::Benchmark* b) {
   }
 }
 
+// radius, width, busy (1) or quiet (0) rows, at the widths the packed step
+// takes for every radius
+void KeptSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"radius", "width", "busy"});
+  for (int busy : {1, 0}) {
+    for (int radius : {1, 2, 3}) b->Args({radius, 4096, busy});
+  }
+}
+
 BENCHMARK(BM_Row<false, true>)->Name("BM_PlainStandardRow")->Apply(Sizes);
 BENCHMARK(BM_Row<false, false>)->Name("BM_StandardRow")->Apply(Sizes);
 BENCHMARK(BM_Row<true, true>)->Name("BM_PlainReversibleRow")->Apply(ReversibleSizes);
@@ -345,5 +451,7 @@ BENCHMARK(BM_SpeedupOverPlain<false>)->Name("BM_StandardSpeedup")->Apply(Sizes);
 BENCHMARK(BM_SpeedupOverPlain<true>)->Name("BM_ReversibleSpeedup")->Apply(ReversibleSizes);
 BENCHMARK(BM_PackedOverByteStep<false>)->Name("BM_PackedStandard")->Apply(PackedSizes);
 BENCHMARK(BM_PackedOverByteStep<true>)->Name("BM_PackedReversible")->Apply(PackedSizes);
+BENCHMARK(BM_KeptOverByteStep<false>)->Name("BM_KeptStandard")->Apply(KeptSizes);
+BENCHMARK(BM_KeptOverByteStep<true>)->Name("BM_KeptReversible")->Apply(KeptSizes);
 
 }  // namespace

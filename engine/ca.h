@@ -20,10 +20,11 @@
 //
 // Others read the CA through its getters, physics() and the parameter table
 // (engine/parameters.h). Its own generator, the record installer of the file
-// code, the parameter table's loader and the packed row step are friends; the
-// helpers of the row and drawing files are nested structs (declared below,
-// defined in their files). The record is private; the tests and benchmarks
-// come in through testing::CAPeer (tests/support/ca_peer.h).
+// code, the parameter table's loader, the packed row step and its run of kept
+// rows are friends; the helpers of the row and drawing files are nested
+// structs (declared below, defined in their files). The record is private;
+// the tests and benchmarks come in through testing::CAPeer
+// (tests/support/ca_peer.h).
 
 #include <cstdint>
 #include <memory>
@@ -345,6 +346,7 @@ class CA : public Physics {
   friend struct ParameterAccess;
   friend void InstallCARecord(const CARecord& record, CA& ca);
   friend bool PackedRow(CA& ca, bool reversible);
+  friend class PackedRowRun;
   friend struct UndoAccess;  // app/undo.cpp
   // The rule editor's stores into the table (engine/rule_table.h).
   friend bool SetWolframCode(CA& ca, int code);

@@ -51,11 +51,83 @@ Span Visible(int x0, int n, int width) {
 
 }  // namespace
 
-// The two views that remember what they drew in the CA's record.
+// The two views that remember what they drew in the CA's record, and the
+// graph's moves of its dots kept there.
 struct CA::Drawing {
+  static bool MoveFewRows(WindowBitmap& wbm, CA& ca, Span span);
   static void DrawGraph(WindowBitmap& wbm, CA& ca, int n);
   static void DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, int n);
 };
+
+// The graph's dots moved where a few states keep them on a few rows: the
+// dots that moved are found first, then each row they leave or reach is
+// taken as one run over the columns from the leftmost of them to the
+// rightmost (so that the next present copies runs, not single pixels, and
+// reports the same rectangle as for the dots), and the dots are moved in
+// them. False, with nothing drawn, where that does not apply: more states or
+// rows than a few, a row outside the bitmap, or a ring over the tile.
+bool CA::Drawing::MoveFewRows(WindowBitmap& wbm, CA& ca, Span span) {
+  constexpr int kFewStates = 2;
+  constexpr int kFewRows = 2;
+  CA::GraphDots& memo = ca.graph_dots;
+  if (ca.states < 1 || ca.states > kFewStates) return false;
+  const Rect tile{ca.minx, ca.miny, ca.maxx, ca.maxy};
+  for (const Ring& g : wbm.Bitmap().Rings()) {
+    if (g.area.left <= tile.right && tile.left <= g.area.right && g.area.top <= tile.bottom &&
+        tile.top <= g.area.bottom) {
+      return false;
+    }
+  }
+  const uint8_t* cells = ca.target_row;
+  int16_t to[W];
+  int rows[kFewRows];
+  int row_count = 0;
+  auto note = [&](int y) {
+    for (int k = 0; k < row_count; ++k) {
+      if (rows[k] == y) return true;
+    }
+    if (row_count == kFewRows || y < 0 || y >= wbm.Height()) return false;
+    rows[row_count++] = y;
+    return true;
+  };
+  int first = span.last;
+  int last = -1;
+  for (int i = span.first; i < span.last; ++i) {
+    const int y = memo.value_rows[cells[i]];
+    to[i] = static_cast<int16_t>(y);
+    const int old = memo.rows[i];
+    if (old == y) continue;
+    if (!note(y) || !note(old)) return false;
+    first = std::min(first, i);
+    last = i;
+  }
+  if (last < 0) return true;
+  const int x0 = ca.minx + first;
+  const int run_width = last - first + 1;
+  int top = rows[0];
+  uint32_t* origin = nullptr;
+  for (int k = 0; k < row_count; ++k) {
+    uint32_t* run = wbm.TraceRow(x0, rows[k], run_width);
+    if (origin == nullptr || rows[k] < top) {
+      origin = run;
+      top = rows[k];
+    }
+  }
+  // Outside any ring, logical rows lie one raster row apart.
+  const ptrdiff_t stride = wbm.Bitmap().Width();
+  uint32_t* const column0 = origin - first - static_cast<ptrdiff_t>(top) * stride;
+  constexpr uint32_t white = PixelFromColor(kWhite);
+  constexpr uint32_t black = PixelFromColor(kBlack);
+  for (int i = first; i <= last; ++i) {
+    const int y = to[i];
+    const int old = memo.rows[i];
+    if (old == y) continue;
+    column0[static_cast<ptrdiff_t>(old) * stride + i] = black;
+    column0[static_cast<ptrdiff_t>(y) * stride + i] = white;
+    memo.rows[i] = static_cast<int16_t>(y);
+  }
+  return true;
+}
 
 // The graph of the target row: one white dot per cell on a black tile. When
 // the tile still holds the dots this CA drew last, only the dots that moved
@@ -70,8 +142,9 @@ void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
     if (memo.rows == nullptr) memo.rows = std::make_unique<int16_t[]>(W);
     wbm.ClearDots(ca.minx, ca.miny, ca.maxx, ca.maxy);
   }
-  if (memo.value_states != ca.states || memo.value_height != ca.vert_count ||
-      memo.value_bottom != ca.maxy) {
+  const bool remapped = memo.value_states != ca.states || memo.value_height != ca.vert_count ||
+                        memo.value_bottom != ca.maxy;
+  if (remapped) {
     const double top_step = ca.vert_count - 1.0;
     const double top_value = ca.states - 1.0;
     const int highest = std::max(ca.vert_count - 1, 0);
@@ -89,15 +162,19 @@ void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
   const Span span = Visible(ca.minx, n, wbm.Width());
   constexpr uint32_t white = PixelFromColor(kWhite);
   constexpr uint32_t black = PixelFromColor(kBlack);
-  for (int i = span.first; i < span.last; ++i) {
-    const int y = memo.value_rows[ca.target_row[i]];
-    if (same) {
-      const int old = memo.rows[i];
-      if (old == y) continue;
-      wbm.PlotDot(ca.minx + i, old, black);
+  if (same && !remapped && MoveFewRows(wbm, ca, span)) {
+    // Done by rows.
+  } else {
+    for (int i = span.first; i < span.last; ++i) {
+      const int y = memo.value_rows[ca.target_row[i]];
+      if (same) {
+        const int old = memo.rows[i];
+        if (old == y) continue;
+        wbm.PlotDot(ca.minx + i, old, black);
+      }
+      wbm.PlotDot(ca.minx + i, y, white);
+      memo.rows[i] = static_cast<int16_t>(y);
     }
-    wbm.PlotDot(ca.minx + i, y, white);
-    memo.rows[i] = static_cast<int16_t>(y);
   }
   memo.bitmap = wbm.Id();
   memo.writes = wbm.Writes();

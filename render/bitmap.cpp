@@ -27,7 +27,6 @@ constexpr size_t kMaxDamageRects = 8;
 constexpr size_t kMaxDirtyRects = 160;
 // Graph dots kept one by one; more than this many unpresented ones are
 // merged into their bounding rectangle.
-constexpr size_t kMaxDirtyPixels = size_t{1} << 16;
 // Rings kept at once; a further one turns back the oldest.
 constexpr size_t kMaxRings = 64;
 
@@ -101,8 +100,10 @@ void AddRect(std::vector<Rect>& list, Rect r, size_t most) {
 // list may hold rectangles that overlap; it only has to cover.
 void AddDrawn(std::vector<Rect>& list, const Rect& r, size_t most, size_t& cursor) {
   const size_t n = list.size();
+  size_t i = cursor;
   for (size_t k = 0; k < n; ++k) {
-    const size_t i = (cursor + 1 + k) % n;
+    // The next one after i, around the end of the list.
+    i = i + 1 < n ? i + 1 : 0;
     Rect& d = list[i];
     if (Contains(d, r)) {
       cursor = i;
@@ -267,9 +268,20 @@ void Raster::KeepApartFrom(const Raster& other) {
 }
 
 int Raster::RingAt(int x, int y) const {
-  for (size_t i = 0; i < rings_.size(); ++i) {
+  // Rings never overlap, so the ring found last, or the one after it (the
+  // tiles draw in turn), is the answer whenever it holds the pixel.
+  auto holds = [&](size_t i) {
     const Rect& a = rings_[i].area;
-    if (x >= a.left && x <= a.right && y >= a.top && y <= a.bottom) return static_cast<int>(i);
+    return x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
+  };
+  const size_t n = rings_.size();
+  if (ring_hint_ < n && holds(ring_hint_)) return static_cast<int>(ring_hint_);
+  if (ring_hint_ + 1 < n && holds(ring_hint_ + 1)) return static_cast<int>(++ring_hint_);
+  for (size_t i = 0; i < n; ++i) {
+    if (holds(i)) {
+      ring_hint_ = i;
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }
@@ -543,16 +555,26 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
       ++k;
     }
   }
-  for (size_t k = 0; k < dirty_pixels_.size();) {
-    const DirtyPixel p = dirty_pixels_[k];
-    if (p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom) {
-      dst.Row(p.row)[p.x] = bitmap_.Row(p.row)[p.x];
-      add({p.x, p.y, p.x, p.y});
-      dirty_pixels_[k] = dirty_pixels_.back();
-      dirty_pixels_.pop_back();
-    } else {
-      ++k;
+  // The single pixels inside r are copied and dropped, the others kept.
+  if (!dirty_pixels_.empty()) {
+    Rect dots{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+              std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+    size_t kept = 0;
+    for (const DirtyPixel& p : dirty_pixels_) {
+      const int x = p.x;
+      const int y = p.y;
+      if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
+        dst.Row(p.row)[x] = bitmap_.Row(p.row)[x];
+        dots.left = std::min(dots.left, x);
+        dots.right = std::max(dots.right, x);
+        dots.top = std::min(dots.top, y);
+        dots.bottom = std::max(dots.bottom, y);
+      } else {
+        dirty_pixels_[kept++] = p;
+      }
     }
+    dirty_pixels_.resize(kept);
+    if (!dots.Empty()) add(dots);
   }
   surface.Damage(changed);
 }
@@ -627,21 +649,14 @@ uint32_t* WindowBitmap::TraceRow(int x, int y, int n) {
   return bitmap_.Row(row) + x;
 }
 
-void WindowBitmap::PlotDot(int x, int y, uint32_t pixel) {
-  if (static_cast<unsigned>(x) >= static_cast<unsigned>(WBM_CX) ||
-      static_cast<unsigned>(y) >= static_cast<unsigned>(WBM_CY)) {
-    return;
-  }
-  const int row = bitmap_.RowOf(x, y);
-  bitmap_.Row(row)[x] = pixel;
-  dirty_pixels_.push_back({x, row, y});
-  if (dirty_pixels_.size() > kMaxDirtyPixels) {
-    Rect all{dirty_pixels_.front().x, dirty_pixels_.front().row, dirty_pixels_.front().x,
-             dirty_pixels_.front().row};
-    for (const DirtyPixel& p : dirty_pixels_) all = Bounding(all, {p.x, p.row, p.x, p.row});
-    dirty_pixels_.clear();
-    Dirty(all);
-  }
+int WindowBitmap::DotRow(int x, int y) const { return bitmap_.RowOf(x, y); }
+
+void WindowBitmap::TooManyDots() {
+  Rect all{dirty_pixels_.front().x, dirty_pixels_.front().row, dirty_pixels_.front().x,
+           dirty_pixels_.front().row};
+  for (const DirtyPixel& p : dirty_pixels_) all = Bounding(all, {p.x, p.row, p.x, p.row});
+  dirty_pixels_.clear();
+  Dirty(all);
 }
 
 void WindowBitmap::WBMBumpup(int left, int top, int right, int bottom, int length) {

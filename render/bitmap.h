@@ -126,6 +126,8 @@ class Raster {
   size_t offset_ = 0;
   std::vector<uint32_t> pixels_;
   std::vector<Ring> rings_;
+  // The ring RingAt found last: where it looks first.
+  mutable size_t ring_hint_ = 0;
 };
 
 // The window's content: its raster, the current pen position and the damage
@@ -187,7 +189,17 @@ class WindowBitmap {
   uint32_t* TraceRow(int x, int y, int n);
   // One pixel of a graph's dot (stored form) set in the bitmap; counts as
   // drawn for the next present but not as a change of anyone else's pixels.
-  void PlotDot(int x, int y, uint32_t pixel);
+  void PlotDot(int x, int y, uint32_t pixel) {
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(WBM_CX) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(WBM_CY)) {
+      return;
+    }
+    const int row = bitmap_.rings_.empty() ? y : DotRow(x, y);
+    bitmap_.Row(row)[x] = pixel;
+    dirty_pixels_.push_back(
+        {static_cast<int16_t>(x), static_cast<int16_t>(row), static_cast<int16_t>(y)});
+    if (dirty_pixels_.size() > kMaxDirtyPixels) TooManyDots();
+  }
   // A graph's tile cleared to black before its dots are drawn afresh; like
   // PlotDot, not counted as a change of anyone else's pixels.
   void ClearDots(int left, int top, int right, int bottom);
@@ -225,10 +237,19 @@ class WindowBitmap {
   void UnrollRing(size_t i);
   // Whether logical run x .. right of row y lies in one ring or in none.
   bool OneRegion(int x, int right, int y) const;
+  // The raster row of a dot inside a ring.
+  int DotRow(int x, int y) const;
+  // The single pixels kept beyond kMaxDirtyPixels become one rectangle.
+  void TooManyDots();
+  // Single pixels kept before they are given up for their bounding rectangle.
+  static constexpr size_t kMaxDirtyPixels = size_t{1} << 16;
+  // Coordinates of a raster fit 16 bits (see the constructor); eight bytes
+  // a pixel keep the list short to walk.
   struct DirtyPixel {
-    int x;
-    int row;  // raster row in the bitmap
-    int y;    // logical row
+    int16_t x;
+    int16_t row;  // raster row in the bitmap
+    int16_t y;    // logical row
+    int16_t unused = 0;
   };
   std::vector<Rect> dirty_;
   size_t dirty_cursor_ = 0;  // where AddDrawn last found a row's rectangle

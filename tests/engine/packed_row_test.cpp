@@ -1,6 +1,7 @@
 // The 2-state row step on packed words against the byte step: long runs of
 // the radii it takes, both rules, both ring modes and odd widths, with and without
-// AVX2, and the rows the packed step must hand back to the byte step.
+// AVX2, the rows the packed step must hand back to the byte step, and rows
+// kept packed from step to step.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_packed.h"
 #include "engine/ca_testing.h"
 #include "engine/random.h"
 #include "tests/support/ca_peer.h"
@@ -34,7 +36,7 @@ std::unique_ptr<CA> TwoState(int type, int radius, int width, int wrap) {
   auto ca = std::make_unique<CA>(nullptr);
   ca->Settype(type);
   ca->Changeradiusandstates(radius, 2);
-  testing::CAPeer::HorzCount(*ca) = static_cast<int16_t>(width);
+  testing::CAPeer::HorzCount(*ca) = width;
   ca->Setwrapflag(wrap);
   return ca;
 }
@@ -129,6 +131,66 @@ TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
   }
 }
 
+// Rows kept packed between steps come out as the byte step's rows, counts
+// and all, over hundreds of steps; the bits the rule makes beside the row
+// (a rule that turns empty neighbourhoods on) must not leak into the next.
+TEST_P(PackedRun, RowsKeptPackedEqualTheByteStep) {
+  const RunCase c = GetParam();
+  const bool reversible = c.type == kReversible;
+  for (int width : {128, 1087, 2111, W}) {
+    for (int wrap : {0, 1}) {
+      for (bool without_avx2 : {false, true}) {
+        SCOPED_TRACE("width " + std::to_string(width) + " wrap " + std::to_string(wrap) +
+                     (without_avx2 ? " without AVX2" : ""));
+        const StepWay way(false, without_avx2);
+        rseed(static_cast<uint16_t>(300 + width + wrap));
+        auto kept = TwoState(c.type, c.radius, width, wrap);
+        kept->Setlambda(c.lambda);
+        kept->Lambdalookup();
+        kept->Seed();
+        for (int i = 0; i < width; ++i)
+          testing::CAPeer::PastRow(*kept)[i] = static_cast<uint8_t>(Random(2));
+        auto bytes = TwoState(c.type, c.radius, width, wrap);
+        std::memcpy(testing::CAPeer::Lookup(*bytes).get(), testing::CAPeer::Lookup(*kept).get(),
+                    kLookupSize);
+        for (int slot = 0; slot < 16; ++slot) {
+          std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
+                      testing::CAPeer::Rowbuffer(*kept)[slot].get(), W);
+        }
+        bytes->Resetfreq();
+        kept->Resetfreq();
+        PackedRowRun run;
+        if (!run.Start(*kept, reversible)) {
+          // Only rows too narrow for the radius are left to the byte step.
+          ASSERT_LT(width, 2048);
+          continue;
+        }
+        std::vector<uint8_t> row(W, 0xEE);
+        for (int step = 0; step < 400; ++step) {
+          const uint8_t counting = step < 150 || step >= 200;
+          testing::CAPeer::Entropyflag(*kept) = counting;
+          testing::CAPeer::Entropyflag(*bytes) = counting;
+          ASSERT_TRUE(run.Step(*kept));
+          Step(*bytes, true, false);
+          run.Read(row.data());
+          ASSERT_EQ(0, std::memcmp(row.data(), testing::CAPeer::SourceRow(*bytes), width))
+              << "step " << step;
+          ASSERT_EQ(testing::CAPeer::Cellcount(*kept), testing::CAPeer::Cellcount(*bytes))
+              << "step " << step;
+          ASSERT_EQ(0, std::memcmp(testing::CAPeer::Freqlookup(*kept).get(),
+                                   testing::CAPeer::Freqlookup(*bytes).get(),
+                                   sizeof(uint32_t) * kLookupSize))
+              << "step " << step;
+          if (counting) {
+            ASSERT_EQ(testing::CAPeer::ZeroCodes(*kept), testing::CAPeer::ZeroCodes(*bytes))
+                << "step " << step;
+          }
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllRadii, PackedRun,
                          ::testing::Values(RunCase{kStandard, 1, 0.3f}, RunCase{kStandard, 1, 0.6f},
                                            RunCase{kStandard, 2, 0.3f}, RunCase{kStandard, 2, 0.1f},
@@ -195,6 +257,89 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
         Step(*bytes, true, false);
         ASSERT_TRUE(Same(*packed, *bytes)) << "step " << step;
       }
+    }
+  }
+}
+
+// A run of kept rows stops stepping once the CA no longer suits it, and
+// does not start on rows the packed words cannot hold.
+TEST(PackedRow, KeptRowsRefuseWhatThePackedStepCannotTake) {
+  constexpr int kWidth = 2111;
+  struct Change {
+    const char* name;
+    void (*apply)(CA&);
+  };
+  const Change changes[] = {
+      {"rule entry 2", [](CA& ca) { testing::CAPeer::Lookup(ca)[3] = 2; }},
+      {"another width", [](CA& ca) { testing::CAPeer::HorzCount(ca) = kWidth - 1; }},
+      {"wrap switched", [](CA& ca) { ca.Setwrapflag(0); }},
+      {"four states", [](CA& ca) { ca.Changeradiusandstates(1, 4); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    rseed(9);
+    auto ca = TwoState(kStandard, 1, kWidth, 1);
+    ca->Lambdalookup();
+    ca->Seed();
+    PackedRowRun run;
+    EXPECT_FALSE(run.Step(*ca)) << "not started";
+    ASSERT_TRUE(run.Start(*ca, false));
+    ASSERT_TRUE(run.Step(*ca));
+    change.apply(*ca);
+    EXPECT_FALSE(run.Step(*ca));
+  }
+  auto ca = TwoState(kStandard, 1, kWidth, 1);
+  ca->Lambdalookup();
+  ca->Seed();
+  testing::CAPeer::SourceRow(*ca)[17] = 2;
+  PackedRowRun run;
+  EXPECT_FALSE(run.Start(*ca, false));
+  EXPECT_FALSE(run.Step(*ca));
+}
+
+// Rows wider than the window tallies hold between two folds into the
+// counts: long runs of empty cells put tens of thousands of one window in a
+// row, counted right only if the tallies are folded on the way.
+TEST(PackedRow, WideQuietRowsCountEveryWindow) {
+  constexpr int kWidth = 300001;
+  for (int type : {kStandard, kReversible}) {
+    SCOPED_TRACE(type == kStandard ? "standard" : "reversible");
+    auto make = [&]() {
+      auto ca = std::make_unique<CA>(nullptr);
+      EXPECT_TRUE(ca->Widen(kWidth));
+      ca->Settype(type);
+      ca->Changeradiusandstates(3, 2);
+      testing::CAPeer::HorzCount(*ca) = kWidth;
+      ca->Setwrapflag(1);
+      return ca;
+    };
+    auto packed = make();
+    auto bytes = make();
+    rseed(21);
+    packed->Setlambda(0.3f);
+    packed->Lambdalookup();
+    // Mostly empty rows with a busy stretch at the start.
+    for (int slot = 0; slot < 16; ++slot) {
+      std::memset(testing::CAPeer::Rowbuffer(*packed)[slot].get(), 0, kWidth);
+      for (int i = 0; i < 2000; ++i)
+        testing::CAPeer::Rowbuffer(*packed)[slot][i] = static_cast<uint8_t>(Random(2));
+      std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
+                  testing::CAPeer::Rowbuffer(*packed)[slot].get(), kWidth);
+    }
+    std::memcpy(testing::CAPeer::Lookup(*bytes).get(), testing::CAPeer::Lookup(*packed).get(),
+                kLookupSize);
+    packed->Resetfreq();
+    bytes->Resetfreq();
+    for (int step = 0; step < 3; ++step) {
+      Step(*packed, false, false);
+      Step(*bytes, true, false);
+      ASSERT_EQ(0, std::memcmp(testing::CAPeer::SourceRow(*packed),
+                               testing::CAPeer::SourceRow(*bytes), kWidth))
+          << "step " << step;
+      ASSERT_EQ(
+          0, std::memcmp(testing::CAPeer::Freqlookup(*packed).get(),
+                         testing::CAPeer::Freqlookup(*bytes).get(), sizeof(uint32_t) * kLookupSize))
+          << "step " << step;
     }
   }
 }

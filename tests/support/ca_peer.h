@@ -134,6 +134,10 @@ struct CAPeer {
     return ca.freqlookup;
   }
   template <class C>
+  static auto& ZeroCodes(C& ca) {
+    return ca.zero_codes;
+  }
+  template <class C>
   static auto& Radius(C& ca) {
     return ca.radius;
   }
