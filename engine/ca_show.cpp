@@ -37,24 +37,12 @@ int UsedColors(const CA& ca) {
   return IsDigital(ca.Gettype()) ? std::clamp<int>(ca.Getstates(), 0, 256) : 256;
 }
 
-// Cells [first, last) of a row that starts at bitmap column x0 and has n
-// cells land inside a bitmap of the given width.
-struct Span {
-  int first;
-  int last;
-};
-Span Visible(int x0, int n, int width) {
-  const int first = std::max(0, -x0);
-  const int last = static_cast<int>(std::min<int64_t>(n, static_cast<int64_t>(width) - x0));
-  return {first, std::max(first, last)};
-}
-
 }  // namespace
 
 // The two views that remember what they drew in the CA's record, and the
 // graph's moves of its dots kept there.
 struct CA::Drawing {
-  static bool MoveFewRows(WindowBitmap& wbm, CA& ca, Span span);
+  static bool MoveFewRows(WindowBitmap& wbm, CA& ca, CellSpan span);
   static void DrawGraph(WindowBitmap& wbm, CA& ca, int n);
   static void DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, int n);
 };
@@ -66,7 +54,7 @@ struct CA::Drawing {
 // reports the same rectangle as for the dots), and the dots are moved in
 // them. False, with nothing drawn, where that does not apply: more states or
 // rows than a few, a row outside the bitmap, or a ring over the tile.
-bool CA::Drawing::MoveFewRows(WindowBitmap& wbm, CA& ca, Span span) {
+bool CA::Drawing::MoveFewRows(WindowBitmap& wbm, CA& ca, CellSpan span) {
   constexpr int kFewStates = 2;
   constexpr int kFewRows = 2;
   CA::GraphDots& memo = ca.graph_dots;
@@ -159,7 +147,7 @@ void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
     memo.value_height = ca.vert_count;
     memo.value_bottom = ca.maxy;
   }
-  const Span span = Visible(ca.minx, n, wbm.Width());
+  const CellSpan span = VisibleCells(ca.minx, n, wbm.Width());
   constexpr uint32_t white = PixelFromColor(kWhite);
   constexpr uint32_t black = PixelFromColor(kBlack);
   if (same && !remapped && MoveFewRows(wbm, ca, span)) {
