@@ -40,7 +40,7 @@ void DrawCaptions(QPainter& painter, const CAlist& population) {
   const int line = metrics.height();
   for (int i = 0; i < population.Count(); ++i) {
     const CA& ca = *population.GetCA(i);
-    const QRect tile(QPoint(ca.minx, ca.miny), QPoint(ca.maxx, ca.maxy));
+    const QRect tile(QPoint(ca.Getminx(), ca.Getminy()), QPoint(ca.Getmaxx(), ca.Getmaxy()));
     if (tile.width() < 8 || tile.height() < line) continue;
     const std::vector<std::string> lines = CaptionLines(ca);
     int width = 0;

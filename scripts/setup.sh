@@ -5,7 +5,9 @@ set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           clang-format libfmt-dev libfast-float-dev
-          emscripten chromium chromium-driver python3-selenium)
+          emscripten chromium chromium-driver python3-selenium
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev pkg-config ffmpeg
+          nlohmann-json3-dev parallel slurm-wlm munge)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -19,6 +19,7 @@
 #include "engine/number_text.h"
 #include "engine/window_stats_csv.h"
 #include "tests/app/panels_fake_view.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra::testing {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(AnalysisTest, MapAndHistoryShowThePopulationsOwnNumbers) {
     const CA& ca = *pop.GetCA(p.ca);
     // The first choice without a grid is lambda; every CA has just closed
     // a window or kept its measure since, so its entropy is the last one.
-    EXPECT_EQ(p.x, ca.lambda);
+    EXPECT_EQ(p.x, CAPeer::Lambda(ca));
     EXPECT_EQ(p.entropy, ca.Getentropy());
     EXPECT_EQ(p.score, ca.Getscore());
     EXPECT_EQ(p.color, ca.Getcolor(ca.Getstates() - 1));
@@ -346,8 +347,8 @@ TEST_F(AnalysisTest, CaptionsNameTypeSizeLambdaOrKeyParameterEntropyAndScore) {
   digital.Settype(kStandard);
   digital.Changeradiusandstates(2, 4);
   digital.Setlambda(0.5f);
-  digital.entropy = 0.4375;
-  digital.score = -2;
+  CAPeer::Entropy(digital) = 0.4375;
+  CAPeer::Score(digital) = -2;
   EXPECT_EQ(CaptionLines(digital),
             (std::vector<std::string>{kTypeLabels[0], "radius/states 2/4", "lambda 0.500",
                                       "entropy 0.438", "score -2.000"}));
