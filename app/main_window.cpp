@@ -442,7 +442,9 @@ void MainWindow::Cellmain() {
     ++ticks_;
     if (recorder_.Recording()) {
       const ClientSize c = ClientArea();
-      movie_failed = !recorder_.Tick(bitmap_->Window().Pixels(), c.width, c.height);
+      movie_failed = movie_captions_
+                         ? !recorder_.Tick([this] { return WithCaptions(Picture(), *population_); })
+                         : !recorder_.Tick(bitmap_->Window().Pixels(), c.width, c.height);
     }
   }
   FlushDamage();
@@ -796,6 +798,7 @@ void MainWindow::ToggleRecording() {
     Message(QString::fromStdString(error), "Record Movie");
   }
   movie_path_ = recorder_.Recording() ? path : QString();
+  movie_captions_ = recorder_.Recording() && export_captions_;
   Action(kCmdRecordMovie)->setChecked(recorder_.Recording());
   UpdateStatus();
 }

@@ -262,6 +262,8 @@ class MainWindow : public QMainWindow {
   bool in_tick_ = false;
   bool captions_ = false;
   bool export_captions_ = false;
+  // "With Captions" as it was when the movie being recorded started.
+  bool movie_captions_ = false;
 };
 
 }  // namespace tivra

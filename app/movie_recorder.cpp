@@ -27,6 +27,24 @@ bool MovieRecorder::Tick(const Raster& window, int client_width, int client_heig
   // The picture as shown: the raster keeps cycled rows in rings.
   frame_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
   if (w > 0 && h > 0) window.Read({0, 0, w - 1, h - 1}, frame_.data(), static_cast<size_t>(w));
+  return AddFrame(w, h);
+}
+
+bool MovieRecorder::Tick(const std::function<QImage()>& picture) {
+  if (!writer_) return true;
+  if (++ticks_ % kTicksPerFrame != 0) return true;
+  const QImage image = picture().convertToFormat(QImage::Format_RGB32);
+  const int w = std::max(0, std::min(width_, image.width()));
+  const int h = std::max(0, std::min(height_, image.height()));
+  frame_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    std::copy(line, line + w, frame_.begin() + static_cast<ptrdiff_t>(y) * w);
+  }
+  return AddFrame(w, h);
+}
+
+bool MovieRecorder::AddFrame(int w, int h) {
   const movie::RgbFrame frame{w, h, frame_.data(), static_cast<size_t>(w)};
   if (writer_->AddFrame(frame)) return true;
   error_ = writer_->Error();

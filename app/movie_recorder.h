@@ -5,7 +5,9 @@
 // movie's size is the client area at the start; the frames always are what
 // the window shows at their tick.
 
+#include <QImage>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,9 @@ class MovieRecorder {
   // window made smaller since the start leaves black at the right and
   // bottom). False (recording stopped, Error() set) when the movie failed.
   bool Tick(const Raster& window, int client_width, int client_height);
+  // The same for a picture made only when a frame is due (the window with
+  // its captions painted over it): what lies beyond it is black.
+  bool Tick(const std::function<QImage()>& picture);
   // Ends the movie and puts the file in place; false with Error() set when
   // that failed (no file is then left).
   bool Stop();
@@ -40,6 +45,9 @@ class MovieRecorder {
   QString StatusText() const;
 
  private:
+  // Adds frame_ (w x h) to the movie; false when that failed.
+  bool AddFrame(int w, int h);
+
   std::unique_ptr<movie::MovieWriter> writer_;
   int width_ = 0;
   int height_ = 0;

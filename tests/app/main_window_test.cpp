@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/captions.h"
 #include "engine/ca.h"
 #include "render/colors.h"
 #include "tests/support/ca_peer.h"
@@ -581,6 +582,49 @@ TEST_F(MainWindowTest, RecordsTheWindowPictureEveryThirdTick) {
         EXPECT_TRUE(frames[f] == shown[f]) << "frame " << f;
       } else {
         EXPECT_GE(testing::Psnr(frames[f], shown[f]), 35.0) << "frame " << f;
+      }
+    }
+  }
+}
+
+// "With Captions" ticked as a recording starts puts the captions on every
+// frame, as Export Picture would write it, for the whole movie; unticked the
+// frames are the raster's picture alone.
+TEST_F(MainWindowTest, AMovieCarriesTheCaptionsWhenWithCaptionsIsTickedAtItsStart) {
+  window_->OpenFile(TIVRA_EXAMPLES_DIR "/lambda-sweep.CAS");
+  ASSERT_TRUE(messages_.empty());
+  for (const bool with_captions : {false, true}) {
+    if (window_->Action(kCmdExportCaptions)->isChecked() != with_captions) {
+      Trigger(kCmdExportCaptions);
+    }
+    next_path_ = dir_.filePath(with_captions ? "captioned.gif" : "plain.gif");
+    Trigger(kCmdRecordMovie);
+    ASSERT_TRUE(Checked(kCmdRecordMovie));
+    // Changing the option while recording leaves this movie as it began.
+    Trigger(kCmdExportCaptions);
+    std::vector<std::string> raw;
+    std::vector<std::string> captioned;
+    for (int frame = 0; frame < 3; ++frame) {
+      Run(3);
+      const QImage picture = window_->Picture();
+      raw.push_back(RgbOfPicture(picture));
+      captioned.push_back(RgbOfPicture(WithCaptions(picture, *window_->Population())));
+    }
+    Trigger(kCmdRecordMovie);
+    EXPECT_TRUE(messages_.empty());
+    const auto frames = testing::DecodeRgb(next_path_.toStdString(), kClientW, kClientH);
+    ASSERT_EQ(frames.size(), raw.size());
+    for (size_t f = 0; f < frames.size(); ++f) {
+      const std::string& expected = with_captions ? captioned[f] : raw[f];
+      const std::string& other = with_captions ? raw[f] : captioned[f];
+      EXPECT_NE(expected, other) << "the captions show on frame " << f;
+      if (with_captions) {
+        // The anti-aliased text takes the picture past a GIF's 256 colours,
+        // so the captioned frames come back near, not equal, to the picture.
+        EXPECT_GE(testing::Psnr(frames[f], expected), 25.0) << "captioned frame " << f;
+        EXPECT_LT(testing::Psnr(frames[f], other), 20.0) << "captioned frame " << f;
+      } else {
+        EXPECT_TRUE(frames[f] == expected) << "plain frame " << f;
       }
     }
   }
