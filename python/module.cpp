@@ -359,13 +359,13 @@ PYBIND11_MODULE(tivra, m) {
   m.def(
       "seed",
       [](int n) {
-        if (n < 0 || n > 65535) throw py::value_error("seed: a seed is 0..65535");
+        if (n < 1 || n > 65535) throw py::value_error("seed: a seed is 1..65535");
         Locked lock;
         rseed(static_cast<uint16_t>(n));
         last_seed = static_cast<uint16_t>(n);
       },
       py::arg("n"),
-      "Seeds the engine's one random source with n (0..65535), as tivra-run --seed n. "
+      "Seeds the engine's one random source with n (1..65535), as tivra-run --seed n. "
       "Every CA and population made afterwards draws from it in the order they are made.");
 
   py::class_<PyCA> ca(m, "CA",
@@ -484,7 +484,7 @@ PYBIND11_MODULE(tivra, m) {
               throw py::value_error("size: the window is 1.." + std::to_string(W) +
                                     " by 1..4096 pixels");
             }
-            if (seed < 0 || seed > 65535) throw py::value_error("seed: a seed is 0..65535");
+            if (seed < 1 || seed > 65535) throw py::value_error("seed: a seed is 1..65535");
             Locked lock;
             rseed(static_cast<uint16_t>(seed));
             last_seed = static_cast<uint16_t>(seed);

@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           clang-format libfmt-dev libfast-float-dev
-          emscripten chromium chromium-driver python3-selenium)
+          emscripten chromium chromium-driver python3-selenium
+          pybind11-dev python3-dev python3-numpy python3-pytest)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
