@@ -350,7 +350,7 @@ struct PyPopulation {
 using namespace tivra;
 using namespace tivra::python;
 
-PYBIND11_MODULE(tivra, m) {
+PYBIND11_MODULE(_tivra, m) {
   m.doc() =
       "The tivra engine: one-dimensional cellular automata, digital and analog, their "
       "population and their files. The engine has one random source: every call holds one "

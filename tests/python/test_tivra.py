@@ -407,3 +407,29 @@ def test_a_ca_outlives_its_populations_shrinking():
 def test_state_json_is_plain_json():
     pop = tivra.Population(seed=5)
     assert json.loads(json.dumps(pop.state())) == pop.state()
+
+
+def test_threads_stepping_at_once_get_the_rows_of_one_thread():
+    import threading
+
+    def rows(seed):
+        tivra.seed(seed)
+        ca = tivra.CA.from_rule(30, width=4096)
+        return ca, ca.step(300)
+
+    cas = [rows(s) for s in (1, 2, 3, 4)]
+    expected = [ca.step(200) for ca, _ in cas]
+    cas = [rows(s) for s in (1, 2, 3, 4)]
+    got = [None] * 4
+
+    def work(i):
+        got[i] = cas[i][0].step(200)
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=60)
+    assert not any(t.is_alive() for t in threads)
+    for e, g in zip(expected, got):
+        assert np.array_equal(e, g)
