@@ -66,7 +66,8 @@ void SetKey(Session& s, int index, const std::string& key, double value) {
   if (!std::isfinite(value)) {
     throw py::value_error(key + ": '" + NumberText(value) + "' is not a number");
   }
-  std::string text = (index >= 0 ? std::to_string(index) + ":" : "") + key + "=" + NumberText(value);
+  std::string text =
+      (index >= 0 ? std::to_string(index) + ":" : "") + key + "=" + NumberText(value);
   cli::SetItem item;
   if (auto why = cli::ParseSetItem(text, item)) throw py::value_error(Unprefixed(*why));
   if (auto why = cli::ApplySetItems({item}, *s.population, *s.host)) {
@@ -153,9 +154,8 @@ class PyCA {
     const uint8_t* p = a.data();
     for (int i = 0; i < c.Getnabeoptions(); ++i) {
       if (p[i] >= c.Getstates()) {
-        throw py::value_error("lookup: entry " + std::to_string(i) + " is " +
-                              std::to_string(p[i]) + ", not below " +
-                              std::to_string(c.Getstates()) + " states");
+        throw py::value_error("lookup: entry " + std::to_string(i) + " is " + std::to_string(p[i]) +
+                              ", not below " + std::to_string(c.Getstates()) + " states");
       }
     }
     std::memcpy(c.lookup.get(), p, static_cast<size_t>(c.Getnabeoptions()));
@@ -210,7 +210,7 @@ class PyCA {
       py::gil_scoped_release release;
       WindowSurface& hdc = s.bitmap->Window();
       for (long long t = 0; t < n; ++t) {
-        s.population->Update_and_Show(hdc, 1, s.threads.get());
+        s.population->Update_and_Show(hdc, 1, nullptr);
         hdc.TakeDamage();
         ++s.ticks;
         record(c, out + t * width);
@@ -270,8 +270,7 @@ PyCA MakeCA(const py::object& type, int radius, int states, double lambda, int w
   std::vector<cli::SetItem> items(4);
   const std::string texts[4] = {"type_ca=" + std::to_string(code),
                                 "radius=" + std::to_string(radius),
-                                "states=" + std::to_string(states),
-                                "lambda=" + NumberText(lambda)};
+                                "states=" + std::to_string(states), "lambda=" + NumberText(lambda)};
   std::vector<cli::SetItem> parsed;
   for (const std::string& t : texts) {
     cli::SetItem item;
