@@ -54,9 +54,10 @@ def test_rule90_is_pascals_triangle_mod_2():
 
 
 @pytest.mark.parametrize("rule", [30, 90, 110, 184])
-def test_wrapped_elementary_rules_match_a_vectorised_step(rule):
+@pytest.mark.parametrize("width", [200, 4098, 20000])
+def test_wrapped_elementary_rules_match_a_vectorised_step(rule, width):
     tivra.seed(11)
-    ca = tivra.CA.from_rule(rule, width=200)
+    ca = tivra.CA.from_rule(rule, width=width)
     ca.wrapflag = 1
     start = ca.row
     assert np.array_equal(ca.step(300), elementary(rule, start, 300))
@@ -433,3 +434,16 @@ def test_threads_stepping_at_once_get_the_rows_of_one_thread():
     assert not any(t.is_alive() for t in threads)
     for e, g in zip(expected, got):
         assert np.array_equal(e, g)
+
+
+def test_rule30_example_writes_the_rule_30_picture(tmp_path):
+    import pathlib
+    import subprocess
+    import sys
+
+    root = pathlib.Path(__file__).resolve().parents[2]
+    png = tmp_path / "rule30.png"
+    env = dict(__import__("os").environ, PYTHONPATH=str(pathlib.Path(tivra.__file__).parents[1]))
+    subprocess.run([sys.executable, str(root / "examples/python/rule30.py"), str(png)],
+                   check=True, env=env, capture_output=True)
+    assert png.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
