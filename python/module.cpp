@@ -253,6 +253,8 @@ std::shared_ptr<Session> SingleCA(int width) {
     throw std::runtime_error("Memory Problems!: Failure in Rowbuffer Allocation!");
   }
   if (s->population->Zoom(1)) s->host->Relayout();
+  // Nothing looks at the picture of a lone CA: its steps draw nothing.
+  s->population->SetDrawing(false);
   return s;
 }
 
@@ -469,6 +471,7 @@ PYBIND11_MODULE(_tivra, m) {
         s->seed = last_seed;
         s->population->Changecount(1);
         if (s->population->Zoom(1)) s->host->Relayout();
+        s->population->SetDrawing(false);
         Load(*s, s->population->FocusCA(), path);
         return PyCA(s, IndexOf(*s, s->population->FocusCA()));
       },
