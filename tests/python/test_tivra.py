@@ -447,3 +447,37 @@ def test_rule30_example_writes_the_rule_30_picture(tmp_path):
     subprocess.run([sys.executable, str(root / "examples/python/rule30.py"), str(png)],
                    check=True, env=env, capture_output=True)
     assert png.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+SWEEP = {"size": "320x240", "ticks": 300, "seeds": [3, 4],
+         "set": {"count": 4}, "vary": {"lambda": [0.2, 0.6], "0:radius": [1, 2]}}
+
+
+@pytest.mark.parametrize("jobs", [None, 1, 3])
+def test_sweep_returns_the_rows_of_the_runners_csv(runner, tmp_path, jobs):
+    import csv
+
+    spec_file = tmp_path / "sweep.json"
+    spec_file.write_text(json.dumps(SWEEP))
+    out = tmp_path / "out.csv"
+    runner("--sweep", spec_file, "--out", out, "--jobs", 2)
+    with open(out, newline="") as f:
+        theirs = list(csv.DictReader(f))
+    ours = tivra.sweep(SWEEP, jobs=jobs)
+    assert ours == theirs
+    assert {row["run"] for row in ours} == {"0", "1", "2", "3", "4", "5", "6", "7"}
+
+
+@pytest.mark.parametrize(
+    "spec,jobs,words",
+    [
+        ({"ticks": 10}, None, "seeds"),
+        ({"ticks": 10, "seeds": [1], "vary": {"lambda": "x"}}, None, "vary"),
+        ({"ticks": 10, "seeds": [1], "set": {"nonsense": 1}}, None, "nonsense"),
+        ([1, 2], None, "dict"),
+        ({"ticks": 10, "seeds": [1]}, 0, "jobs"),
+    ],
+)
+def test_bad_sweeps_raise_value_error(spec, jobs, words):
+    with pytest.raises(ValueError, match=words):
+        tivra.sweep(spec, jobs=jobs)
