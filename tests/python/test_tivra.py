@@ -481,3 +481,35 @@ def test_sweep_returns_the_rows_of_the_runners_csv(runner, tmp_path, jobs):
 def test_bad_sweeps_raise_value_error(spec, jobs, words):
     with pytest.raises(ValueError, match=words):
         tivra.sweep(spec, jobs=jobs)
+
+
+def test_other_python_threads_run_during_a_long_step():
+    import sys
+    import threading
+
+    # A short switch interval: the counting thread gets little time of its
+    # own before the step starts, so what it counts is counted during it.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-4)
+
+    ca = tivra.CA.from_rule(30, width=1_000_000)
+    counter = [0]
+    stop = threading.Event()
+    started = threading.Event()
+
+    def count():
+        started.set()
+        while not stop.is_set():
+            counter[0] += 1
+
+    t = threading.Thread(target=count)
+    t.start()
+    started.wait()
+    # Only one interpreter thread runs at a time: hand the GIL to the step.
+    before = counter[0]
+    ca.step(400)
+    during = counter[0] - before
+    stop.set()
+    t.join()
+    sys.setswitchinterval(interval)
+    assert during > 100_000
