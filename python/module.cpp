@@ -482,9 +482,9 @@ PYBIND11_MODULE(_tivra, m) {
   py::class_<PyPopulation> pop(m, "Population",
                                "The population of a window, as tivra-run makes it.");
   pop.def(py::init([](std::pair<int, int> size, int seed) {
-            if (size.first < 1 || size.first > W || size.second < 1 || size.second > 4096) {
-              throw py::value_error("size: the window is 1.." + std::to_string(W) +
-                                    " by 1..4096 pixels");
+            const int edge = cli::kMaxEdge;
+            if (size.first < 1 || size.first > edge || size.second < 1 || size.second > edge) {
+              throw py::value_error("size: width and height from 1 to " + std::to_string(edge));
             }
             if (seed < 1 || seed > 65535) throw py::value_error("seed: a seed is 1..65535");
             Locked lock;
