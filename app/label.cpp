@@ -28,8 +28,8 @@ QWidget* FindControl(QWidget* dialog, int id) {
   return dialog->findChild<QWidget*>(ControlName(id));
 }
 
-void dlabel(QWidget* hwnd, int button, std::string_view title, double d) {
-  if (QWidget* control = FindControl(hwnd, button)) dlabel(control, title, d);
+void dlabel(QWidget* dialog, int button, std::string_view title, double d) {
+  if (QWidget* control = FindControl(dialog, button)) dlabel(control, title, d);
 }
 
 void dlabel(QWidget* control, std::string_view title, double d) {

@@ -21,9 +21,9 @@ QString ControlName(int id);
 // The child of `dialog` marked as control `id`, or nullptr.
 QWidget* FindControl(QWidget* dialog, int id);
 
-// Sets LabelText(title, d) as the text of control `button` of `hwnd` (a
+// Sets LabelText(title, d) as the text of control `button` of `dialog` (a
 // QLabel, a button or a line edit). Does nothing when there is no such control.
-void dlabel(QWidget* hwnd, int button, std::string_view title, double d);
+void dlabel(QWidget* dialog, int button, std::string_view title, double d);
 
 // Sets LabelText(title, d) as the text of `control` (a QLabel, a button or a
 // line edit).

@@ -5,21 +5,27 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "app/about.h"
 #include "app/command_line.h"
 #include "app/cursors.h"
 #include "app/help.h"
+#include "app/panel_placement.h"
 #include "app/qt_profile.h"
 #include "engine/ca.h"
 #include "engine/file_io.h"
@@ -34,6 +40,8 @@ constexpr char kSection[] = "Tivra";
 // How often the loop looks again while nothing may run (paused, modal).
 constexpr int kPollMs = 20;
 constexpr int kStatusMs = 500;
+// A profile key that was never written.
+constexpr int kUnset = std::numeric_limits<int>::min();
 
 // The largest screen, so the picture fits whichever screen the window is on;
 // never wider or higher than the row width.
@@ -91,6 +99,13 @@ FileDialogRequest FileRequestFor(int command) {
       r.filters = QStringList{"PNG Images (*.png)", "All Files (*)"};
       r.default_suffix = "png";
       break;
+    case kCmdRecordMovie:
+      r.save = true;
+      r.initial = "tivra.mp4";
+      r.filters =
+          QStringList{"MP4 Videos (*.mp4)", "WebM Videos (*.webm)", "GIF Animations (*.gif)"};
+      r.default_suffix = "mp4";
+      break;
     default:
       break;
   }
@@ -125,9 +140,13 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
     if (!isMinimized()) OnSize(kSizeRestored);
   });
 
+  recent_ = std::make_unique<RecentFiles>(profile_);
   BuildMenu();
+  SyncUndoActions();
   BuildStatusBar();
   resize(380, 400);
+  RestoreGeometry();
+  setAcceptDrops(true);
 
   // Window creation: seed, bitmap, population, hand the bitmap over.
   seed_ = options_.seed ? (rseed(*options_.seed), *options_.seed) : Randomize();
@@ -180,6 +199,7 @@ MainWindow::~MainWindow() {
   status_timer_.stop();
   ClosePanels();
   if (help_) delete help_.data();
+  recorder_.Stop();
   population_.reset();
   view_->SetSurface(nullptr);
   bitmap_.reset();
@@ -198,20 +218,35 @@ QAction* MainWindow::AddCommand(QMenu* menu, int id, const QString& text, bool c
 
 void MainWindow::BuildMenu() {
   QMenu* file = menuBar()->addMenu("&File");
+  // Every item of a menu has a letter of its own.
   QMenu* open = file->addMenu("&Open");
-  AddCommand(open, kCmdOpenExperiment, "Open &Experiment");
-  AddCommand(open, kCmdOpenIndividual, "Open &Individual CA");
+  AddCommand(open, kCmdOpenExperiment, "Open &Experiment")
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  AddCommand(open, kCmdOpenIndividual, "Open &Individual CA")
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  recent_menu_ = file->addMenu("Open Rece&nt");
+  connect(recent_menu_, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
   QMenu* save = file->addMenu("&Save");
-  AddCommand(save, kCmdSaveExperiment, "Save &Experiment");
-  AddCommand(save, kCmdSaveIndividual, "Save &Individual CA");
-  AddCommand(file, kCmdExportPicture, "Export &Picture...");
+  AddCommand(save, kCmdSaveExperiment, "Save &Experiment")
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  AddCommand(save, kCmdSaveIndividual, "Save &Individual CA")
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  AddCommand(file, kCmdExportPicture, "Export &Picture...")
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  AddCommand(file, kCmdRecordMovie, "Record &Movie...", true);
   file->addSeparator();
   AddCommand(file, kCmdRandomize, "&Randomize");
   file->addSeparator();
-  AddCommand(file, kCmdPause, "&Pause", true)->setShortcut(QKeySequence(Qt::Key_Space));
-  AddCommand(file, kCmdStep, "&Step")->setEnabled(false);
+  AddCommand(file, kCmdPause, "P&ause", true)->setShortcut(QKeySequence(Qt::Key_Space));
+  QAction* step = AddCommand(file, kCmdStep, "S&tep");
+  step->setShortcut(QKeySequence(Qt::Key_Period));
+  step->setEnabled(false);
   AddCommand(file, kCmdClear, "&Clear");
-  AddCommand(file, kCmdExit, "&Exit")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  AddCommand(file, kCmdExit, "E&xit")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  AddCommand(edit, kCmdUndo, "&Undo")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  AddCommand(edit, kCmdRedo, "&Redo")->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
 
   QMenu* controls = menuBar()->addMenu("&Controls");
   AddCommand(controls, kParamsCommand, "&CAs...", true);
@@ -251,15 +286,30 @@ void MainWindow::BuildStatusBar() {
   seed_label_ = new QLabel(this);
   type_label_ = new QLabel(this);
   paused_label_ = new QLabel(this);
+  movie_label_ = new QLabel(this);
   // The texts must never widen the window: a resize lays the tiles out
   // again, which restarts the picture and resumes a paused run.
-  for (QLabel* label : {ticks_label_, rate_label_, seed_label_, type_label_, paused_label_}) {
+  for (QLabel* label :
+       {ticks_label_, rate_label_, seed_label_, type_label_, movie_label_, paused_label_}) {
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  // Each label is wide enough from the start for the widest text it will
+  // show, so no figure is ever cut and no later text widens the window.
+  const struct {
+    QLabel* label;
+    const char* widest;
+  } widths[] = {
+      {ticks_label_, "Tick 88888888888"}, {rate_label_, "888888 rows/s"},
+      {seed_label_, "Seed 88888"},        {type_label_, "Diverse Wave Osc"},
+      {paused_label_, "Paused"},          {movie_label_, "Recording: 888888 frames, 8888.8 MB"}};
+  for (const auto& w : widths) {
+    w.label->setMinimumWidth(w.label->fontMetrics().horizontalAdvance(w.widest) + 8);
   }
   statusBar()->addWidget(ticks_label_, 3);
   statusBar()->addWidget(rate_label_, 3);
   statusBar()->addWidget(seed_label_, 3);
   statusBar()->addWidget(type_label_, 4);
+  statusBar()->addPermanentWidget(movie_label_);
   statusBar()->addPermanentWidget(paused_label_, 2);
   statusBar()->setSizeGripEnabled(true);
 }
@@ -293,9 +343,18 @@ void MainWindow::Command(int id) {
     case kCmdExportPicture:
       ExportPicture();
       break;
+    case kCmdRecordMovie:
+      ToggleRecording();
+      break;
     case kCmdRandomize:
+      BeginAction("Randomize");
       population_->Randomize();
+      EndAction();
       ClearCommand();
+      break;
+    case kCmdUndo:
+    case kCmdRedo:
+      UndoRedo(id == kCmdRedo);
       break;
     case kCmdPause:
       population_->ToggleSleep();
@@ -361,10 +420,18 @@ void MainWindow::Cellmain() {
   in_tick_ = true;
   const bool awake = population_->GetSleep() == 0;
   population_->Update_and_Show(bitmap_->Window());
-  if (awake) ++ticks_;
+  bool movie_failed = false;
+  if (awake) {
+    ++ticks_;
+    if (recorder_.Recording()) {
+      const ClientSize c = ClientArea();
+      movie_failed = !recorder_.Tick(bitmap_->Window().Pixels(), c.width, c.height);
+    }
+  }
   FlushDamage();
   if (host_->TakePanelRefresh()) RefreshPanels();
   in_tick_ = false;
+  if (movie_failed) RecordingStopped(false);
 }
 
 void MainWindow::Step() {
@@ -414,15 +481,34 @@ void MainWindow::TogglePanel(int command) {
   if (panel == nullptr) return;
   slot.panel = panel;
   slot.raw = panel;
+  const QString caption = panel->windowTitle();
+  panel->action_observer = [this, caption](bool before) {
+    if (before) {
+      BeginAction(nullptr);
+      pending_panel_ = caption.toStdString() + " Change";
+    } else {
+      EndAction();
+    }
+  };
   connect(panel, &QObject::destroyed, this,
           [this, command](QObject* object) { PanelDestroyed(command, object); });
   if (QAction* a = Action(command)) a->setChecked(true);
 
   const QSize size = panel->testAttribute(Qt::WA_Resized) ? panel->size() : panel->sizeHint();
-  const int x = profile_->GetProfileInt(kSection, slot.entry->profile_x, 100);
-  const int y = profile_->GetProfileInt(kSection, slot.entry->profile_y, 100);
+  const int x = profile_->GetProfileInt(kSection, slot.entry->profile_x, kUnset);
+  const int y = profile_->GetProfileInt(kSection, slot.entry->profile_y, kUnset);
   panel->resize(size);
-  panel->move(PanelPosition(x, y, ScreenSize(this)));
+  if (x == kUnset || y == kUnset) {
+    std::vector<QRect> others;
+    for (const auto& [other_command, other] : panels_) {
+      if (other_command != command && other.panel) others.push_back(other.panel->frameGeometry());
+    }
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    panel->move(BesideMainWindow(frameGeometry(), size, others, area));
+  } else {
+    panel->move(PanelPosition(x, y, ScreenSize(this)));
+  }
   panel->show();
 }
 
@@ -478,7 +564,10 @@ QString MainWindow::ChooseFile(const FileDialogRequest& request) {
 void MainWindow::FileCommand(int command) {
   const QString path = ChooseFile(FileRequestFor(command));
   if (!path.isEmpty() && population_) {
+    const int setbacks = host_->Setbacks();
     const std::string p = FilePath(path);
+    const bool load = command == kCmdOpenExperiment || command == kCmdOpenIndividual;
+    if (load) BeginAction(command == kCmdOpenExperiment ? "Load Experiment" : "Load CA");
     switch (command) {
       case kCmdOpenExperiment:
         population_->Loadall(p);
@@ -495,6 +584,8 @@ void MainWindow::FileCommand(int command) {
       default:
         break;
     }
+    if (load) EndAction();
+    if (host_->Setbacks() == setbacks) NoteFile(path);
   }
   if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) host_->RequestPanelRefresh();
   FlushDamage();
@@ -503,21 +594,97 @@ void MainWindow::FileCommand(int command) {
 
 void MainWindow::OpenFile(const QString& path) {
   if (!population_) return;
+  const int setbacks = host_->Setbacks();
   switch (KindOfFile(FilePath(path))) {
     case FileKind::Experiment:
+      BeginAction("Load Experiment");
       population_->Loadall(FilePath(path));
+      EndAction();
       break;
     case FileKind::Individual:
+      BeginAction("Load CA");
       population_->Loadindividual(FilePath(path), population_->FocusCA());
+      EndAction();
       break;
     case FileKind::Unknown:
       Message(QString("\"%1\" is neither an experiment (.CAS) nor a CA file (.CA).").arg(path),
               "Open");
       break;
   }
+  if (host_->Setbacks() == setbacks) {
+    NoteFile(path);
+  } else {
+    recent_->Remove(path);
+  }
   host_->RequestPanelRefresh();
   FlushDamage();
   UpdateStatus();
+}
+
+void MainWindow::NoteFile(const QString& path) {
+  recent_->Add(path);
+  open_file_ = QFileInfo(path).fileName();
+  setWindowTitle(open_file_ + " - " + kMainTitle);
+}
+
+void MainWindow::FillRecentMenu() {
+  recent_menu_->clear();
+  const QStringList& paths = recent_->Paths();
+  if (paths.isEmpty()) {
+    recent_menu_->addAction("(none)")->setEnabled(false);
+    return;
+  }
+  for (int i = 0; i < paths.size(); ++i) {
+    const QString path = paths[i];
+    QAction* a = recent_menu_->addAction(QString("&%1 %2").arg(i + 1).arg(path));
+    connect(a, &QAction::triggered, this, [this, path] { OpenFile(path); });
+  }
+}
+
+QStringList MainWindow::RecentPaths() const { return recent_->Paths(); }
+
+// A dropped .CA or .CAS file opens as File > Open would.
+bool MainWindow::DroppableFile(const QMimeData* data, QString& path) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return false;
+  const QUrl url = data->urls().first();
+  if (!url.isLocalFile()) return false;
+  const QString suffix = QFileInfo(url.toLocalFile()).suffix().toUpper();
+  if (suffix != "CA" && suffix != "CAS") return false;
+  path = url.toLocalFile();
+  return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  QString path;
+  if (DroppableFile(event->mimeData(), path)) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  QString path;
+  if (!DroppableFile(event->mimeData(), path)) return;
+  event->acceptProposedAction();
+  OpenFile(path);
+}
+
+// The window's place and size of the last run, if they still fit a screen.
+void MainWindow::RestoreGeometry() {
+  const int x = profile_->GetProfileInt(kSection, "WINDOWX", kUnset);
+  const int y = profile_->GetProfileInt(kSection, "WINDOWY", kUnset);
+  const int w = profile_->GetProfileInt(kSection, "WINDOWW", kUnset);
+  const int h = profile_->GetProfileInt(kSection, "WINDOWH", kUnset);
+  if (x == kUnset || y == kUnset || w < 100 || h < 100) return;
+  const QSize screen = ScreenSize(this);
+  resize(std::min(w, screen.width()), std::min(h, screen.height()));
+  move(PanelPosition(x, y, screen));
+}
+
+void MainWindow::SaveGeometry() {
+  if (isMinimized() || isMaximized()) return;
+  const QRect frame = frameGeometry();
+  profile_->WriteProfileString(kSection, "WINDOWX", std::to_string(frame.x()));
+  profile_->WriteProfileString(kSection, "WINDOWY", std::to_string(frame.y()));
+  profile_->WriteProfileString(kSection, "WINDOWW", std::to_string(width()));
+  profile_->WriteProfileString(kSection, "WINDOWH", std::to_string(height()));
 }
 
 QImage MainWindow::Picture() const {
@@ -550,6 +717,67 @@ void MainWindow::ExportPicture() {
                [&png] { return std::string(png.constData(), static_cast<size_t>(png.size())); });
 }
 
+void MainWindow::BeginAction(const char* what) {
+  if (!population_ || action_depth_++ > 0) return;
+  undo_.Begin(*population_, what ? what : "");
+  pending_panel_.clear();
+}
+
+void MainWindow::EndAction() {
+  if (!population_ || action_depth_ == 0 || --action_depth_ > 0) return;
+  if (!pending_panel_.empty()) undo_.Rename(pending_panel_);
+  undo_.End(*population_);
+  SyncUndoActions();
+}
+
+void MainWindow::UndoRedo(bool redo) {
+  if (!population_) return;
+  // The re-layout after an undo would resume a paused run; it stays paused.
+  const int sleep = population_->GetSleep();
+  if (redo ? undo_.Redo(*population_) : undo_.Undo(*population_)) {
+    population_->SetSleep(sleep);
+    RepaintAll();
+    UpdateStatus();
+  }
+  SyncUndoActions();
+}
+
+void MainWindow::SyncUndoActions() {
+  QAction* undo = Action(kCmdUndo);
+  QAction* redo = Action(kCmdRedo);
+  undo->setText("&" + QString::fromStdString(undo_.UndoText()));
+  redo->setText("&" + QString::fromStdString(undo_.RedoText()));
+  undo->setEnabled(undo_.CanUndo());
+  redo->setEnabled(undo_.CanRedo());
+}
+
+void MainWindow::ToggleRecording() {
+  if (recorder_.Recording()) {
+    RecordingStopped(recorder_.Stop());
+    return;
+  }
+  const QString path = ChooseFile(FileRequestFor(kCmdRecordMovie));
+  std::string error;
+  const ClientSize c = ClientArea();
+  if (!path.isEmpty() && !recorder_.Start(FilePath(path), c.width, c.height, error)) {
+    Message(QString::fromStdString(error), "Record Movie");
+  }
+  movie_path_ = recorder_.Recording() ? path : QString();
+  Action(kCmdRecordMovie)->setChecked(recorder_.Recording());
+  UpdateStatus();
+}
+
+void MainWindow::RecordingStopped(bool ok) {
+  Action(kCmdRecordMovie)->setChecked(false);
+  if (!ok) {
+    Message(QString("The movie \"%1\" was not kept: %2")
+                .arg(movie_path_, QString::fromStdString(recorder_.Error())),
+            "Record Movie");
+  }
+  movie_path_.clear();
+  UpdateStatus();
+}
+
 void MainWindow::Message(const QString& text, const QString& caption) {
   host_->MessageBox(text.toStdString(), caption.toStdString(), MsgButtons::Ok,
                     MsgIcon::Exclamation);
@@ -565,11 +793,15 @@ ClientSize MainWindow::ClientArea() const {
 void MainWindow::Press(Qt::MouseButton button, QPoint position) {
   if (!population_ || !laid_out_) return;
   ToolContext context{population_.get(), &bitmap_->Window(), host_.get()};
+  // The copy tools change CAs; picking and zooming only move the view.
+  const bool copying = cursormode_ != kPickAndZoom;
+  if (copying) BeginAction(cursormode_ == kCopyMutate ? "Copy Mutations" : "Copy Focus");
   if (button == Qt::LeftButton) {
     tool_->LeftPress(context, position.x(), position.y());
   } else if (button == Qt::RightButton) {
     tool_->RightPress(context, position.x(), position.y());
   }
+  if (copying) EndAction();
   FlushDamage();
   UpdateStatus();
 }
@@ -620,12 +852,14 @@ void MainWindow::UpdateStatus() {
   rate_label_->setText(QString("%1 rows/s").arg(qRound(measured_rate_)));
   seed_label_->setText(QString("Seed %1").arg(seed_));
   type_label_->setText(population_ ? TypeLabel(population_->FocusCA()) : QString());
+  movie_label_->setText(recorder_.StatusText());
   if (population_) SyncPause();
 }
 
 QString MainWindow::StatusText() const {
   QStringList parts;
-  for (const QLabel* l : {ticks_label_, rate_label_, seed_label_, type_label_, paused_label_}) {
+  for (const QLabel* l :
+       {ticks_label_, rate_label_, seed_label_, type_label_, movie_label_, paused_label_}) {
     if (!l->text().isEmpty()) parts << l->text();
   }
   return parts.join(" | ");
@@ -658,10 +892,13 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!shut_down_) {
     shut_down_ = true;
+    if (population_) SaveGeometry();
     idle_timer_.stop();
     status_timer_.stop();
     ClosePanels();
     if (help_) help_->close();
+    // A movie being recorded is kept, complete up to the last frame.
+    if (recorder_.Recording()) RecordingStopped(recorder_.Stop());
   }
   event->accept();
 }

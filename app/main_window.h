@@ -33,16 +33,21 @@
 
 #include "app/client_view.h"
 #include "app/mouse_tools.h"
+#include "app/movie_recorder.h"
 #include "app/pacer.h"
 #include "app/panel_registry.h"
 #include "app/panels/panel_states.h"
 #include "app/qt_host.h"
+#include "app/recent_files.h"
+#include "app/undo.h"
 #include "engine/calist.h"
 #include "render/bitmap.h"
 
 class QAction;
 class QActionGroup;
 class QLabel;
+class QMenu;
+class QMimeData;
 
 namespace tivra {
 
@@ -62,6 +67,9 @@ enum MenuCommand : int {
   kCmdOpenExperiment = 103,
   kCmdOpenIndividual = 104,
   kCmdExportPicture = 105,
+  kCmdRecordMovie = 106,
+  kCmdUndo = 107,
+  kCmdRedo = 108,
   kCmdRefresh = 900,
   kCmdSpeedBase = 300,  // 300 + index into kSpeeds
 };
@@ -70,14 +78,14 @@ enum MenuCommand : int {
 inline constexpr int kSpeeds[5] = {30, 120, 480, 2000, 0};
 inline constexpr int kDefaultSpeed = 120;
 
-// WM_SIZE kinds.
+// What a size change made of the window (OnSize).
 enum SizeKind : int { kSizeRestored = 0, kSizeMinimized = 1, kSizeMaximized = 2 };
 
 inline constexpr char kMainTitle[] = "TIVRA! (Ver 1.0) Cellular Automata for Power Grid Simulation";
 
 // What a file dialog is asked for.
 struct FileDialogRequest {
-  int command = 0;  // 101 ... 105
+  int command = 0;  // 101 ... 106
   bool save = false;
   QString initial;         // the initial file name (a pattern)
   QStringList filters;     // "CA Files (*.CA)", "All Files (*.*)"
@@ -112,9 +120,9 @@ class MainWindow : public QMainWindow {
   // has been shown); the program then ends.
   bool Ok() const { return !failed_; }
 
-  // WM_COMMAND.
+  // A menu or window command (a kCmd id or a panel's menu command).
   void Command(int id);
-  // WM_SIZE: minimized pauses; restored or maximized resumes, then the tiles
+  // A size change: minimized pauses; restored or maximized resumes, then the tiles
   // are laid out for the client size and the window is cleared.
   void OnSize(int kind);
   // One tick.
@@ -140,11 +148,20 @@ class MainWindow : public QMainWindow {
   QString StatusText() const;
   // The client area's picture as shown.
   QImage Picture() const;
+  const MovieRecorder& Recorder() const { return recorder_; }
+  const UndoStack& Undo() const { return undo_; }
+  // File > Open Recent, newest first.
+  QStringList RecentPaths() const;
+  QMenu* RecentMenu() const { return recent_menu_; }
+  // Fills Open Recent from the list (done as the menu opens).
+  void FillRecentMenu();
 
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildMenu();
@@ -160,6 +177,19 @@ class MainWindow : public QMainWindow {
   void ClosePanels();
   void FileCommand(int command);
   void ExportPicture();
+  void ToggleRecording();
+  // Brackets a user action on the population for undo.
+  void BeginAction(const char* what);
+  void EndAction();
+  void UndoRedo(bool redo);
+  void SyncUndoActions();
+  // A file opened or saved: first in Open Recent, named in the title.
+  void NoteFile(const QString& path);
+  static bool DroppableFile(const QMimeData* data, QString& path);
+  void RestoreGeometry();
+  void SaveGeometry();
+  // The end of a recording, by the user (ok: the file is in place) or by a failure.
+  void RecordingStopped(bool ok);
   QString ChooseFile(const FileDialogRequest& request);
   void Press(Qt::MouseButton button, QPoint position);
   void RepaintAll();
@@ -208,6 +238,16 @@ class MainWindow : public QMainWindow {
   QLabel* seed_label_ = nullptr;
   QLabel* type_label_ = nullptr;
   QLabel* paused_label_ = nullptr;
+  QLabel* movie_label_ = nullptr;
+
+  MovieRecorder recorder_;
+  UndoStack undo_;
+  int action_depth_ = 0;
+  std::string pending_panel_;  // the name of a panel action being bracketed
+  std::unique_ptr<RecentFiles> recent_;
+  QMenu* recent_menu_ = nullptr;
+  QString open_file_;
+  QString movie_path_;
 
   bool failed_ = false;
   bool laid_out_ = false;

@@ -5,11 +5,11 @@
 // the menu commands 50, 51, 52 and 253 an entry says which profile keys place
 // the panel and how to make it. The main window opens a panel on its command
 // (placing it by the profile keys and the screen rule), closes it on the same
-// command, checks the menu item while it is open, sends it Refresh() (the
-// refresh command 900) when the host asks for a panel refresh, and closes every panel at
-// shut-down. A panel that is closed by any means (Exit, close box, right
-// click, the menu command) emits QObject::destroyed; the main window then
-// clears its handle, unchecks the menu item and repaints its client area.
+// command, checks the menu item while it is open, sends it Refresh() when the
+// host asks for a panel refresh, and closes every panel at shut-down. A
+// panel that is closed by any means (Exit, close box, right click, the menu
+// command) emits QObject::destroyed; the main window then clears its handle,
+// unchecks the menu item and repaints its client area.
 
 #include <QDialog>
 #include <functional>
@@ -25,9 +25,12 @@ namespace tivra {
 class Panel : public QDialog {
  public:
   using QDialog::QDialog;
-  // The refresh command 900: re-read everything shown from the focus CA and
+  // The panel refresh: re-read everything shown from the focus CA and
   // the population.
   virtual void Refresh() = 0;
+  // Set by the main window: called with true before and false after each
+  // command the user gives in the panel, so that it can be undone.
+  std::function<void(bool before)> action_observer;
 };
 
 enum PanelCommand : int {

@@ -38,6 +38,16 @@ ClientSize QtHost::GetClientSize() const {
 
 MsgResult QtHost::MessageBox(std::string_view text, std::string_view caption, MsgButtons buttons,
                              MsgIcon icon) {
+  const MsgResult result = Ask(text, caption, buttons, icon);
+  const bool report = icon == MsgIcon::Exclamation && buttons == MsgButtons::Ok;
+  if (report || result == MsgResult::No || result == MsgResult::Cancel) {
+    ++setbacks_;
+  }
+  return result;
+}
+
+MsgResult QtHost::Ask(std::string_view text, std::string_view caption, MsgButtons buttons,
+                      MsgIcon icon) {
   ModalScope modal;
   if (hook_) return hook_({std::string(text), std::string(caption), buttons, icon});
 

@@ -3,8 +3,8 @@
 //
 // Message boxes are QMessageBox windows owned by the main window, with the
 // engine's text, caption, icon and buttons; the first button is the default,
-// Escape picks No or Cancel where there is one. Clear (command 100), the
-// re-layout (WM_SIZE 0, 0) and the destroy request go straight to the main
+// Escape picks No or Cancel where there is one. Clear, the re-layout
+// and the destroy request go straight to the main
 // window's handlers, so they are done when the call returns, as the engine
 // expects. The client size is the main window's drawing area clipped to the
 // bitmap, so no tile is ever laid out beyond the drawing surface.
@@ -65,11 +65,17 @@ class QtHost : public WindowHost {
   void Beep() override;
 
   void SetMessageBoxHook(MessageBoxHook hook) { hook_ = std::move(hook); }
+  // How many messages so far reported a failure (an exclamation) or were
+  // answered No or Cancel: an operation that raised it did not complete.
+  int Setbacks() const { return setbacks_; }
 
  private:
+  MsgResult Ask(std::string_view text, std::string_view caption, MsgButtons buttons, MsgIcon icon);
+
   QPointer<QWidget> owner_;
   HostHandlers handlers_;
   MessageBoxHook hook_;
+  int setbacks_ = 0;
 };
 
 }  // namespace tivra

@@ -43,6 +43,13 @@ int QtProfile::GetProfileInt(std::string_view section, std::string_view key, int
   return LeadingInt(value.toString());
 }
 
+std::string QtProfile::GetProfileString(std::string_view section, std::string_view key,
+                                        std::string_view fallback) {
+  const QVariant value = settings_->value(Key(section, key));
+  if (!value.isValid()) return std::string(fallback);
+  return value.toString().toStdString();
+}
+
 void QtProfile::WriteProfileString(std::string_view section, std::string_view key,
                                    std::string_view value) {
   settings_->setValue(Key(section, key),

@@ -22,6 +22,8 @@ class QtProfile : public Profile {
   int GetProfileInt(std::string_view section, std::string_view key, int fallback) override;
   void WriteProfileString(std::string_view section, std::string_view key,
                           std::string_view value) override;
+  std::string GetProfileString(std::string_view section, std::string_view key,
+                               std::string_view fallback) override;
 
   QSettings& Settings() { return *settings_; }
 

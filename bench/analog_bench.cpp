@@ -17,6 +17,7 @@
 
 #include "engine/ca.h"
 #include "engine/random.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra {
 namespace {
@@ -25,8 +26,8 @@ std::unique_ptr<CA> MakeAnalog(int type, int width) {
   rseed(1946);
   auto ca = std::make_unique<CA>(nullptr);
   ca->Settype(type);
-  ca->horz_count = static_cast<int16_t>(width);
-  ca->wrapflag = 1;
+  testing::CAPeer::HorzCount(*ca) = static_cast<int16_t>(width);
+  testing::CAPeer::Wrapflag(*ca) = 1;
   ca->Set_time_step(0.05);
   ca->Set_space_step(0.2);
   ca->Set_max_intensity(100.0);
@@ -47,15 +48,16 @@ CA::UpdateFn PlainForm(int type) {
 bool SameRows(const CA& a, const CA& b, int n) {
   for (int r = 0; r < 2; ++r) {
     for (int i = 0; i < n; ++i) {
-      const Wavecell& x = a.waverowbuffer[r][i];
-      const Wavecell& y = b.waverowbuffer[r][i];
+      const Wavecell& x = testing::CAPeer::Waverowbuffer(a)[r][i];
+      const Wavecell& y = testing::CAPeer::Waverowbuffer(b)[r][i];
       if (std::memcmp(&x.intensity, &y.intensity, sizeof(float)) != 0 ||
           std::memcmp(&x.velocity, &y.velocity, sizeof(float)) != 0) {
         return false;
       }
     }
   }
-  return a.time == b.time && a.cellcount == b.cellcount;
+  return testing::CAPeer::Time(a) == testing::CAPeer::Time(b) &&
+         testing::CAPeer::Cellcount(a) == testing::CAPeer::Cellcount(b);
 }
 
 bool FormsAgree(int type, int width, WindowSurface& surface) {
@@ -76,10 +78,10 @@ void RunRows(benchmark::State& state, int type, int width, bool inlined) {
     return;
   }
   auto ca = MakeAnalog(type, width);
-  const CA::UpdateFn fn = inlined ? ca->UpdateFunction : PlainForm(type);
+  const CA::UpdateFn fn = inlined ? testing::CAPeer::UpdateFunction(*ca) : PlainForm(type);
   for (auto _ : state) {
     (ca.get()->*fn)(surface);
-    benchmark::DoNotOptimize(ca->wave_source_row[1].intensity);
+    benchmark::DoNotOptimize(testing::CAPeer::WaveSourceRow(*ca)[1].intensity);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * width);
 }

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_packed.h"
 #include "engine/ca_testing.h"
 #include "engine/random.h"
+#include "tests/support/ca_peer.h"
 
 namespace {
 
@@ -33,26 +35,26 @@ constexpr int kTargetSlot = 15;
 
 // The row loop as first written: one code chain, counting each cell in turn.
 void PlainRow(CA& ca, bool reversible) {
-  const int n = ca.horz_count;
-  const int r = ca.radius;
-  const int sb = ca.statebits;
-  const uint16_t mask = ca.mask;
-  const int s = ca.states;
-  const uint8_t* src = ca.source_row;
-  const uint8_t* past = ca.past_row;
-  uint8_t* dst = ca.target_row;
-  const uint8_t* lookup = ca.lookup.get();
-  uint32_t* freq = ca.freqlookup.get();
+  const int n = tivra::testing::CAPeer::HorzCount(ca);
+  const int r = tivra::testing::CAPeer::Radius(ca);
+  const int sb = tivra::testing::CAPeer::Statebits(ca);
+  const uint16_t mask = tivra::testing::CAPeer::Mask(ca);
+  const int s = tivra::testing::CAPeer::States(ca);
+  const uint8_t* src = tivra::testing::CAPeer::SourceRow(ca);
+  const uint8_t* past = tivra::testing::CAPeer::PastRow(ca);
+  uint8_t* dst = tivra::testing::CAPeer::TargetRow(ca);
+  const uint8_t* lookup = tivra::testing::CAPeer::Lookup(ca).get();
+  uint32_t* freq = tivra::testing::CAPeer::Freqlookup(ca).get();
   auto put = [&](int i, uint16_t code) {
     dst[i] =
         reversible ? static_cast<uint8_t>((lookup[code] + s - past[i]) & (s - 1)) : lookup[code];
-    if (ca.entropyflag) {
-      ca.cellcount += 1;
+    if (tivra::testing::CAPeer::Entropyflag(ca)) {
+      tivra::testing::CAPeer::Cellcount(ca) += 1;
       freq[code] += 1;
     }
   };
   uint16_t code = 0;
-  if (ca.wrapflag) {
+  if (tivra::testing::CAPeer::Wrapflag(ca)) {
     for (int j = n - r; j < n; ++j) code = static_cast<uint16_t>((code | src[j]) << sb);
   }
   for (int j = 0; j < r; ++j) code = static_cast<uint16_t>((code | src[j]) << sb);
@@ -64,23 +66,28 @@ void PlainRow(CA& ca, bool reversible) {
   }
   for (int i = n - r; i <= n - 1; ++i) {
     code = static_cast<uint16_t>((code << sb) & mask);
-    if (ca.wrapflag) code = static_cast<uint16_t>(code | src[i + r - n]);
+    if (tivra::testing::CAPeer::Wrapflag(ca)) code = static_cast<uint16_t>(code | src[i + r - n]);
     put(i, code);
   }
 }
 
 void AdvanceRing(CA& ca) {
-  ca.sourcerowindex = static_cast<uint8_t>((ca.sourcerowindex + 1) % 16);
-  ca.targetrowindex = static_cast<uint8_t>((ca.targetrowindex + 1) % 16);
-  ca.source_row = ca.rowbuffer[ca.sourcerowindex].get();
-  ca.target_row = ca.rowbuffer[ca.targetrowindex].get();
+  tivra::testing::CAPeer::Sourcerowindex(ca) =
+      static_cast<uint8_t>((tivra::testing::CAPeer::Sourcerowindex(ca) + 1) % 16);
+  tivra::testing::CAPeer::Targetrowindex(ca) =
+      static_cast<uint8_t>((tivra::testing::CAPeer::Targetrowindex(ca) + 1) % 16);
+  tivra::testing::CAPeer::SourceRow(ca) =
+      tivra::testing::CAPeer::Rowbuffer(ca)[tivra::testing::CAPeer::Sourcerowindex(ca)].get();
+  tivra::testing::CAPeer::TargetRow(ca) =
+      tivra::testing::CAPeer::Rowbuffer(ca)[tivra::testing::CAPeer::Targetrowindex(ca)].get();
 }
 
 // Share of cells whose state is not 0.
 double Activity(const CA& ca) {
   int active = 0;
-  for (int i = 0; i < ca.horz_count; ++i) active += ca.source_row[i] != 0;
-  return static_cast<double>(active) / ca.horz_count;
+  for (int i = 0; i < tivra::testing::CAPeer::HorzCount(ca); ++i)
+    active += tivra::testing::CAPeer::SourceRow(ca)[i] != 0;
+  return static_cast<double>(active) / tivra::testing::CAPeer::HorzCount(ca);
 }
 
 // A digital CA of the given size with 14 evolved rows in slots 0 to 13, a
@@ -96,7 +103,7 @@ struct Workload {
     ca = std::make_unique<CA>(nullptr);
     ca->Settype(rev ? tivra::kReversible : tivra::kStandard);
     ca->Changeradiusandstates(radius, states);
-    ca->horz_count = static_cast<int16_t>(width);
+    tivra::testing::CAPeer::HorzCount(*ca) = static_cast<int16_t>(width);
     ca->Setwrapflag(1);
     for (uint16_t seed = 1; seed < 1000; ++seed) {
       tivra::rseed(seed);
@@ -108,13 +115,14 @@ struct Workload {
     }
     std::vector<std::vector<uint8_t>> rows;
     for (int k = 0; k < kInputRows + 1; ++k) {
-      rows.emplace_back(ca->source_row, ca->source_row + tivra::W);
+      rows.emplace_back(tivra::testing::CAPeer::SourceRow(*ca),
+                        tivra::testing::CAPeer::SourceRow(*ca) + tivra::W);
       Run(1);
     }
     for (int k = 0; k < kInputRows; ++k) {
-      std::memcpy(ca->rowbuffer[k].get(), rows[k + 1].data(), tivra::W);
+      std::memcpy(tivra::testing::CAPeer::Rowbuffer(*ca)[k].get(), rows[k + 1].data(), tivra::W);
     }
-    std::memcpy(ca->rowbuffer[kPastSlot].get(), rows[0].data(), tivra::W);
+    std::memcpy(tivra::testing::CAPeer::Rowbuffer(*ca)[kPastSlot].get(), rows[0].data(), tivra::W);
     ca->Resetfreq();
   }
 
@@ -126,12 +134,13 @@ struct Workload {
   }
 
   void Point(int k) {
-    ca->sourcerowindex = static_cast<uint8_t>(k);
-    ca->source_row = ca->rowbuffer[k].get();
-    ca->targetrowindex = kTargetSlot;
-    ca->target_row = ca->rowbuffer[kTargetSlot].get();
-    ca->pastrowindex = kPastSlot;
-    ca->past_row = ca->rowbuffer[kPastSlot].get();
+    tivra::testing::CAPeer::Sourcerowindex(*ca) = static_cast<uint8_t>(k);
+    tivra::testing::CAPeer::SourceRow(*ca) = tivra::testing::CAPeer::Rowbuffer(*ca)[k].get();
+    tivra::testing::CAPeer::Targetrowindex(*ca) = kTargetSlot;
+    tivra::testing::CAPeer::TargetRow(*ca) =
+        tivra::testing::CAPeer::Rowbuffer(*ca)[kTargetSlot].get();
+    tivra::testing::CAPeer::Pastrowindex(*ca) = kPastSlot;
+    tivra::testing::CAPeer::PastRow(*ca) = tivra::testing::CAPeer::Rowbuffer(*ca)[kPastSlot].get();
   }
 
   void FastRow() {
@@ -145,27 +154,31 @@ struct Workload {
   // Empty when the fast row equals the plain loop on every kept row, with
   // wrap on and off; else what differed.
   std::string Check() {
-    const int n = ca->horz_count;
-    const int options = ca->nabeoptions;
+    const int n = tivra::testing::CAPeer::HorzCount(*ca);
+    const int options = tivra::testing::CAPeer::Nabeoptions(*ca);
     std::string error;
-    const uint8_t wrap = ca->wrapflag;
+    const uint8_t wrap = tivra::testing::CAPeer::Wrapflag(*ca);
     for (int w = 0; w < 2 && error.empty(); ++w) {
       ca->Setwrapflag(w);
       for (int k = 0; k < kInputRows && error.empty(); ++k) {
         Point(k);
         ca->Resetfreq();
         PlainRow(*ca, reversible);
-        std::vector<uint8_t> plain_row(ca->target_row, ca->target_row + n);
-        std::vector<uint32_t> plain_freq(ca->freqlookup.get(), ca->freqlookup.get() + options);
-        const int32_t plain_count = ca->cellcount;
-        std::memset(ca->target_row, 0xEE, n);
+        std::vector<uint8_t> plain_row(tivra::testing::CAPeer::TargetRow(*ca),
+                                       tivra::testing::CAPeer::TargetRow(*ca) + n);
+        std::vector<uint32_t> plain_freq(tivra::testing::CAPeer::Freqlookup(*ca).get(),
+                                         tivra::testing::CAPeer::Freqlookup(*ca).get() + options);
+        const int32_t plain_count = tivra::testing::CAPeer::Cellcount(*ca);
+        std::memset(tivra::testing::CAPeer::TargetRow(*ca), 0xEE, n);
         Point(k);
         ca->Resetfreq();
         FastRow();
-        if (std::memcmp(plain_row.data(), ca->target_row, n) != 0) error = "rows differ";
-        if (std::memcmp(plain_freq.data(), ca->freqlookup.get(), options * sizeof(uint32_t)) != 0)
+        if (std::memcmp(plain_row.data(), tivra::testing::CAPeer::TargetRow(*ca), n) != 0)
+          error = "rows differ";
+        if (std::memcmp(plain_freq.data(), tivra::testing::CAPeer::Freqlookup(*ca).get(),
+                        options * sizeof(uint32_t)) != 0)
           error = "counters differ";
-        if (plain_count != ca->cellcount) error = "cellcount differs";
+        if (plain_count != tivra::testing::CAPeer::Cellcount(*ca)) error = "cellcount differs";
       }
     }
     ca->Setwrapflag(wrap);
@@ -202,10 +215,10 @@ void BM_Row(benchmark::State& state) {
     } else {
       work.ca->StandardRow();
     }
-    benchmark::DoNotOptimize(work.ca->target_row);
+    benchmark::DoNotOptimize(tivra::testing::CAPeer::TargetRow(*work.ca));
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * work.ca->horz_count);
+  state.SetItemsProcessed(state.iterations() * tivra::testing::CAPeer::HorzCount(*work.ca));
 }
 
 // The plain loop and the fast row in turn on the same rows, each timed on
@@ -242,7 +255,7 @@ void BM_SpeedupOverPlain(benchmark::State& state) {
     fast += t2 - t1;
     it += kRowsPerTurn;
   }
-  const double cells = static_cast<double>(it) * work.ca->horz_count;
+  const double cells = static_cast<double>(it) * tivra::testing::CAPeer::HorzCount(*work.ca);
   const double plain_s = std::chrono::duration<double>(plain).count();
   const double fast_s = std::chrono::duration<double>(fast).count();
   state.counters["plain_cells_per_s"] = cells / plain_s;
@@ -306,12 +319,108 @@ void BM_PackedOverByteStep(benchmark::State& state) {
     packed += t2 - t1;
     it += kRowsPerTurn;
   }
-  const double cells = static_cast<double>(it) * work.ca->horz_count;
+  const double cells = static_cast<double>(it) * tivra::testing::CAPeer::HorzCount(*work.ca);
   const double bytes_s = std::chrono::duration<double>(bytes).count();
   const double packed_s = std::chrono::duration<double>(packed).count();
   state.counters["byte_cells_per_s"] = cells / bytes_s;
   state.counters["packed_cells_per_s"] = cells / packed_s;
   state.counters["speedup"] = bytes_s / packed_s;
+}
+
+// Empty when 50 steps of rows kept packed give the byte step's rows and
+// counts from the workload's newest row; else what differed.
+std::string CheckKept(Workload& work) {
+  CA& ca = *work.ca;
+  const int n = tivra::testing::CAPeer::HorzCount(ca);
+  work.Point(kInputRows - 1);
+  ca.Resetfreq();
+  tivra::PackedRowRun run;
+  if (!run.Start(ca, work.reversible)) return "the packed step does not take this CA";
+  CA bytes(nullptr);
+  bytes.Settype(work.reversible ? tivra::kReversible : tivra::kStandard);
+  bytes.Changeradiusandstates(tivra::testing::CAPeer::Radius(ca),
+                              tivra::testing::CAPeer::States(ca));
+  tivra::testing::CAPeer::HorzCount(bytes) = tivra::testing::CAPeer::HorzCount(ca);
+  bytes.Setwrapflag(tivra::testing::CAPeer::Wrapflag(ca));
+  std::memcpy(tivra::testing::CAPeer::Lookup(bytes).get(), tivra::testing::CAPeer::Lookup(ca).get(),
+              tivra::kLookupSize);
+  std::memcpy(tivra::testing::CAPeer::SourceRow(bytes), tivra::testing::CAPeer::SourceRow(ca),
+              tivra::W);
+  std::memcpy(tivra::testing::CAPeer::PastRow(bytes), tivra::testing::CAPeer::PastRow(ca),
+              tivra::W);
+  bytes.Resetfreq();
+  std::vector<uint8_t> row(tivra::W);
+  std::string error;
+  for (int step = 0; step < 50 && error.empty(); ++step) {
+    run.Step(ca);
+    if (work.reversible) {
+      bytes.ReversibleRow();
+    } else {
+      bytes.StandardRow();
+    }
+    AdvanceRing(bytes);
+    run.Read(row.data());
+    if (std::memcmp(row.data(), tivra::testing::CAPeer::SourceRow(bytes), n) != 0)
+      error = "rows differ";
+    if (std::memcmp(tivra::testing::CAPeer::Freqlookup(bytes).get(),
+                    tivra::testing::CAPeer::Freqlookup(ca).get(),
+                    tivra::testing::CAPeer::Nabeoptions(ca) * sizeof(uint32_t)) != 0)
+      error = "counters differ";
+    if (tivra::testing::CAPeer::Cellcount(bytes) != tivra::testing::CAPeer::Cellcount(ca))
+      error = "cellcount differs";
+  }
+  ca.Resetfreq();
+  return error;
+}
+
+// Rows kept packed from step to step (each row the one before made) against
+// today's byte step on the workload's rows, in turn, each timed on its own.
+// Counting is on in both.
+template <bool kReversible>
+void BM_KeptOverByteStep(benchmark::State& state) {
+  Workload work(static_cast<int>(state.range(0)), 2, static_cast<int>(state.range(1)), kReversible,
+                state.range(2) != 0);
+  if (std::string e = work.Check(); !e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  if (std::string e = CheckKept(work); !e.empty()) {
+    state.SkipWithError(e.c_str());
+    return;
+  }
+  work.Point(kInputRows - 1);
+  tivra::PackedRowRun run;
+  run.Start(*work.ca, kReversible);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration bytes{}, kept{};
+  constexpr int kRowsPerTurn = 8;
+  int64_t it = 0;
+  for (auto _ : state) {
+    Reset(*work.ca, it);
+    tivra::ca_step_without_packing = true;
+    const auto t0 = Clock::now();
+    for (int k = 0; k < kRowsPerTurn; ++k) {
+      work.Point(static_cast<int>((it + k) % kInputRows));
+      work.FastRow();
+      benchmark::ClobberMemory();
+    }
+    const auto t1 = Clock::now();
+    tivra::ca_step_without_packing = false;
+    for (int k = 0; k < kRowsPerTurn; ++k) {
+      run.Step(*work.ca);
+      benchmark::ClobberMemory();
+    }
+    const auto t2 = Clock::now();
+    bytes += t1 - t0;
+    kept += t2 - t1;
+    it += kRowsPerTurn;
+  }
+  const double cells = static_cast<double>(it) * tivra::testing::CAPeer::HorzCount(*work.ca);
+  const double bytes_s = std::chrono::duration<double>(bytes).count();
+  const double kept_s = std::chrono::duration<double>(kept).count();
+  state.counters["byte_cells_per_s"] = cells / bytes_s;
+  state.counters["kept_cells_per_s"] = cells / kept_s;
+  state.counters["speedup"] = bytes_s / kept_s;
 }
 
 // radius, width, busy (1) or quiet (0) rows
@@ -325,6 +434,15 @@ void PackedSizes(benchmark::internal::Benchmark* b) {
   }
 }
 
+// radius, width, busy (1) or quiet (0) rows, at the widths the packed step
+// takes for every radius
+void KeptSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"radius", "width", "busy"});
+  for (int busy : {1, 0}) {
+    for (int radius : {1, 2, 3}) b->Args({radius, 4096, busy});
+  }
+}
+
 BENCHMARK(BM_Row<false, true>)->Name("BM_PlainStandardRow")->Apply(Sizes);
 BENCHMARK(BM_Row<false, false>)->Name("BM_StandardRow")->Apply(Sizes);
 BENCHMARK(BM_Row<true, true>)->Name("BM_PlainReversibleRow")->Apply(ReversibleSizes);
@@ -333,5 +451,7 @@ BENCHMARK(BM_SpeedupOverPlain<false>)->Name("BM_StandardSpeedup")->Apply(Sizes);
 BENCHMARK(BM_SpeedupOverPlain<true>)->Name("BM_ReversibleSpeedup")->Apply(ReversibleSizes);
 BENCHMARK(BM_PackedOverByteStep<false>)->Name("BM_PackedStandard")->Apply(PackedSizes);
 BENCHMARK(BM_PackedOverByteStep<true>)->Name("BM_PackedReversible")->Apply(PackedSizes);
+BENCHMARK(BM_KeptOverByteStep<false>)->Name("BM_KeptStandard")->Apply(KeptSizes);
+BENCHMARK(BM_KeptOverByteStep<true>)->Name("BM_KeptReversible")->Apply(KeptSizes);
 
 }  // namespace

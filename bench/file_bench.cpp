@@ -8,6 +8,7 @@
 #include "engine/ca_file.h"
 #include "engine/calist.h"
 #include "engine/experiment_file.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace {
@@ -25,8 +26,10 @@ struct Population {
       ca.Settype(type);
       if (tivra::IsDigital(type)) ca.Changeradiusandstates(3, 4);
       for (int c = 0; c < tivra::W; ++c) {
-        ca.wave_source_row[c].intensity = static_cast<float>(c % 977) * 0.3137f - 150.0f;
-        ca.wave_source_row[c].velocity = static_cast<float>(c % 313) * 0.0421f - 6.0f;
+        tivra::testing::CAPeer::WaveSourceRow(ca)[c].intensity =
+            static_cast<float>(c % 977) * 0.3137f - 150.0f;
+        tivra::testing::CAPeer::WaveSourceRow(ca)[c].velocity =
+            static_cast<float>(c % 313) * 0.0421f - 6.0f;
       }
     }
   }

@@ -12,6 +12,7 @@
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -39,7 +40,8 @@ struct Population {
   int64_t TiledPixels() const {
     const CA& a = *pop->GetCA(0);
     const CA& b = *pop->GetCA(35);
-    return static_cast<int64_t>(b.maxx - a.minx + 1) * (b.maxy - a.miny + 1);
+    return static_cast<int64_t>(testing::CAPeer::Maxx(b) - testing::CAPeer::Minx(a) + 1) *
+           (testing::CAPeer::Maxy(b) - testing::CAPeer::Miny(a) + 1);
   }
   testing::FakeHost host;
   WindowBitmap wbm;
@@ -75,12 +77,14 @@ void BM_BumpupAllTiles(benchmark::State& state) {
   int64_t moved = 0;
   for (int i = 0; i < 36; ++i) {
     const CA& ca = *p.pop->GetCA(i);
-    moved += static_cast<int64_t>(ca.horz_count) * (ca.vert_count - 3);
+    moved +=
+        static_cast<int64_t>(testing::CAPeer::HorzCount(ca)) * (testing::CAPeer::VertCount(ca) - 3);
   }
   for (auto _ : state) {
     for (int i = 0; i < 36; ++i) {
       const CA& ca = *p.pop->GetCA(i);
-      p.wbm.WBMBumpup(ca.minx, ca.miny, ca.maxx, ca.maxy, 3);
+      p.wbm.WBMBumpup(testing::CAPeer::Minx(ca), testing::CAPeer::Miny(ca),
+                      testing::CAPeer::Maxx(ca), testing::CAPeer::Maxy(ca), 3);
     }
     benchmark::ClobberMemory();
   }
@@ -93,12 +97,14 @@ void BM_ClearSectionAllTiles(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < 36; ++i) {
       const CA& ca = *p.pop->GetCA(i);
-      p.wbm.ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
+      p.wbm.ClearSection(testing::CAPeer::Minx(ca), testing::CAPeer::Miny(ca),
+                         testing::CAPeer::Maxx(ca), testing::CAPeer::Maxy(ca));
     }
     benchmark::ClobberMemory();
   }
   const CA& ca = *p.pop->GetCA(0);
-  SetBytes(state, 36 * static_cast<int64_t>(ca.horz_count) * ca.vert_count);
+  SetBytes(state, 36 * static_cast<int64_t>(testing::CAPeer::HorzCount(ca)) *
+                      testing::CAPeer::VertCount(ca));
 }
 BENCHMARK(BM_ClearSectionAllTiles);
 
@@ -106,7 +112,7 @@ BENCHMARK(BM_ClearSectionAllTiles);
 void BM_RowStepsOnly(benchmark::State& state) {
   Population p;
   int64_t cells = 0;
-  for (int i = 0; i < 36; ++i) cells += p.pop->GetCA(i)->horz_count;
+  for (int i = 0; i < 36; ++i) cells += testing::CAPeer::HorzCount(*p.pop->GetCA(i));
   for (auto _ : state) {
     for (int i = 0; i < 36; ++i) p.pop->GetCA(i)->StandardRow();
     benchmark::ClobberMemory();
@@ -120,7 +126,7 @@ void BM_RowStepsAndShow(benchmark::State& state) {
   Population p;
   p.pop->Setviewmode(static_cast<int>(state.range(0)));
   int64_t cells = 0;
-  for (int i = 0; i < 36; ++i) cells += p.pop->GetCA(i)->horz_count;
+  for (int i = 0; i < 36; ++i) cells += testing::CAPeer::HorzCount(*p.pop->GetCA(i));
   for (auto _ : state) {
     for (int i = 0; i < 36; ++i) {
       CA& ca = *p.pop->GetCA(i);
@@ -139,7 +145,7 @@ void BM_ShowOnly(benchmark::State& state) {
   Population p;
   p.pop->Setviewmode(static_cast<int>(state.range(0)));
   int64_t cells = 0;
-  for (int i = 0; i < 36; ++i) cells += p.pop->GetCA(i)->horz_count;
+  for (int i = 0; i < 36; ++i) cells += testing::CAPeer::HorzCount(*p.pop->GetCA(i));
   for (auto _ : state) {
     for (int i = 0; i < 36; ++i) p.pop->GetCA(i)->Show(p.wbm.Window());
     p.wbm.Window().TakeDamage();

@@ -24,6 +24,7 @@
 #include "engine/host.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 
 namespace tivra {
@@ -71,10 +72,11 @@ struct Population {
       }
     }
     pop->Setviewmode(mode);
-    for (int i = 0; i < kMaxCAs; ++i) cells += pop->GetCA(i)->horz_count;
+    for (int i = 0; i < kMaxCAs; ++i) cells += testing::CAPeer::HorzCount(*pop->GetCA(i));
     const CA& first = *pop->GetCA(0);
     const CA& last = *pop->GetCA(kMaxCAs - 1);
-    area = {first.minx, first.miny, last.maxx, last.maxy};
+    area = {testing::CAPeer::Minx(first), testing::CAPeer::Miny(first), testing::CAPeer::Maxx(last),
+            testing::CAPeer::Maxy(last)};
   }
 
   BenchHost host;
@@ -216,12 +218,14 @@ void BM_BumpupAllTiles(benchmark::State& state) {
   long bytes = 0;
   for (int i = 0; i < kMaxCAs; ++i) {
     const CA& ca = *p.pop->GetCA(i);
-    bytes += static_cast<long>(ca.horz_count) * (ca.vert_count - 3) * 4;
+    bytes += static_cast<long>(testing::CAPeer::HorzCount(ca)) *
+             (testing::CAPeer::VertCount(ca) - 3) * 4;
   }
   for (auto _ : state) {
     for (int i = 0; i < kMaxCAs; ++i) {
       const CA& ca = *p.pop->GetCA(i);
-      p.wbm.WBMBumpup(ca.minx, ca.miny, ca.maxx, ca.maxy, 3);
+      p.wbm.WBMBumpup(testing::CAPeer::Minx(ca), testing::CAPeer::Miny(ca),
+                      testing::CAPeer::Maxx(ca), testing::CAPeer::Maxy(ca), 3);
     }
     benchmark::ClobberMemory();
   }
@@ -234,12 +238,13 @@ void BM_ClearAllTiles(benchmark::State& state) {
   long bytes = 0;
   for (int i = 0; i < kMaxCAs; ++i) {
     const CA& ca = *p.pop->GetCA(i);
-    bytes += static_cast<long>(ca.horz_count) * ca.vert_count * 4;
+    bytes += static_cast<long>(testing::CAPeer::HorzCount(ca)) * testing::CAPeer::VertCount(ca) * 4;
   }
   for (auto _ : state) {
     for (int i = 0; i < kMaxCAs; ++i) {
       const CA& ca = *p.pop->GetCA(i);
-      p.wbm.ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
+      p.wbm.ClearSection(testing::CAPeer::Minx(ca), testing::CAPeer::Miny(ca),
+                         testing::CAPeer::Maxx(ca), testing::CAPeer::Maxy(ca));
     }
     benchmark::ClobberMemory();
   }

@@ -27,6 +27,8 @@
 #include "cli/set_keys.h"
 #include "cli/state_json.h"
 #include "cli/stats_file.h"
+#include "cli/sweep.h"
+#include "cli/sweep_options.h"
 #include "cli/terminal_host.h"
 #include "engine/atomic_file.h"
 #include "engine/ca.h"
@@ -34,6 +36,7 @@
 #include "engine/file_io.h"
 #include "engine/random.h"
 #include "engine/tick_threads.h"
+#include "movie/movie_writer.h"
 #include "render/bitmap.h"
 
 namespace tivra::cli {
@@ -73,10 +76,10 @@ int WriteError(TerminalHost& host, const std::string& file, const FileWriteError
 
 void WriteRow(AtomicFile& out, const CA& ca) {
   std::string line;
-  line.reserve(static_cast<size_t>(ca.horz_count) * 4 + 1);
-  for (int i = 0; i < ca.horz_count; ++i) {
+  line.reserve(static_cast<size_t>(ca.Gethorzcount()) * 4 + 1);
+  for (int i = 0; i < ca.Gethorzcount(); ++i) {
     if (i) line += ',';
-    line += std::to_string(ca.source_row[i]);
+    line += std::to_string(ca.Getsourcerow()[i]);
   }
   line += '\n';
   out.Write(line);
@@ -189,16 +192,32 @@ int Run(const Options& o) {
   }
   TickThreads threads(o.jobs > 0 ? o.jobs : ProcessorsAvailable());
 
+  std::unique_ptr<movie::MovieWriter> film;
+  const int movie_width = std::min(client_width, bitmap->Width());
+  const int movie_height = std::min(o.height, bitmap->Height());
+  if (!o.movie.empty()) {
+    movie::MovieSettings settings;
+    settings.width = movie_width;
+    settings.height = movie_height;
+    settings.fps = o.movie_fps;
+    film = movie::MovieWriter::Open(o.movie, settings, why);
+    if (!film) return FileError(o.movie, why);
+  }
+  std::vector<uint32_t> frame;
+
   // Pixels only where they can still be seen: without a picture nothing is
-  // drawn; for the picture only the ticks whose rows it still shows.
-  const bool picture = !o.png.empty();
-  const long long draw_from =
-      picture ? std::max<long long>(0, o.ticks - population->TicksStillShown()) : o.ticks;
+  // drawn; for the picture only the ticks whose rows it still shows; a movie
+  // shows them all.
+  const bool picture = !o.png.empty() || film;
+  const long long draw_from = film ? 0
+                              : picture
+                                  ? std::max<long long>(0, o.ticks - population->TicksStillShown())
+                                  : o.ticks;
   population->SetDrawing(false);
   // Ticks between two looks at the progress and the statistics.
   constexpr long long kChunk = 4096;
   Progress progress(o.ticks, isatty(STDERR_FILENO) != 0);
-  WindowSurface& hdc = bitmap->Window();
+  WindowSurface& surface = bitmap->Window();
   for (long long t = 0; t < o.ticks;) {
     long long n = std::min(o.ticks - t, kChunk);
     if (picture && t >= draw_from) {
@@ -208,12 +227,21 @@ int Run(const Options& o) {
       n = std::min(n, draw_from - t);
     }
     if (!o.rows.empty()) n = 1;
-    population->Update_and_Show(hdc, n, &threads);
-    hdc.TakeDamage();
+    population->Update_and_Show(surface, n, &threads);
+    surface.TakeDamage();
     t += n;
     info.ticks = t;
     if (!o.rows.empty()) WriteRow(rows, *population->FocusCA());
     if (!o.stats.empty()) stats.Flush();
+    if (film && info.ticks % o.movie_every == 0) {
+      // The picture as shown: the raster keeps cycled rows in rings.
+      const int w = movie_width, h = movie_height;
+      frame.resize(static_cast<size_t>(w) * h);
+      surface.Pixels().Read({0, 0, w - 1, h - 1}, frame.data(), static_cast<size_t>(w));
+      if (!film->AddFrame({w, h, frame.data(), static_cast<size_t>(w)})) {
+        return FileError(o.movie, film->Error());
+      }
+    }
     progress.Tick(info.ticks);
   }
   progress.Done();
@@ -221,13 +249,15 @@ int Run(const Options& o) {
   if (!o.rows.empty() && !rows.Commit()) return WriteError(host, o.rows, *rows.Error());
   if (!o.stats.empty() && !stats.Commit()) return WriteError(host, o.stats, *stats.Error());
 
+  if (film && !film->Finish()) return FileError(o.movie, film->Error());
+
   if (!o.state.empty()) {
     std::ostringstream out;
     WriteStateJson(out, *population, info);
     if (auto error = WriteWholeFile(o.state, out.str())) return WriteError(host, o.state, *error);
   }
   if (!o.png.empty()) {
-    QByteArray png = EncodePng(hdc, client_width, o.height);
+    QByteArray png = EncodePng(surface, client_width, o.height);
     if (png.isEmpty()) return FileError(o.png, "cannot be encoded as PNG");
     auto error =
         WriteWholeFile(o.png, std::string_view(png.constData(), static_cast<size_t>(png.size())));
@@ -254,6 +284,14 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
   using namespace tivra::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (IsSweepCommand(args)) {
+    SweepParseResult sweep = ParseSweepOptions(args);
+    if (!sweep.error.empty()) {
+      std::fprintf(stderr, "tivra-run: %s\n%s", sweep.error.c_str(), kSweepUsage);
+      return kUsageError;
+    }
+    return sweep.options.merge ? RunMerge(sweep.options) : RunSweep(sweep.options);
+  }
   ParseResult parsed = ParseOptions(args);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "tivra-run: %s\n%s", parsed.error.c_str(), kUsage);
@@ -261,6 +299,8 @@ int main(int argc, char** argv) {
   }
   if (parsed.options.help) {
     std::fputs(kUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(kSweepUsage, stdout);
     return 0;
   }
   if (parsed.options.version) {
@@ -271,8 +311,11 @@ int main(int argc, char** argv) {
   // the save replaces it atomically. Every other output may not.
   const Options& o = parsed.options;
   std::string same =
-      SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}},
-                      {{"rows", o.rows}, {"state", o.state}, {"png", o.png}, {"stats", o.stats}});
+      SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}}, {{"rows", o.rows},
+                                                                         {"state", o.state},
+                                                                         {"png", o.png},
+                                                                         {"stats", o.stats},
+                                                                         {"movie", o.movie}});
   if (!same.empty()) {
     std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), kUsage);
     return kUsageError;

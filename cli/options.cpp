@@ -34,7 +34,10 @@ const char* const kUsage =
     "the same for every N\n"
     "  --width N              run the focus CA alone with N cells (64 to 1048576): count 1, "
     "zoomed, the client area N wide\n"
-    "                         and as high as --size says; no --png above 16384\n"
+    "                         and as high as --size says; no --png or --movie above 16384\n"
+    "  --movie FILE           record the window picture: .mp4 (H.264), .webm (VP9), .gif\n"
+    "  --movie-every N        ticks per movie frame, 1 to 1000000 (default 3)\n"
+    "  --movie-fps F          movie frames per second, 1 to 100 (default 30)\n"
     "  --overwrite            answer Yes to \"Do you want to overwrite the existing file?\" "
     "(default: No)\n"
     "  --help, --version\n";
@@ -67,6 +70,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   const QCommandLineOption png("png", "", "FILE");
   const QCommandLineOption save("save", "", "FILE");
   const QCommandLineOption save_experiment("save-experiment", "", "FILE");
+  const QCommandLineOption movie("movie", "", "FILE");
+  const QCommandLineOption movie_every("movie-every", "", "N");
+  const QCommandLineOption movie_fps("movie-fps", "", "F");
   const QCommandLineOption overwrite("overwrite");
   const QCommandLineOption set("set", "", "KEY=VALUE");
   const QCommandLineOption rule("rule", "", "N");
@@ -76,9 +82,29 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   const QCommandLineOption width("width", "", "N");
   const QCommandLineOption help("help");
   const QCommandLineOption version("version");
-  parser.addOptions(
-      {seed,      size, experiment, load, zoom, ticks, rows,  state, png,  save, save_experiment,
-       overwrite, help, version,    set,  rule, start, stats, jobs,  width});
+  parser.addOptions({seed,
+                     size,
+                     experiment,
+                     load,
+                     zoom,
+                     ticks,
+                     rows,
+                     state,
+                     png,
+                     save,
+                     save_experiment,
+                     movie,
+                     movie_every,
+                     movie_fps,
+                     overwrite,
+                     help,
+                     version,
+                     set,
+                     rule,
+                     start,
+                     stats,
+                     jobs,
+                     width});
 
   QStringList list{"tivra-run"};
   for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
@@ -185,7 +211,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   for (const FileOption& f :
        {FileOption{experiment, o.experiment}, FileOption{load, o.load}, FileOption{rows, o.rows},
         FileOption{state, o.state}, FileOption{png, o.png}, FileOption{save, o.save},
-        FileOption{save_experiment, o.save_experiment}, FileOption{stats, o.stats}}) {
+        FileOption{save_experiment, o.save_experiment}, FileOption{movie, o.movie},
+        FileOption{stats, o.stats}}) {
     if (!parser.isSet(f.option)) continue;
     f.target = parser.value(f.option).toLocal8Bit().toStdString();
     if (f.target.empty()) {
@@ -193,12 +220,40 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       return result;
     }
   }
+  // The movie's numbers: whole, in range, and only with a movie to apply to.
+  struct MovieNumber {
+    const QCommandLineOption& option;
+    long long hi;
+    long long& target;
+  };
+  long long fps = o.movie_fps;
+  const MovieNumber numbers[] = {{movie_every, 1'000'000, o.movie_every}, {movie_fps, 100, fps}};
+  for (const MovieNumber& m : numbers) {
+    if (!parser.isSet(m.option)) continue;
+    const std::string name = "--" + m.option.names().first().toStdString();
+    auto v = WholeNumber(parser.value(m.option), 1, m.hi);
+    if (!v) {
+      result.error = name + " takes a whole number from 1 to " + std::to_string(m.hi) + ", not '" +
+                     parser.value(m.option).toStdString() + "'";
+      return result;
+    }
+    if (!parser.isSet(movie)) {
+      result.error = name + " needs --movie";
+      return result;
+    }
+    m.target = *v;
+  }
+  o.movie_fps = static_cast<int>(fps);
   o.zoom = parser.isSet(zoom);
   o.overwrite = parser.isSet(overwrite);
-  if (o.row_width > kMaxPictureWidth && !o.png.empty()) {
-    result.error = "--width above " + std::to_string(kMaxPictureWidth) +
-                   " and --png do not go together: so wide a picture is not drawn";
-    return result;
+  for (const auto& [name, file] :
+       {std::pair<const char*, const std::string&>{"--png", o.png},
+        std::pair<const char*, const std::string&>{"--movie", o.movie}}) {
+    if (o.row_width > kMaxPictureWidth && !file.empty()) {
+      result.error = "--width above " + std::to_string(kMaxPictureWidth) + " and " + name +
+                     " do not go together: so wide a picture is not drawn";
+      return result;
+    }
   }
   if (o.row_width > 0) {
     for (const SetItem& item : o.sets) {

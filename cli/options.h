@@ -30,6 +30,10 @@ struct Options {
   std::string stats;
   int jobs = 0;       // 0: the processors this process may use
   int row_width = 0;  // --width: 0 when not given
+  // A movie of the window picture: one frame after every movie_every-th tick.
+  std::string movie;
+  long long movie_every = 3;
+  int movie_fps = 30;
   bool help = false;
   bool version = false;
 };

@@ -21,8 +21,15 @@ void Progress::Draw(long long done) {
   for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '-';
   bar[kBarWidth] = '\0';
   double seconds = std::chrono::duration<double>(now - start_).count();
-  std::fprintf(stderr, "\r[%s] %3d%% %lld/%lld ticks, %.0f ticks/s", bar,
-               static_cast<int>(part * 100.0), done, total_, seconds > 0 ? done / seconds : 0.0);
+  double rate = seconds > 0 ? static_cast<double>(done - already_) / seconds : 0.0;
+  char left[64] = "";
+  if (rate > 0 && done < total_) {
+    auto s = static_cast<long long>(static_cast<double>(total_ - done) / rate + 0.5);
+    std::snprintf(left, sizeof left, ", %lld:%02lld:%02lld left", s / 3600, s / 60 % 60, s % 60);
+  }
+  std::fprintf(stderr, "\r[%s] %3d%% %lld/%lld %s, %.*f %s/s%s\x1b[K", bar,
+               static_cast<int>(part * 100.0), done, total_, unit_, rate < 10 ? 1 : 0, rate, unit_,
+               left);
   std::fflush(stderr);
 }
 

@@ -30,8 +30,8 @@ std::optional<std::string> ApplySize(const SetItem& item, CAlist& population, CA
   for (int i = 0; i < targets; ++i) {
     const CA& ca = target != nullptr ? *target : *population.GetCA(i);
     const bool digital = IsDigital(ca.Gettype());
-    const int rr = r != -1 ? r : (digital ? ca.Getradius() : ca.oldradius);
-    const int ss = s != -1 ? s : (digital ? ca.Getstates() : ca.oldstates);
+    const int rr = r != -1 ? r : (digital ? ca.Getradius() : ca.Getoldradius());
+    const int ss = s != -1 ? s : (digital ? ca.Getstates() : ca.Getoldstates());
     if (!AcceptedSize(rr, ss)) {
       return item.key + ": radius " + std::to_string(rr) + " with " + std::to_string(ss) +
              " states is not a size a digital CA can take";

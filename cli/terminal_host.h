@@ -14,7 +14,8 @@ namespace tivra::cli {
 
 class TerminalHost : public WindowHost {
  public:
-  TerminalHost(int width, int height, bool overwrite) : size_{width, height}, overwrite_(overwrite) {}
+  TerminalHost(int width, int height, bool overwrite)
+      : size_{width, height}, overwrite_(overwrite) {}
 
   // The population and the bitmap, once they exist.
   void Attach(CAlist* population, WindowBitmap* bitmap) {

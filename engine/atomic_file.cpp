@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/ca_testing.h"
 
@@ -87,10 +86,6 @@ std::string FileWriteError::Message() const {
       break;
   }
   return "File Creation failure!";
-}
-
-std::string FileWriteError::Detail() const {
-  return error ? Message() + " (" + std::strerror(error) + ")" : Message();
 }
 
 AtomicFile::~AtomicFile() { Abandon(); }

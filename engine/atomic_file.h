@@ -37,8 +37,6 @@ struct FileWriteError {
   // "File Creation failure!" when the file cannot be made or put in place,
   // otherwise what went wrong with the write or the close.
   std::string Message() const;
-  // Message() with the system's reason, for the runner's standard error.
-  std::string Detail() const;
 };
 
 // One file being written. Open, Write any number of times, then Commit; a

@@ -31,18 +31,16 @@ const int16_t StartStates[10] = {2, 4, 8, 16, 2, 4, 2, 4, 2, 2};
 
 uint8_t Compatible(int type1, int type2) { return IsDigital(type1) == IsDigital(type2) ? 1 : 0; }
 
-namespace {
-
 // One row per type code 10 .. 19: the row step and the cell rule it calls.
 // A null cell entry leaves the record's pointer as it was; that type never
 // calls it.
-struct TypeDispatch {
+struct CA::TypeDispatch {
   CA::UpdateFn update;
   CA::CellFn cell;
   CA::Cell2Fn cell2;
 };
 
-constexpr TypeDispatch kDispatch[10] = {
+const CA::TypeDispatch CA::kDispatch[10] = {
     {&CA::StandardUpdate, nullptr, nullptr},
     {&CA::ReversibleUpdate, nullptr, nullptr},
     {&CA::WaveUpdateT<&CA::WaveVelInt1>, &CA::WaveVelInt1, nullptr},
@@ -54,6 +52,8 @@ constexpr TypeDispatch kDispatch[10] = {
     {&CA::WaveUpdateT<&CA::DiverseOscillatorWave>, &CA::DiverseOscillatorWave, nullptr},
     {&CA::WaveUpdateT<&CA::UlamWave>, &CA::UlamWave, nullptr},
 };
+
+namespace {
 
 // True when the next checked allocation is to fail (the test seam).
 bool InjectedFailure() {
@@ -83,7 +83,7 @@ bool AcceptedDigitalSize(int r, int s) {
 CA::CA(CAlist* mylist) {
   type_ca = 0;
   calist_ptr = mylist;
-  hwnd = mylist ? mylist->hwnd : nullptr;
+  host = mylist ? mylist->host : nullptr;
   sourcerowindex = 0;
   targetrowindex = 1;
   pastrowindex = 15;
@@ -161,9 +161,9 @@ bool CA::Allocate() {
   if (failure) {
     source_row = target_row = past_row = nullptr;
     allocated = false;
-    if (hwnd) {
-      hwnd->MessageBox(failure, "Memory Problems!", MsgButtons::Ok, MsgIcon::Exclamation);
-      hwnd->Destroy();
+    if (host) {
+      host->MessageBox(failure, "Memory Problems!", MsgButtons::Ok, MsgIcon::Exclamation);
+      host->Destroy();
     }
     return false;
   }
@@ -215,8 +215,7 @@ bool CA::Widen(int width) {
   return true;
 }
 
-void CA::Settype(int newtype) {
-  const bool reseed = IsDigital(newtype) || IsDigital(type_ca) || type_ca == 0;
+void CA::InstallType(int newtype) {
   type_ca = static_cast<uint8_t>(newtype);
   if (newtype >= kStandard && newtype <= kFermiPastaUlam) {
     const TypeDispatch& row = kDispatch[newtype - kStandard];
@@ -224,6 +223,11 @@ void CA::Settype(int newtype) {
     if (row.cell) UpdateCell = row.cell;
     if (row.cell2) UpdateCell2 = row.cell2;
   }
+}
+
+void CA::Settype(int newtype) {
+  const bool reseed = IsDigital(newtype) || IsDigital(type_ca) || type_ca == 0;
+  InstallType(newtype);
   Changeradiusandstates(-1, -1);
   Adjust_acceleration_multiplier();
   if (reseed) {
@@ -341,7 +345,7 @@ void CA::Setentropyflag(int onoff) {
 bool CA::IsFocus() const { return calist_ptr != nullptr && this == calist_ptr->focus; }
 
 void CA::RefreshIfFocus() {
-  if (IsFocus() && hwnd != nullptr) hwnd->RequestPanelRefresh();
+  if (IsFocus() && host != nullptr) host->RequestPanelRefresh();
 }
 
 }  // namespace tivra

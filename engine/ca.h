@@ -18,10 +18,13 @@
 // no operation allocates afterwards, except Widen, which rebuilds the rows of
 // one CA for a run of a single wide CA.
 //
-// Fields are public: the row steps' own helpers, the population, the record
-// reader and writer and the tests reach into them directly. Outside the
-// engine the CA is read through its getters, physics() and the parameter
-// table (engine/parameters.h).
+// Others read the CA through its getters, physics() and the parameter table
+// (engine/parameters.h). Its own generator, the record installer of the file
+// code, the parameter table's loader, the packed row step and its run of kept
+// rows are friends; the helpers of the row and drawing files are nested
+// structs (declared below, defined in their files). The record is private;
+// the tests and benchmarks come in through testing::CAPeer
+// (tests/support/ca_peer.h).
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +37,12 @@ namespace tivra {
 
 class CAlist;
 class CA;
+struct CARecord;
+struct ParameterAccess;
+struct UndoAccess;
+namespace testing {
+struct CAPeer;
+}
 class TickThreads;
 
 // Cells per row buffer and wave row: the widest drawing surface supported.
@@ -132,10 +141,13 @@ class CA : public Physics {
   // --- lifecycle -------------------------------------------------------
   bool Allocate();
   void Settype(int newtype);
+  // Only the type code and its row functions, nothing seeded or drawn: for
+  // putting back a record whose every other field is restored as well.
+  void InstallType(int newtype);
   int Gettype() const { return type_ca; }
   void Changeradiusandstates(int iradius, int istates);
   void CopyCA(const CA& goodCA);
-  void Update(DC hdc) { (this->*UpdateFunction)(hdc); }
+  void Update(DC surface) { (this->*UpdateFunction)(surface); }
   void SyncRows();
   // Back to the start of a ring: source 0, target 1 (and past 15), with the
   // pointers following.
@@ -184,6 +196,49 @@ class CA : public Physics {
   const uint8_t* Getlookup() const { return lookup.get(); }
   int Getnabeoptions() const { return nabeoptions; }
   uint32_t Getcolor(int i) const { return colortable[i]; }
+  // The reversible rule's row before the newest one.
+  const uint8_t* Getpastrow() const { return past_row; }
+  int Getstatebits() const { return statebits; }
+  int Getnabesize() const { return nabesize; }
+  double Getactuallambda() const { return actual_lambda; }
+  // The step quantities Adjust_acceleration_multiplier derives, and the
+  // analog clock.
+  float Getaccelerationmultiplier() const { return acceleration_multiplier; }
+  float Gethalftimestep() const { return half_time_step; }
+  float Getfrequencyfactor() const { return frequency_factor; }
+  float Gettime() const { return time; }
+  // The tile: its pixel rectangle, its height in rows and the row the next
+  // drawn row goes to.
+  int Getminx() const { return minx; }
+  int Getminy() const { return miny; }
+  int Getmaxx() const { return maxx; }
+  int Getmaxy() const { return maxy; }
+  int Getvertcount() const { return vert_count; }
+  int Getrownumber() const { return row_number; }
+  // The size an analog CA goes back to when it becomes digital again.
+  int Getoldradius() const { return oldradius; }
+  int Getoldstates() const { return oldstates; }
+  // Cell i of the newest row (i below Getrowwidth()).
+  void Setsourcecell(int i, uint8_t state) { source_row[i] = state; }
+  // Cell i of the newest wave row (i below Getrowwidth()).
+  void Setwavecell(int i, float intensity, float velocity) {
+    wave_source_row[i].intensity = intensity;
+    wave_source_row[i].velocity = velocity;
+  }
+  // Cells of every row buffer and wave row: W unless widened.
+  int Getrowwidth() const { return row_width; }
+  // The next drawn row goes to the tile's top row (cycling down) or to its
+  // bottom one (scrolling up).
+  void Restartdrawrow(bool scroll_up) {
+    row_number = scroll_up ? static_cast<int16_t>(maxy - 2) : miny;
+  }
+  void SetWindowBitmap(WindowBitmap* bitmap) { WBM = bitmap; }
+  // The population tick whose row this CA computes next, and the threads a
+  // widened CA's row may be split over (null: one thread).
+  void Setrowtick(int64_t tick) { row_tick = tick; }
+  void Setrowthreads(TickThreads* threads) { row_threads = threads; }
+  // True when the population shows velocities in place of intensities.
+  bool Showsvelocity() const;
 
   // --- digital rules ---------------------------------------------------
   void Lambdalookup();
@@ -192,8 +247,8 @@ class CA : public Physics {
   void Computeactual_lambda();
   void Symmetrize();
   void Reverse();
-  void StandardUpdate(DC hdc);
-  void ReversibleUpdate(DC hdc);
+  void StandardUpdate(DC surface);
+  void ReversibleUpdate(DC surface);
   void Resetfreq();
 
   // --- seeding ---------------------------------------------------------
@@ -204,9 +259,9 @@ class CA : public Physics {
   void Zeroseed();
 
   // --- analog rules ----------------------------------------------------
-  void WaveUpdate(DC hdc);
-  void WaveUpdate2(DC hdc);
-  void WaveUpdateStep(DC hdc);
+  void WaveUpdate(DC surface);
+  void WaveUpdate2(DC surface);
+  void WaveUpdateStep(DC surface);
   void WaveVelInt1(int16_t l, int16_t c, int16_t r);
   void WaveVelInt2(int16_t ll, int16_t l, int16_t c, int16_t r, int16_t rr);
   void HeatInt1(int16_t l, int16_t c, int16_t r);
@@ -264,7 +319,7 @@ class CA : public Physics {
   void Mutate(float mutation_strength);
 
   // --- drawing ---------------------------------------------------------
-  void Show(DC hdc);
+  void Show(DC surface);
   void Setcolortable();
   void Setoldcolor();
   uint32_t Color_look(int i) const { return colortable[lookup[i]]; }
@@ -277,9 +332,54 @@ class CA : public Physics {
   // Asks for a panel refresh when this CA is the focus: the panels show it.
   void RefreshIfFocus();
 
+  // --- one digital row --------------------------------------------------
+  // One digital row without the generator step and the drawing: writes
+  // target_row from source_row (and past_row) and counts the codes. The row
+  // steps call these, and the benchmark and tests measure and check them alone.
+  // Both do nothing for a tile narrower than a neighbourhood (see RowFits).
+  void StandardRow();
+  void ReversibleRow();
+  // True when the tile is at least one neighbourhood wide; a narrower tile is
+  // not updated at all, so that no code reaches past either end of a row.
+  bool RowFits() const {
+    return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= row_width;
+  }
+
+ private:
+  friend class Generator;
+  friend struct testing::CAPeer;
+  friend struct ParameterAccess;
+  friend void InstallCARecord(const CARecord& record, CA& ca);
+  friend bool PackedRow(CA& ca, bool reversible);
+  friend class PackedRowRun;
+  friend struct UndoAccess;  // app/undo.cpp
+  // The rule editor's stores into the table (engine/rule_table.h).
+  friend bool SetWolframCode(CA& ca, int code);
+  friend bool SetTableEntry(CA& ca, int code, int state);
+  friend bool SetWholeTable(CA& ca, const uint8_t* entries, int n);
+  friend void FollowTypedTable(CA& ca);
+
+  // The helpers of the row and drawing files, as static members so that
+  // they read the record as the member functions do.
+  struct DigitalSteps;  // ca_digital.cpp
+  struct PackedSteps;   // ca_packed.cpp
+  struct Drawing;       // ca_show.cpp
+  struct WideSteps;     // ca_wide_row.cpp
+  // The row step and cell rules of each type (ca.cpp).
+  struct TypeDispatch;
+  static const TypeDispatch kDispatch[10];
+
+  // Moves lambda to a target and edits the table to follow (Changelambda,
+  // Setlambda).
+  void MoveLambda(double target, bool use_request_sign, float increment);
+
+  // The common tail of an analog row: generator, display bytes and their
+  // counts, thinning, the swap of the wave rows, time, drawing.
+  void FinishWaveRow(DC surface, int done_first, int done_last);
+
   // --- the record, in declaration order ---------------------------------
   WindowBitmap* WBM = nullptr;
-  WindowHost* hwnd = nullptr;
+  WindowHost* host = nullptr;
   uint32_t colortable[256] = {};
   CAlist* calist_ptr = nullptr;
   uint8_t type_ca = 0;
@@ -341,23 +441,12 @@ class CA : public Physics {
 
   // --- implementation details of the row steps (owned by their files) ---
   // [digital-impl]
-  // One digital row without the generator step and the drawing: writes
-  // target_row from source_row (and past_row) and counts the codes. The row
-  // steps call these, and the benchmark and tests measure and check them alone.
-  // Both do nothing for a tile narrower than a neighbourhood (see RowFits).
-  void StandardRow();
-  void ReversibleRow();
   // A row wider than W cut into pieces over `row_threads` (see
   // ca_wide_row.cpp); false, and nothing done, for any other row.
   bool SplitRow(bool reversible);
   // The threads a widened CA's row may be split over; null: one thread. The
   // population sets it while it runs a zoomed CA.
   TickThreads* row_threads = nullptr;
-  // True when the tile is at least one neighbourhood wide; a narrower tile is
-  // not updated at all, so that no code reaches past either end of a row.
-  bool RowFits() const {
-    return horz_count > 0 && horz_count >= 2 * radius + 1 && horz_count <= row_width;
-  }
   // Cells of the last digital row whose code was 0. Only the speed of the
   // next row's counting depends on it (see ca_digital.cpp).
   int32_t zero_codes = 0;
@@ -376,9 +465,9 @@ class CA : public Physics {
   // types (explicitly instantiated beside the rules). WaveUpdate and
   // WaveUpdate2 are the same steps calling through UpdateCell/UpdateCell2.
   template <CellFn Rule>
-  void WaveUpdateT(DC hdc);
+  void WaveUpdateT(DC surface);
   template <Cell2Fn Rule>
-  void WaveUpdate2T(DC hdc);
+  void WaveUpdate2T(DC surface);
   // [show-impl]
   // [stats-impl]
   // The population tick whose row this CA is computing (the population sets

@@ -63,8 +63,8 @@ inline float ClampF(float x, float range) {
 struct Common {
   explicit Common(const CA& ca)
       : dt(ca.time_step),
-        half(ca.half_time_step),
-        accel(ca.acceleration_multiplier),
+        half(ca.Gethalftimestep()),
+        accel(ca.Getaccelerationmultiplier()),
         max_i(ca.max_intensity),
         max_v(ca.max_velocity),
         lo(-ca.max_intensity),
@@ -182,7 +182,8 @@ struct DrivenCommon : Common {
         kf(ca.friction_multiplier),
         ks(ca.spring_multiplier),
         drive(static_cast<double>(ca.driver_multiplier) *
-              wave::Cos(static_cast<double>(ca.frequency_factor) * static_cast<double>(ca.time))),
+              wave::Cos(static_cast<double>(ca.Getfrequencyfactor()) *
+                        static_cast<double>(ca.Gettime()))),
         dt_over_m(static_cast<double>(ca.time_step) / static_cast<double>(ca.mass)),
         inv_m(1.0 / static_cast<double>(ca.mass)) {}
   double kf, ks, drive, dt_over_m, inv_m;
@@ -218,8 +219,8 @@ struct DiverseCommon : Common {
         kf(ca.friction_multiplier),
         ks(ca.spring_multiplier),
         kd(ca.driver_multiplier),
-        w(ca.frequency_factor),
-        time(ca.time),
+        w(ca.Getfrequencyfactor()),
+        time(ca.Gettime()),
         dt_over_m(static_cast<double>(ca.time_step) / static_cast<double>(ca.mass)),
         inv_m(1.0 / static_cast<double>(ca.mass)) {}
   double kf, ks, kd, w, time, dt_over_m, inv_m;
@@ -304,11 +305,11 @@ template <>
 struct HasEval<OscWaveKernel> : std::true_type {};
 
 template <class K>
-inline void OneCell(CA& ca, int l, int c, int r) {
+inline void OneCell(const CA& ca, const Wavecell* s, Wavecell* t, int l, int c, int r) {
   if constexpr (HasEval<K>::value) {
-    Cell3<K>(typename K::P(ca), ca.wave_source_row, ca.wave_target_row, l, c, r);
+    Cell3<K>(typename K::P(ca), s, t, l, c, r);
   } else {
-    DiverseCell<K>(typename K::P(ca), ca.wave_source_row, ca.wave_target_row, l, c, r);
+    DiverseCell<K>(typename K::P(ca), s, t, l, c, r);
   }
 }
 
@@ -524,8 +525,7 @@ TIVRA_VECTOR_CLONES void MakeBytes(const float* __restrict x, const ByteScale sc
 // What the display bytes show: the population's choice, with its range.
 struct Shown {
   explicit Shown(const CA& ca)
-      : velocity(ca.calist_ptr != nullptr && ca.calist_ptr->Getshowvelocity() != 0),
-        scale(velocity ? ca.max_velocity : ca.max_intensity) {}
+      : velocity(ca.Showsvelocity()), scale(velocity ? ca.max_velocity : ca.max_intensity) {}
   bool velocity;
   ByteScale scale;
 };
@@ -594,8 +594,8 @@ struct KernelOf<&CA::UlamWave> {
 // The cells of a row the step may touch: none when the tile is narrower than
 // the neighbourhood, so no index below 0 or at or beyond the tile is formed.
 inline int RowCells(const CA& ca, int needed) {
-  int n = ca.horz_count;
-  if (n > ca.row_width) n = ca.row_width;
+  int n = ca.Gethorzcount();
+  if (n > ca.Getrowwidth()) n = ca.Getrowwidth();
   return n >= needed ? n : 0;
 }
 
@@ -620,11 +620,14 @@ void CountBytes(const uint8_t* bytes, int n, uint32_t* freq) {
   for (int b = 0; b < 256; ++b) freq[b] += part[0][b] + part[1][b] + part[2][b] + part[3][b];
 }
 
+}  // namespace
+
 // The common tail: generator, display bytes and their counts, thinning, the
 // swap of the wave rows, time, drawing. The bytes of cells done_first ..
 // done_last are already made (from the row's contiguous results); the
 // generator's cell among them is made again, as it was overwritten since.
-void FinishRow(CA& ca, CA::DC hdc, int done_first, int done_last) {
+void CA::FinishWaveRow(DC surface, int done_first, int done_last) {
+  CA& ca = *this;
   const int n = std::clamp<int>(ca.horz_count, 0, ca.row_width);
   if (ca.generatorflag) ca.generator_ptr->Step();
 
@@ -664,34 +667,42 @@ void FinishRow(CA& ca, CA::DC hdc, int done_first, int done_last) {
   ca.time = static_cast<float>(static_cast<double>(ca.time) + static_cast<double>(ca.time_step));
   if (ca.time > kTwoPi) ca.time = static_cast<float>(static_cast<double>(ca.time) - kTwoPi);
 
-  ca.Show(hdc);
+  ca.Show(surface);
 }
-
-}  // namespace
 
 // --- the cell rules, one cell each ---------------------------------------
 
-void CA::WaveVelInt1(int16_t l, int16_t c, int16_t r) { OneCell<WaveKernel>(*this, l, c, r); }
+void CA::WaveVelInt1(int16_t l, int16_t c, int16_t r) {
+  OneCell<WaveKernel>(*this, wave_source_row, wave_target_row, l, c, r);
+}
 
 void CA::WaveVelInt2(int16_t ll, int16_t l, int16_t c, int16_t r, int16_t rr) {
   Cell5(Common(*this), wave_source_row, wave_target_row, ll, l, c, r, rr);
 }
 
-void CA::HeatInt1(int16_t l, int16_t c, int16_t r) { OneCell<HeatKernel>(*this, l, c, r); }
+void CA::HeatInt1(int16_t l, int16_t c, int16_t r) {
+  OneCell<HeatKernel>(*this, wave_source_row, wave_target_row, l, c, r);
+}
 
-void CA::Oscillator(int16_t l, int16_t c, int16_t r) { OneCell<OscKernel>(*this, l, c, r); }
+void CA::Oscillator(int16_t l, int16_t c, int16_t r) {
+  OneCell<OscKernel>(*this, wave_source_row, wave_target_row, l, c, r);
+}
 
-void CA::OscillatorWave(int16_t l, int16_t c, int16_t r) { OneCell<OscWaveKernel>(*this, l, c, r); }
+void CA::OscillatorWave(int16_t l, int16_t c, int16_t r) {
+  OneCell<OscWaveKernel>(*this, wave_source_row, wave_target_row, l, c, r);
+}
 
 void CA::DiverseOscillator(int16_t l, int16_t c, int16_t r) {
-  OneCell<DiverseKernel>(*this, l, c, r);
+  OneCell<DiverseKernel>(*this, wave_source_row, wave_target_row, l, c, r);
 }
 
 void CA::DiverseOscillatorWave(int16_t l, int16_t c, int16_t r) {
-  OneCell<DiverseWaveKernel>(*this, l, c, r);
+  OneCell<DiverseWaveKernel>(*this, wave_source_row, wave_target_row, l, c, r);
 }
 
-void CA::UlamWave(int16_t l, int16_t c, int16_t r) { OneCell<UlamKernel>(*this, l, c, r); }
+void CA::UlamWave(int16_t l, int16_t c, int16_t r) {
+  OneCell<UlamKernel>(*this, wave_source_row, wave_target_row, l, c, r);
+}
 
 // --- bounding ------------------------------------------------------------
 
@@ -742,7 +753,7 @@ void CA::RealWrap(float& vx, float vlo, float vhi) {
 
 // --- the row functions -----------------------------------------------------
 
-void CA::WaveUpdate(DC hdc) {
+void CA::WaveUpdate(DC surface) {
   const int n = RowCells(*this, 3);
   if (n == 0) return;
   for (int c = 1; c <= n - 2; ++c) {
@@ -756,10 +767,10 @@ void CA::WaveUpdate(DC hdc) {
     Rest(wave_target_row[0]);
     Rest(wave_target_row[n - 1]);
   }
-  WaveUpdateStep(hdc);
+  WaveUpdateStep(surface);
 }
 
-void CA::WaveUpdate2(DC hdc) {
+void CA::WaveUpdate2(DC surface) {
   const int n = RowCells(*this, 5);
   if (n == 0) return;
   for (int c = 2; c <= n - 3; ++c) {
@@ -779,11 +790,11 @@ void CA::WaveUpdate2(DC hdc) {
     Rest(wave_target_row[n - 2]);
     Rest(wave_target_row[n - 1]);
   }
-  WaveUpdateStep(hdc);
+  WaveUpdateStep(surface);
 }
 
 template <CA::CellFn Rule>
-void CA::WaveUpdateT(DC hdc) {
+void CA::WaveUpdateT(DC surface) {
   using K = typename KernelOf<Rule>::type;
   const int n = RowCells(*this, 3);
   if (n == 0) return;
@@ -803,11 +814,11 @@ void CA::WaveUpdateT(DC hdc) {
     Rest(t[0]);
     Rest(t[n - 1]);
   }
-  FinishRow(*this, hdc, 1, n - 2);
+  FinishWaveRow(surface, 1, n - 2);
 }
 
 template <CA::Cell2Fn Rule>
-void CA::WaveUpdate2T(DC hdc) {
+void CA::WaveUpdate2T(DC surface) {
   static_assert(Rule == &CA::WaveVelInt2, "the five-cell row serves the five-cell wave rule");
   const int n = RowCells(*this, 5);
   if (n == 0) return;
@@ -826,7 +837,7 @@ void CA::WaveUpdate2T(DC hdc) {
     Rest(t[n - 2]);
     Rest(t[n - 1]);
   }
-  FinishRow(*this, hdc, 2, n - 3);
+  FinishWaveRow(surface, 2, n - 3);
 }
 
 template void CA::WaveUpdateT<&CA::WaveVelInt1>(CA::DC);
@@ -840,6 +851,6 @@ template void CA::WaveUpdateT<&CA::UlamWave>(CA::DC);
 
 // --- the common tail -------------------------------------------------------
 
-void CA::WaveUpdateStep(DC hdc) { FinishRow(*this, hdc, 0, -1); }
+void CA::WaveUpdateStep(DC surface) { FinishWaveRow(surface, 0, -1); }
 
 }  // namespace tivra

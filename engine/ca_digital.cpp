@@ -40,11 +40,10 @@ void CA::Lambdalookup() {
   RefreshIfFocus();
 }
 
-namespace {
-
 // Moves lambda to `target` (clamped to [0.1, 0.9]) and edits the table so
 // that the expected share of active entries follows; `raise` picks the branch.
-void MoveLambda(CA& ca, double target, bool use_request_sign, float increment) {
+void CA::MoveLambda(double target, bool use_request_sign, float increment) {
+  CA& ca = *this;
   const float oldlambda = static_cast<float>(ca.lambda);
   double l = target;
   if (l > 0.9) l = 0.9;
@@ -68,11 +67,9 @@ void MoveLambda(CA& ca, double target, bool use_request_sign, float increment) {
   ca.Resetfreq();
 }
 
-}  // namespace
+void CA::Changelambda(float increment) { MoveLambda(lambda + increment, true, increment); }
 
-void CA::Changelambda(float increment) { MoveLambda(*this, lambda + increment, true, increment); }
-
-void CA::Setlambda(float newlambda) { MoveLambda(*this, newlambda, false, 0.0f); }
+void CA::Setlambda(float newlambda) { MoveLambda(newlambda, false, 0.0f); }
 
 void CA::Computeactual_lambda() {
   if (!IsDigital(type_ca) || nabeoptions == 0) return;
@@ -188,8 +185,20 @@ inline uint64_t Load8(const uint8_t* p) {
 
 inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
+}  // namespace
+
+// The row kernels and their choice by the states' bits and the counting.
+struct CA::DigitalSteps {
+  template <bool kReversible, Counting kCounting, int kStateBits>
+  static void RowKernel(CA& ca);
+  template <bool kReversible, int kStateBits>
+  static void RowOfSize(CA& ca);
+  template <bool kReversible>
+  static void Row(CA& ca);
+};
+
 template <bool kReversible, Counting kCounting, int kStateBits>
-void RowKernel(CA& ca) {
+void CA::DigitalSteps::RowKernel(CA& ca) {
   constexpr bool kCount = kCounting != Counting::kNone;
   const int n = ca.horz_count;
   const int r = ca.radius;
@@ -233,7 +242,7 @@ void RowKernel(CA& ca) {
     const uint8_t* in = src + r;
     uint64_t d0 = 0, d1 = 0, d2 = 0, d3 = 0;
     uint64_t p0 = 0, p1 = 0, p2 = 0, p3 = 0;  // packed counts, or code 0's
-    auto count = [&](size_t a, size_t b, size_t c, size_t d) __attribute__((always_inline)) {
+    auto count_four = [&](size_t a, size_t b, size_t c, size_t d) __attribute__((always_inline)) {
       if constexpr (kCounting == Counting::kZero) {
         auto tally = [&](size_t k, uint64_t & zeros) __attribute__((always_inline)) {
           if (k != 0) [[unlikely]] {
@@ -284,7 +293,7 @@ void RowKernel(CA& ca) {
       d1 |= static_cast<uint64_t>(table[c1]) << shift;
       d2 |= static_cast<uint64_t>(table[c2]) << shift;
       d3 |= static_cast<uint64_t>(table[c3]) << shift;
-      count(c0, c1, c2, c3);
+      count_four(c0, c1, c2, c3);
     };
     auto slide = [&](ptrdiff_t j) __attribute__((always_inline)) {
       c0 = ((c0 << sb) | in[j]) & mask;
@@ -360,7 +369,7 @@ void RowKernel(CA& ca) {
 }
 
 template <bool kReversible, int kStateBits>
-void RowOfSize(CA& ca) {
+void CA::DigitalSteps::RowOfSize(CA& ca) {
   if (!ca.entropyflag) {
     RowKernel<kReversible, Counting::kNone, kStateBits>(ca);
     return;
@@ -383,7 +392,7 @@ void RowOfSize(CA& ca) {
 // The shift by the state bits is a constant in each kernel: a shift by a
 // register would tie up the one count register the loop also needs.
 template <bool kReversible>
-void Row(CA& ca) {
+void CA::DigitalSteps::Row(CA& ca) {
   switch (ca.statebits) {
     case 1:
       if (PackedRow(ca, kReversible)) break;
@@ -401,35 +410,34 @@ void Row(CA& ca) {
   }
 }
 
-}  // namespace
-
 // A wide row takes the packed step where it applies (it outpaces the split
 // byte step), else the split, else the byte step.
 void CA::StandardRow() {
   if (!RowFits()) return;
   if (horz_count > W && PackedRow(*this, false)) return;
-  if (!SplitRow(false)) Row<false>(*this);
+  if (!SplitRow(false)) DigitalSteps::Row<false>(*this);
 }
 
 void CA::ReversibleRow() {
   if (!RowFits()) return;
-  if (!(horz_count > W && PackedRow(*this, true)) && !SplitRow(true)) Row<true>(*this);
+  if (!(horz_count > W && PackedRow(*this, true)) && !SplitRow(true))
+    DigitalSteps::Row<true>(*this);
   pastrowindex = static_cast<uint8_t>((pastrowindex + 1) % 16);
   past_row = rowbuffer[pastrowindex].get();
 }
 
-void CA::StandardUpdate(DC hdc) {
+void CA::StandardUpdate(DC surface) {
   if (!RowFits()) return;
   StandardRow();
   if (generatorflag) generator_ptr->Step();
-  Show(hdc);
+  Show(surface);
 }
 
-void CA::ReversibleUpdate(DC hdc) {
+void CA::ReversibleUpdate(DC surface) {
   if (!RowFits()) return;
   ReversibleRow();
   if (generatorflag) generator_ptr->Step();
-  Show(hdc);
+  Show(surface);
 }
 
 }  // namespace tivra

@@ -417,27 +417,27 @@ void AppendRecordLines(std::string& out, const CA& ca, FileSection section) {
 }  // namespace
 
 void AppendCARecord(std::string& out, CA& ca) {
-  bool digital = IsDigital(ca.type_ca);
+  bool digital = IsDigital(ca.Gettype());
   AppendLine(out, "1D CA file format 3.");
-  AppendLineInt(out, "CA type ", ca.type_ca);
-  AppendLineInt(out, "radius ", ca.radius);
+  AppendLineInt(out, "CA type ", ca.Gettype());
+  AppendLineInt(out, "radius ", ca.Getradius());
   out += " states ";
-  AppendInt(out, ca.states);
+  AppendInt(out, ca.Getstates());
   out += '.';
   if (digital) {
-    AppendLineInt(out, "The lookup table with ", ca.nabeoptions);
+    AppendLineInt(out, "The lookup table with ", ca.Getnabeoptions());
     out += " entries follows:";
-    AppendByteList(out, ca.lookup.get(), ca.nabeoptions);
+    AppendByteList(out, ca.Getlookup(), ca.Getnabeoptions());
   } else {
     AppendLine(out, "Lookup table is not used.");
     out += kBreak;
   }
-  int colors = std::clamp<int>(ca.states, 0, 256);
+  int colors = std::clamp<int>(ca.Getstates(), 0, 256);
   AppendLineInt(out, "The color table with ", colors);
   out += " Red,Green,Blue values follows:";
   out += kBreak;
   for (int i = 0; i < colors; ++i) {
-    uint32_t c = ca.colortable[i];
+    uint32_t c = ca.Getcolor(i);
     AppendInt(out, c & 0xFF);
     out += ',';
     AppendInt(out, (c >> 8) & 0xFF);
@@ -451,19 +451,19 @@ void AppendCARecord(std::string& out, CA& ca) {
   ca.SyncRows();
   if (digital) {
     AppendRowHeader(out, "source_row");
-    AppendByteList(out, ca.source_row, W);
-    if (ca.type_ca == kReversible) {
+    AppendByteList(out, ca.Getsourcerow(), W);
+    if (ca.Gettype() == kReversible) {
       AppendRowHeader(out, "past_row");
-      AppendByteList(out, ca.past_row, W);
+      AppendByteList(out, ca.Getpastrow(), W);
     }
     return;
   }
   AppendRowHeader(out, "wave_source_row");
   out += kBreak;
   for (int i = 0; i < W; ++i) {
-    out += FormatFloat(ca.wave_source_row[i].intensity);
+    out += FormatFloat(ca.Getwaverow()[i].intensity);
     out += ',';
-    out += FormatFloat(ca.wave_source_row[i].velocity);
+    out += FormatFloat(ca.Getwaverow()[i].velocity);
     out += ',';
     if ((i + 1) % 9 == 0) out += kBreak;
   }

@@ -34,6 +34,9 @@ constexpr int kMaxRadius = 3;
 constexpr int kWindowCells = 4;
 constexpr int kWindowBits = 2 * 3 + kWindowCells;
 constexpr int kWindows = 1 << kWindowBits;
+// Words of a row whose windows the tallies take before they are folded into
+// the counts: at most 16 windows a word, fewer than 65536 in all.
+constexpr int kFoldWords = 4095;
 
 struct PackedRows {
   // The rows' words, each row on cache lines of its own: kWords words for
@@ -43,15 +46,15 @@ struct PackedRows {
   uint64_t* target = nullptr;
   // How often each window of radius 3 occurred, in two tallies that take
   // turns (so that a repeated window does not wait on its own count); all 0
-  // between rows.
-  alignas(64) uint32_t windows[2][kWindows] = {};
+  // between rows. The tallies are folded into the counts at least every
+  // kFoldWords words, so that every tally and every sum of them fits 16 bits.
+  alignas(64) uint16_t windows[2][kWindows] = {};
   std::vector<uint64_t> storage;
   int words = 0;  // words of each row that the storage holds
 };
 
-// This thread's scratch rows, holding at least a row of `n` cells.
-PackedRows& Scratch(int n) {
-  thread_local PackedRows rows;
+// Makes `rows` hold at least a row of `n` cells.
+void Reserve(PackedRows& rows, int n) {
   const int needed = (std::max(kWords, n / 64 + 2 + kLanes) + 7) / 8 * 8;
   if (needed > rows.words) {
     rows.storage.assign(3 * static_cast<size_t>(needed) + 8, 0);
@@ -62,6 +65,12 @@ PackedRows& Scratch(int n) {
     rows.target = base + 2 * static_cast<size_t>(needed);
     rows.words = needed;
   }
+}
+
+// This thread's scratch rows, holding at least a row of `n` cells.
+PackedRows& Scratch(int n) {
+  thread_local PackedRows rows;
+  Reserve(rows, n);
   return rows;
 }
 
@@ -220,6 +229,39 @@ inline void Neighbours(const uint64_t* src, int w, uint64_t (&x)[2 * R + 1][kLan
   if constexpr (B < 2 * R) Neighbours<R, B + 1>(src, w, x);
 }
 
+// The counts of the eight codes of radius 1 over cells 0 .. n-1 of a packed
+// row with its border, from four sums over the row's cells i: of the centre
+// cells C (moments[0]), of left and centre both set, L C (moments[1]), of L R
+// (moments[2]) and of L C R (moments[3]). The other sums are these shifted by
+// a cell, which only changes what they see at the row's two ends:
+//   sum L = sum C + x[-1] - x[n-1],   sum R = sum C + x[n] - x[0],
+//   sum C R = sum L C + x[n-1] x[n] - x[-1] x[0];
+// and a code's count is the inclusion-exclusion of the sums of its set
+// cells and of its unset ones.
+inline void AddRadiusOneCounts(const uint64_t* src, int n, const uint32_t (&moments)[4],
+                               uint32_t* counts) {
+  const int64_t before = GetCell(src, -1);
+  const int64_t first = GetCell(src, 0);
+  const int64_t last = GetCell(src, n - 1);
+  const int64_t after = GetCell(src, n);
+  const int64_t c = moments[0];
+  const int64_t lc = moments[1];
+  const int64_t lr = moments[2];
+  const int64_t lcr = moments[3];
+  const int64_t l = c + before - last;
+  const int64_t r = c + after - first;
+  const int64_t cr = lc + last * after - before * first;
+  // Code bits: left 4, centre 2, right 1.
+  counts[7] += static_cast<uint32_t>(lcr);
+  counts[6] += static_cast<uint32_t>(lc - lcr);
+  counts[3] += static_cast<uint32_t>(cr - lcr);
+  counts[5] += static_cast<uint32_t>(lr - lcr);
+  counts[4] += static_cast<uint32_t>(l - lc - lr + lcr);
+  counts[2] += static_cast<uint32_t>(c - lc - cr + lcr);
+  counts[1] += static_cast<uint32_t>(r - cr - lr + lcr);
+  counts[0] += static_cast<uint32_t>(n - l - c - r + lc + cr + lr - lcr);
+}
+
 // Radius 1 and 2: every code's cells as one mask, kLanes words at a time.
 template <int R, bool kReversible, bool kCount>
 inline __attribute__((always_inline)) void MaskRows(PackedRows& p, int n, uint32_t ones,
@@ -228,6 +270,9 @@ inline __attribute__((always_inline)) void MaskRows(PackedRows& p, int n, uint32
   constexpr int kCodes = 1 << kBits;
   const int nw = (n + 63) / 64;
   uint64_t choose[kCodes];
+  // Radius 1 counts its codes from four sums over the row (see
+  // AddRadiusOneCounts) instead of one population count per code.
+  uint32_t moments[4] = {};
   for (int c = 0; c < kCodes; ++c) choose[c] = ((ones >> c) & 1) != 0 ? ~uint64_t{0} : 0;
   for (int w = 0; w < nw; w += kLanes) {
     uint64_t x[kBits][kLanes];
@@ -253,7 +298,17 @@ inline __attribute__((always_inline)) void MaskRows(PackedRows& p, int n, uint32
       if constexpr (kReversible) out[l] ^= p.past[w + l + 1];
       p.target[w + l] = out[l];
     }
-    if constexpr (kCount) {
+    if constexpr (kCount && R == 1) {
+      // Left, centre and right cells: code bits 2, 1 and 0.
+      for (int l = 0; l < kLanes; ++l) {
+        const uint64_t valid = Valid(w + l, n);
+        const uint64_t lc = x[2][l] & x[1][l] & valid;
+        moments[0] += static_cast<uint32_t>(std::popcount(x[1][l] & valid));
+        moments[1] += static_cast<uint32_t>(std::popcount(lc));
+        moments[2] += static_cast<uint32_t>(std::popcount(x[2][l] & x[0][l] & valid));
+        moments[3] += static_cast<uint32_t>(std::popcount(lc & x[0][l]));
+      }
+    } else if constexpr (kCount) {
       uint64_t valid[kLanes];
       for (int l = 0; l < kLanes; ++l) valid[l] = Valid(w + l, n);
       for (int c = 0; c < kCodes; ++c) {
@@ -263,6 +318,7 @@ inline __attribute__((always_inline)) void MaskRows(PackedRows& p, int n, uint32
       }
     }
   }
+  if constexpr (kCount && R == 1) AddRadiusOneCounts(p.source, n, moments, counts);
 }
 
 // The packed target row back to bytes: cells 0 .. n-1.
@@ -291,8 +347,78 @@ inline __attribute__((always_inline)) void Unpack(const uint64_t* target, int n,
   }
 }
 
+// The radius-3 tallies added into the codes' counts and cleared.
+inline void FoldTallies(uint16_t (&tally)[2][kWindows], uint32_t* freq) {
+  // A window w holds the codes of its four cells: w >> 3, (w >> 2) & 127,
+  // (w >> 1) & 127 and w & 127. Each is summed over the windows that share
+  // it: the last three from the sums of the windows' high bits folded
+  // away, the first from sums of neighbouring windows.
+  alignas(32) uint16_t both[kWindows];
+  for (int w = 0; w < kWindows; ++w) both[w] = static_cast<uint16_t>(tally[0][w] + tally[1][w]);
+  std::memset(tally, 0, sizeof tally);
+  alignas(32) uint16_t half[kWindows / 2];  // w & 511
+  for (int j = 0; j < kWindows / 2; ++j)
+    half[j] = static_cast<uint16_t>(both[j] + both[j + kWindows / 2]);
+  alignas(32) uint16_t quarter[kWindows / 4];  // w & 255
+  for (int j = 0; j < kWindows / 4; ++j)
+    quarter[j] = static_cast<uint16_t>(half[j] + half[j + kWindows / 4]);
+  alignas(32) uint16_t pairs[kWindows / 2];  // w >> 1
+  for (int j = 0; j < kWindows / 2; ++j)
+    pairs[j] = static_cast<uint16_t>(both[2 * j] + both[2 * j + 1]);
+  alignas(32) uint16_t fours[kWindows / 4];  // w >> 2
+  for (int j = 0; j < kWindows / 4; ++j)
+    fours[j] = static_cast<uint16_t>(pairs[2 * j] + pairs[2 * j + 1]);
+  uint32_t add[128];
+  for (int c = 0; c < 128; ++c) {
+    add[c] = static_cast<uint32_t>(fours[2 * c] + fours[2 * c + 1]) +             // w >> 3
+             half[4 * c] + half[4 * c + 1] + half[4 * c + 2] + half[4 * c + 3] +  // (w >> 2) & 127
+             quarter[2 * c] + quarter[2 * c + 1] +                                // (w >> 1) & 127
+             quarter[c] + quarter[c + 128];                                       // w & 127
+  }
+  for (int c = 0; c < 128; ++c) freq[c] += add[c];
+}
+
+// The cells beside a packed row of n cells (words[0] and the words after
+// the row) set as the step reads them: the other end's cells with wrap, else
+// 0. Everything else beside the row must be 0 already.
+inline void SetBorder(uint64_t* words, int n, int r, bool wrap) {
+  if (!wrap) return;
+  for (int k = 1; k <= r; ++k) {
+    if (GetCell(words, n - k)) SetCell(words, -k);
+    if (GetCell(words, k - 1)) SetCell(words, n - 1 + k);
+  }
+}
+
+}  // namespace
+
+// The parts of the packed step that read the CA's record.
+struct CA::PackedSteps {
+  static const uint8_t* WindowTableOf(CA& ca);
+  template <bool kReversible, bool kCount>
+  static void WindowStep(CA& ca, PackedRows& p);
+  template <int R, bool kReversible, bool kCount>
+  static void Step(CA& ca, PackedRows& p);
+  template <bool kReversible, bool kCount>
+  static void StepRadius(CA& ca, PackedRows& p);
+  template <bool kReversible>
+  static void StepWords(CA& ca, PackedRows& p);
+  template <bool kAvx2>
+  static bool Run(CA& ca, bool reversible);
+  template <bool kAvx2>
+  static void RunKept(CA& ca, bool reversible, PackedRows& p);
+  static bool RunPlain(CA& ca, bool reversible);
+  static void RunKeptPlain(CA& ca, bool reversible, PackedRows& p);
+#if defined(TIVRA_PACKED_AVX2)
+  __attribute__((target("avx2,bmi2,popcnt"))) static bool RunAvx2(CA& ca, bool reversible);
+  __attribute__((target("avx2,bmi2,popcnt"))) static void RunKeptAvx2(CA& ca, bool reversible,
+                                                                      PackedRows& p);
+#endif
+  static bool TableIsBinary(const CA& ca);
+  static bool Packable(const CA& ca, bool reversible);
+};
+
 // The table of radius 3 for the CA's current rule.
-const uint8_t* WindowTableOf(CA& ca) {
+const uint8_t* CA::PackedSteps::WindowTableOf(CA& ca) {
   CA::WindowTable& t = ca.window_table;
   const uint8_t* rule = ca.lookup.get();
   if (t.made && std::memcmp(t.rule, rule, sizeof t.rule) == 0) return t.next;
@@ -311,14 +437,15 @@ const uint8_t* WindowTableOf(CA& ca) {
 // Radius 3: four cells at a time from the window of their ten neighbours;
 // the windows are tallied and turned into the codes' counts once per row.
 template <bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
+inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, PackedRows& p) {
   constexpr int R = 3;
   const int n = ca.horz_count;
   const int nw = (n + 63) / 64;
   const uint8_t* next = WindowTableOf(ca);
   uint32_t* freq = ca.freqlookup.get();
-  uint32_t(&tally)[2][kWindows] = p.windows;
+  uint16_t(&tally)[2][kWindows] = p.windows;
   const uint64_t empty_bits = (next[0] & 1) != 0 ? ~uint64_t{0} : 0;
+  int fold_at = kFoldWords;
   for (int w = 0; w < nw; ++w) {
     const int cells = n - 64 * w < 64 ? n - 64 * w : 64;
     // Cells 64w - 3 .. 64w + 124, the first in the top bit of hi.
@@ -329,8 +456,8 @@ inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
       out = empty_bits;
       if constexpr (kCount) tally[0][0] += 64 / kWindowCells;
     } else if (cells == 64) {
-      uint32_t* even = tally[0];
-      uint32_t* odd = tally[1];
+      uint16_t* even = tally[0];
+      uint16_t* odd = tally[1];
       const uint64_t second = (hi << 32) | (lo >> 32);
 #pragma GCC unroll 8
       for (int j = 0; j < 8; ++j) {
@@ -368,35 +495,18 @@ inline __attribute__((always_inline)) void WindowStep(CA& ca, PackedRows& p) {
     }
     if constexpr (kReversible) out ^= p.past[w + 1];
     p.target[w] = out;
-  }
-  if constexpr (kCount) {
-    // A window w holds the codes of its four cells: w >> 3, (w >> 2) & 127,
-    // (w >> 1) & 127 and w & 127.
-    uint32_t both[kWindows];
-    for (int w = 0; w < kWindows; ++w) {
-      both[w] = tally[0][w] + tally[1][w];
-      tally[0][w] = 0;
-      tally[1][w] = 0;
-    }
-    uint32_t add[128] = {};
-    for (int c = 0; c < 128; ++c) {
-      uint32_t sum = 0;
-      for (int l = 0; l < 8; ++l) sum += both[8 * c + l];
-      for (int a = 0; a < 2; ++a) {
-        for (int b = 0; b < 4; ++b) sum += both[512 * a + 4 * c + b];
+    if constexpr (kCount) {
+      if (w + 1 == fold_at) {
+        FoldTallies(tally, freq);
+        fold_at += kFoldWords;
       }
-      for (int a = 0; a < 4; ++a) sum += both[256 * a + 2 * c] + both[256 * a + 2 * c + 1];
-      add[c] = sum;
     }
-    for (int a = 0; a < 8; ++a) {
-      for (int c = 0; c < 128; ++c) add[c] += both[128 * a + c];
-    }
-    for (int c = 0; c < 128; ++c) freq[c] += add[c];
   }
+  if constexpr (kCount) FoldTallies(tally, freq);
 }
 
 template <int R, bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void Step(CA& ca, PackedRows& p) {
+inline __attribute__((always_inline)) void CA::PackedSteps::Step(CA& ca, PackedRows& p) {
   const int n = ca.horz_count;
   uint32_t ones = 0;
   for (int c = 0; c < (1 << (2 * R + 1)); ++c) {
@@ -410,7 +520,7 @@ inline __attribute__((always_inline)) void Step(CA& ca, PackedRows& p) {
 }
 
 template <bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void StepRadius(CA& ca, PackedRows& p) {
+inline __attribute__((always_inline)) void CA::PackedSteps::StepRadius(CA& ca, PackedRows& p) {
   if (ca.radius == 1) {
     Step<1, kReversible, kCount>(ca, p);
   } else if (ca.radius == 2) {
@@ -420,62 +530,96 @@ inline __attribute__((always_inline)) void StepRadius(CA& ca, PackedRows& p) {
   }
 }
 
-// The whole row: pack, step, count, unpack. False (nothing written) when a
-// cell of the source row is neither 0 nor 1.
-template <bool kAvx2>
-inline __attribute__((always_inline)) bool Run(CA& ca, bool reversible) {
+// The step of packed rows with their borders in place: p.target from
+// p.source (and p.past), with the counts of the byte step.
+template <bool kReversible>
+inline __attribute__((always_inline)) void CA::PackedSteps::StepWords(CA& ca, PackedRows& p) {
   const int n = ca.horz_count;
-  const int r = ca.radius;
-  PackedRows& p = Scratch(n);
-  constexpr uint64_t kLowBits = 0x0101010101010101ull;
-  if ((Pack<kAvx2>(ca.source_row, n, p.source, kLowBits) & ~kLowBits) != 0) return false;
-  // The cells beside the row: the other end's with wrap, else 0.
-  if (ca.wrapflag) {
-    for (int k = 1; k <= r; ++k) {
-      if (GetCell(p.source, n - k)) SetCell(p.source, -k);
-      if (GetCell(p.source, k - 1)) SetCell(p.source, n - 1 + k);
-    }
-  }
-  if (reversible) Pack<kAvx2>(ca.past_row, n, p.past, kLowBits);
   const bool count = ca.entropyflag != 0;
   const uint32_t zeros_before = ca.freqlookup[0];
-  if (reversible) {
-    if (count) {
-      StepRadius<true, true>(ca, p);
-    } else {
-      StepRadius<true, false>(ca, p);
-    }
+  if (count) {
+    StepRadius<kReversible, true>(ca, p);
   } else {
-    if (count) {
-      StepRadius<false, true>(ca, p);
-    } else {
-      StepRadius<false, false>(ca, p);
-    }
+    StepRadius<kReversible, false>(ca, p);
   }
   if (count) {
     ca.cellcount += n;
     ca.zero_codes = static_cast<int32_t>(ca.freqlookup[0] - zeros_before);
   }
+}
+
+// The whole row: pack, step, count, unpack. False (nothing written) when a
+// cell of the source row is neither 0 nor 1.
+template <bool kAvx2>
+inline __attribute__((always_inline)) bool CA::PackedSteps::Run(CA& ca, bool reversible) {
+  const int n = ca.horz_count;
+  PackedRows& p = Scratch(n);
+  constexpr uint64_t kLowBits = 0x0101010101010101ull;
+  if ((Pack<kAvx2>(ca.source_row, n, p.source, kLowBits) & ~kLowBits) != 0) return false;
+  SetBorder(p.source, n, ca.radius, ca.wrapflag != 0);
+  if (reversible) {
+    Pack<kAvx2>(ca.past_row, n, p.past, kLowBits);
+    StepWords<true>(ca, p);
+  } else {
+    StepWords<false>(ca, p);
+  }
   Unpack<kAvx2>(p.target, n, ca.target_row);
   return true;
 }
 
-bool RunPlain(CA& ca, bool reversible) { return Run<false>(ca, reversible); }
+// One step of rows kept packed: the new row becomes the source row, the
+// source row the past row.
+template <bool kAvx2>
+inline __attribute__((always_inline)) void CA::PackedSteps::RunKept(CA& ca, bool reversible,
+                                                                    PackedRows& p) {
+  const int n = ca.horz_count;
+  if (reversible) {
+    StepWords<true>(ca, p);
+  } else {
+    StepWords<false>(ca, p);
+  }
+  const int nw = (n + 63) / 64;
+  const int last_read = (nw + kLanes - 1) / kLanes * kLanes + 1;
+  if (reversible) std::memcpy(p.past, p.source, static_cast<size_t>(p.words) * sizeof(uint64_t));
+  // The target's bits past the row's end are whatever the rule made of the
+  // cells beside it; the source row keeps only the row.
+  p.source[0] = 0;
+  std::memcpy(p.source + 1, p.target, static_cast<size_t>(nw) * sizeof(uint64_t));
+  p.source[nw] &= Valid(nw - 1, n);
+  for (int w = nw + 1; w <= last_read; ++w) p.source[w] = 0;
+  SetBorder(p.source, n, ca.radius, ca.wrapflag != 0);
+}
+
+bool CA::PackedSteps::RunPlain(CA& ca, bool reversible) { return Run<false>(ca, reversible); }
+
+void CA::PackedSteps::RunKeptPlain(CA& ca, bool reversible, PackedRows& p) {
+  RunKept<false>(ca, reversible, p);
+}
 
 #if defined(TIVRA_PACKED_AVX2)
-__attribute__((target("avx2,bmi2,popcnt"))) bool RunAvx2(CA& ca, bool reversible) {
+__attribute__((target("avx2,bmi2,popcnt"))) bool CA::PackedSteps::RunAvx2(CA& ca, bool reversible) {
   return Run<true>(ca, reversible);
 }
+
+__attribute__((target("avx2,bmi2,popcnt"))) void CA::PackedSteps::RunKeptAvx2(CA& ca,
+                                                                              bool reversible,
+                                                                              PackedRows& p) {
+  RunKept<true>(ca, reversible, p);
+}
+
+namespace {
 
 bool UseAvx2() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
                           __builtin_cpu_supports("popcnt");
   return has && !ca_step_without_avx2;
 }
+
+}  // namespace
 #endif
 
 // True when every rule entry in use is 0 or 1.
-bool TableIsBinary(const CA& ca) {
+bool CA::PackedSteps::TableIsBinary(const CA& ca) {
   const uint8_t* t = ca.lookup.get();
   const int options = ca.nabeoptions;
   uint64_t seen = 0;
@@ -485,23 +629,74 @@ bool TableIsBinary(const CA& ca) {
   return (seen & ~0x0101010101010101ull) == 0;
 }
 
-}  // namespace
-
-bool PackedRow(CA& ca, bool reversible) {
+// Whether the packed step gives the byte step's result for the CA and is
+// worth taking (the source row's cells are checked as it is packed).
+bool CA::PackedSteps::Packable(const CA& ca, bool reversible) {
   if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
   if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0) return false;
   // Below these widths the byte step is the faster: the packed step's
   // fixed cost per row (the masks of 32 codes, the tallies of the windows)
   // outweighs what it saves per cell.
-  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 128, 1024, 2048};
+  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 128, 1024, 640};
   if (ca.horz_count < kNarrowestOfRadius[ca.radius]) return false;
   // The reversible rule reads only the low bit of an entry; the standard one
   // writes the entry itself.
-  if (!reversible && !TableIsBinary(ca)) return false;
+  return reversible || TableIsBinary(ca);
+}
+
+bool PackedRow(CA& ca, bool reversible) {
+  if (!CA::PackedSteps::Packable(ca, reversible)) return false;
 #if defined(TIVRA_PACKED_AVX2)
-  if (UseAvx2()) return RunAvx2(ca, reversible);
+  if (UseAvx2()) return CA::PackedSteps::RunAvx2(ca, reversible);
 #endif
-  return RunPlain(ca, reversible);
+  return CA::PackedSteps::RunPlain(ca, reversible);
+}
+
+struct PackedRowRun::Rows {
+  PackedRows rows{};
+};
+
+PackedRowRun::PackedRowRun() = default;
+PackedRowRun::~PackedRowRun() = default;
+
+bool PackedRowRun::Start(const CA& ca, bool reversible) {
+  started_ = false;
+  if (!CA::PackedSteps::Packable(ca, reversible)) return false;
+  if (rows_ == nullptr) rows_ = std::make_unique<Rows>();
+  PackedRows& p = rows_->rows;
+  const int n = ca.horz_count;
+  Reserve(p, n);
+  constexpr uint64_t kLowBits = 0x0101010101010101ull;
+  if ((Pack<false>(ca.source_row, n, p.source, kLowBits) & ~kLowBits) != 0) return false;
+  SetBorder(p.source, n, ca.radius, ca.wrapflag != 0);
+  if (reversible) Pack<false>(ca.past_row, n, p.past, kLowBits);
+  started_ = true;
+  reversible_ = reversible;
+  cells_ = n;
+  radius_ = ca.radius;
+  wrap_ = ca.wrapflag != 0;
+  return true;
+}
+
+bool PackedRowRun::Step(CA& ca) {
+  if (!started_ || ca.horz_count != cells_ || ca.radius != radius_ || (ca.wrapflag != 0) != wrap_ ||
+      !CA::PackedSteps::Packable(ca, reversible_)) {
+    return false;
+  }
+#if defined(TIVRA_PACKED_AVX2)
+  if (UseAvx2()) {
+    CA::PackedSteps::RunKeptAvx2(ca, reversible_, rows_->rows);
+    return true;
+  }
+#endif
+  CA::PackedSteps::RunKeptPlain(ca, reversible_, rows_->rows);
+  return true;
+}
+
+void PackedRowRun::Read(uint8_t* out) const {
+  if (!started_) return;
+  // The source row sits one word in; Unpack reads from the row's first word.
+  Unpack<false>(rows_->rows.source + 1, cells_, out);
 }
 
 }  // namespace tivra

@@ -7,18 +7,23 @@
 // it. The new row and the neighbourhood counts come out the same as the byte
 // step's, bit for bit:
 //  - radius 1 and 2 (8 and 32 codes): every code's cells form one mask of
-//    the word; the new bits are the OR of the masks whose rule entry is 1,
-//    and a code is counted with one population count of its mask;
+//    the word; the new bits are the OR of the masks whose rule entry is 1.
+//    Radius 2 counts a code with one population count of its mask; radius
+//    1 counts four products of the left, centre and right cells over the
+//    row and takes the eight codes' counts from them;
 //  - radius 3 (128 codes): four cells at a time, their new states read from
 //    a table of the ten-cell windows made once per rule, and the windows
 //    tallied; once a row the tallies become the codes' counts.
 // Wider rules, and rows too narrow for the packed step to pay (radius 1
-// below 128 cells, radius 2 below 1024, radius 3 below 2048), take the byte
-// step. The new row is
-// written back as bytes for the drawing, the files and the stripe test.
+// below 128 cells, radius 2 below 1024, radius 3 below 640), take the byte
+// step. The new row is written back as bytes for the drawing, the files and
+// the stripe test (PackedRowRun keeps it packed instead).
 // Where the processor has AVX2 (chosen at run time) the packing and the
 // masks run 32 cells and four words at a time; the results are the same
 // either way.
+
+#include <cstdint>
+#include <memory>
 
 #include "engine/ca.h"
 
@@ -30,5 +35,37 @@ namespace tivra {
 // the CA does not have 2 states, has a radius above 3 or too narrow a row, a row holds a cell that
 // is neither 0 nor 1, or a rule entry in use is above 1. The caller then takes the byte step.
 bool PackedRow(CA& ca, bool reversible);
+
+// The rows of one CA kept packed from step to step, for a run that wants
+// no byte rows in between: each step is PackedRow's without the packing of
+// the rows it reads and the unpacking of the row it makes, with the same
+// rows and the same counts. The CA's row buffers are left alone.
+class PackedRowRun {
+ public:
+  PackedRowRun();
+  ~PackedRowRun();
+  PackedRowRun(const PackedRowRun&) = delete;
+  PackedRowRun& operator=(const PackedRowRun&) = delete;
+
+  // Packs the CA's source row (and past row, for `reversible`). False, and
+  // nothing to step, where PackedRow would take the byte step.
+  bool Start(const CA& ca, bool reversible);
+  // One step of the CA's rule on the packed rows, counting into the CA as
+  // the byte step does; the new row becomes the source row and the source
+  // row the past row. False (nothing stepped) when the run was not started
+  // or the CA's width, radius, wrap or rule no longer suit it.
+  bool Step(CA& ca);
+  // The source row as bytes of 0 or 1, cells 0 .. horz_count - 1.
+  void Read(uint8_t* out) const;
+
+ private:
+  struct Rows;
+  std::unique_ptr<Rows> rows_;
+  bool started_ = false;
+  bool reversible_ = false;
+  bool wrap_ = false;
+  int cells_ = 0;
+  int radius_ = 0;
+};
 
 }  // namespace tivra

@@ -31,17 +31,15 @@ namespace {
 
 constexpr double kPi = 3.141592653;
 
-int ShowVelocity(const CA& ca) { return ca.calist_ptr ? ca.calist_ptr->Getshowvelocity() : 0; }
-
 // The frame every seed shares: back to the start of both rings, fill every
 // cell with `cell(i)`, then clear the counts and restart the generator.
 template <typename CellPattern>
-void SeedFrame(CA& ca, CellPattern cell) {
+void SeedFrame(CA& ca, Generator& generator, CellPattern cell) {
   ca.RestartRowRing();
   ca.RestartWaveRing();
-  for (int i = 0; i < ca.row_width; ++i) cell(i);
+  for (int i = 0; i < ca.Getrowwidth(); ++i) cell(i);
   ca.Resetfreq();
-  ca.generator_ptr->Seed();
+  generator.Seed();
 }
 
 }  // namespace
@@ -56,11 +54,15 @@ void CA::InitSeed() {
   }
 }
 
+bool CA::Showsvelocity() const {
+  return calist_ptr != nullptr && calist_ptr->Getshowvelocity() != 0;
+}
+
 void CA::Seed() {
   const bool analog = !IsDigital(type_ca);
-  const bool velocity_shown = ShowVelocity(*this) != 0;
+  const bool velocity_shown = Showsvelocity();
   const auto n = static_cast<uint16_t>(states);
-  SeedFrame(*this, [&](int i) {
+  SeedFrame(*this, *generator_ptr, [&](int i) {
     source_row[i] = static_cast<uint8_t>(Random(n));
     past_row[i] = static_cast<uint8_t>(Random(n));
     Wavecell& w = wave_source_row[i];
@@ -75,13 +77,13 @@ void CA::Seed() {
 
 void CA::Sineseed() {
   const bool analog = !IsDigital(type_ca);
-  const bool velocity_shown = ShowVelocity(*this) != 0;
+  const bool velocity_shown = Showsvelocity();
   const int top = states - 1;
   const double half = states / 2;
   // An empty tile has no period to fit; it gets the flat phase 0 rather than
   // the division by zero.
   const int n = horz_count > 0 ? horz_count : 0;
-  SeedFrame(*this, [&](int i) {
+  SeedFrame(*this, *generator_ptr, [&](int i) {
     const double s = n > 0 ? std::sin(i * 4 * kPi / n) : 0.0;
     int d = static_cast<int>(s * half + half);
     if (d > top) d = top;
@@ -100,7 +102,7 @@ void CA::Sineseed() {
 void CA::Oneseed() {
   const bool analog = !IsDigital(type_ca);
   const uint8_t rest = analog ? DisplayByte(0.0f, max_intensity) : 0;
-  SeedFrame(*this, [&](int i) {
+  SeedFrame(*this, *generator_ptr, [&](int i) {
     source_row[i] = rest;
     past_row[i] = 0;
     wave_source_row[i].intensity = 0;
@@ -114,7 +116,7 @@ void CA::Oneseed() {
 
 void CA::Zeroseed() {
   const uint8_t rest = IsDigital(type_ca) ? 0 : DisplayByte(0.0f, max_intensity);
-  SeedFrame(*this, [&](int i) {
+  SeedFrame(*this, *generator_ptr, [&](int i) {
     source_row[i] = rest;
     past_row[i] = 0;
     wave_source_row[i].intensity = 0;

@@ -30,29 +30,97 @@ constexpr int64_t kDefaultBreedcycle = 600;
 
 // Cells of a row that a tile draws: horz_count, kept within the row buffers.
 // A widened CA draws its first W cells: no picture is wider.
-int DrawnCells(const CA& ca) { return std::clamp<int>(ca.horz_count, 0, W); }
+int DrawnCells(const CA& ca) { return std::clamp<int>(ca.Gethorzcount(), 0, W); }
 
 // Colours a row of the CA can use: cells of a digital CA stay below `states`.
 int UsedColors(const CA& ca) {
-  return IsDigital(ca.type_ca) ? std::clamp<int>(ca.states, 0, 256) : 256;
+  return IsDigital(ca.Gettype()) ? std::clamp<int>(ca.Getstates(), 0, 256) : 256;
 }
 
-// Cells [first, last) of a row that starts at bitmap column x0 and has n
-// cells land inside a bitmap of the given width.
-struct Span {
-  int first;
-  int last;
+}  // namespace
+
+// The two views that remember what they drew in the CA's record, and the
+// graph's moves of its dots kept there.
+struct CA::Drawing {
+  static bool MoveFewRows(WindowBitmap& wbm, CA& ca, CellSpan span);
+  static void DrawGraph(WindowBitmap& wbm, CA& ca, int n);
+  static void DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, int n);
 };
-Span Visible(int x0, int n, int width) {
-  const int first = std::max(0, -x0);
-  const int last = static_cast<int>(std::min<int64_t>(n, static_cast<int64_t>(width) - x0));
-  return {first, std::max(first, last)};
+
+// The graph's dots moved where a few states keep them on a few rows: the
+// dots that moved are found first, then each row they leave or reach is
+// taken as one run over the columns from the leftmost of them to the
+// rightmost (so that the next present copies runs, not single pixels, and
+// reports the same rectangle as for the dots), and the dots are moved in
+// them. False, with nothing drawn, where that does not apply: more states or
+// rows than a few, a row outside the bitmap, or a ring over the tile.
+bool CA::Drawing::MoveFewRows(WindowBitmap& wbm, CA& ca, CellSpan span) {
+  constexpr int kFewStates = 2;
+  constexpr int kFewRows = 2;
+  CA::GraphDots& memo = ca.graph_dots;
+  if (ca.states < 1 || ca.states > kFewStates) return false;
+  const Rect tile{ca.minx, ca.miny, ca.maxx, ca.maxy};
+  for (const Ring& g : wbm.Bitmap().Rings()) {
+    if (g.area.left <= tile.right && tile.left <= g.area.right && g.area.top <= tile.bottom &&
+        tile.top <= g.area.bottom) {
+      return false;
+    }
+  }
+  const uint8_t* cells = ca.target_row;
+  int16_t to[W];
+  int rows[kFewRows];
+  int row_count = 0;
+  auto note = [&](int y) {
+    for (int k = 0; k < row_count; ++k) {
+      if (rows[k] == y) return true;
+    }
+    if (row_count == kFewRows || y < 0 || y >= wbm.Height()) return false;
+    rows[row_count++] = y;
+    return true;
+  };
+  int first = span.last;
+  int last = -1;
+  for (int i = span.first; i < span.last; ++i) {
+    const int y = memo.value_rows[cells[i]];
+    to[i] = static_cast<int16_t>(y);
+    const int old = memo.rows[i];
+    if (old == y) continue;
+    if (!note(y) || !note(old)) return false;
+    first = std::min(first, i);
+    last = i;
+  }
+  if (last < 0) return true;
+  const int x0 = ca.minx + first;
+  const int run_width = last - first + 1;
+  int top = rows[0];
+  uint32_t* origin = nullptr;
+  for (int k = 0; k < row_count; ++k) {
+    uint32_t* run = wbm.TraceRow(x0, rows[k], run_width);
+    if (origin == nullptr || rows[k] < top) {
+      origin = run;
+      top = rows[k];
+    }
+  }
+  // Outside any ring, logical rows lie one raster row apart.
+  const ptrdiff_t stride = wbm.Bitmap().Width();
+  uint32_t* const column0 = origin - first - static_cast<ptrdiff_t>(top) * stride;
+  constexpr uint32_t white = PixelFromColor(kWhite);
+  constexpr uint32_t black = PixelFromColor(kBlack);
+  for (int i = first; i <= last; ++i) {
+    const int y = to[i];
+    const int old = memo.rows[i];
+    if (old == y) continue;
+    column0[static_cast<ptrdiff_t>(old) * stride + i] = black;
+    column0[static_cast<ptrdiff_t>(y) * stride + i] = white;
+    memo.rows[i] = static_cast<int16_t>(y);
+  }
+  return true;
 }
 
 // The graph of the target row: one white dot per cell on a black tile. When
 // the tile still holds the dots this CA drew last, only the dots that moved
 // are redrawn; else the tile is cleared and every dot drawn.
-void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
+void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
   CA::GraphDots& memo = ca.graph_dots;
   const bool same = !present_whole_areas && memo.bitmap == wbm.Id() &&
                     memo.writes == wbm.Writes() && memo.minx == ca.minx && memo.miny == ca.miny &&
@@ -62,8 +130,9 @@ void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
     if (memo.rows == nullptr) memo.rows = std::make_unique<int16_t[]>(W);
     wbm.ClearDots(ca.minx, ca.miny, ca.maxx, ca.maxy);
   }
-  if (memo.value_states != ca.states || memo.value_height != ca.vert_count ||
-      memo.value_bottom != ca.maxy) {
+  const bool remapped = memo.value_states != ca.states || memo.value_height != ca.vert_count ||
+                        memo.value_bottom != ca.maxy;
+  if (remapped) {
     const double top_step = ca.vert_count - 1.0;
     const double top_value = ca.states - 1.0;
     const int highest = std::max(ca.vert_count - 1, 0);
@@ -78,18 +147,22 @@ void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
     memo.value_height = ca.vert_count;
     memo.value_bottom = ca.maxy;
   }
-  const Span span = Visible(ca.minx, n, wbm.Width());
+  const CellSpan span = VisibleCells(ca.minx, n, wbm.Width());
   constexpr uint32_t white = PixelFromColor(kWhite);
   constexpr uint32_t black = PixelFromColor(kBlack);
-  for (int i = span.first; i < span.last; ++i) {
-    const int y = memo.value_rows[ca.target_row[i]];
-    if (same) {
-      const int old = memo.rows[i];
-      if (old == y) continue;
-      wbm.PlotDot(ca.minx + i, old, black);
+  if (same && !remapped && MoveFewRows(wbm, ca, span)) {
+    // Done by rows.
+  } else {
+    for (int i = span.first; i < span.last; ++i) {
+      const int y = memo.value_rows[ca.target_row[i]];
+      if (same) {
+        const int old = memo.rows[i];
+        if (old == y) continue;
+        wbm.PlotDot(ca.minx + i, old, black);
+      }
+      wbm.PlotDot(ca.minx + i, y, white);
+      memo.rows[i] = static_cast<int16_t>(y);
     }
-    wbm.PlotDot(ca.minx + i, y, white);
-    memo.rows[i] = static_cast<int16_t>(y);
   }
   memo.bitmap = wbm.Id();
   memo.writes = wbm.Writes();
@@ -103,7 +176,7 @@ void DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
 // The wire view's line: the target row on the tile's middle pixel row,
 // shown two pixels high in the window. Where the line still holds what this
 // CA drew last, only the runs of cells that changed are drawn and shown.
-void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
+void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, int n) {
   const int y = ca.miny + ca.vert_count / 2;
   const int used = UsedColors(ca);
   CA::WireLine& memo = ca.wire_line;
@@ -121,7 +194,7 @@ void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
   struct Run {
     int first, last;
   } runs[kRuns];
-  int count = 0;
+  int run_count = 0;
   // Rows a busy line is drawn whole before changes are looked for again.
   constexpr int kBusyRows = 8;
   bool whole = !same;
@@ -152,10 +225,10 @@ void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
       const uint64_t x = changes(at);
       if (x == 0) {
         if (first >= 0 && at - last > kJoin) {
-          if (count == kRuns) {
+          if (run_count == kRuns) {
             whole = true;
           } else {
-            runs[count++] = {first, last};
+            runs[run_count++] = {first, last};
           }
           first = -1;
         }
@@ -164,38 +237,38 @@ void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
       const int low = at + std::countr_zero(x) / 8;
       const int high = at + (63 - std::countl_zero(x)) / 8;
       if (first >= 0 && low - last > kJoin) {
-        if (count == kRuns) {
+        if (run_count == kRuns) {
           whole = true;
           break;
         }
-        runs[count++] = {first, last};
+        runs[run_count++] = {first, last};
         first = -1;
       }
       if (first < 0) first = low;
       last = high;
     }
     if (!whole && first >= 0) {
-      if (count == kRuns) {
+      if (run_count == kRuns) {
         whole = true;
       } else {
-        runs[count++] = {first, last};
+        runs[run_count++] = {first, last};
       }
     }
     // Runs that cover most of the line cost more than the line.
     int covered = 0;
-    for (int k = 0; k < count; ++k) covered += runs[k].last - runs[k].first + 1;
+    for (int k = 0; k < run_count; ++k) covered += runs[k].last - runs[k].first + 1;
     if (2 * covered > n) whole = true;
     if (whole) memo.busy_rows = kBusyRows;
   }
   if (whole) {
     DrawCellRow(wbm, y, ca.minx, cells, n, ca.colortable, used, true);
-    wbm.WBMWireBlt(hdc, ca.minx, y, ca.maxx, 1);
+    wbm.WBMWireBlt(surface, ca.minx, y, ca.maxx, 1);
   } else {
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < run_count; ++k) {
       const Run& r = runs[k];
       DrawCellRow(wbm, y, ca.minx + r.first, cells + r.first, r.last - r.first + 1, ca.colortable,
                   used, true);
-      wbm.WBMWireBlt(hdc, ca.minx + r.first, y, ca.minx + r.last, 1);
+      wbm.WBMWireBlt(surface, ca.minx + r.first, y, ca.minx + r.last, 1);
     }
   }
   if (memo.drawn == nullptr) memo.drawn = std::make_unique<uint8_t[]>(W);
@@ -211,6 +284,8 @@ void DrawWire(WindowBitmap& wbm, WindowSurface& hdc, CA& ca, int n) {
   std::copy(ca.colortable, ca.colortable + std::min(used, 16), memo.colors);
 }
 
+namespace {
+
 uint32_t RandomColor() {
   // Red, green, blue: the draw order is part of a run's identity.
   const uint32_t red = Random(255);
@@ -221,7 +296,7 @@ uint32_t RandomColor() {
 
 }  // namespace
 
-void CA::Show(DC hdc) {
+void CA::Show(DC surface) {
   const int n = DrawnCells(*this);
   const int mode = calist_ptr != nullptr ? calist_ptr->viewmode : 0;
   // A population that draws nothing leaves the picture as it is; the row
@@ -240,10 +315,10 @@ void CA::Show(DC hdc) {
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
       break;
     case kWireView:
-      if (wbm) DrawWire(*wbm, hdc, *this, n);
+      if (wbm) Drawing::DrawWire(*wbm, surface, *this, n);
       break;
     case kGraphView:
-      if (wbm) DrawGraph(*wbm, *this, n);
+      if (wbm) Drawing::DrawGraph(*wbm, *this, n);
       break;
     default:
       break;

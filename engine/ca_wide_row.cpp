@@ -15,12 +15,16 @@
 
 namespace tivra {
 
-namespace {
+// The pieces of a split row, reading the record as the row steps do.
+struct CA::WideSteps {
+  template <bool kReversible, bool kCount>
+  static void Piece(CA& ca, int first, int last, uint32_t* counts, size_t stride);
+};
 
 // Counts go to four arrays in turn, so that a run of one code does not wait
 // on its own last increment; `counts` holds the four, `stride` apart.
 template <bool kReversible, bool kCount>
-void Piece(CA& ca, int first, int last, uint32_t* counts, size_t stride) {
+void CA::WideSteps::Piece(CA& ca, int first, int last, uint32_t* counts, size_t stride) {
   const int n = ca.horz_count;
   const int r = ca.radius;
   const int sb = ca.statebits;
@@ -78,8 +82,6 @@ void Piece(CA& ca, int first, int last, uint32_t* counts, size_t stride) {
   }
 }
 
-}  // namespace
-
 bool CA::SplitRow(bool reversible) {
   if (row_threads == nullptr || horz_count <= W) return false;
   // A piece of at least W cells is work enough to pay for handing it out.
@@ -96,11 +98,11 @@ bool CA::SplitRow(bool reversible) {
     const int last = static_cast<int>(static_cast<int64_t>(n) * (k + 1) / pieces);
     uint32_t* own = counts.data() + static_cast<size_t>(k) * per_piece;
     if (reversible) {
-      entropyflag ? Piece<true, true>(*this, first, last, own, stride)
-                  : Piece<true, false>(*this, first, last, own, stride);
+      entropyflag ? WideSteps::Piece<true, true>(*this, first, last, own, stride)
+                  : WideSteps::Piece<true, false>(*this, first, last, own, stride);
     } else {
-      entropyflag ? Piece<false, true>(*this, first, last, own, stride)
-                  : Piece<false, false>(*this, first, last, own, stride);
+      entropyflag ? WideSteps::Piece<false, true>(*this, first, last, own, stride)
+                  : WideSteps::Piece<false, false>(*this, first, last, own, stride);
     }
   });
   if (entropyflag) {

@@ -32,11 +32,11 @@ int LayoutEdge(int per_edge, int count) {
   return n;
 }
 
-bool TileEmpty(const CA& ca) { return ca.horz_count <= 0 || ca.vert_count <= 0; }
+bool TileEmpty(const CA& ca) { return ca.Gethorzcount() <= 0 || ca.Getvertcount() <= 0; }
 
 }  // namespace
 
-CAlist::CAlist(WindowHost* myhwnd, int maxcount) : hwnd(myhwnd) {
+CAlist::CAlist(WindowHost* myhwnd, int maxcount) : host(myhwnd) {
   // Every field already holds its default here, before any CA exists: a new
   // CA seeds itself, and seeding reads the population's settings.
   const int n = std::clamp(maxcount, 0, kMaxCAs);
@@ -44,9 +44,9 @@ CAlist::CAlist(WindowHost* myhwnd, int maxcount) : hwnd(myhwnd) {
     try {
       list[i] = std::make_unique<CA>(this);
     } catch (const std::bad_alloc&) {
-      hwnd->MessageBox("Failure in CA Allocation!", "Memory Problems!", MsgButtons::Ok,
+      host->MessageBox("Failure in CA Allocation!", "Memory Problems!", MsgButtons::Ok,
                        MsgIcon::Exclamation);
-      hwnd->Destroy();
+      host->Destroy();
       ok = false;
       return;
     }
@@ -111,14 +111,14 @@ void CAlist::Locate(int dmaxx, int dmaxy) {
   blt_flag = 0;
 }
 
-void CAlist::Update_and_Show(DC hdc) {
+void CAlist::Update_and_Show(DC surface) {
   if (sleep) return;
   ++tick_count;
 
   if (zoomflag) {
     CA* f = focus;
-    f->row_tick = tick_count;
-    if (!TileEmpty(*f)) f->Update(hdc);
+    f->Setrowtick(tick_count);
+    if (!TileEmpty(*f)) f->Update(surface);
     ++blt_flag;
     if (TileEmpty(*f)) return;
     if (!drawing) {
@@ -128,22 +128,23 @@ void CAlist::Update_and_Show(DC hdc) {
     switch (viewmode) {
       case kCycleDown:
         if (blt_flag % 3 == 0) {
-          if (f->row_number == f->miny) {
-            WBM->WBMStreamBlt(hdc, f->minx, f->maxy - 3, f->maxx, f->maxy);
+          if (f->Getrownumber() == f->Getminy()) {
+            WBM->WBMStreamBlt(surface, f->Getminx(), f->Getmaxy() - 3, f->Getmaxx(), f->Getmaxy());
           } else {
-            WBM->WBMStreamBlt(hdc, f->minx, f->row_number - 3, f->maxx, f->row_number - 1);
+            WBM->WBMStreamBlt(surface, f->Getminx(), f->Getrownumber() - 3, f->Getmaxx(),
+                              f->Getrownumber() - 1);
           }
           blt_flag = 0;
         }
         break;
       case kScrollUp:
         if (blt_flag % 3 == 0) {
-          WBM->WBMBitBlt(hdc, f->minx, f->miny, f->maxx, f->maxy);
+          WBM->WBMBitBlt(surface, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
           blt_flag = 0;
         }
         break;
       case kGraphView:
-        WBM->WBMBitBlt(hdc, f->minx, f->miny, f->maxx, f->maxy);
+        WBM->WBMBitBlt(surface, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
         break;
       default:
         break;
@@ -153,8 +154,8 @@ void CAlist::Update_and_Show(DC hdc) {
 
   for (int i = 0; i < count; ++i) {
     CA* ca = list[i].get();
-    ca->row_tick = tick_count;
-    if (!TileEmpty(*ca)) ca->Update(hdc);
+    ca->Setrowtick(tick_count);
+    if (!TileEmpty(*ca)) ca->Update(surface);
   }
   ++blt_flag;
 
@@ -168,15 +169,16 @@ void CAlist::Update_and_Show(DC hdc) {
           // One strip per grid row: all tiles share one height and restart
           // together, so the rows of a strip are the newest of every tile in it.
           const int n = LayoutEdge(CA_count_per_edge, count);
-          const bool wrapped = first_ca->row_number == first_ca->miny;
+          const bool wrapped = first_ca->Getrownumber() == first_ca->Getminy();
           for (int j = 0; j * n < count; ++j) {
             const CA* first = list[j * n].get();
             const CA* last = list[std::min(j * n + n - 1, count - 1)].get();
             if (wrapped) {
-              WBM->WBMStreamBlt(hdc, first->minx, first->maxy - 3, last->maxx, first->maxy);
+              WBM->WBMStreamBlt(surface, first->Getminx(), first->Getmaxy() - 3, last->Getmaxx(),
+                                first->Getmaxy());
             } else {
-              WBM->WBMStreamBlt(hdc, first->minx, first->row_number - 3, last->maxx,
-                                first->row_number - 1);
+              WBM->WBMStreamBlt(surface, first->Getminx(), first->Getrownumber() - 3,
+                                last->Getmaxx(), first->Getrownumber() - 1);
             }
           }
           blt_flag = 0;
@@ -187,13 +189,13 @@ void CAlist::Update_and_Show(DC hdc) {
         if (viewmode == kGraphView || blt_flag % 3 == 0) {
           // The whole tiled area: its right and bottom edges are the furthest
           // of any shown tile, which for a full square grid is the last tile.
-          int right = first_ca->maxx;
-          int bottom = first_ca->maxy;
+          int right = first_ca->Getmaxx();
+          int bottom = first_ca->Getmaxy();
           for (int i = 1; i < count; ++i) {
-            right = std::max<int>(right, list[i]->maxx);
-            bottom = std::max<int>(bottom, list[i]->maxy);
+            right = std::max<int>(right, list[i]->Getmaxx());
+            bottom = std::max<int>(bottom, list[i]->Getmaxy());
           }
-          WBM->WBMBitBlt(hdc, first_ca->minx, first_ca->miny, right, bottom);
+          WBM->WBMBitBlt(surface, first_ca->Getminx(), first_ca->Getminy(), right, bottom);
           if (viewmode == kScrollUp) blt_flag = 0;
         }
         break;
@@ -209,16 +211,16 @@ bool CAlist::Batchable() const {
   return !sleep && !zoomflag && !drawing && !stripekillflag && !stripeseedflag;
 }
 
-void CAlist::Update_and_Show(DC hdc, int64_t ticks, TickThreads* threads) {
+void CAlist::Update_and_Show(DC surface, int64_t ticks, TickThreads* threads) {
   // Long enough that handing the CAs out costs nothing, short enough that a
   // caller's progress and output keep moving.
   constexpr int64_t kMaxBatch = 1024;
   // A zoomed CA runs alone; a wide one splits its rows over the threads.
   CA* const alone = zoomflag ? focus : nullptr;
-  if (alone != nullptr) alone->row_threads = threads;
+  if (alone != nullptr) alone->Setrowthreads(threads);
   while (ticks > 0) {
     if (threads == nullptr || !Batchable()) {
-      Update_and_Show(hdc);
+      Update_and_Show(surface);
       --ticks;
       continue;
     }
@@ -233,8 +235,8 @@ void CAlist::Update_and_Show(DC hdc, int64_t ticks, TickThreads* threads) {
       CA* ca = list[i].get();
       if (TileEmpty(*ca)) return;
       for (int64_t k = 0; k < batch; ++k) {
-        ca->row_tick = first + k;
-        ca->Update(hdc);
+        ca->Setrowtick(first + k);
+        ca->Update(surface);
       }
     });
     for (int64_t k = 0; k < batch; ++k) {
@@ -245,15 +247,15 @@ void CAlist::Update_and_Show(DC hdc, int64_t ticks, TickThreads* threads) {
     }
     ticks -= batch;
   }
-  if (alone != nullptr) alone->row_threads = nullptr;
+  if (alone != nullptr) alone->Setrowthreads(nullptr);
 }
 
 int CAlist::TicksStillShown() const {
   int tallest = 0;
   if (zoomflag) {
-    tallest = focus->vert_count;
+    tallest = focus->Getvertcount();
   } else {
-    for (int i = 0; i < count; ++i) tallest = std::max<int>(tallest, list[i]->vert_count);
+    for (int i = 0; i < count; ++i) tallest = std::max<int>(tallest, list[i]->Getvertcount());
   }
   return tallest + 16;
 }
@@ -294,14 +296,14 @@ int CAlist::Changecount(int icount) {
   for (int i = count; i < oldcount; ++i) {
     if (focus == list[i].get()) focus = list[0].get();
   }
-  const ClientSize client = hwnd->GetClientSize();
+  const ClientSize client = host->GetClientSize();
   Locate(client.width, client.height);
   for (int i = oldcount; i < count; ++i) {
     list[i]->Settype(focus->Gettype());
     list[i]->Changeradiusandstates(focus->Getradius(), focus->Getstates());
   }
-  hwnd->Clear();
-  hwnd->RequestPanelRefresh();
+  host->Clear();
+  host->RequestPanelRefresh();
   return 1;
 }
 
@@ -313,11 +315,11 @@ int CAlist::Bumpcount(int updown) {
 void CAlist::Recount(int icount) {
   const int unzoomed = Zoom(0);
   if (Changecount(icount) == 1) {
-    hwnd->Clear();
+    host->Clear();
   } else if (unzoomed != 0) {
     // Leaving the zoom without a new count still needs the tiles laid out
     // again, or the focus CA would keep the whole window.
-    hwnd->Relayout();
+    host->Relayout();
   }
 }
 
@@ -327,60 +329,64 @@ int CAlist::Zoom(int onoff) {
   return 1;
 }
 
-void CAlist::Boxfocus(DC hdc, uint32_t color) {
-  WBM->PutRectangle(hdc, focus->minx - 1, focus->miny - 1, focus->maxx + 1, focus->maxy + 1, color);
+void CAlist::Boxfocus(DC surface, uint32_t color) {
+  WBM->PutRectangle(surface, focus->Getminx() - 1, focus->Getminy() - 1, focus->Getmaxx() + 1,
+                    focus->Getmaxy() + 1, color);
 }
 
-int CAlist::Setfocus(DC hdc, CA* new_focus) {
+int CAlist::Setfocus(DC surface, CA* new_focus) {
   if (zoomflag) return 0;
   if (new_focus == focus) return 1;
-  Boxfocus(hdc, kBlack);
+  Boxfocus(surface, kBlack);
   focus = new_focus;
-  Boxfocus(hdc, kWhite);
+  Boxfocus(surface, kWhite);
   return 0;
 }
 
 CA* CAlist::Getfocus(int x, int y) {
   for (int i = 0; i < count; ++i) {
     CA* ca = list[i].get();
-    if (ca->minx - 5 <= x && x <= ca->maxx + 5 && ca->miny - 5 <= y && y <= ca->maxy + 5) {
+    if (ca->Getminx() - 5 <= x && x <= ca->Getmaxx() + 5 && ca->Getminy() - 5 <= y &&
+        y <= ca->Getmaxy() + 5) {
       return ca;
     }
   }
   return focus;
 }
 
-void CAlist::DrawDivider(DC hdc) {
+void CAlist::DrawDivider(DC surface) {
   if (zoomflag) return;
   for (int i = 0; i < count; ++i) {
     const CA* ca = list[i].get();
-    WBM->PutRectangle(hdc, ca->minx - 3, ca->miny - 3, ca->maxx + 3, ca->maxy + 3, kGrey);
+    WBM->PutRectangle(surface, ca->Getminx() - 3, ca->Getminy() - 3, ca->Getmaxx() + 3,
+                      ca->Getmaxy() + 3, kGrey);
   }
 }
 
-void CAlist::ClearPicture(DC hdc, int width, int height) {
+void CAlist::ClearPicture(DC surface, int width, int height) {
   WBM->Clear(Rect{0, 0, width - 1, height - 1}, kBlack);
-  Boxfocus(hdc, kWhite);
-  DrawDivider(hdc);
+  Boxfocus(surface, kWhite);
+  DrawDivider(surface);
 }
 
 void CAlist::SetWindowBitmap(WindowBitmap* myWBM) {
   WBM = myWBM;
-  for (int i = 0; i < built; ++i) list[i]->WBM = myWBM;
+  for (int i = 0; i < built; ++i) list[i]->SetWindowBitmap(myWBM);
 }
 
 void CAlist::Chooseviewmode(int mode) {
   Setgraphflag(mode == kGraphView ? 1 : 0);
   Setwireflag(mode == kWireView ? 1 : 0);
   Setscrollflag(mode == kScrollUp ? 1 : 0);
-  hwnd->Relayout();
+  host->Relayout();
   Setviewmode(mode);
 }
 
 void CAlist::Setviewmode(int mode) {
   viewmode = static_cast<int16_t>(mode);
   auto clear_tile = [this](const CA& ca) {
-    if (WBM != nullptr && !TileEmpty(ca)) WBM->ClearSection(ca.minx, ca.miny, ca.maxx, ca.maxy);
+    if (WBM != nullptr && !TileEmpty(ca))
+      WBM->ClearSection(ca.Getminx(), ca.Getminy(), ca.Getmaxx(), ca.Getmaxy());
   };
   auto clear_tiles = [&] {
     if (zoomflag) {
@@ -391,13 +397,11 @@ void CAlist::Setviewmode(int mode) {
   };
   switch (mode) {
     case kCycleDown:
-      for (int i = 0; i < count; ++i) list[i]->row_number = list[i]->miny;
+      for (int i = 0; i < count; ++i) list[i]->Restartdrawrow(false);
       break;
     case kScrollUp:
       clear_tiles();
-      for (int i = 0; i < count; ++i) {
-        list[i]->row_number = static_cast<int16_t>(list[i]->maxy - 2);
-      }
+      for (int i = 0; i < count; ++i) list[i]->Restartdrawrow(true);
       break;
     case kGraphView:
       clear_tiles();

@@ -55,24 +55,24 @@ class CAlist {
 
   // --- layout, focus and the tick ---------------------------------------
   void Locate(int dmaxx, int dmaxy);
-  void Update_and_Show(DC hdc);
+  void Update_and_Show(DC surface);
   void Seed();
   int Changecount(int icount);
   int Bumpcount(int updown);
   int Zoom(int onoff);
-  void Boxfocus(DC hdc, uint32_t color);
-  int Setfocus(DC hdc, CA* new_focus);
+  void Boxfocus(DC surface, uint32_t color);
+  int Setfocus(DC surface, CA* new_focus);
   CA* Getfocus(int x, int y);
-  void DrawDivider(DC hdc);
+  void DrawDivider(DC surface);
   // The main window's Clear command: bitmap and window blanked to black
   // (the window within width x height), then the focus frame and dividers.
-  void ClearPicture(DC hdc, int width, int height);
+  void ClearPicture(DC surface, int width, int height);
   void SetWindowBitmap(WindowBitmap* myWBM);
   void SetSleep(int onoff) { sleep = static_cast<int16_t>(onoff); }
   void ToggleSleep() { sleep ^= 1; }
   int GetSleep() const { return sleep; }
   int Count() const { return count; }
-  WindowHost* Host() const { return hwnd; }
+  WindowHost* Host() const { return host; }
   CA* FocusCA() const { return focus; }
   CA* GetCA(int i) const { return list[i].get(); }
   void Setviewmode(int mode);
@@ -111,7 +111,7 @@ class CAlist {
   // step, which then runs alone; otherwise tick by tick. A zoomed digital
   // CA wider than W splits each row over `threads`. A null `threads` always
   // goes tick by tick on this thread.
-  void Update_and_Show(DC hdc, int64_t ticks, TickThreads* threads);
+  void Update_and_Show(DC surface, int64_t ticks, TickThreads* threads);
   // True when the next ticks may be batched (see above).
   bool Batchable() const;
   // The end of a tick: the copy counter of a tick that draws nothing, and
@@ -216,7 +216,7 @@ class CAlist {
   friend bool LoadCAText(CAlist& population, std::string_view text, CA* target);
 
   // --- the record, in declaration order ---------------------------------
-  WindowHost* hwnd = nullptr;
+  WindowHost* host = nullptr;
   WindowBitmap* WBM = nullptr;
   int16_t count = 9;
   std::unique_ptr<CA> list[kMaxCAs];

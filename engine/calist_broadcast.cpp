@@ -102,7 +102,7 @@ void CAlist::SetCAType(CA* target, uint8_t newtype) { target->Settype(newtype); 
 void CAlist::SetAllType(uint8_t newtype) {
   for (int i = 0; i < count; ++i) SetCAType(list[i].get(), newtype);
   // The retyped CAs start drawing on a blank picture.
-  hwnd->Clear();
+  host->Clear();
 }
 
 }  // namespace tivra

@@ -14,7 +14,7 @@ void CAlist::Sortfitness() {
   // Exchange sort on a random start order: that order alone breaks ties.
   for (int i = 0; i + 1 < count; ++i) {
     for (int j = i + 1; j < count; ++j) {
-      if (list[best_list[j]]->score > list[best_list[i]]->score) {
+      if (list[best_list[j]]->Getscore() > list[best_list[i]]->Getscore()) {
         std::swap(best_list[i], best_list[j]);
       }
     }
@@ -66,7 +66,7 @@ void CAlist::Evolve() {
     for (int i = 0; i < count; ++i) list[i]->Mutate(mutation_strength);
   }
   Resetscores();
-  hwnd->Beep();
+  host->Beep();
 }
 
 void CA::Become_child_of(const CA* mom, const CA* dad) {

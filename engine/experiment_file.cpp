@@ -117,11 +117,11 @@ std::string ExperimentText(CAlist& p) {
 
 bool LoadExperimentText(CAlist& p, std::string_view text) {
   if (OnlyBlanks(text)) {
-    ShowFileProblem(p.hwnd, "The file is empty.");
+    ShowFileProblem(p.host, "The file is empty.");
     return false;
   }
   if (StartsWithWord(text, kCAFileWords)) {
-    ShowFileProblem(p.hwnd, "This is a file of a single CA (.CA), not an experiment file (.CAS).");
+    ShowFileProblem(p.host, "This is a file of a single CA (.CA), not an experiment file (.CAS).");
     return false;
   }
   TextCursor in(text);
@@ -138,7 +138,7 @@ bool LoadExperimentText(CAlist& p, std::string_view text) {
     current = -1;
     t = ReadTrailer(in);
   } catch (const FileFormatError& e) {
-    ShowFileProblem(p.hwnd, Where(e, current, count));
+    ShowFileProblem(p.host, Where(e, current, count));
     return false;
   }
 
@@ -181,19 +181,19 @@ bool LoadExperimentText(CAlist& p, std::string_view text) {
   if (!shown) p.focus = p.list[0].get();
 
   AfterLoad(p);
-  if (p.hwnd) p.hwnd->Relayout();
+  if (p.host) p.host->Relayout();
   if (!replaced.empty()) replaced.pop_back();
-  ShowReplaced(p.hwnd, replaced);
+  ShowReplaced(p.host, replaced);
   return true;
 }
 
 bool LoadCAText(CAlist& p, std::string_view text, CA* target) {
   if (OnlyBlanks(text)) {
-    ShowFileProblem(p.hwnd, "The file is empty.");
+    ShowFileProblem(p.host, "The file is empty.");
     return false;
   }
   if (StartsWithWord(text, kExperimentWords)) {
-    ShowFileProblem(p.hwnd, "This is an experiment file (.CAS), not a file of a single CA (.CA).");
+    ShowFileProblem(p.host, "This is an experiment file (.CAS), not a file of a single CA (.CA).");
     return false;
   }
   TextCursor in(text);
@@ -201,12 +201,12 @@ bool LoadCAText(CAlist& p, std::string_view text, CA* target) {
   try {
     record = ParseCARecord(in);
   } catch (const FileFormatError& e) {
-    ShowFileProblem(p.hwnd, Where(e, -1, 0));
+    ShowFileProblem(p.host, Where(e, -1, 0));
     return false;
   }
   InstallCARecord(record, *target);
   AfterLoad(p);
-  ShowReplaced(p.hwnd, record.replaced);
+  ShowReplaced(p.host, record.replaced);
   return true;
 }
 
@@ -223,7 +223,7 @@ bool ReadForLoad(WindowHost* host, const std::string& filename, std::string& tex
 
 void CAlist::Saveindividual(const std::string& filename, CA* target) {
   if (!target) return;
-  SaveTextFile(hwnd, filename, [target] {
+  SaveTextFile(host, filename, [target] {
     std::string text;
     AppendCARecord(text, *target);
     return text;
@@ -232,17 +232,17 @@ void CAlist::Saveindividual(const std::string& filename, CA* target) {
 
 void CAlist::Loadindividual(const std::string& filename, CA* target) {
   std::string text;
-  if (!target || !ReadForLoad(hwnd, filename, text)) return;
+  if (!target || !ReadForLoad(host, filename, text)) return;
   LoadCAText(*this, text, target);
 }
 
 void CAlist::Saveall(const std::string& filename) {
-  SaveTextFile(hwnd, filename, [this] { return ExperimentText(*this); });
+  SaveTextFile(host, filename, [this] { return ExperimentText(*this); });
 }
 
 void CAlist::Loadall(const std::string& filename) {
   std::string text;
-  if (!ReadForLoad(hwnd, filename, text)) return;
+  if (!ReadForLoad(host, filename, text)) return;
   LoadExperimentText(*this, text);
 }
 

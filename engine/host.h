@@ -2,8 +2,8 @@
 // The platform layer the engine reaches out through.
 //
 // `WindowHost` is the main window as the population and the CAs see it: its
-// client size, its message boxes, and the requests they send it (destroy,
-// the Clear command 100, the re-layout WM_SIZE 0, 0, the beep). The Qt
+// client size, its message boxes, and the requests they send it (the end of
+// the program, Clear, the re-layout, the beep). The Qt
 // application, the headless runner and the tests each implement it; every
 // call is synchronous and returns only when the window has done it.
 //
@@ -37,11 +37,11 @@ class WindowHost {
   // A message box owned by the main window; returns the button pressed.
   virtual MsgResult MessageBox(std::string_view text, std::string_view caption, MsgButtons buttons,
                                MsgIcon icon) = 0;
-  // WM_DESTROY: the program is to end (after a fatal allocation failure).
+  // The program is to end (after a fatal allocation failure).
   virtual void Destroy() = 0;
-  // WM_COMMAND 100: blank the window, draw the focus frame and the dividers.
+  // Clear: blank the window, draw the focus frame and the dividers.
   virtual void Clear() = 0;
-  // WM_SIZE with both parameters 0: lay the tiles out again for the client size.
+  // The re-layout request: lay the tiles out again for the client size.
   virtual void Relayout() = 0;
   // The default beep.
   virtual void Beep() = 0;
@@ -66,6 +66,14 @@ class Profile {
   virtual int GetProfileInt(std::string_view section, std::string_view key, int fallback) = 0;
   virtual void WriteProfileString(std::string_view section, std::string_view key,
                                   std::string_view value) = 0;
+  // The text stored under `key`, or `fallback`; a profile that keeps only
+  // numbers answers the fallback.
+  virtual std::string GetProfileString(std::string_view section, std::string_view key,
+                                       std::string_view fallback) {
+    (void)section;
+    (void)key;
+    return std::string(fallback);
+  }
 };
 
 }  // namespace tivra

@@ -14,8 +14,10 @@
 
 namespace tivra {
 
-// Stores of the population's record that only a loaded experiment makes.
+// Stores of the population's record that only a loaded experiment makes,
+// and the CA's lambda at its full precision (its getter gives it as float).
 struct ParameterAccess {
+  static double Lambda(const CA& ca) { return ca.lambda; }
   static void Countperedge(CAlist& p, double v) { p.CA_count_per_edge = static_cast<int16_t>(v); }
   static void Viewmode(CAlist& p, double v) { p.viewmode = static_cast<int16_t>(v); }
   static void Breedcyclecount(CAlist& p, double v) { p.breedcycle_count = static_cast<int16_t>(v); }
@@ -96,13 +98,13 @@ const Parameter kCA[] = {
      .set = [](CA& ca, double v) { ca.Changeradiusandstates(-1, static_cast<int>(v)); }},
     {.key = "statebits",
      .type = ParamType::kInt,
-     .get = [](const CA& ca) -> double { return ca.statebits; }},
+     .get = [](const CA& ca) -> double { return ca.Getstatebits(); }},
     {.key = "nabesize",
      .type = ParamType::kInt,
-     .get = [](const CA& ca) -> double { return ca.nabesize; }},
+     .get = [](const CA& ca) -> double { return ca.Getnabesize(); }},
     {.key = "nabeoptions",
      .type = ParamType::kInt,
-     .get = [](const CA& ca) -> double { return ca.nabeoptions; }},
+     .get = [](const CA& ca) -> double { return ca.Getnabeoptions(); }},
     {.key = "lambda",
      .type = ParamType::kDouble,
      .panel_label = "Lambda",
@@ -117,13 +119,13 @@ const Parameter kCA[] = {
      .ramp_lo = 0.1,
      .ramp_hi = 0.9,
      .to_record = [](CARecord& r, double v) { r.lambda = v; },
-     .get = [](const CA& ca) -> double { return ca.lambda; },
+     .get = [](const CA& ca) -> double { return ParameterAccess::Lambda(ca); },
      .step = [](CA& ca, int updown) { ca.Changelambda(Lambdastep(updown)); },
      .step_all = [](CAlist& p, int updown) { p.Changelambda(Lambdastep(updown)); },
      .set = [](CA& ca, double v) { ca.Setlambda(static_cast<float>(v)); }},
     {.key = "actual_lambda",
      .type = ParamType::kDouble,
-     .get = [](const CA& ca) -> double { return ca.actual_lambda; }},
+     .get = [](const CA& ca) -> double { return ca.Getactuallambda(); }},
     {.key = "time_step",
      .panel_label = "Time Step",
      .file_label = "Time step is ",
@@ -161,9 +163,10 @@ const Parameter kCA[] = {
      .step_all = [](CAlist& p, int updown) { p.Change_space_step(updown); },
      .set = [](CA& ca, double v) { ca.Set_space_step(v); }},
     {.key = "acceleration_multiplier",
-     .get = [](const CA& ca) -> double { return ca.acceleration_multiplier; }},
-    {.key = "half_time_step", .get = [](const CA& ca) -> double { return ca.half_time_step; }},
-    {.key = "frequency_factor", .get = [](const CA& ca) -> double { return ca.frequency_factor; }},
+     .get = [](const CA& ca) -> double { return ca.Getaccelerationmultiplier(); }},
+    {.key = "half_time_step", .get = [](const CA& ca) -> double { return ca.Gethalftimestep(); }},
+    {.key = "frequency_factor",
+     .get = [](const CA& ca) -> double { return ca.Getfrequencyfactor(); }},
     {.key = "max_intensity",
      .panel_label = "Intensity Range",
      .file_label = "Intensity range is ",
@@ -328,7 +331,7 @@ const Parameter kCA[] = {
      .step = [](CA& ca, int updown) { ca.Change_band_count(updown); },
      .step_all = [](CAlist& p, int updown) { p.Change_band_count(updown); },
      .set = [](CA& ca, double v) { ca.Set_band_count(v); }},
-    {.key = "time", .get = [](const CA& ca) -> double { return ca.time; }},
+    {.key = "time", .get = [](const CA& ca) -> double { return ca.Gettime(); }},
     {.key = "entropy",
      .type = ParamType::kDouble,
      .grid_code = 14,
@@ -404,16 +407,24 @@ const Parameter kCA[] = {
      .to_record = [](CARecord& r, double v) { r.showmode = static_cast<int16_t>(v); },
      .get = [](const CA& ca) -> double { return ca.Getshowmode(); }},
     // The tile: its pixel rectangle and its size in cells and rows.
-    {.key = "minx", .type = ParamType::kInt, .get = [](const CA& ca) -> double { return ca.minx; }},
-    {.key = "miny", .type = ParamType::kInt, .get = [](const CA& ca) -> double { return ca.miny; }},
-    {.key = "maxx", .type = ParamType::kInt, .get = [](const CA& ca) -> double { return ca.maxx; }},
-    {.key = "maxy", .type = ParamType::kInt, .get = [](const CA& ca) -> double { return ca.maxy; }},
+    {.key = "minx",
+     .type = ParamType::kInt,
+     .get = [](const CA& ca) -> double { return ca.Getminx(); }},
+    {.key = "miny",
+     .type = ParamType::kInt,
+     .get = [](const CA& ca) -> double { return ca.Getminy(); }},
+    {.key = "maxx",
+     .type = ParamType::kInt,
+     .get = [](const CA& ca) -> double { return ca.Getmaxx(); }},
+    {.key = "maxy",
+     .type = ParamType::kInt,
+     .get = [](const CA& ca) -> double { return ca.Getmaxy(); }},
     {.key = "horz_count",
      .type = ParamType::kInt,
-     .get = [](const CA& ca) -> double { return ca.horz_count; }},
+     .get = [](const CA& ca) -> double { return ca.Gethorzcount(); }},
     {.key = "vert_count",
      .type = ParamType::kInt,
-     .get = [](const CA& ca) -> double { return ca.vert_count; }},
+     .get = [](const CA& ca) -> double { return ca.Getvertcount(); }},
 };
 
 void SetFlag(CAlist& p, double v, void (CAlist::*set)(unsigned char)) {

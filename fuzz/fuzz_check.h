@@ -23,8 +23,8 @@ inline void Require(const std::string& problem, const char* where) {
 // The rows each loaded CA is stepped.
 inline constexpr int kStepRows = 8;
 
-inline void StepAndRequireValid(CA& ca, WindowSurface& hdc, const char* where) {
-  for (int row = 0; row < kStepRows; ++row) ca.Update(hdc);
+inline void StepAndRequireValid(CA& ca, WindowSurface& surface, const char* where) {
+  for (int row = 0; row < kStepRows; ++row) ca.Update(surface);
   Require(testing::CheckCAValid(ca), where);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/calist.h"
 #include "engine/experiment_file.h"
 #include "engine/random.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
       if (tivra::IsDigital(type)) {
         ca.Changeradiusandstates(digital_sizes[v].radius, digital_sizes[v].states);
       }
-      ca.generatorflag = static_cast<uint8_t>(v % 2);
+      tivra::testing::CAPeer::Generatorflag(ca) = static_cast<uint8_t>(v % 2);
       std::string text;
       tivra::AppendCARecord(text, ca);
       Write(ca_dir + "/type" + std::to_string(type) + "_" + std::to_string(v) + ".CA",

@@ -22,6 +22,7 @@
 #include "engine/experiment_file.h"
 #include "engine/parameters.h"
 #include "engine/random.h"
+#include "engine/rule_table.h"
 #include "python/session.h"
 
 namespace py = pybind11;
@@ -114,26 +115,26 @@ class PyCA {
   py::array_t<uint8_t> Row() const {
     Locked lock;
     const CA& c = ca();
-    py::array_t<uint8_t> a(c.horz_count);
-    std::memcpy(a.mutable_data(), c.source_row, static_cast<size_t>(c.horz_count));
+    py::array_t<uint8_t> a(c.Gethorzcount());
+    std::memcpy(a.mutable_data(), c.Getsourcerow(), static_cast<size_t>(c.Gethorzcount()));
     a.attr("flags").attr("writeable") = false;
     return a;
   }
   void SetRow(const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>& a) {
     Locked lock;
     CA& c = ca();
-    if (a.ndim() != 1 || a.shape(0) != c.horz_count) {
-      throw py::value_error("row: " + std::to_string(c.horz_count) + " cells expected");
+    if (a.ndim() != 1 || a.shape(0) != c.Gethorzcount()) {
+      throw py::value_error("row: " + std::to_string(c.Gethorzcount()) + " cells expected");
     }
     const int limit = IsDigital(c.Gettype()) ? c.Getstates() : 256;
     const uint8_t* p = a.data();
-    for (int i = 0; i < c.horz_count; ++i) {
+    for (int i = 0; i < c.Gethorzcount(); ++i) {
       if (p[i] >= limit) {
         throw py::value_error("row: cell " + std::to_string(i) + " is " + std::to_string(p[i]) +
                               ", not below " + std::to_string(limit) + " states");
       }
     }
-    std::memcpy(c.source_row, p, static_cast<size_t>(c.horz_count));
+    for (int i = 0; i < c.Gethorzcount(); ++i) c.Setsourcecell(i, p[i]);
   }
 
   py::array_t<uint8_t> Lookup() const {
@@ -158,11 +159,8 @@ class PyCA {
                               ", not below " + std::to_string(c.Getstates()) + " states");
       }
     }
-    std::memcpy(c.lookup.get(), p, static_cast<size_t>(c.Getnabeoptions()));
-    // As after every change of the table: a new actual lambda, the counts
-    // restarted.
-    c.Computeactual_lambda();
-    c.Resetfreq();
+    // Lambda follows the table, as after a typed one; the counts restart.
+    SetWholeTable(c, p, c.Getnabeoptions());
     c.RefreshIfFocus();
   }
 
@@ -170,7 +168,7 @@ class PyCA {
     Locked lock;
     const CA& c = ca();
     RequireAnalog(c, intensity ? "intensity" : "velocity");
-    py::array_t<float> a(c.horz_count);
+    py::array_t<float> a(c.Gethorzcount());
     CopyField(c, intensity, a.mutable_data());
     a.attr("flags").attr("writeable") = false;
     return a;
@@ -181,19 +179,21 @@ class PyCA {
     CA& c = ca();
     const char* name = intensity ? "intensity" : "velocity";
     RequireAnalog(c, name);
-    if (a.ndim() != 1 || a.shape(0) != c.horz_count) {
-      throw py::value_error(std::string(name) + ": " + std::to_string(c.horz_count) +
+    if (a.ndim() != 1 || a.shape(0) != c.Gethorzcount()) {
+      throw py::value_error(std::string(name) + ": " + std::to_string(c.Gethorzcount()) +
                             " cells expected");
     }
     const float* p = a.data();
-    for (int i = 0; i < c.horz_count; ++i) {
+    for (int i = 0; i < c.Gethorzcount(); ++i) {
       if (!std::isfinite(p[i])) {
         throw py::value_error(std::string(name) + ": cell " + std::to_string(i) +
                               " is not a finite number");
       }
     }
-    Wavecell* w = c.wave_source_row;
-    for (int i = 0; i < c.horz_count; ++i) (intensity ? w[i].intensity : w[i].velocity) = p[i];
+    const Wavecell* w = c.Getwaverow();
+    for (int i = 0; i < c.Gethorzcount(); ++i) {
+      c.Setwavecell(i, intensity ? p[i] : w[i].intensity, intensity ? w[i].velocity : p[i]);
+    }
   }
 
   // n ticks of the session, `record(row)` after each into an (n, width) array.
@@ -202,7 +202,7 @@ class PyCA {
     if (n < 0) throw py::value_error("the number of steps must not be negative");
     Locked lock;
     CA& c = ca();
-    const int width = c.horz_count;
+    const int width = c.Gethorzcount();
     py::array_t<T> rows({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(width)});
     T* out = rows.mutable_data();
     Session& s = *s_;
@@ -227,7 +227,7 @@ class PyCA {
   }
   static void CopyField(const CA& c, bool intensity, float* out) {
     const Wavecell* w = c.Getwaverow();
-    for (int i = 0; i < c.horz_count; ++i) out[i] = intensity ? w[i].intensity : w[i].velocity;
+    for (int i = 0; i < c.Gethorzcount(); ++i) out[i] = intensity ? w[i].intensity : w[i].velocity;
   }
 
  public:
@@ -414,7 +414,7 @@ PYBIND11_MODULE(_tivra, m) {
       "step",
       [](PyCA& c, long long n) {
         return c.Steps<uint8_t>(n, [](const CA& x, uint8_t* out) {
-          std::memcpy(out, x.Getsourcerow(), static_cast<size_t>(x.horz_count));
+          std::memcpy(out, x.Getsourcerow(), static_cast<size_t>(x.Gethorzcount()));
         });
       },
       py::arg("n") = 1,

@@ -27,7 +27,6 @@ constexpr size_t kMaxDamageRects = 8;
 constexpr size_t kMaxDirtyRects = 160;
 // Graph dots kept one by one; more than this many unpresented ones are
 // merged into their bounding rectangle.
-constexpr size_t kMaxDirtyPixels = size_t{1} << 16;
 // Rings kept at once; a further one turns back the oldest.
 constexpr size_t kMaxRings = 64;
 
@@ -101,8 +100,10 @@ void AddRect(std::vector<Rect>& list, Rect r, size_t most) {
 // list may hold rectangles that overlap; it only has to cover.
 void AddDrawn(std::vector<Rect>& list, const Rect& r, size_t most, size_t& cursor) {
   const size_t n = list.size();
+  size_t i = cursor;
   for (size_t k = 0; k < n; ++k) {
-    const size_t i = (cursor + 1 + k) % n;
+    // The next one after i, around the end of the list.
+    i = i + 1 < n ? i + 1 : 0;
     Rect& d = list[i];
     if (Contains(d, r)) {
       cursor = i;
@@ -267,9 +268,20 @@ void Raster::KeepApartFrom(const Raster& other) {
 }
 
 int Raster::RingAt(int x, int y) const {
-  for (size_t i = 0; i < rings_.size(); ++i) {
+  // Rings never overlap, so the ring found last, or the one after it (the
+  // tiles draw in turn), is the answer whenever it holds the pixel.
+  auto holds = [&](size_t i) {
     const Rect& a = rings_[i].area;
-    if (x >= a.left && x <= a.right && y >= a.top && y <= a.bottom) return static_cast<int>(i);
+    return x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
+  };
+  const size_t n = rings_.size();
+  if (ring_hint_ < n && holds(ring_hint_)) return static_cast<int>(ring_hint_);
+  if (ring_hint_ + 1 < n && holds(ring_hint_ + 1)) return static_cast<int>(++ring_hint_);
+  for (size_t i = 0; i < n; ++i) {
+    if (holds(i)) {
+      ring_hint_ = i;
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }
@@ -492,13 +504,13 @@ void WindowBitmap::ClearDots(int left, int top, int right, int bottom) {
   DirtyLogical({left, top, right, bottom});
 }
 
-void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
-  Raster& dst = hdc.raster_;
+void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
+  Raster& dst = surface.raster_;
   r = dst.Clip(bitmap_.Clip(r));
   if (r.Empty()) return;
   ++window_writes_;
   if (present_whole_areas) {
-    hdc.Damage(CopySame(bitmap_, dst, r, copy_row));
+    surface.Damage(CopySame(bitmap_, dst, r, copy_row));
     return;
   }
   // What changed in the window, reported as one rectangle: the present's
@@ -543,64 +555,74 @@ void WindowBitmap::Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row) {
       ++k;
     }
   }
-  for (size_t k = 0; k < dirty_pixels_.size();) {
-    const DirtyPixel p = dirty_pixels_[k];
-    if (p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom) {
-      dst.Row(p.row)[p.x] = bitmap_.Row(p.row)[p.x];
-      add({p.x, p.y, p.x, p.y});
-      dirty_pixels_[k] = dirty_pixels_.back();
-      dirty_pixels_.pop_back();
-    } else {
-      ++k;
+  // The single pixels inside r are copied and dropped, the others kept.
+  if (!dirty_pixels_.empty()) {
+    Rect dots{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+              std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+    size_t kept = 0;
+    for (const DirtyPixel& p : dirty_pixels_) {
+      const int x = p.x;
+      const int y = p.y;
+      if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
+        dst.Row(p.row)[x] = bitmap_.Row(p.row)[x];
+        dots.left = std::min(dots.left, x);
+        dots.right = std::max(dots.right, x);
+        dots.top = std::min(dots.top, y);
+        dots.bottom = std::max(dots.bottom, y);
+      } else {
+        dirty_pixels_[kept++] = p;
+      }
     }
+    dirty_pixels_.resize(kept);
+    if (!dots.Empty()) add(dots);
   }
-  hdc.Damage(changed);
+  surface.Damage(changed);
 }
 
-void WindowBitmap::Repaint(WindowSurface& hdc, Rect invalid) {
+void WindowBitmap::Repaint(WindowSurface& surface, Rect invalid) {
   // After the present both rasters keep the rectangle's rows in the same
   // raster rows; the whole rectangle is copied, as the window's pixels there
   // may have been lost.
-  Present(hdc, invalid, CopyRow);
-  hdc.Damage(CopySame(bitmap_, hdc.raster_, invalid));
+  Present(surface, invalid, CopyRow);
+  surface.Damage(CopySame(bitmap_, surface.raster_, invalid));
 }
 
-void WindowBitmap::Getpen(WindowSurface& /*hdc*/, int /*style*/, int /*width*/, uint32_t col) {
+void WindowBitmap::Getpen(WindowSurface& /*surface*/, int /*style*/, int /*width*/, uint32_t col) {
   old_pen_color_ = pen_color_;
   pen_color_ = col;
 }
 
-void WindowBitmap::Discardpen(WindowSurface& /*hdc*/) { pen_color_ = old_pen_color_; }
+void WindowBitmap::Discardpen(WindowSurface& /*surface*/) { pen_color_ = old_pen_color_; }
 
-void WindowBitmap::WBMMoveTo(WindowSurface& hdc, int x, int y) {
-  hdc.penx_ = x;
-  hdc.peny_ = y;
+void WindowBitmap::WBMMoveTo(WindowSurface& surface, int x, int y) {
+  surface.penx_ = x;
+  surface.peny_ = y;
   bmpx_ = x;
   bmpy_ = y;
 }
 
-void WindowBitmap::WBMLineTo(WindowSurface& hdc, int x, int y) {
+void WindowBitmap::WBMLineTo(WindowSurface& surface, int x, int y) {
   ++writes_;
   ++window_writes_;
   // Lines are drawn where the rows lie plainly.
   Unroll({std::min(bmpx_, x), std::min(bmpy_, y), std::max(bmpx_, x), std::max(bmpy_, y)});
-  Unroll({std::min(hdc.penx_, x), std::min(hdc.peny_, y), std::max(hdc.penx_, x),
-          std::max(hdc.peny_, y)});
+  Unroll({std::min(surface.penx_, x), std::min(surface.peny_, y), std::max(surface.penx_, x),
+          std::max(surface.peny_, y)});
   const uint32_t pixel = PixelFromColor(pen_color_);
   Line(bitmap_, bmpx_, bmpy_, x, y, pixel);
-  hdc.Damage(Line(hdc.raster_, hdc.penx_, hdc.peny_, x, y, pixel));
-  WBMMoveTo(hdc, x, y);
+  surface.Damage(Line(surface.raster_, surface.penx_, surface.peny_, x, y, pixel));
+  WBMMoveTo(surface, x, y);
 }
 
-void WindowBitmap::PutRectangle(WindowSurface& hdc, int x0, int y0, int x1, int y1,
+void WindowBitmap::PutRectangle(WindowSurface& surface, int x0, int y0, int x1, int y1,
                                 uint32_t color) {
-  Getpen(hdc, 0, 1, color);
-  WBMMoveTo(hdc, x0, y0);
-  WBMLineTo(hdc, x1, y0);
-  WBMLineTo(hdc, x1, y1);
-  WBMLineTo(hdc, x0, y1);
-  WBMLineTo(hdc, x0, y0);
-  Discardpen(hdc);
+  Getpen(surface, 0, 1, color);
+  WBMMoveTo(surface, x0, y0);
+  WBMLineTo(surface, x1, y0);
+  WBMLineTo(surface, x1, y1);
+  WBMLineTo(surface, x0, y1);
+  WBMLineTo(surface, x0, y0);
+  Discardpen(surface);
 }
 
 void WindowBitmap::WBMOnlyPutPixel(int x, int y, uint32_t color) {
@@ -627,21 +649,14 @@ uint32_t* WindowBitmap::TraceRow(int x, int y, int n) {
   return bitmap_.Row(row) + x;
 }
 
-void WindowBitmap::PlotDot(int x, int y, uint32_t pixel) {
-  if (static_cast<unsigned>(x) >= static_cast<unsigned>(WBM_CX) ||
-      static_cast<unsigned>(y) >= static_cast<unsigned>(WBM_CY)) {
-    return;
-  }
-  const int row = bitmap_.RowOf(x, y);
-  bitmap_.Row(row)[x] = pixel;
-  dirty_pixels_.push_back({x, row, y});
-  if (dirty_pixels_.size() > kMaxDirtyPixels) {
-    Rect all{dirty_pixels_.front().x, dirty_pixels_.front().row, dirty_pixels_.front().x,
-             dirty_pixels_.front().row};
-    for (const DirtyPixel& p : dirty_pixels_) all = Bounding(all, {p.x, p.row, p.x, p.row});
-    dirty_pixels_.clear();
-    Dirty(all);
-  }
+int WindowBitmap::DotRow(int x, int y) const { return bitmap_.RowOf(x, y); }
+
+void WindowBitmap::TooManyDots() {
+  Rect all{dirty_pixels_.front().x, dirty_pixels_.front().row, dirty_pixels_.front().x,
+           dirty_pixels_.front().row};
+  for (const DirtyPixel& p : dirty_pixels_) all = Bounding(all, {p.x, p.row, p.x, p.row});
+  dirty_pixels_.clear();
+  Dirty(all);
 }
 
 void WindowBitmap::WBMBumpup(int left, int top, int right, int bottom, int length) {
@@ -691,21 +706,21 @@ void WindowBitmap::ScrollUp(int left, int top, int right, int bottom, int length
   }
 }
 
-void WindowBitmap::WBMBitBlt(WindowSurface& hdc, int left, int top, int right, int bottom) {
-  Present(hdc, {left, top, right, bottom}, CopyRow);
+void WindowBitmap::WBMBitBlt(WindowSurface& surface, int left, int top, int right, int bottom) {
+  Present(surface, {left, top, right, bottom}, CopyRow);
 }
 
-void WindowBitmap::WBMStreamBlt(WindowSurface& hdc, int left, int top, int right, int bottom) {
-  Present(hdc, {left, top, right, bottom}, StreamRow);
+void WindowBitmap::WBMStreamBlt(WindowSurface& surface, int left, int top, int right, int bottom) {
+  Present(surface, {left, top, right, bottom}, StreamRow);
 #if defined(__SSE2__)
   // The streamed pixels are in place before anyone else reads the window.
   _mm_sfence();
 #endif
 }
 
-void WindowBitmap::WBMWireBlt(WindowSurface& hdc, int left, int top, int right, int num) {
+void WindowBitmap::WBMWireBlt(WindowSurface& surface, int left, int top, int right, int num) {
   if (num <= 0) return;
-  Raster& dst = hdc.raster_;
+  Raster& dst = surface.raster_;
   // Window rows top .. top + 2*num - 1; window row y shows bitmap row
   // top + (y - top) / 2.
   const int64_t bottom64 = static_cast<int64_t>(top) + 2 * static_cast<int64_t>(num) - 1;
@@ -727,7 +742,7 @@ void WindowBitmap::WBMWireBlt(WindowSurface& hdc, int left, int top, int right, 
       written.bottom = y;
     }
   }
-  hdc.Damage(written);
+  surface.Damage(written);
   // The window's stretched rows differ from the bitmap's.
   Dirty(written);
 }

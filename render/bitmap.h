@@ -126,6 +126,8 @@ class Raster {
   size_t offset_ = 0;
   std::vector<uint32_t> pixels_;
   std::vector<Ring> rings_;
+  // The ring RingAt found last: where it looks first.
+  mutable size_t ring_hint_ = 0;
 };
 
 // The window's content: its raster, the current pen position and the damage
@@ -161,7 +163,7 @@ class WindowBitmap {
   // what they drew into one.
   uint64_t Id() const { return id_; }
   const Raster& Bitmap() const { return bitmap_; }
-  // The window target: passed as `hdc` to every drawing operation.
+  // The window target: passed as `surface` to every drawing operation.
   WindowSurface& Window() { return window_; }
   const WindowSurface& Window() const { return window_; }
 
@@ -170,14 +172,14 @@ class WindowBitmap {
   // Rectangle filled with black, bitmap only.
   void ClearSection(int left, int top, int right, int bottom);
   // The window's invalid rectangle copied from the bitmap.
-  void Repaint(WindowSurface& hdc, Rect invalid);
+  void Repaint(WindowSurface& surface, Rect invalid);
   // Pen for the lines that follow, in both places (style and width are kept
   // for the interface; every line is one pixel wide and solid).
-  void Getpen(WindowSurface& hdc, int style, int width, uint32_t col);
-  void Discardpen(WindowSurface& hdc);
-  void WBMMoveTo(WindowSurface& hdc, int x, int y);
-  void WBMLineTo(WindowSurface& hdc, int x, int y);
-  void PutRectangle(WindowSurface& hdc, int x0, int y0, int x1, int y1, uint32_t color);
+  void Getpen(WindowSurface& surface, int style, int width, uint32_t col);
+  void Discardpen(WindowSurface& surface);
+  void WBMMoveTo(WindowSurface& surface, int x, int y);
+  void WBMLineTo(WindowSurface& surface, int x, int y);
+  void PutRectangle(WindowSurface& surface, int x0, int y0, int x1, int y1, uint32_t color);
   void WBMOnlyPutPixel(int x, int y, uint32_t color);
   // Where to write pixels x .. x + n - 1 of logical row y of the bitmap at
   // once (already converted with PixelFromColor); the caller keeps the run
@@ -187,7 +189,17 @@ class WindowBitmap {
   uint32_t* TraceRow(int x, int y, int n);
   // One pixel of a graph's dot (stored form) set in the bitmap; counts as
   // drawn for the next present but not as a change of anyone else's pixels.
-  void PlotDot(int x, int y, uint32_t pixel);
+  void PlotDot(int x, int y, uint32_t pixel) {
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(WBM_CX) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(WBM_CY)) {
+      return;
+    }
+    const int row = bitmap_.rings_.empty() ? y : DotRow(x, y);
+    bitmap_.Row(row)[x] = pixel;
+    dirty_pixels_.push_back(
+        {static_cast<int16_t>(x), static_cast<int16_t>(row), static_cast<int16_t>(y)});
+    if (dirty_pixels_.size() > kMaxDirtyPixels) TooManyDots();
+  }
   // A graph's tile cleared to black before its dots are drawn afresh; like
   // PlotDot, not counted as a change of anyone else's pixels.
   void ClearDots(int left, int top, int right, int bottom);
@@ -204,18 +216,18 @@ class WindowBitmap {
   // turning the tile's ring (where the tile lies wholly in the bitmap and is
   // at least twice `length` high) instead of moving its pixels.
   void ScrollUp(int left, int top, int right, int bottom, int length);
-  void WBMBitBlt(WindowSurface& hdc, int left, int top, int right, int bottom);
+  void WBMBitBlt(WindowSurface& surface, int left, int top, int right, int bottom);
   // The same copy for a few rows that nothing reads again soon (the newest
   // rows of the cycle-down view): the window's pixels are written around the
   // caches, so the copy neither waits to read the lines it overwrites nor
   // pushes the population's tables out of them. The picture is the same.
-  void WBMStreamBlt(WindowSurface& hdc, int left, int top, int right, int bottom);
-  void WBMWireBlt(WindowSurface& hdc, int left, int top, int right, int num);
+  void WBMStreamBlt(WindowSurface& surface, int left, int top, int right, int bottom);
+  void WBMWireBlt(WindowSurface& surface, int left, int top, int right, int num);
 
  private:
   using CopyRowFn = void (*)(uint32_t*, const uint32_t*, size_t);
   // The window's rectangle r made equal to the bitmap's.
-  void Present(WindowSurface& hdc, Rect r, CopyRowFn copy_row);
+  void Present(WindowSurface& surface, Rect r, CopyRowFn copy_row);
   // Physical rectangle of the bitmap that may differ from the window.
   void Dirty(Rect physical);
   // Logical rectangle r's runs marked as possibly differing.
@@ -225,10 +237,19 @@ class WindowBitmap {
   void UnrollRing(size_t i);
   // Whether logical run x .. right of row y lies in one ring or in none.
   bool OneRegion(int x, int right, int y) const;
+  // The raster row of a dot inside a ring.
+  int DotRow(int x, int y) const;
+  // The single pixels kept beyond kMaxDirtyPixels become one rectangle.
+  void TooManyDots();
+  // Single pixels kept before they are given up for their bounding rectangle.
+  static constexpr size_t kMaxDirtyPixels = size_t{1} << 16;
+  // Coordinates of a raster fit 16 bits (see the constructor); eight bytes
+  // a pixel keep the list short to walk.
   struct DirtyPixel {
-    int x;
-    int row;  // raster row in the bitmap
-    int y;    // logical row
+    int16_t x;
+    int16_t row;  // raster row in the bitmap
+    int16_t y;    // logical row
+    int16_t unused = 0;
   };
   std::vector<Rect> dirty_;
   size_t dirty_cursor_ = 0;  // where AddDrawn last found a row's rectangle

@@ -20,18 +20,6 @@ bool draw_rows_without_avx2 = false;
 
 namespace {
 
-// Cells [first, last) of a row that starts at bitmap column x0 and has n
-// cells land inside a bitmap of the given width.
-struct Span {
-  int first;
-  int last;
-};
-Span Visible(int x0, int n, int width) {
-  const int first = std::max(0, -x0);
-  const int last = static_cast<int>(std::min<int64_t>(n, static_cast<int64_t>(width) - x0));
-  return {first, std::max(first, last)};
-}
-
 #if defined(__SSE2__)
 // b ^ (mask & (a ^ b)): a where the mask is set, b elsewhere.
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
@@ -157,7 +145,7 @@ bool UseAvx2() {
 void DrawCellRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
                  const uint32_t* colortable, int used, bool trace) {
   if (y < 0 || y >= wbm.Height()) return;
-  const Span span = Visible(x0, n, wbm.Width());
+  const CellSpan span = VisibleCells(x0, n, wbm.Width());
   if (span.first == span.last) return;
   const bool small_power_of_two = used >= 2 && used <= 16 && (used & (used - 1)) == 0;
 #if defined(TIVRA_DRAW_AVX2)

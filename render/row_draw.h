@@ -8,6 +8,7 @@
 // pixel whichever way the processor allows it to be drawn (plain, SSE2 or
 // AVX2, chosen at run time).
 
+#include <algorithm>
 #include <cstdint>
 
 #include "render/bitmap.h"
@@ -17,6 +18,18 @@ namespace tivra {
 // When true, rows are drawn as on a processor without AVX2, so that the
 // tests check both ways of drawing on any machine.
 extern bool draw_rows_without_avx2;
+
+// Cells [first, last) of a row that starts at bitmap column x0 and has n
+// cells land inside a bitmap of the given width.
+struct CellSpan {
+  int first;
+  int last;
+};
+inline CellSpan VisibleCells(int x0, int n, int width) {
+  const int first = std::max(0, -x0);
+  const int last = static_cast<int>(std::min<int64_t>(n, static_cast<int64_t>(width) - x0));
+  return {first, std::max(first, last)};
+}
 
 // Row `y` of the bitmap from column x0 on: cell i in colortable[cells[i]].
 // `used` is the number of colours a cell normally takes (the states of a

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the fuzzers of the CA reader and the experiment reader with clang
-# (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into build-fuzz and
-# runs each for TIVRA_FUZZ_SECONDS (60) seconds, seeded with the files in
-# fuzz/corpus and with generated records of every type and experiments of 1,
-# 9, 16 and 36 CAs, mutated with the formats' words (fuzz/formats.dict). A
+# Builds the fuzzers of the CA reader, the experiment reader and the sweep
+# file reader with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) into build-fuzz and runs each for
+# TIVRA_FUZZ_SECONDS (60) seconds, seeded with the files in fuzz/corpus and
+# with generated records of every type and experiments of 1, 9, 16 and 36
+# CAs, mutated with the formats' words (fuzz/formats.dict; fuzz/sweep.dict
+# for the sweep file and its journal). A
 # crash, a hang, a sanitizer report or an invalid CA (after loading or after
 # a few rows) fails the run; the input that did it is kept in
 # build-fuzz/artifacts.
@@ -20,7 +22,8 @@ seconds="${TIVRA_FUZZ_SECONDS:-60}"
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTIVRA_WERROR="${TIVRA_WERROR:-ON}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-mkdir -p "$build/artifacts" "$build/seeds/ca_reader" "$build/seeds/experiment_reader"
+mkdir -p "$build/artifacts" "$build/seeds/ca_reader" "$build/seeds/experiment_reader" \
+  "$build/seeds/sweep_file"
 "$build/make_seeds" "$build/seeds/ca_reader" "$build/seeds/experiment_reader"
 # Room for the largest seed, a 36-CA experiment, and some growth.
 max_len=0
@@ -30,15 +33,18 @@ for f in "$build"/seeds/*/* fuzz/corpus/*/*; do
 done
 max_len=$(( max_len + max_len / 4 ))
 
-for target in ca_reader experiment_reader; do
+for target in ca_reader experiment_reader sweep_file; do
+  dict=fuzz/formats.dict
+  if [ "$target" = sweep_file ]; then dict=fuzz/sweep.dict; fi
   # Inputs the fuzzer finds go to a scratch copy, never into the seeds.
   corpus="$build/corpus-$target"
   rm -rf "$corpus"
   mkdir -p "$corpus"
-  cp fuzz/corpus/"$target"/* "$build/seeds/$target"/* "$corpus"/
+  cp fuzz/corpus/"$target"/* "$corpus"/
+  cp -r "$build/seeds/$target"/. "$corpus"/
   echo "fuzz.sh: $target for $seconds s (inputs up to $max_len bytes)"
   "$build/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len="$max_len" -dict=fuzz/formats.dict -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+    -max_len="$max_len" -dict="$dict" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     2>"$build/$target.log" || {
       tail -n 60 "$build/$target.log"
       echo "fuzz.sh: $target failed; see $build/$target.log and $build/artifacts"
@@ -46,4 +52,4 @@ for target in ca_reader experiment_reader; do
     }
   tail -n 12 "$build/$target.log"
 done
-echo "fuzz.sh: both fuzzers ran clean"
+echo "fuzz.sh: every fuzzer ran clean"

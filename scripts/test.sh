@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+scripts/check-format.sh
 # Warnings are errors here (and so in CI); TIVRA_WERROR=OFF builds without.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTIVRA_WERROR="${TIVRA_WERROR:-ON}"
 cmake --build build -j"$(nproc)"

@@ -101,9 +101,9 @@ Lab::~Lab() { host_.Attach(nullptr, nullptr); }
 
 void Lab::Tick(int n) {
   if (!Ok()) return;
-  WindowSurface& hdc = bitmap_->Window();
+  WindowSurface& surface = bitmap_->Window();
   for (int i = 0; i < n && population_->GetSleep() == 0; ++i) {
-    population_->Update_and_Show(hdc);
+    population_->Update_and_Show(surface);
     ++ticks_;
     if (host_.TakePanelRefresh()) RefreshPanels();
   }
@@ -151,14 +151,17 @@ void Lab::Press(int x, int y, int button) {
 void Lab::PressFocus(int button) {
   if (!Ok()) return;
   const CA* focus = population_->FocusCA();
-  Press((focus->minx + focus->maxx) / 2, (focus->miny + focus->maxy) / 2, button);
+  Press((focus->Getminx() + focus->Getmaxx()) / 2, (focus->Getminy() + focus->Getmaxy()) / 2,
+        button);
 }
 
 void Lab::MoveFocus(int dx, int dy) {
   if (!Ok() || population_->Getzoom()) return;
   const CA* focus = population_->FocusCA();
-  const int x = (focus->minx + focus->maxx) / 2 + dx * (focus->maxx - focus->minx + 1);
-  const int y = (focus->miny + focus->maxy) / 2 + dy * (focus->maxy - focus->miny + 1);
+  const int x =
+      (focus->Getminx() + focus->Getmaxx()) / 2 + dx * (focus->Getmaxx() - focus->Getminx() + 1);
+  const int y =
+      (focus->Getminy() + focus->Getmaxy()) / 2 + dy * (focus->Getmaxy() - focus->Getminy() + 1);
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   CA* next = population_->Getfocus(x, y);
   if (next == focus) return;

@@ -15,7 +15,7 @@ struct PanelStates;
 
 struct PanelContext {
   CAlist* population = nullptr;   // the main window's population
-  WindowHost* host = nullptr;     // Clear (100), re-layout (WM_SIZE 0, 0), message boxes
+  WindowHost* host = nullptr;     // Clear, the re-layout, message boxes
   Profile* profile = nullptr;     // section "Tivra"
   PanelStates* states = nullptr;  // owned by the main window
 };

@@ -28,7 +28,7 @@ enum class PanelMessage {
   Close,        // close box
   RButtonDown,  // right click on the panel's own background
   Destroy,
-  Command,  // a control or the refresh command 900
+  Command,  // a control or the panel refresh
   Other,
 };
 

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/panels/panel_states.h"
+#include "engine/calist.h"
+#include "engine/host.h"
 
 namespace tivra {
 
@@ -67,6 +69,21 @@ ParamsPanel::ParamsPanel(const PanelContext& context, QWidget* parent)
     }
     right->addWidget(group);
   }
+  auto* rule_box = new QGroupBox("Rule Entry");
+  auto* rule_layout = new QVBoxLayout(rule_box);
+  CAlist* population = context.population;
+  WindowHost* host = context.host;
+  rule_ = new RuleEditor({[population] { return population; },
+                          [this] { return view_.IsChecked(kParamsToAll); },
+                          [this](bool before) {
+                            if (action_observer) action_observer(before);
+                          },
+                          [this, host] {
+                            if (host) host->RequestPanelRefresh();
+                            Refresh();
+                          }});
+  rule_layout->addWidget(rule_);
+  left->insertWidget(left->count() - 1, rule_box, 1);
   right->addStretch(1);
   top->addLayout(right, 1, 1);
 
@@ -74,6 +91,12 @@ ParamsPanel::ParamsPanel(const PanelContext& context, QWidget* parent)
     return logic_.PARAMSPROC(message, id, notify);
   });
   Dispatch(PanelMessage::InitDialog);
+  rule_->Show();
+}
+
+void ParamsPanel::Refresh() {
+  ControlPanel::Refresh();
+  rule_->Show();
 }
 
 }  // namespace tivra

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "app/label.h"
 
@@ -36,6 +38,28 @@ void DropList::showPopup() {
   }
   dropped_ = true;
   if (on_notify) on_notify(Notify::DropDown);
+}
+
+void DropList::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+void DropList::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      if (!dropped_) {
+        showPopup();
+        event->accept();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QComboBox::keyPressEvent(event);
 }
 
 bool DropList::eventFilter(QObject* watched, QEvent* event) {
@@ -238,7 +262,15 @@ ControlPanel::~ControlPanel() {
 }
 
 bool ControlPanel::Dispatch(PanelMessage message, int id, Notify notify) {
-  return procedure_ ? procedure_(message, id, notify) : false;
+  if (!procedure_) return false;
+  const bool user = message == PanelMessage::Command && id != kRefreshCommand && action_observer;
+  if (!user) return procedure_(message, id, notify);
+  // Held by value: the command may close the panel.
+  const std::function<void(bool)> observer = action_observer;
+  observer(true);
+  const bool answered = procedure_(message, id, notify);
+  observer(false);
+  return answered;
 }
 
 void ControlPanel::moveEvent(QMoveEvent* event) {

@@ -32,6 +32,10 @@ class DropList : public QComboBox {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A closed list shows only what was applied: the wheel passes it by, and
+  // the keys that would step the selection open the list instead.
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool dropped_ = false;

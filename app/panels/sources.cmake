@@ -17,6 +17,8 @@ set(TIVRA_PANEL_SOURCES
   panels/qt_panel_view.cpp
   panels/params_panel.h
   panels/params_panel.cpp
+  panels/rule_editor.h
+  panels/rule_editor.cpp
   panels/zap_panel.h
   panels/zap_panel.cpp
   panels/cycle_panel.h

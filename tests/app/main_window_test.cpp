@@ -20,7 +20,9 @@
 
 #include "engine/ca.h"
 #include "render/colors.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/movie_probe.h"
 
 namespace tivra {
 namespace {
@@ -61,7 +63,8 @@ class MainWindowTest : public ::testing::Test {
   }
   QPoint Centre(int tile) {
     const CA* ca = Pop().GetCA(tile);
-    return {(ca->minx + ca->maxx) / 2, (ca->miny + ca->maxy) / 2};
+    return {(testing::CAPeer::Minx(*ca) + testing::CAPeer::Maxx(*ca)) / 2,
+            (testing::CAPeer::Miny(*ca) + testing::CAPeer::Maxy(*ca)) / 2};
   }
   void Run(int ticks) {
     for (int i = 0; i < ticks; ++i) window_->Cellmain();
@@ -97,8 +100,9 @@ class MainWindowTest : public ::testing::Test {
   }
   int LitPixels(const CA* ca) {
     int lit = 0;
-    for (int y = ca->miny; y <= ca->maxy; ++y) {
-      for (int x = ca->minx; x <= ca->maxx; ++x) lit += At(x, y) != kBlack;
+    for (int y = testing::CAPeer::Miny(*ca); y <= testing::CAPeer::Maxy(*ca); ++y) {
+      for (int x = testing::CAPeer::Minx(*ca); x <= testing::CAPeer::Maxx(*ca); ++x)
+        lit += At(x, y) != kBlack;
     }
     return lit;
   }
@@ -118,7 +122,7 @@ TEST_F(MainWindowTest, StartsWithNineTilesFocusFrameAndDividers) {
   ASSERT_EQ(c.width, kClientW);
   ASSERT_EQ(c.height, kClientH);
   ASSERT_NE(window_->Bitmap(), nullptr);
-  EXPECT_EQ(Pop().GetCA(0)->WBM, window_->Bitmap());
+  EXPECT_EQ(testing::CAPeer::Bitmap(*Pop().GetCA(0)), window_->Bitmap());
   EXPECT_EQ(Pop().Count(), 9);
   EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(0));
   EXPECT_EQ(Pop().GetSleep(), 0);
@@ -130,11 +134,12 @@ TEST_F(MainWindowTest, StartsWithNineTilesFocusFrameAndDividers) {
   for (int t = 0; t < 9; ++t) {
     const CA* ca = Pop().GetCA(t);
     SCOPED_TRACE(t);
-    EXPECT_EQ(ca->minx, 1 + (t % 3) * 214);
-    EXPECT_EQ(ca->miny, 1 + (t / 3) * 161);
-    EXPECT_EQ(ca->maxx, ca->minx + 208);
-    EXPECT_EQ(ca->maxy, ca->miny + 155);
-    EXPECT_TRUE(Outline(ca->minx - 3, ca->miny - 3, ca->maxx + 3, ca->maxy + 3, kGrey));
+    EXPECT_EQ(testing::CAPeer::Minx(*ca), 1 + (t % 3) * 214);
+    EXPECT_EQ(testing::CAPeer::Miny(*ca), 1 + (t / 3) * 161);
+    EXPECT_EQ(testing::CAPeer::Maxx(*ca), testing::CAPeer::Minx(*ca) + 208);
+    EXPECT_EQ(testing::CAPeer::Maxy(*ca), testing::CAPeer::Miny(*ca) + 155);
+    EXPECT_TRUE(Outline(testing::CAPeer::Minx(*ca) - 3, testing::CAPeer::Miny(*ca) - 3,
+                        testing::CAPeer::Maxx(*ca) + 3, testing::CAPeer::Maxy(*ca) + 3, kGrey));
     EXPECT_EQ(LitPixels(ca), 0);
   }
   EXPECT_TRUE(Outline(0, 0, 210, 157, kWhite));
@@ -157,10 +162,10 @@ TEST_F(MainWindowTest, LeftClickOnTheFocusZoomsRightClickReturns) {
   EXPECT_EQ(Pop().Getzoom(), 1);
   const CA* focus = Pop().FocusCA();
   EXPECT_EQ(focus, Pop().GetCA(0));
-  EXPECT_EQ(focus->minx, 1);
-  EXPECT_EQ(focus->maxx, 638);
-  EXPECT_EQ(focus->miny, 1);
-  EXPECT_EQ(focus->maxy, 477);
+  EXPECT_EQ(testing::CAPeer::Minx(*focus), 1);
+  EXPECT_EQ(testing::CAPeer::Maxx(*focus), 638);
+  EXPECT_EQ(testing::CAPeer::Miny(*focus), 1);
+  EXPECT_EQ(testing::CAPeer::Maxy(*focus), 477);
   EXPECT_TRUE(Outline(0, 0, 639, 478, kWhite));
   EXPECT_EQ(At(212, 50), kBlack);  // no dividers while zoomed
 
@@ -171,7 +176,7 @@ TEST_F(MainWindowTest, LeftClickOnTheFocusZoomsRightClickReturns) {
 
   Click(Qt::RightButton, QPoint(600, 400));
   EXPECT_EQ(Pop().Getzoom(), 0);
-  EXPECT_EQ(Pop().GetCA(0)->maxx, 209);
+  EXPECT_EQ(testing::CAPeer::Maxx(*Pop().GetCA(0)), 209);
   EXPECT_TRUE(Outline(0, 0, 210, 157, kWhite));
   EXPECT_TRUE(Outline(212, 159, 426, 320, kGrey));
 }
@@ -186,7 +191,7 @@ TEST_F(MainWindowTest, LeftClickOnAnotherTileOnlyMovesTheFrame) {
   EXPECT_TRUE(Outline(214, 161, 424, 318, kWhite));
   EXPECT_TRUE(window_->StatusText().contains("Wave Equation"));
   // In the 5-pixel gap the lower index wins: 3 pixels right of tile 4 is tile 4.
-  Click(Qt::LeftButton, QPoint(Pop().GetCA(4)->maxx + 3, 200));
+  Click(Qt::LeftButton, QPoint(testing::CAPeer::Maxx(*Pop().GetCA(4)) + 3, 200));
   EXPECT_EQ(Pop().Getzoom(), 1);
 }
 
@@ -216,11 +221,11 @@ TEST_F(MainWindowTest, PauseTogglesWithItsCheckMarkAndStepRunsOneTick) {
   Run(5);
   EXPECT_EQ(window_->Ticks(), 3);
 
-  const int16_t row = Pop().GetCA(0)->row_number;
+  const int16_t row = testing::CAPeer::RowNumber(*Pop().GetCA(0));
   Trigger(kCmdStep);
   EXPECT_EQ(window_->Ticks(), 4);
   EXPECT_EQ(Pop().GetSleep(), 1);
-  EXPECT_NE(Pop().GetCA(0)->row_number, row);
+  EXPECT_NE(testing::CAPeer::RowNumber(*Pop().GetCA(0)), row);
   // The stepped row is on screen at once, though the tick copies every third row.
   EXPECT_EQ(window_->Bitmap()->Window().Pixels().ColorAt(100, 100),
             window_->Bitmap()->Bitmap().ColorAt(100, 100));
@@ -272,7 +277,8 @@ TEST_F(MainWindowTest, TheTickPaintsOnlyWhatItChanged) {
   Run(1);
   const CA* last = Pop().GetCA(8);
   EXPECT_EQ(window_->View()->PendingRegion(),
-            QRegion(QRect(QPoint(1, 1), QPoint(last->maxx, last->maxy))));
+            QRegion(QRect(QPoint(1, 1),
+                          QPoint(testing::CAPeer::Maxx(*last), testing::CAPeer::Maxy(*last)))));
   window_->View()->FlushDamage();
   const int paints = window_->View()->PaintCount();
   QApplication::processEvents();
@@ -310,8 +316,8 @@ TEST_F(MainWindowTest, CopyMutationsClickMakesEveryCAACopyOfThePick) {
   for (int t = 0; t < 9; ++t) {
     SCOPED_TRACE(t);
     EXPECT_EQ(Pop().GetCA(t)->Gettype(), kStandard);
-    EXPECT_EQ(Pop().GetCA(t)->radius, Pop().GetCA(5)->radius);
-    EXPECT_EQ(Pop().GetCA(t)->states, Pop().GetCA(5)->states);
+    EXPECT_EQ(testing::CAPeer::Radius(*Pop().GetCA(t)), testing::CAPeer::Radius(*Pop().GetCA(5)));
+    EXPECT_EQ(testing::CAPeer::States(*Pop().GetCA(t)), testing::CAPeer::States(*Pop().GetCA(5)));
     EXPECT_EQ(LitPixels(Pop().GetCA(t)), 0);  // cleared
   }
   EXPECT_TRUE(Outline(428, 161, 638, 318, kWhite));
@@ -338,11 +344,13 @@ TEST_F(MainWindowTest, CopyOntoClickCopiesTheFocusRightClickPicks) {
   const CA* copy = Pop().GetCA(7);
   EXPECT_EQ(Pop().FocusCA(), focus);
   EXPECT_EQ(copy->Gettype(), kReversible);
-  ASSERT_EQ(copy->nabeoptions, focus->nabeoptions);
-  EXPECT_TRUE(std::equal(focus->lookup.get(), focus->lookup.get() + focus->nabeoptions,
-                         copy->lookup.get()));
-  EXPECT_EQ(copy->minx, 215);  // the copy keeps its own tile
-  EXPECT_EQ(copy->miny, 323);
+  ASSERT_EQ(testing::CAPeer::Nabeoptions(*copy), testing::CAPeer::Nabeoptions(*focus));
+  EXPECT_TRUE(
+      std::equal(testing::CAPeer::Lookup(*focus).get(),
+                 testing::CAPeer::Lookup(*focus).get() + testing::CAPeer::Nabeoptions(*focus),
+                 testing::CAPeer::Lookup(*copy).get()));
+  EXPECT_EQ(testing::CAPeer::Minx(*copy), 215);  // the copy keeps its own tile
+  EXPECT_EQ(testing::CAPeer::Miny(*copy), 323);
   EXPECT_NE(Pop().GetCA(3)->Gettype(), kReversible);
 
   Click(Qt::RightButton, Centre(3));
@@ -405,11 +413,13 @@ TEST_F(MainWindowTest, SavesAndReloadsOneCAThroughTheFileCommands) {
   const CA* saved = Pop().GetCA(0);
   const CA* loaded = Pop().GetCA(2);
   EXPECT_EQ(loaded->Gettype(), kStandard);
-  EXPECT_EQ(loaded->radius, 2);
-  EXPECT_EQ(loaded->states, 4);
-  ASSERT_EQ(loaded->nabeoptions, saved->nabeoptions);
-  EXPECT_TRUE(std::equal(saved->lookup.get(), saved->lookup.get() + saved->nabeoptions,
-                         loaded->lookup.get()));
+  EXPECT_EQ(testing::CAPeer::Radius(*loaded), 2);
+  EXPECT_EQ(testing::CAPeer::States(*loaded), 4);
+  ASSERT_EQ(testing::CAPeer::Nabeoptions(*loaded), testing::CAPeer::Nabeoptions(*saved));
+  EXPECT_TRUE(
+      std::equal(testing::CAPeer::Lookup(*saved).get(),
+                 testing::CAPeer::Lookup(*saved).get() + testing::CAPeer::Nabeoptions(*saved),
+                 testing::CAPeer::Lookup(*loaded).get()));
   EXPECT_TRUE(Pop().Host()->PanelRefreshRequested());
   EXPECT_TRUE(messages_.empty()) << messages_.front().text;
 }
@@ -431,7 +441,7 @@ TEST_F(MainWindowTest, SavesAndReloadsAnExperimentThroughTheFileCommands) {
   EXPECT_EQ(Pop().Count(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Pop().GetCA(i)->Gettype(), types[i]) << i;
   // Loading lays the 2 x 2 tiles out again, which resumes the run.
-  EXPECT_EQ(Pop().GetCA(1)->minx, 1 + (kClientW - 2 - 5) / 2 + 5);
+  EXPECT_EQ(testing::CAPeer::Minx(*Pop().GetCA(1)), 1 + (kClientW - 2 - 5) / 2 + 5);
   EXPECT_EQ(Pop().GetSleep(), 0);
   EXPECT_TRUE(messages_.empty()) << messages_.front().text;
 
@@ -521,6 +531,112 @@ TEST_F(MainWindowTest, ExportsThePictureAsPng) {
   EXPECT_EQ(messages_[0].caption, "Disk Problems!");
 }
 
+// The window picture as packed R, G, B.
+std::string RgbOfPicture(const QImage& picture) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  return testing::RgbOf(reinterpret_cast<const uint32_t*>(rgb.constBits()), rgb.width(),
+                        rgb.height(), static_cast<size_t>(rgb.bytesPerLine() / 4), rgb.width(),
+                        rgb.height());
+}
+
+// Record Movie starts with a file dialog and stops on the second choice; a
+// frame every third tick is the window's picture at that tick, exactly for a
+// GIF (the digital experiment's pictures have fewer than 256 colours) and
+// within 35 dB for H.264, and the status bar counts them.
+TEST_F(MainWindowTest, RecordsTheWindowPictureEveryThirdTick) {
+  window_->OpenFile(TIVRA_EXAMPLES_DIR "/lambda-sweep.CAS");
+  ASSERT_TRUE(messages_.empty());
+  for (const char* name : {"window.gif", "window.mp4"}) {
+    requests_.clear();
+    next_path_ = dir_.filePath(name);
+    Trigger(kCmdRecordMovie);
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_TRUE(requests_[0].save);
+    EXPECT_EQ(requests_[0].filters, QStringList({"MP4 Videos (*.mp4)", "WebM Videos (*.webm)",
+                                                 "GIF Animations (*.gif)"}));
+    EXPECT_TRUE(Checked(kCmdRecordMovie));
+    EXPECT_TRUE(window_->StatusText().contains("Recording: 0 frames, 0.0 MB")) << name;
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < 4; ++frame) {
+      Run(3);
+      shown.push_back(RgbOfPicture(window_->Picture()));
+    }
+    Run(2);  // not a whole frame's worth
+    EXPECT_TRUE(window_->Recorder().StatusText().startsWith("Recording: 4 frames, ")) << name;
+    Trigger(kCmdRecordMovie);
+    EXPECT_FALSE(Checked(kCmdRecordMovie));
+    EXPECT_FALSE(window_->StatusText().contains("Recording")) << name;
+    EXPECT_EQ(requests_.size(), 1u) << "stopping asks for no file";
+    EXPECT_TRUE(messages_.empty());
+
+    const std::string path = next_path_.toStdString();
+    const auto info = testing::Probe(path);
+    EXPECT_EQ(info.width, kClientW);
+    EXPECT_EQ(info.height, kClientH);
+    EXPECT_EQ(info.frames, 4);
+    const auto frames = testing::DecodeRgb(path, kClientW, kClientH);
+    ASSERT_EQ(frames.size(), shown.size()) << name;
+    for (size_t f = 0; f < frames.size(); ++f) {
+      if (info.codec == "gif") {
+        EXPECT_TRUE(frames[f] == shown[f]) << "frame " << f;
+      } else {
+        EXPECT_GE(testing::Psnr(frames[f], shown[f]), 35.0) << "frame " << f;
+      }
+    }
+  }
+}
+
+// A window made smaller while it records keeps the movie's size; what lies
+// beyond the client area is black, not what the picture held there before.
+TEST_F(MainWindowTest, AMovieOfAShrunkWindowIsBlackBeyondItsPicture) {
+  next_path_ = dir_.filePath("shrunk.gif");
+  Trigger(kCmdRecordMovie);
+  Run(3);
+  window_->View()->setFixedSize(kClientW / 2, kClientH / 2);
+  QApplication::processEvents();
+  Run(3);
+  const std::string shown = RgbOfPicture(window_->Picture());
+  Trigger(kCmdRecordMovie);
+  const auto frames = testing::DecodeRgb(next_path_.toStdString(), kClientW, kClientH);
+  ASSERT_EQ(frames.size(), 2u);
+  const std::string& last = frames[1];
+  int lit_beyond = 0;
+  for (int y = 0; y < kClientH; ++y) {
+    for (int x = 0; x < kClientW; ++x) {
+      const size_t at = (static_cast<size_t>(y) * kClientW + x) * 3;
+      if (x < kClientW / 2 && y < kClientH / 2) {
+        const size_t in = (static_cast<size_t>(y) * (kClientW / 2) + x) * 3;
+        ASSERT_EQ(last.compare(at, 3, shown, in, 3), 0) << x << "," << y;
+      } else {
+        lit_beyond += last[at] != 0 || last[at + 1] != 0 || last[at + 2] != 0;
+      }
+    }
+  }
+  EXPECT_EQ(lit_beyond, 0);
+}
+
+TEST_F(MainWindowTest, ARecordingThatCannotStartSaysWhyAndAClosedWindowKeepsItsMovie) {
+  next_path_ = QString();  // cancelled
+  Trigger(kCmdRecordMovie);
+  EXPECT_FALSE(Checked(kCmdRecordMovie));
+  EXPECT_TRUE(messages_.empty());
+
+  next_path_ = dir_.filePath("no/such/dir/run.webm");
+  Trigger(kCmdRecordMovie);
+  EXPECT_FALSE(Checked(kCmdRecordMovie));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "The movie cannot be created: No such file or directory");
+  EXPECT_EQ(messages_[0].caption, "Record Movie");
+
+  messages_.clear();
+  next_path_ = dir_.filePath("kept.webm");
+  Trigger(kCmdRecordMovie);
+  Run(6);
+  window_->close();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(testing::Probe(next_path_.toStdString()).frames, 2);
+}
+
 TEST_F(MainWindowTest, SpeedMenuChoosesTheRate) {
   EXPECT_EQ(window_->Speed(), kDefaultSpeed);
   for (int i = 0; i < 5; ++i) {
@@ -575,8 +691,9 @@ TEST_F(MainWindowTest, ScreenshotShowsDrawnTiles) {
   for (int t = 0; t < 9; ++t) {
     const CA* ca = Pop().GetCA(t);
     int lit = 0;
-    for (int y = ca->miny; y <= ca->maxy; y += 2) {
-      for (int x = ca->minx; x <= ca->maxx; x += 2) lit += pixel(x, y) != 0;
+    for (int y = testing::CAPeer::Miny(*ca); y <= testing::CAPeer::Maxy(*ca); y += 2) {
+      for (int x = testing::CAPeer::Minx(*ca); x <= testing::CAPeer::Maxx(*ca); x += 2)
+        lit += pixel(x, y) != 0;
     }
     EXPECT_GT(lit, 50) << "tile " << t;
   }
@@ -673,8 +790,8 @@ TEST_F(MainWindowTest, OddClientSizesKeepTheTicksSafe) {
     }
     for (int i = 0; i < Pop().Count(); ++i) {
       const CA* ca = Pop().GetCA(i);
-      EXPECT_LE(ca->maxx, bw - 1);
-      EXPECT_LE(ca->maxy, bh - 1);
+      EXPECT_LE(testing::CAPeer::Maxx(*ca), bw - 1);
+      EXPECT_LE(testing::CAPeer::Maxy(*ca), bh - 1);
     }
     Click(Qt::LeftButton, QPoint(5, 5));
     Click(Qt::LeftButton, QPoint(5, 5));

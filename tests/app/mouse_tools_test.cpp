@@ -12,6 +12,7 @@
 #include "engine/ca.h"
 #include "render/colors.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra {
 namespace {
@@ -221,7 +222,10 @@ struct Tile {
   bool operator==(const Tile&) const = default;
 };
 
-Tile TileOf(const CA& ca) { return {ca.minx, ca.miny, ca.maxx, ca.maxy, ca.horz_count}; }
+Tile TileOf(const CA& ca) {
+  return {testing::CAPeer::Minx(ca), testing::CAPeer::Miny(ca), testing::CAPeer::Maxx(ca),
+          testing::CAPeer::Maxy(ca), testing::CAPeer::HorzCount(ca)};
+}
 
 // Nine CAs of nine different types, so that a copy shows as the source's type;
 // the focus is the middle one, a Standard CA; a few ticks have run, so that
@@ -261,7 +265,7 @@ TEST(MouseTools, ClicksInEachModeMoveFocusZoomCopyAndLayOutAsTheModeSays) {
     SCOPED_TRACE(c.what);
     ToolFixture f(c.zoomed);
     int rows_before[9];
-    for (int i = 0; i < 9; ++i) rows_before[i] = f.ca(i).row_number;
+    for (int i = 0; i < 9; ++i) rows_before[i] = testing::CAPeer::RowNumber(f.ca(i));
 
     // The source of copy mutations is the pick, of copy onto the focus; no
     // other CA has its type before the click.
@@ -302,10 +306,10 @@ TEST(MouseTools, ClicksInEachModeMoveFocusZoomCopyAndLayOutAsTheModeSays) {
       const CA& ca = f.ca(i);
       if (c.relocated) {
         EXPECT_EQ(TileOf(ca), f.tiles[i]);
-        EXPECT_EQ(ca.row_number, ca.maxy - 2);
-        EXPECT_EQ(ca.computed_lines, 0);
+        EXPECT_EQ(testing::CAPeer::RowNumber(ca), testing::CAPeer::Maxy(ca) - 2);
+        EXPECT_EQ(testing::CAPeer::ComputedLines(ca), 0);
       } else {
-        EXPECT_EQ(ca.row_number, rows_before[i]);
+        EXPECT_EQ(testing::CAPeer::RowNumber(ca), rows_before[i]);
       }
     }
 

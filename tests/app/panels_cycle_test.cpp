@@ -6,6 +6,7 @@
 
 #include "app/panels/cycle.h"
 #include "tests/app/panels_fake_view.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra::testing {
 namespace {
@@ -31,7 +32,8 @@ TEST_F(CycleTest, BreedingSwitchClearsScoresAndGatesTheSteps) {
   Press(kCycleStepsUp);  // breeding off: nothing
   EXPECT_EQ(world.population->Getbreedingsteps(), 600);
 
-  for (int i = 0; i < world.population->Count(); ++i) world.At(i)->score = 10.0 * (i + 1);
+  for (int i = 0; i < world.population->Count(); ++i)
+    testing::CAPeer::Score(*world.At(i)) = 10.0 * (i + 1);
   Press(kCycleBreeding);
   EXPECT_EQ(world.population->Getbreedflag(), 1);
   EXPECT_TRUE(view().IsChecked(kCycleBreeding));
@@ -46,7 +48,7 @@ TEST_F(CycleTest, BreedingSwitchClearsScoresAndGatesTheSteps) {
   Press(kCycleStepsDown);
   EXPECT_EQ(world.population->Getbreedingsteps(), 550);
 
-  world.At(0)->score = 3;
+  testing::CAPeer::Score(*world.At(0)) = 3;
   Press(kCycleBreeding);
   EXPECT_EQ(world.population->Getbreedflag(), 0);
   EXPECT_FALSE(view().IsChecked(kCycleBreeding));
@@ -146,7 +148,7 @@ TEST_F(CycleTest, SwitchesToggleTheirFlags) {
 
 TEST_F(CycleTest, FocusValuesAreShown) {
   world.SetFocus(3);
-  world.Focus()->fail_stripe = -42.5;
+  testing::CAPeer::FailStripe(*world.Focus()) = -42.5;
   Init();
   EXPECT_EQ(view().GetText(kCycleFailText), "FailStripe = -42.500");
 }

@@ -11,6 +11,7 @@
 
 #include "app/panels/exp.h"
 #include "tests/app/panels_fake_view.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra::testing {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(ExpTest, LambdaRampsOverNineCAsInIndexOrder) {
 
 TEST_F(ExpTest, EntropyReadOutBesideColumnLambdas) {
   world.TypeAll(kStandard);
-  for (int i = 0; i < 9; ++i) world.At(i)->entropy = 0.01 * (i + 1);
+  for (int i = 0; i < 9; ++i) testing::CAPeer::Entropy(*world.At(i)) = 0.01 * (i + 1);
   Open();
   Press(kExpAddScaling);
   Pick(kExpHorzList, 0);  // Lambda

@@ -9,6 +9,7 @@
 #include "app/label.h"
 #include "app/panels/params.h"
 #include "tests/app/panels_fake_view.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra::testing {
 namespace {
@@ -235,8 +236,8 @@ TEST_F(ParamsTest, RadiusAndStatesList) {
 
 TEST_F(ParamsTest, SizeOffThePresetsShowsNoSelection) {
   world.population->SetCAType(world.Focus(), kStandard);
-  world.Focus()->radius = 2;
-  world.Focus()->states = 8;  // as a loaded file may leave it
+  testing::CAPeer::Radius(*world.Focus()) = 2;
+  testing::CAPeer::States(*world.Focus()) = 8;  // as a loaded file may leave it
   Init();
   EXPECT_EQ(view().GetSelection(kParamsSizeList), -1);
 }

@@ -177,10 +177,13 @@ TEST_F(PanelsQtTest, CAsPanelStepsTheFocusAndRetypesThroughThePopup) {
   EXPECT_FALSE(Control(panel, 6)->isEnabled());
   EXPECT_EQ(types->currentIndex(), 0);
 
-  // The keyboard on the closed list moves the selection but applies nothing.
+  // The keys that would step the closed list open it instead, so the list
+  // never shows a type that was not applied.
   QTest::keyClick(types, Qt::Key_Down);
-  EXPECT_EQ(types->currentIndex(), 1);
+  EXPECT_EQ(types->currentIndex(), 0);
   EXPECT_EQ(focus->Gettype(), kStandard);
+  types->hidePopup();
+  QApplication::processEvents();
   panel->Refresh();
   EXPECT_EQ(types->currentIndex(), 0);
 }

@@ -9,6 +9,7 @@
 
 #include "app/panels/zap.h"
 #include "tests/app/panels_fake_view.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 
 namespace tivra::testing {
@@ -85,10 +86,10 @@ TEST_F(ZapTest, InitChecksTheGroupsFromTheState) {
 uint64_t Fingerprint(const CA& ca) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-  for (int i = 0; i < ca.horz_count; ++i) mix(ca.source_row[i]);
-  for (int i = 0; i < ca.nabeoptions; ++i) mix(ca.lookup[i]);
-  for (uint32_t c : ca.colortable) mix(c);
-  mix(static_cast<uint64_t>(ca.showmode));
+  for (int i = 0; i < testing::CAPeer::HorzCount(ca); ++i) mix(testing::CAPeer::SourceRow(ca)[i]);
+  for (int i = 0; i < testing::CAPeer::Nabeoptions(ca); ++i) mix(testing::CAPeer::Lookup(ca)[i]);
+  for (uint32_t c : testing::CAPeer::Colortable(ca)) mix(c);
+  mix(static_cast<uint64_t>(testing::CAPeer::Showmode(ca)));
   return h;
 }
 

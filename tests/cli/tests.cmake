@@ -28,3 +28,30 @@ set(install_check ${CMAKE_CURRENT_BINARY_DIR}/work/install_check)
 add_test(NAME tivra_run_installs
   COMMAND sh -c "rm -rf '${install_check}' && '${CMAKE_COMMAND}' --install '${PROJECT_BINARY_DIR}' --prefix '${install_check}' >/dev/null && '${install_check}/${CMAKE_INSTALL_BINDIR}/tivra-run' --version")
 set_tests_properties(tivra_run_installs PROPERTIES PASS_REGULAR_EXPRESSION "^tivra-run [0-9]")
+
+# Sweeps: the sweep file, its plan, its journal and options as units, then
+# the built runner's --sweep and --merge end to end.
+tivra_gtest(NAME sweep_unit_test
+  SOURCES cli/sweep_file_test.cpp cli/sweep_journal_test.cpp cli/sweep_options_test.cpp
+          cli/sha256_test.cpp
+  LIBS tivra_sweep)
+target_compile_definitions(sweep_unit_test PRIVATE
+  TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+tivra_gtest(NAME sweep_run_test SOURCES cli/sweep_run_test.cpp LIBS tivra_sweep)
+target_compile_definitions(sweep_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>")
+add_dependencies(sweep_run_test tivra-run)
+
+# The cluster recipes of examples/cluster/ against the single-process sweep:
+# GNU parallel on this machine, and Slurm on a one-node cluster, which needs
+# root and the Slurm programs and is skipped without them.
+foreach(recipe parallel slurm)
+  add_test(NAME sweep_recipe_${recipe}
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/cli/sweep_recipes_test.sh ${recipe} $<TARGET_FILE:tivra-run>)
+  set_tests_properties(sweep_recipe_${recipe} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+endforeach()
+
+# Movies from the runner, read back against its PNG of the same tick.
+tivra_gtest(NAME movie_run_test SOURCES cli/movie_run_test.cpp LIBS Qt6::Core Qt6::Gui)
+target_compile_definitions(movie_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
+  TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+add_dependencies(movie_run_test tivra-run)

@@ -241,6 +241,7 @@ TEST_F(TivraRun, RefusedSettingsAreUsageErrorsNamingTheKey) {
       {{"--width", "63"}, "--width"},
       {{"--width", "1048577"}, "--width"},
       {{"--width", "16385", "--png", "w.png"}, "--png"},
+      {{"--width", "16385", "--movie", "w.gif"}, "--movie"},
       {{"--width", "1000", "--set", "count=4"}, "--set count"},
       {{"--width", "5000", "--experiment", Example("edge-of-chaos")}, "--experiment"},
   };

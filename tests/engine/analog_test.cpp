@@ -15,6 +15,7 @@
 #include "engine/random.h"
 #include "engine/wave_cos.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra {
 namespace {
@@ -33,8 +34,8 @@ struct Coeffs {
 
 void Apply(CA& ca, const Coeffs& k) {
   ca.time_step = k.dt;
-  ca.half_time_step = k.half;
-  ca.acceleration_multiplier = k.accel;
+  testing::CAPeer::HalfTimeStep(ca) = k.half;
+  testing::CAPeer::AccelerationMultiplier(ca) = k.accel;
   ca.max_intensity = k.max_i;
   ca.max_velocity = k.max_v;
   ca.friction_multiplier = k.kf;
@@ -42,8 +43,8 @@ void Apply(CA& ca, const Coeffs& k) {
   ca.driver_multiplier = k.kd;
   ca.mass = k.mass;
   ca.heat_inc = k.heat;
-  ca.frequency_factor = k.w;
-  ca.time = k.time;
+  testing::CAPeer::FrequencyFactor(ca) = k.w;
+  testing::CAPeer::Time(ca) = k.time;
 }
 
 void SetFactors(Wavecell& cell, float fm, float sm, float dm, float qm) {
@@ -56,7 +57,7 @@ void SetFactors(Wavecell& cell, float fm, float sm, float dm, float qm) {
 // Every cell of both wave rows gets the same factors, so that a row is the
 // same law at every position.
 void UniformFactors(CA& ca, float fm, float sm, float dm, float qm) {
-  for (auto& row : ca.waverowbuffer) {
+  for (auto& row : testing::CAPeer::Waverowbuffer(ca)) {
     for (int i = 0; i < W; ++i) SetFactors(row[i], fm, sm, dm, qm);
   }
 }
@@ -69,10 +70,10 @@ class AnalogTest : public ::testing::Test {
     CA& ca = pop.ca(0);
     ca.Settype(type);
     ca.Zeroseed();
-    ca.horz_count = static_cast<int16_t>(n);
-    ca.wrapflag = 0;
-    ca.generatorflag = 0;
-    ca.showmode = 0;
+    testing::CAPeer::HorzCount(ca) = static_cast<int16_t>(n);
+    testing::CAPeer::Wrapflag(ca) = 0;
+    testing::CAPeer::Generatorflag(ca) = 0;
+    testing::CAPeer::Showmode(ca) = 0;
     ca.Setentropyflag(0);
     pop.pop->Setshowvelocity(0);
     return ca;
@@ -82,7 +83,8 @@ class AnalogTest : public ::testing::Test {
 
   // The source row of the next step: the row the last step computed.
   static std::vector<Wavecell> Row(const CA& ca, int n) {
-    return std::vector<Wavecell>(ca.wave_source_row, ca.wave_source_row + n);
+    return std::vector<Wavecell>(testing::CAPeer::WaveSourceRow(ca),
+                                 testing::CAPeer::WaveSourceRow(ca) + n);
   }
 
   PopulationFixture pop;
@@ -204,8 +206,8 @@ TEST_P(CellRuleTest, ComputesTheHandComputedCell) {
   const CellCase& cc = GetParam();
   CA& ca = Prepare(cc.type, 16);
   Apply(ca, cc.k);
-  Wavecell* s = ca.wave_source_row;
-  Wavecell* t = ca.wave_target_row;
+  Wavecell* s = testing::CAPeer::WaveSourceRow(ca);
+  Wavecell* t = testing::CAPeer::WaveTargetRow(ca);
   for (int i = 0; i < 5; ++i) {
     s[i].intensity = cc.u[i];
     s[i].velocity = 0.0f;
@@ -216,9 +218,9 @@ TEST_P(CellRuleTest, ComputesTheHandComputedCell) {
   const int c = cc.type == kWaveEquation2 ? 2 : 1;
   s[c].velocity = cc.v;
   if (cc.type == kWaveEquation2) {
-    (ca.*ca.UpdateCell2)(0, 1, 2, 3, 4);
+    (ca.*testing::CAPeer::UpdateCell2(ca))(0, 1, 2, 3, 4);
   } else {
-    (ca.*ca.UpdateCell)(0, 1, 2);
+    (ca.*testing::CAPeer::UpdateCell(ca))(0, 1, 2);
   }
   if (cc.tolerance == 0) {
     EXPECT_EQ(t[c].velocity, cc.velocity);
@@ -251,11 +253,11 @@ TEST_F(AnalogTest, VelocityIncrementIsRoundedToF32BeforeUse) {
   k.half = 1.0f;
   k.dt = 0.0f;
   Apply(ca, k);
-  ca.wave_source_row[0].intensity = 1.0f;
-  ca.wave_source_row[1].intensity = -1.0f;
+  testing::CAPeer::WaveSourceRow(ca)[0].intensity = 1.0f;
+  testing::CAPeer::WaveSourceRow(ca)[1].intensity = -1.0f;
   ca.WaveVelInt1(0, 1, 2);
-  EXPECT_EQ(ca.wave_target_row[1].velocity, 1.0f);
-  EXPECT_EQ(ca.wave_target_row[1].intensity, 0.0f);
+  EXPECT_EQ(testing::CAPeer::WaveTargetRow(ca)[1].velocity, 1.0f);
+  EXPECT_EQ(testing::CAPeer::WaveTargetRow(ca)[1].intensity, 0.0f);
 }
 
 // --- the periodic wrap ---------------------------------------------------
@@ -322,7 +324,8 @@ TEST_F(AnalogTest, HeatRowWithVanishingDivisorEnds) {
   k.accel = -0.5f + 1e-7f;  // 2A + 1 is about 2e-7
   k.max_i = 10.0f;
   Apply(ca, k);
-  for (int i = 0; i < 32; ++i) ca.wave_source_row[i].intensity = static_cast<float>(i % 7) - 3.0f;
+  for (int i = 0; i < 32; ++i)
+    testing::CAPeer::WaveSourceRow(ca)[i].intensity = static_cast<float>(i % 7) - 3.0f;
   Step(ca);
   for (const Wavecell& cell : Row(ca, 32)) {
     EXPECT_GE(cell.intensity, -10.0f);
@@ -334,7 +337,7 @@ TEST_F(AnalogTest, HeatRowWithVanishingDivisorEnds) {
 
 TEST_F(AnalogTest, WaveAtRestStaysAtRest) {
   CA& ca = Prepare(kWaveEquation, 50);
-  uint8_t* bytes = ca.target_row;
+  uint8_t* bytes = testing::CAPeer::TargetRow(ca);
   Step(ca);
   for (int i = 0; i < 50; ++i) ASSERT_EQ(bytes[i], 127) << i;
   for (const Wavecell& cell : Row(ca, 50)) {
@@ -345,8 +348,8 @@ TEST_F(AnalogTest, WaveAtRestStaysAtRest) {
 
 void RandomRow(CA& ca, int n, float amplitude) {
   for (int i = 0; i < n; ++i) {
-    ca.wave_source_row[i].intensity = Randomsignreal() * amplitude;
-    ca.wave_source_row[i].velocity = Randomsignreal() * amplitude * 0.1f;
+    testing::CAPeer::WaveSourceRow(ca)[i].intensity = Randomsignreal() * amplitude;
+    testing::CAPeer::WaveSourceRow(ca)[i].velocity = Randomsignreal() * amplitude * 0.1f;
   }
 }
 
@@ -397,7 +400,7 @@ TEST_P(RingTest, RotatedRowGivesRotatedResult) {
 
   CA& ca = Prepare(type, n);
   UniformFactors(ca, 1.5f, 0.75f, 2.0f, 1.25f);
-  ca.wrapflag = 1;
+  testing::CAPeer::Wrapflag(ca) = 1;
   rseed(77);
   std::vector<Wavecell> source(n);
   for (auto& cell : source) {
@@ -409,8 +412,8 @@ TEST_P(RingTest, RotatedRowGivesRotatedResult) {
     ca.Zeroseed();
     Apply(ca, k);
     for (int i = 0; i < n; ++i) {
-      ca.wave_source_row[(i + rot) % n].intensity = source[i].intensity;
-      ca.wave_source_row[(i + rot) % n].velocity = source[i].velocity;
+      testing::CAPeer::WaveSourceRow(ca)[(i + rot) % n].intensity = source[i].intensity;
+      testing::CAPeer::WaveSourceRow(ca)[(i + rot) % n].velocity = source[i].velocity;
     }
     Step(ca);
     results.push_back(Row(ca, n));
@@ -434,19 +437,20 @@ TEST_F(AnalogTest, NarrowTileSkipsTheStep) {
   for (const Narrow& nc : cases) {
     for (int wrap : {0, 1}) {
       CA& ca = Prepare(nc.type, nc.n);
-      ca.wrapflag = static_cast<uint8_t>(wrap);
-      ca.generatorflag = 1;
+      testing::CAPeer::Wrapflag(ca) = static_cast<uint8_t>(wrap);
+      testing::CAPeer::Generatorflag(ca) = 1;
       Apply(ca, Coeffs{});
       RandomRow(ca, 8, 5.0f);
       const std::vector<Wavecell> before = Row(ca, 8);
-      const Wavecell* source = ca.wave_source_row;
-      const uint8_t* target = ca.target_row;
+      const Wavecell* source = testing::CAPeer::WaveSourceRow(ca);
+      const uint8_t* target = testing::CAPeer::TargetRow(ca);
       ca.Setentropyflag(1);
       Step(ca);
-      EXPECT_EQ(ca.wave_source_row, source) << nc.type << "/" << nc.n << " wrap " << wrap;
-      EXPECT_EQ(ca.target_row, target);
-      EXPECT_EQ(ca.time, 0.0f);
-      EXPECT_EQ(ca.cellcount, 0);
+      EXPECT_EQ(testing::CAPeer::WaveSourceRow(ca), source)
+          << nc.type << "/" << nc.n << " wrap " << wrap;
+      EXPECT_EQ(testing::CAPeer::TargetRow(ca), target);
+      EXPECT_EQ(testing::CAPeer::Time(ca), 0.0f);
+      EXPECT_EQ(testing::CAPeer::Cellcount(ca), 0);
       const std::vector<Wavecell> after = Row(ca, 8);
       for (int i = 0; i < 8; ++i) EXPECT_EQ(after[i].intensity, before[i].intensity);
     }
@@ -461,7 +465,7 @@ CA& StillRow(CA& ca, const std::vector<float>& u) {
   Coeffs k;
   k.max_i = 100.0f;
   Apply(ca, k);
-  for (size_t i = 0; i < u.size(); ++i) ca.wave_source_row[i].intensity = u[i];
+  for (size_t i = 0; i < u.size(); ++i) testing::CAPeer::WaveSourceRow(ca)[i].intensity = u[i];
   return ca;
 }
 
@@ -479,9 +483,9 @@ TEST_F(AnalogTest, ShowmodeThinsOnlyTheDisplayBytes) {
   };
   for (const ModeCase& mc : cases) {
     CA& ca = StillRow(Prepare(kOscillators, mc.n), u);
-    ca.wrapflag = 1;
-    ca.showmode = static_cast<int16_t>(mc.mode);
-    uint8_t* bytes = ca.target_row;
+    testing::CAPeer::Wrapflag(ca) = 1;
+    testing::CAPeer::Showmode(ca) = static_cast<int16_t>(mc.mode);
+    uint8_t* bytes = testing::CAPeer::TargetRow(ca);
     Step(ca);
     for (int i = 0; i < mc.n; ++i) {
       EXPECT_EQ(bytes[i], b[mc.shows[i]]) << "mode " << mc.mode << " n " << mc.n << " cell " << i;
@@ -493,13 +497,13 @@ TEST_F(AnalogTest, ShowmodeThinsOnlyTheDisplayBytes) {
 
 TEST_F(AnalogTest, ShowvelocityDisplaysTheVelocity) {
   CA& ca = StillRow(Prepare(kOscillators, 3), {10, 20, 30});
-  ca.wrapflag = 1;
+  testing::CAPeer::Wrapflag(ca) = 1;
   ca.max_velocity = 50.0f;
-  ca.wave_source_row[0].velocity = -50.0f;
-  ca.wave_source_row[1].velocity = 0.0f;
-  ca.wave_source_row[2].velocity = 25.0f;
+  testing::CAPeer::WaveSourceRow(ca)[0].velocity = -50.0f;
+  testing::CAPeer::WaveSourceRow(ca)[1].velocity = 0.0f;
+  testing::CAPeer::WaveSourceRow(ca)[2].velocity = 25.0f;
   pop.pop->Setshowvelocity(1);
-  uint8_t* bytes = ca.target_row;
+  uint8_t* bytes = testing::CAPeer::TargetRow(ca);
   Step(ca);
   EXPECT_EQ(bytes[0], 0);
   EXPECT_EQ(bytes[1], 127);
@@ -510,16 +514,16 @@ TEST_F(AnalogTest, CountingAddsOneRowOfDisplayBytes) {
   const std::vector<float> u = {-80, -40, 0, 40, 40, 40, 0};
   for (int flag : {0, 1}) {
     CA& ca = StillRow(Prepare(kOscillators, 7), u);
-    ca.wrapflag = 1;
-    ca.showmode = 1;  // counted before thinning
+    testing::CAPeer::Wrapflag(ca) = 1;
+    testing::CAPeer::Showmode(ca) = 1;  // counted before thinning
     ca.Setentropyflag(flag);
-    ca.cellcount = 5;
+    testing::CAPeer::Cellcount(ca) = 5;
     Step(ca);
-    EXPECT_EQ(ca.cellcount, flag ? 12 : 5);
-    EXPECT_EQ(ca.freqlookup[25], flag ? 1u : 0u);
-    EXPECT_EQ(ca.freqlookup[76], flag ? 1u : 0u);
-    EXPECT_EQ(ca.freqlookup[127], flag ? 2u : 0u);
-    EXPECT_EQ(ca.freqlookup[178], flag ? 3u : 0u);
+    EXPECT_EQ(testing::CAPeer::Cellcount(ca), flag ? 12 : 5);
+    EXPECT_EQ(testing::CAPeer::Freqlookup(ca)[25], flag ? 1u : 0u);
+    EXPECT_EQ(testing::CAPeer::Freqlookup(ca)[76], flag ? 1u : 0u);
+    EXPECT_EQ(testing::CAPeer::Freqlookup(ca)[127], flag ? 2u : 0u);
+    EXPECT_EQ(testing::CAPeer::Freqlookup(ca)[178], flag ? 3u : 0u);
   }
 }
 
@@ -539,29 +543,29 @@ TEST_F(AnalogTest, TimeAdvancesAndWrapsOnce) {
   for (const TimeCase& tc : cases) {
     CA& ca = Prepare(kWaveEquation, 10);
     ca.Set_time_step(tc.dt);
-    ca.time = tc.start;
+    testing::CAPeer::Time(ca) = tc.start;
     Step(ca);
-    EXPECT_EQ(ca.time, tc.expected) << tc.start << " + " << tc.dt;
+    EXPECT_EQ(testing::CAPeer::Time(ca), tc.expected) << tc.start << " + " << tc.dt;
   }
 }
 
 TEST_F(AnalogTest, WaveRowsSwapEveryStep) {
   CA& ca = Prepare(kWaveEquation, 10);
-  Wavecell* first = ca.waverowbuffer[0].get();
-  Wavecell* second = ca.waverowbuffer[1].get();
+  Wavecell* first = testing::CAPeer::Waverowbuffer(ca)[0].get();
+  Wavecell* second = testing::CAPeer::Waverowbuffer(ca)[1].get();
   Step(ca);
-  EXPECT_EQ(ca.wave_source_row, second);
-  EXPECT_EQ(ca.wave_target_row, first);
-  EXPECT_EQ(ca.wavesourceindex, 1);
-  EXPECT_EQ(ca.wavetargetindex, 0);
+  EXPECT_EQ(testing::CAPeer::WaveSourceRow(ca), second);
+  EXPECT_EQ(testing::CAPeer::WaveTargetRow(ca), first);
+  EXPECT_EQ(testing::CAPeer::Wavesourceindex(ca), 1);
+  EXPECT_EQ(testing::CAPeer::Wavetargetindex(ca), 0);
   Step(ca);
-  EXPECT_EQ(ca.wave_source_row, first);
-  EXPECT_EQ(ca.wavesourceindex, 0);
+  EXPECT_EQ(testing::CAPeer::WaveSourceRow(ca), first);
+  EXPECT_EQ(testing::CAPeer::Wavesourceindex(ca), 0);
 }
 
 TEST_F(AnalogTest, DrivenHeatFromZero) {
   CA& ca = Prepare(kDrivenHeat, 40);
-  ca.wrapflag = 1;
+  testing::CAPeer::Wrapflag(ca) = 1;
   ca.Set_time_step(0.1);
   ca.Set_space_step(0.5);
   ca.heat_inc = 0.5f;
@@ -581,11 +585,11 @@ TEST_F(AnalogTest, GeneratorDrivesCellOneOfTheNewRow) {
     CA& ca = Prepare(type, 20);
     ca.max_intensity = 80.0f;
     ca.Set_time_step(0.5);
-    ca.generatorflag = 1;
+    testing::CAPeer::Generatorflag(ca) = 1;
     for (int step = 0; step < 5; ++step) {
-      const float phase = ca.generator_ptr->time;
+      const float phase = testing::CAPeer::GeneratorPtr(ca)->time;
       Step(ca);
-      const Wavecell& cell = ca.wave_source_row[1];
+      const Wavecell& cell = testing::CAPeer::WaveSourceRow(ca)[1];
       EXPECT_FLOAT_EQ(cell.intensity, 10.0f * std::sin(phase)) << "type " << type;
       EXPECT_EQ(cell.velocity, 0.0f);
     }
@@ -604,15 +608,16 @@ TEST_F(AnalogTest, DisplayBytesOfExtremeVelocities) {
     k.max_v = 7.0f;
     k.max_i = 50.0f;
     Apply(ca, k);
-    ca.wrapflag = 1;
+    testing::CAPeer::Wrapflag(ca) = 1;
     pop.pop->Setshowvelocity(1);
     rseed(99);
     RandomRow(ca, 300, 40.0f);
-    for (int i = 0; i < 300; i += 7) ca.wave_source_row[i].intensity = 0.0f;
-    uint8_t* bytes = ca.target_row;
+    for (int i = 0; i < 300; i += 7) testing::CAPeer::WaveSourceRow(ca)[i].intensity = 0.0f;
+    uint8_t* bytes = testing::CAPeer::TargetRow(ca);
     Step(ca);
     for (int i = 0; i < 300; ++i) {
-      ASSERT_EQ(bytes[i], DisplayByte(ca.wave_source_row[i].velocity, 7.0f)) << dt << " cell " << i;
+      ASSERT_EQ(bytes[i], DisplayByte(testing::CAPeer::WaveSourceRow(ca)[i].velocity, 7.0f))
+          << dt << " cell " << i;
     }
   }
 }
@@ -678,8 +683,8 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
   const int n = ec.n;
   CA& ca = Prepare(ec.type, n);
   pop.pop->Setshowvelocity(static_cast<int16_t>(ec.showvelocity));
-  ca.wrapflag = static_cast<uint8_t>(ec.wrap);
-  ca.generatorflag = static_cast<uint8_t>(ec.generator);
+  testing::CAPeer::Wrapflag(ca) = static_cast<uint8_t>(ec.wrap);
+  testing::CAPeer::Generatorflag(ca) = static_cast<uint8_t>(ec.generator);
   ca.Setentropyflag(1);
   rseed(4242);
   ca.Set_time_step(0.37);
@@ -691,7 +696,7 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
   ca.spring_multiplier = 0.9f;
   ca.mass = 1.7f;
   ca.Set_driver_freq(13.0);
-  ca.time = ec.time;
+  testing::CAPeer::Time(ca) = ec.time;
   RandomRow(ca, n, ec.amplitude);
 
   struct Snapshot {
@@ -703,22 +708,23 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
   auto take = [&] {
     Snapshot s;
     for (int r = 0; r < 2; ++r)
-      s.rows[r].assign(ca.waverowbuffer[r].get(), ca.waverowbuffer[r].get() + W);
-    s.src = ca.wavesourceindex;
-    s.tgt = ca.wavetargetindex;
-    s.time = ca.time;
-    s.gen = *ca.generator_ptr;
+      s.rows[r].assign(testing::CAPeer::Waverowbuffer(ca)[r].get(),
+                       testing::CAPeer::Waverowbuffer(ca)[r].get() + W);
+    s.src = testing::CAPeer::Wavesourceindex(ca);
+    s.tgt = testing::CAPeer::Wavetargetindex(ca);
+    s.time = testing::CAPeer::Time(ca);
+    s.gen = *testing::CAPeer::GeneratorPtr(ca);
     return s;
   };
   auto restore = [&](const Snapshot& s) {
     for (int r = 0; r < 2; ++r)
-      std::copy(s.rows[r].begin(), s.rows[r].end(), ca.waverowbuffer[r].get());
-    ca.wavesourceindex = s.src;
-    ca.wavetargetindex = s.tgt;
-    ca.wave_source_row = ca.waverowbuffer[s.src].get();
-    ca.wave_target_row = ca.waverowbuffer[s.tgt].get();
-    ca.time = s.time;
-    *ca.generator_ptr = s.gen;
+      std::copy(s.rows[r].begin(), s.rows[r].end(), testing::CAPeer::Waverowbuffer(ca)[r].get());
+    testing::CAPeer::Wavesourceindex(ca) = s.src;
+    testing::CAPeer::Wavetargetindex(ca) = s.tgt;
+    testing::CAPeer::WaveSourceRow(ca) = testing::CAPeer::Waverowbuffer(ca)[s.src].get();
+    testing::CAPeer::WaveTargetRow(ca) = testing::CAPeer::Waverowbuffer(ca)[s.tgt].get();
+    testing::CAPeer::Time(ca) = s.time;
+    *testing::CAPeer::GeneratorPtr(ca) = s.gen;
   };
   auto same = [](const std::vector<Wavecell>& a, const std::vector<Wavecell>& b) {
     for (size_t i = 0; i < a.size(); ++i) {
@@ -729,7 +735,7 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
     }
     return true;
   };
-  const CA::UpdateFn installed = ca.UpdateFunction;
+  const CA::UpdateFn installed = testing::CAPeer::UpdateFunction(ca);
   const CA::UpdateFn plain = ec.type == kWaveEquation2 ? &CA::WaveUpdate2 : &CA::WaveUpdate;
   ASSERT_NE(installed, plain);
 
@@ -742,19 +748,19 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
     restore(start);
     ca.Setentropyflag(1);
     for (int step = 0; step < 6; ++step) {
-      uint8_t* row = ca.target_row;
+      uint8_t* row = testing::CAPeer::TargetRow(ca);
       const CA::UpdateFn fn = fns[f];  // GCC 12's bounds sanitizer misreads (obj.*array[i])()
       (ca.*fn)(pop.wbm.Window());
       bytes[f].emplace_back(row, row + n);
       for (int i = 0; i < n; ++i) {
-        const Wavecell& cell = ca.wave_source_row[i];
+        const Wavecell& cell = testing::CAPeer::WaveSourceRow(ca)[i];
         const uint8_t expected = ec.showvelocity ? DisplayByte(cell.velocity, ca.max_velocity)
                                                  : DisplayByte(cell.intensity, ca.max_intensity);
         ASSERT_EQ(row[i], expected) << "form " << f << " step " << step << " cell " << i;
       }
     }
     end[f] = take();
-    counted[f] = ca.cellcount;
+    counted[f] = testing::CAPeer::Cellcount(ca);
   }
   EXPECT_TRUE(same(end[0].rows[0], end[1].rows[0]));
   EXPECT_TRUE(same(end[0].rows[1], end[1].rows[1]));

@@ -15,6 +15,7 @@
 #include "engine/tick_threads.h"
 #include "engine/window_stats.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 
 namespace tivra {
@@ -53,19 +54,23 @@ struct Snapshot {
 std::string CAText(const CA& ca) {
   std::string s;
   auto add = [&](const void* p, size_t n) { s.append(static_cast<const char*>(p), n); };
-  const int n = ca.horz_count;
-  add(ca.source_row, static_cast<size_t>(n));
-  add(ca.lookup.get(), ca.nabeoptions);
-  add(ca.colortable, sizeof ca.colortable);
+  const int n = testing::CAPeer::HorzCount(ca);
+  add(testing::CAPeer::SourceRow(ca), static_cast<size_t>(n));
+  add(testing::CAPeer::Lookup(ca).get(), testing::CAPeer::Nabeoptions(ca));
+  add(testing::CAPeer::Colortable(ca), sizeof testing::CAPeer::Colortable(ca));
   for (int i = 0; i < n; ++i) {
-    add(&ca.wave_source_row[i].intensity, sizeof(float));
-    add(&ca.wave_source_row[i].velocity, sizeof(float));
+    add(&testing::CAPeer::WaveSourceRow(ca)[i].intensity, sizeof(float));
+    add(&testing::CAPeer::WaveSourceRow(ca)[i].velocity, sizeof(float));
   }
-  for (double d : {ca.lambda, ca.actual_lambda, ca.entropy, ca.score, ca.fitness}) {
+  for (double d :
+       {testing::CAPeer::Lambda(ca), testing::CAPeer::ActualLambda(ca),
+        testing::CAPeer::Entropy(ca), testing::CAPeer::Score(ca), testing::CAPeer::Fitness(ca)}) {
     add(&d, sizeof d);
   }
-  for (int v : {int{ca.type_ca}, int{ca.radius}, int{ca.states}, int{ca.row_number},
-                int{ca.sourcerowindex}, static_cast<int>(ca.cellcount)}) {
+  for (int v : {int{testing::CAPeer::TypeCa(ca)}, int{testing::CAPeer::Radius(ca)},
+                int{testing::CAPeer::States(ca)}, int{testing::CAPeer::RowNumber(ca)},
+                int{testing::CAPeer::Sourcerowindex(ca)},
+                static_cast<int>(testing::CAPeer::Cellcount(ca))}) {
     add(&v, sizeof v);
   }
   return s;
@@ -176,7 +181,8 @@ TEST(DrawingSwitch, NothingDrawnOrCopiedButRowsMoveOn) {
     EXPECT_TRUE(picture(undrawn.wbm) == before) << "mode " << mode;
     EXPECT_FALSE(picture(drawn.wbm) == before) << "mode " << mode << " draws when on";
     for (int i = 0; i < drawn.pop->Count(); ++i) {
-      EXPECT_EQ(undrawn.ca(i).row_number, drawn.ca(i).row_number) << mode;
+      EXPECT_EQ(testing::CAPeer::RowNumber(undrawn.ca(i)), testing::CAPeer::RowNumber(drawn.ca(i)))
+          << mode;
     }
     EXPECT_EQ(undrawn.pop->Bltflag(), drawn.pop->Bltflag()) << mode;
   }
@@ -206,10 +212,10 @@ TEST(WindowReports, OneReportPerClosedWindowWithTheValuesJustMeasured) {
     const WindowStats& s = recorder.seen[static_cast<size_t>(i)];
     EXPECT_EQ(s.tick, 51);
     EXPECT_EQ(s.ca, i);
-    EXPECT_EQ(s.type_ca, f.ca(i).type_ca);
-    EXPECT_EQ(s.entropy, f.ca(i).entropy);
-    EXPECT_EQ(s.score, f.ca(i).score);
-    EXPECT_EQ(s.lambda, f.ca(i).lambda);
+    EXPECT_EQ(s.type_ca, testing::CAPeer::TypeCa(f.ca(i)));
+    EXPECT_EQ(s.entropy, testing::CAPeer::Entropy(f.ca(i)));
+    EXPECT_EQ(s.score, testing::CAPeer::Score(f.ca(i)));
+    EXPECT_EQ(s.lambda, testing::CAPeer::Lambda(f.ca(i)));
     EXPECT_EQ(s.stripes, -1) << "no reason to test for stripes";
   }
   recorder.seen.clear();
@@ -237,8 +243,8 @@ TEST(WindowReports, StripesCountedSinceThePreviousWindow) {
   ASSERT_EQ(recorder.seen.size(), 1u);
   // Tests at rows 15 and 31 of the ring, both finding the stripe.
   EXPECT_EQ(recorder.seen[0].stripes, 2);
-  EXPECT_EQ(recorder.seen[0].fail_stripe, ca.fail_stripe);
-  EXPECT_EQ(recorder.seen[0].score, ca.score);
+  EXPECT_EQ(recorder.seen[0].fail_stripe, testing::CAPeer::FailStripe(ca));
+  EXPECT_EQ(recorder.seen[0].score, testing::CAPeer::Score(ca));
 }
 
 TEST(WindowReports, BatchedReportsAreTheSameForEachCAInTickOrder) {

@@ -6,6 +6,7 @@
 
 #include "engine/calist.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 
 namespace tivra::testing {
@@ -13,13 +14,15 @@ namespace {
 
 double TableHash(const CA& ca) {
   double h = 0;
-  for (int i = 0; i < ca.nabeoptions; ++i) h += (i % 97 + 1) * static_cast<double>(ca.lookup[i]);
+  for (int i = 0; i < testing::CAPeer::Nabeoptions(ca); ++i)
+    h += (i % 97 + 1) * static_cast<double>(testing::CAPeer::Lookup(ca)[i]);
   return h;
 }
 
 double RowHash(const CA& ca) {
   double h = 0;
-  for (int i = 0; i < ca.horz_count; ++i) h += (i % 89 + 1) * static_cast<double>(ca.source_row[i]);
+  for (int i = 0; i < testing::CAPeer::HorzCount(ca); ++i)
+    h += (i % 89 + 1) * static_cast<double>(testing::CAPeer::SourceRow(ca)[i]);
   return h;
 }
 
@@ -43,7 +46,7 @@ struct ReversiblePopulation : PopulationFixture {
       } else {
         ca(i).Settype(type);
       }
-      ca(i).cellcount = 5;
+      testing::CAPeer::Cellcount(ca(i)) = 5;
     }
     pop->Changecount(9);
     host.clears = 0;
@@ -70,13 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
     Members, Broadcast,
     ::testing::Values(
         BroadcastCase{"Setentropy", [](CAlist& p) { p.Setentropy(1); },
-                      [](const CA& ca) { return double(ca.cellcount); }},
+                      [](const CA& ca) { return double(testing::CAPeer::Cellcount(ca)); }},
         BroadcastCase{"Setwrapflag", [](CAlist& p) { p.Setwrapflag(1); },
                       [](const CA& ca) { return double(ca.Getwrapflag()); }},
         BroadcastCase{"Setgeneratorflag", [](CAlist& p) { p.Setgeneratorflag(1); },
                       [](const CA& ca) { return double(ca.Getgeneratorflag()); }},
         BroadcastCase{"Changeradiusandstates", [](CAlist& p) { p.Changeradiusandstates(2, 4); },
-                      [](const CA& ca) { return double(ca.nabeoptions); }},
+                      [](const CA& ca) { return double(testing::CAPeer::Nabeoptions(ca)); }},
         BroadcastCase{"Symmetrize", [](CAlist& p) { p.Symmetrize(); }, TableHash},
         BroadcastCase{"Reverse", [](CAlist& p) { p.Reverse(); }, RowHash},
         BroadcastCase{"Lambdalookup", [](CAlist& p) { p.Lambdalookup(); }, TableHash},
@@ -86,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         BroadcastCase{"Zeroseed", [](CAlist& p) { p.Zeroseed(); }, RowHash},
         BroadcastCase{"Sineseed", [](CAlist& p) { p.Sineseed(); }, RowHash},
         BroadcastCase{"Setcolortable", [](CAlist& p) { p.Setcolortable(); },
-                      [](const CA& ca) { return double(ca.colortable[2]) + ca.colortable[3]; }},
+                      [](const CA& ca) {
+                        return double(testing::CAPeer::Colortable(ca)[2]) +
+                               testing::CAPeer::Colortable(ca)[3];
+                      }},
         BroadcastCase{"Setshowmode", [](CAlist& p) { p.Setshowmode(2); },
                       [](const CA& ca) { return double(ca.Getshowmode()); }},
         BroadcastCase{"Changeentropy", [](CAlist& p) { p.Changeentropy(0.7); },

@@ -19,6 +19,7 @@
 #include "engine/experiment_file.h"
 #include "tests/engine/ca_validity.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
@@ -73,34 +74,36 @@ uint64_t Fingerprint(const CA& ca) {
     const unsigned char* b = static_cast<const unsigned char*>(p);
     for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
   };
-  const double reals[] = {ca.lambda,      ca.actual_lambda, ca.target_entropy, ca.entropy_bonus,
-                          ca.fail_stripe, ca.score,         ca.entropy};
+  const double reals[] = {testing::CAPeer::Lambda(ca),        testing::CAPeer::ActualLambda(ca),
+                          testing::CAPeer::TargetEntropy(ca), testing::CAPeer::EntropyBonus(ca),
+                          testing::CAPeer::FailStripe(ca),    testing::CAPeer::Score(ca),
+                          testing::CAPeer::Entropy(ca)};
   const std::vector<float> floats = testing::PhysicalParameters(ca);
-  const int ints[] = {ca.type_ca,
-                      ca.radius,
-                      ca.states,
-                      ca.statebits,
-                      ca.nabesize,
-                      ca.nabeoptions,
-                      ca.mask,
-                      ca.showmode,
-                      ca.generatorflag,
-                      ca.wrapflag,
+  const int ints[] = {testing::CAPeer::TypeCa(ca),
+                      testing::CAPeer::Radius(ca),
+                      testing::CAPeer::States(ca),
+                      testing::CAPeer::Statebits(ca),
+                      testing::CAPeer::Nabesize(ca),
+                      testing::CAPeer::Nabeoptions(ca),
+                      testing::CAPeer::Mask(ca),
+                      testing::CAPeer::Showmode(ca),
+                      testing::CAPeer::Generatorflag(ca),
+                      testing::CAPeer::Wrapflag(ca),
                       ca.band_count,
-                      ca.sourcerowindex,
-                      ca.targetrowindex,
-                      ca.pastrowindex,
-                      ca.wavesourceindex,
-                      ca.wavetargetindex,
-                      ca.oldradius,
-                      ca.oldstates};
+                      testing::CAPeer::Sourcerowindex(ca),
+                      testing::CAPeer::Targetrowindex(ca),
+                      testing::CAPeer::Pastrowindex(ca),
+                      testing::CAPeer::Wavesourceindex(ca),
+                      testing::CAPeer::Wavetargetindex(ca),
+                      testing::CAPeer::Oldradius(ca),
+                      testing::CAPeer::Oldstates(ca)};
   add(reals, sizeof reals);
   add(floats.data(), floats.size() * sizeof(float));
   add(ints, sizeof ints);
-  add(ca.lookup.get(), kLookupSize);
-  add(ca.colortable, sizeof ca.colortable);
-  for (const auto& row : ca.rowbuffer) add(row.get(), W);
-  for (const auto& row : ca.waverowbuffer) {
+  add(testing::CAPeer::Lookup(ca).get(), kLookupSize);
+  add(testing::CAPeer::Colortable(ca), sizeof testing::CAPeer::Colortable(ca));
+  for (const auto& row : testing::CAPeer::Rowbuffer(ca)) add(row.get(), W);
+  for (const auto& row : testing::CAPeer::Waverowbuffer(ca)) {
     for (int i = 0; i < W; ++i) {
       add(&row[i].intensity, sizeof(float));
       add(&row[i].velocity, sizeof(float));
@@ -185,13 +188,13 @@ TEST(FormatRealTest, EveryFloatReadsBackWithNoSpareDecimal) {
 TEST_F(CAFileTest, StandardRecordLayout) {
   MakeStandard(*a, 1, 2);
   const uint8_t rule[8] = {0, 1, 1, 0, 1, 0, 0, 1};
-  for (int i = 0; i < 8; ++i) a->lookup[i] = rule[i];
-  a->colortable[0] = 0x000000;
-  a->colortable[1] = 0xFFFFFF;
-  a->lambda = 0.3;
-  a->showmode = 0;
-  a->generatorflag = 0;
-  a->wrapflag = 1;
+  for (int i = 0; i < 8; ++i) testing::CAPeer::Lookup(*a)[i] = rule[i];
+  testing::CAPeer::Colortable(*a)[0] = 0x000000;
+  testing::CAPeer::Colortable(*a)[1] = 0xFFFFFF;
+  testing::CAPeer::Lambda(*a) = 0.3;
+  testing::CAPeer::Showmode(*a) = 0;
+  testing::CAPeer::Generatorflag(*a) = 0;
+  testing::CAPeer::Wrapflag(*a) = 1;
   std::string text = Record(*a);
   const std::string head =
       "\r\n1D CA file format 3."
@@ -293,17 +296,20 @@ void Scramble(CA& ca, uint32_t seed) {
     s = s * 1664525u + 1013904223u;
     return s >> 8;
   };
-  if (IsDigital(ca.type_ca)) {
-    for (int i = 0; i < ca.nabeoptions; ++i)
-      ca.lookup[i] = static_cast<uint8_t>(next() % ca.states);
+  if (IsDigital(testing::CAPeer::TypeCa(ca))) {
+    for (int i = 0; i < testing::CAPeer::Nabeoptions(ca); ++i)
+      testing::CAPeer::Lookup(ca)[i] = static_cast<uint8_t>(next() % testing::CAPeer::States(ca));
     for (int i = 0; i < W; ++i) {
-      ca.source_row[i] = static_cast<uint8_t>(next() % ca.states);
-      ca.past_row[i] = static_cast<uint8_t>(next() % ca.states);
+      testing::CAPeer::SourceRow(ca)[i] =
+          static_cast<uint8_t>(next() % testing::CAPeer::States(ca));
+      testing::CAPeer::PastRow(ca)[i] = static_cast<uint8_t>(next() % testing::CAPeer::States(ca));
     }
   } else {
     for (int i = 0; i < W; ++i) {
-      ca.wave_source_row[i].intensity = static_cast<float>(next() % 20001) / 7.0f - 1400.0f;
-      ca.wave_source_row[i].velocity = static_cast<float>(next() % 1001) * 0.0037f - 1.5f;
+      testing::CAPeer::WaveSourceRow(ca)[i].intensity =
+          static_cast<float>(next() % 20001) / 7.0f - 1400.0f;
+      testing::CAPeer::WaveSourceRow(ca)[i].velocity =
+          static_cast<float>(next() % 1001) * 0.0037f - 1.5f;
     }
     ca.time_step = 0.0012f;
     ca.space_step = 0.0031f;
@@ -318,14 +324,14 @@ void Scramble(CA& ca, uint32_t seed) {
     ca.mass = 0.004f;
     ca.Adjust_acceleration_multiplier();
   }
-  for (int i = 0; i < 256; ++i) ca.colortable[i] = next() & 0xFFFFFF;
-  ca.showmode = 2;
-  ca.generatorflag = 1;
-  ca.wrapflag = 1;
-  ca.lambda = 0.123456789;
-  ca.target_entropy = 0.625;
-  ca.entropy_bonus = 190;
-  ca.fail_stripe = -0.004;
+  for (int i = 0; i < 256; ++i) testing::CAPeer::Colortable(ca)[i] = next() & 0xFFFFFF;
+  testing::CAPeer::Showmode(ca) = 2;
+  testing::CAPeer::Generatorflag(ca) = 1;
+  testing::CAPeer::Wrapflag(ca) = 1;
+  testing::CAPeer::Lambda(ca) = 0.123456789;
+  testing::CAPeer::TargetEntropy(ca) = 0.625;
+  testing::CAPeer::EntropyBonus(ca) = 190;
+  testing::CAPeer::FailStripe(ca) = -0.004;
 }
 
 TEST_F(CAFileTest, EveryTypeRoundTrips) {
@@ -343,37 +349,44 @@ TEST_F(CAFileTest, EveryTypeRoundTrips) {
     a->Settype(c.type);
     if (IsDigital(c.type)) a->Changeradiusandstates(c.radius, c.states);
     Scramble(*a, seed++);
-    a->score = 55;
+    testing::CAPeer::Score(*a) = 55;
     std::string text = Record(*a);
 
     // Load into a CA of the other family, with a score and entropy.
     b->Settype(IsDigital(c.type) ? kWaveEquation : kReversible);
-    b->score = 12;
-    b->entropy = 0.7;
+    testing::CAPeer::Score(*b) = 12;
+    testing::CAPeer::Entropy(*b) = 0.7;
     ASSERT_TRUE(Load(text, b));
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(CheckCAValid(*b), "");
-    EXPECT_EQ(b->type_ca, c.type);
-    EXPECT_EQ(b->score, 0.0);
-    EXPECT_EQ(b->entropy, 0.0);
+    EXPECT_EQ(testing::CAPeer::TypeCa(*b), c.type);
+    EXPECT_EQ(testing::CAPeer::Score(*b), 0.0);
+    EXPECT_EQ(testing::CAPeer::Entropy(*b), 0.0);
     EXPECT_EQ(Record(*b), text);
     if (IsDigital(c.type)) {
-      EXPECT_EQ(b->radius, c.radius);
-      EXPECT_EQ(b->states, c.states);
-      EXPECT_EQ(std::vector<uint8_t>(b->lookup.get(), b->lookup.get() + b->nabeoptions),
-                std::vector<uint8_t>(a->lookup.get(), a->lookup.get() + a->nabeoptions));
+      EXPECT_EQ(testing::CAPeer::Radius(*b), c.radius);
+      EXPECT_EQ(testing::CAPeer::States(*b), c.states);
+      EXPECT_EQ(std::vector<uint8_t>(
+                    testing::CAPeer::Lookup(*b).get(),
+                    testing::CAPeer::Lookup(*b).get() + testing::CAPeer::Nabeoptions(*b)),
+                std::vector<uint8_t>(
+                    testing::CAPeer::Lookup(*a).get(),
+                    testing::CAPeer::Lookup(*a).get() + testing::CAPeer::Nabeoptions(*a)));
       if (c.type == kReversible) {
-        EXPECT_EQ(std::vector<uint8_t>(b->past_row, b->past_row + W),
-                  std::vector<uint8_t>(a->past_row, a->past_row + W));
+        EXPECT_EQ(
+            std::vector<uint8_t>(testing::CAPeer::PastRow(*b), testing::CAPeer::PastRow(*b) + W),
+            std::vector<uint8_t>(testing::CAPeer::PastRow(*a), testing::CAPeer::PastRow(*a) + W));
       }
     } else {
       EXPECT_EQ(b->time_step, 0.0012f);
       EXPECT_EQ(b->mass, 0.004f);
       EXPECT_EQ(b->friction_multiplier, 0.001f);
-      EXPECT_EQ(b->wave_source_row[4095].velocity, a->wave_source_row[4095].velocity);
+      EXPECT_EQ(testing::CAPeer::WaveSourceRow(*b)[4095].velocity,
+                testing::CAPeer::WaveSourceRow(*a)[4095].velocity);
       // Derived values follow the loaded steps.
-      EXPECT_EQ(b->half_time_step, a->half_time_step);
-      EXPECT_EQ(b->acceleration_multiplier, a->acceleration_multiplier);
+      EXPECT_EQ(testing::CAPeer::HalfTimeStep(*b), testing::CAPeer::HalfTimeStep(*a));
+      EXPECT_EQ(testing::CAPeer::AccelerationMultiplier(*b),
+                testing::CAPeer::AccelerationMultiplier(*a));
     }
   }
 }
@@ -383,24 +396,24 @@ TEST_F(CAFileTest, SavingMovesTheCurrentRowsToTheStartOfTheRing) {
   a->Changeradiusandstates(1, 4);
   // The current rows sit in ring slots 5 (source) and 4 (past).
   for (int i = 0; i < W; ++i) {
-    a->rowbuffer[5][i] = static_cast<uint8_t>((i * 7) % 4);
-    a->rowbuffer[4][i] = static_cast<uint8_t>((i * 3) % 4);
+    testing::CAPeer::Rowbuffer(*a)[5][i] = static_cast<uint8_t>((i * 7) % 4);
+    testing::CAPeer::Rowbuffer(*a)[4][i] = static_cast<uint8_t>((i * 3) % 4);
   }
-  a->sourcerowindex = 5;
-  a->targetrowindex = 6;
-  a->pastrowindex = 4;
-  a->source_row = a->rowbuffer[5].get();
-  a->target_row = a->rowbuffer[6].get();
-  a->past_row = a->rowbuffer[4].get();
+  testing::CAPeer::Sourcerowindex(*a) = 5;
+  testing::CAPeer::Targetrowindex(*a) = 6;
+  testing::CAPeer::Pastrowindex(*a) = 4;
+  testing::CAPeer::SourceRow(*a) = testing::CAPeer::Rowbuffer(*a)[5].get();
+  testing::CAPeer::TargetRow(*a) = testing::CAPeer::Rowbuffer(*a)[6].get();
+  testing::CAPeer::PastRow(*a) = testing::CAPeer::Rowbuffer(*a)[4].get();
   std::string text = Record(*a);
-  EXPECT_EQ(a->sourcerowindex, 0);
-  EXPECT_EQ(a->pastrowindex, 15);
+  EXPECT_EQ(testing::CAPeer::Sourcerowindex(*a), 0);
+  EXPECT_EQ(testing::CAPeer::Pastrowindex(*a), 15);
   EXPECT_EQ(CheckCAValid(*a), "");
   ASSERT_TRUE(Load(text, b));
-  ASSERT_GT(a->horz_count, 0);
-  for (int i = 0; i < a->horz_count; ++i) {
-    ASSERT_EQ(b->source_row[i], (i * 7) % 4) << i;
-    ASSERT_EQ(b->past_row[i], (i * 3) % 4) << i;
+  ASSERT_GT(testing::CAPeer::HorzCount(*a), 0);
+  for (int i = 0; i < testing::CAPeer::HorzCount(*a); ++i) {
+    ASSERT_EQ(testing::CAPeer::SourceRow(*b)[i], (i * 7) % 4) << i;
+    ASSERT_EQ(testing::CAPeer::PastRow(*b)[i], (i * 3) % 4) << i;
   }
 }
 
@@ -454,13 +467,13 @@ TEST_F(CAFileTest, VersionOneUsesTheOldPalette) {
       Table(64, 4, 1);
   ASSERT_TRUE(Load(text, a));
   EXPECT_EQ(CheckCAValid(*a), "");
-  EXPECT_EQ(a->type_ca, kStandard);
-  EXPECT_EQ(a->radius, 1);
-  EXPECT_EQ(a->states, 4);
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(a->lookup[i], (i * 5 + 1) % 4) << i;
+  EXPECT_EQ(testing::CAPeer::TypeCa(*a), kStandard);
+  EXPECT_EQ(testing::CAPeer::Radius(*a), 1);
+  EXPECT_EQ(testing::CAPeer::States(*a), 4);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(testing::CAPeer::Lookup(*a)[i], (i * 5 + 1) % 4) << i;
   const uint32_t palette[] = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(a->colortable[i], palette[i]) << i;
-  EXPECT_EQ(a->score, 0.0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(testing::CAPeer::Colortable(*a)[i], palette[i]) << i;
+  EXPECT_EQ(testing::CAPeer::Score(*a), 0.0);
 }
 
 TEST_F(CAFileTest, VersionTwoReadsItsColours) {
@@ -473,11 +486,11 @@ TEST_F(CAFileTest, VersionTwoReadsItsColours) {
       "\n10,20,30,255,0,256,";
   ASSERT_TRUE(Load(text, a));
   EXPECT_EQ(CheckCAValid(*a), "");
-  EXPECT_EQ(a->radius, 2);
-  EXPECT_EQ(a->states, 2);
-  EXPECT_EQ(a->nabeoptions, 32);
-  EXPECT_EQ(a->colortable[0], 10u + 256 * 20 + 65536 * 30);
-  EXPECT_EQ(a->colortable[1], 255u);  // 256 is taken modulo 256
+  EXPECT_EQ(testing::CAPeer::Radius(*a), 2);
+  EXPECT_EQ(testing::CAPeer::States(*a), 2);
+  EXPECT_EQ(testing::CAPeer::Nabeoptions(*a), 32);
+  EXPECT_EQ(testing::CAPeer::Colortable(*a)[0], 10u + 256 * 20 + 65536 * 30);
+  EXPECT_EQ(testing::CAPeer::Colortable(*a)[1], 255u);  // 256 is taken modulo 256
 }
 
 TEST_F(CAFileTest, LineFeedsAloneReadLikeCRLF) {
@@ -507,28 +520,28 @@ TEST_F(CAFileTest, WiderRowsAreCutAndNarrowerRowsKeepTheRest) {
   std::string wide = ReplaceRow(ReplaceRow(text, "source_row", 5000, 2), "past_row", 5000, 2);
   ASSERT_TRUE(Load(wide, b)) << host.messages.back().text;
   EXPECT_EQ(CheckCAValid(*b), "");
-  for (int i = 0; i < W; ++i) ASSERT_EQ(b->source_row[i], (i * 5 + 2) % 2) << i;
+  for (int i = 0; i < W; ++i) ASSERT_EQ(testing::CAPeer::SourceRow(*b)[i], (i * 5 + 2) % 2) << i;
 
   std::string narrow = ReplaceRow(ReplaceRow(text, "source_row", 540, 2), "past_row", 540, 2);
   ASSERT_TRUE(Load(narrow, b));
   EXPECT_EQ(CheckCAValid(*b), "");
-  for (int i = 0; i < 540; ++i) ASSERT_EQ(b->past_row[i], (i * 5 + 2) % 2) << i;
+  for (int i = 0; i < 540; ++i) ASSERT_EQ(testing::CAPeer::PastRow(*b)[i], (i * 5 + 2) % 2) << i;
 
   // An analog CA keeps its rows across a load of the same family, so the
   // cells beyond a narrow row are exactly those it had.
   a->Settype(kWaveEquation);
   b->Settype(kWaveEquation);
-  for (int i = 0; i < W; ++i) b->wave_source_row[i].intensity = 3.0f;
+  for (int i = 0; i < W; ++i) testing::CAPeer::WaveSourceRow(*b)[i].intensity = 3.0f;
   std::string analog = Record(*a);
   size_t from = analog.find("\r\nThe wave_source_row");
   size_t to = analog.find("\r\nTime step is");
   std::string cells = "\r\nThe wave_source_row with 10 values follows:\r\n";
   for (int i = 0; i < 10; ++i) cells += "1.5,-2.25,";
   ASSERT_TRUE(Load(analog.substr(0, from) + cells + analog.substr(to), b));
-  EXPECT_EQ(b->wave_source_row[9].intensity, 1.5f);
-  EXPECT_EQ(b->wave_source_row[9].velocity, -2.25f);
-  EXPECT_EQ(b->wave_source_row[10].intensity, 3.0f);
-  EXPECT_EQ(b->wave_source_row[4095].intensity, 3.0f);
+  EXPECT_EQ(testing::CAPeer::WaveSourceRow(*b)[9].intensity, 1.5f);
+  EXPECT_EQ(testing::CAPeer::WaveSourceRow(*b)[9].velocity, -2.25f);
+  EXPECT_EQ(testing::CAPeer::WaveSourceRow(*b)[10].intensity, 3.0f);
+  EXPECT_EQ(testing::CAPeer::WaveSourceRow(*b)[4095].intensity, 3.0f);
 }
 
 // --- zero steps from older writers -------------------------------------------------
@@ -602,7 +615,7 @@ TEST(LoadedLimitsTest, NoFileCanPushARowOutOfTheNumbers) {
   };
   for (int type = kWaveEquation; type <= kFermiPastaUlam; ++type) {
     source.Settype(type);
-    source.generatorflag = 1;
+    testing::CAPeer::Generatorflag(source) = 1;
     const std::string base = Record(source);
     std::vector<std::pair<std::string, std::string>> files;  // name, text
     std::string all_max = base;
@@ -637,7 +650,7 @@ TEST(LoadedLimitsTest, NoFileCanPushARowOutOfTheNumbers) {
       for (int row = 0; row < 3000; ++row) target.Update(world.wbm.Window());
       int broken = -1;
       for (int i = W - 1; i >= 0; --i) {
-        const Wavecell& cell = target.wave_source_row[i];
+        const Wavecell& cell = testing::CAPeer::WaveSourceRow(target)[i];
         if (!std::isfinite(cell.intensity) || !std::isfinite(cell.velocity)) broken = i;
       }
       EXPECT_EQ(broken, -1) << "the first cell that is no longer a number";
@@ -823,11 +836,11 @@ TEST_F(CAFileOnDiskTest, LoadFromFile) {
   // With breeding on, loading clears every score and restarts the cycle.
   population.Setbreedflag(1);
   testing::CAlistPeer::Breedcyclecount(population) = 77;
-  population.GetCA(5)->score = 9;
+  testing::CAPeer::Score(*population.GetCA(5)) = 9;
   population.Loadindividual(path, b);
   EXPECT_EQ(Record(*b), Record(*a));
   EXPECT_EQ(population.Breedcyclecount(), 0);
-  EXPECT_EQ(population.GetCA(5)->score, 0.0);
+  EXPECT_EQ(testing::CAPeer::Score(*population.GetCA(5)), 0.0);
 }
 
 }  // namespace

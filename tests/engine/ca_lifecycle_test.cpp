@@ -10,6 +10,7 @@
 #include "engine/ca_testing.h"
 #include "engine/calist.h"
 #include "engine/random.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -20,7 +21,7 @@ uint16_t StepsSince(uint16_t mark) { return static_cast<uint16_t>(count - mark);
 
 std::unique_ptr<CA> MakeCA(int type = kWaveEquation, int r = -1, int s = -1) {
   auto ca = std::make_unique<CA>(nullptr);
-  ca->horz_count = 200;
+  testing::CAPeer::HorzCount(*ca) = 200;
   if (type != kWaveEquation) ca->Settype(type);
   if (r != -1 || s != -1) ca->Changeradiusandstates(r, s);
   return ca;
@@ -30,38 +31,38 @@ TEST(CAConstruction, Defaults) {
   CA ca(nullptr);
   EXPECT_TRUE(ca.Allocated());
   EXPECT_EQ(ca.Gettype(), kWaveEquation);
-  EXPECT_EQ(ca.radius, 1);
-  EXPECT_EQ(ca.states, 256);
-  EXPECT_EQ(ca.nabeoptions, 256);
-  EXPECT_EQ(ca.nabesize, 0);
-  EXPECT_EQ(ca.statebits, 0);
-  EXPECT_EQ(ca.mask, 0);
-  EXPECT_EQ(ca.oldradius, 1);
-  EXPECT_EQ(ca.oldstates, 8);
-  EXPECT_DOUBLE_EQ(ca.lambda, 0.3);
+  EXPECT_EQ(testing::CAPeer::Radius(ca), 1);
+  EXPECT_EQ(testing::CAPeer::States(ca), 256);
+  EXPECT_EQ(testing::CAPeer::Nabeoptions(ca), 256);
+  EXPECT_EQ(testing::CAPeer::Nabesize(ca), 0);
+  EXPECT_EQ(testing::CAPeer::Statebits(ca), 0);
+  EXPECT_EQ(testing::CAPeer::Mask(ca), 0);
+  EXPECT_EQ(testing::CAPeer::Oldradius(ca), 1);
+  EXPECT_EQ(testing::CAPeer::Oldstates(ca), 8);
+  EXPECT_DOUBLE_EQ(testing::CAPeer::Lambda(ca), 0.3);
   EXPECT_EQ(ca.band_count, 64);
   EXPECT_EQ(ca.heat_inc, 1.0f);
-  EXPECT_EQ(ca.target_entropy, 0.5);
-  EXPECT_EQ(ca.entropy_bonus, 200);
-  EXPECT_EQ(ca.fail_stripe, -100);
-  EXPECT_EQ(ca.entropyflag, 1);
-  EXPECT_EQ(ca.wrapflag, 0);
-  EXPECT_EQ(ca.generatorflag, 0);
-  EXPECT_EQ(ca.score, 0);
-  EXPECT_EQ(ca.entropy, 0);
-  EXPECT_EQ(ca.time, 0);
-  EXPECT_EQ(ca.showmode, 0);
+  EXPECT_EQ(testing::CAPeer::TargetEntropy(ca), 0.5);
+  EXPECT_EQ(testing::CAPeer::EntropyBonus(ca), 200);
+  EXPECT_EQ(testing::CAPeer::FailStripe(ca), -100);
+  EXPECT_EQ(testing::CAPeer::Entropyflag(ca), 1);
+  EXPECT_EQ(testing::CAPeer::Wrapflag(ca), 0);
+  EXPECT_EQ(testing::CAPeer::Generatorflag(ca), 0);
+  EXPECT_EQ(testing::CAPeer::Score(ca), 0);
+  EXPECT_EQ(testing::CAPeer::Entropy(ca), 0);
+  EXPECT_EQ(testing::CAPeer::Time(ca), 0);
+  EXPECT_EQ(testing::CAPeer::Showmode(ca), 0);
   EXPECT_FALSE(ca.IsFocus());
   // Ring pointers agree with their indices.
-  EXPECT_EQ(ca.source_row, ca.rowbuffer[0].get());
-  EXPECT_EQ(ca.target_row, ca.rowbuffer[1].get());
-  EXPECT_EQ(ca.past_row, ca.rowbuffer[15].get());
-  EXPECT_EQ(ca.wave_source_row, ca.waverowbuffer[0].get());
-  EXPECT_EQ(ca.wave_target_row, ca.waverowbuffer[1].get());
+  EXPECT_EQ(testing::CAPeer::SourceRow(ca), testing::CAPeer::Rowbuffer(ca)[0].get());
+  EXPECT_EQ(testing::CAPeer::TargetRow(ca), testing::CAPeer::Rowbuffer(ca)[1].get());
+  EXPECT_EQ(testing::CAPeer::PastRow(ca), testing::CAPeer::Rowbuffer(ca)[15].get());
+  EXPECT_EQ(testing::CAPeer::WaveSourceRow(ca), testing::CAPeer::Waverowbuffer(ca)[0].get());
+  EXPECT_EQ(testing::CAPeer::WaveTargetRow(ca), testing::CAPeer::Waverowbuffer(ca)[1].get());
   // A new CA is a Wave Equation CA.
-  EXPECT_TRUE(ca.UpdateFunction == &CA::WaveUpdateT<&CA::WaveVelInt1>);
-  EXPECT_TRUE(ca.UpdateCell == &CA::WaveVelInt1);
-  EXPECT_TRUE(ca.UpdateCell2 == nullptr);
+  EXPECT_TRUE(testing::CAPeer::UpdateFunction(ca) == testing::CAPeer::WaveRow<&CA::WaveVelInt1>());
+  EXPECT_TRUE(testing::CAPeer::UpdateCell(ca) == &CA::WaveVelInt1);
+  EXPECT_TRUE(testing::CAPeer::UpdateCell2(ca) == nullptr);
 }
 
 // Construction draws in a fixed order: the wave cells' factors (eight draws
@@ -95,9 +96,9 @@ TEST(CAConstruction, DrawOrder) {
     Random(256);
     const auto past = static_cast<uint8_t>(Random(256));
     const auto intensity = static_cast<float>(Randomsignreal() * 0.5 * max_int);
-    ASSERT_EQ(ca.past_row[i], past) << i;
-    ASSERT_EQ(ca.wave_source_row[i].intensity, intensity) << i;
-    ASSERT_EQ(ca.source_row[i], DisplayByte(intensity, max_int)) << i;
+    ASSERT_EQ(testing::CAPeer::PastRow(ca)[i], past) << i;
+    ASSERT_EQ(testing::CAPeer::WaveSourceRow(ca)[i].intensity, intensity) << i;
+    ASSERT_EQ(testing::CAPeer::SourceRow(ca)[i], DisplayByte(intensity, max_int)) << i;
   }
 }
 
@@ -112,60 +113,62 @@ TEST(CASettype, InstallsTheTypesRowFunctions) {
   const Case cases[] = {
       {kStandard, &CA::StandardUpdate, nullptr, nullptr},
       {kReversible, &CA::ReversibleUpdate, nullptr, nullptr},
-      {kWaveEquation, &CA::WaveUpdateT<&CA::WaveVelInt1>, &CA::WaveVelInt1, nullptr},
-      {kWaveEquation2, &CA::WaveUpdate2T<&CA::WaveVelInt2>, nullptr, &CA::WaveVelInt2},
-      {kDrivenHeat, &CA::WaveUpdateT<&CA::HeatInt1>, &CA::HeatInt1, nullptr},
-      {kOscillators, &CA::WaveUpdateT<&CA::Oscillator>, &CA::Oscillator, nullptr},
-      {kWaveOsc, &CA::WaveUpdateT<&CA::OscillatorWave>, &CA::OscillatorWave, nullptr},
-      {kDiverseOsc, &CA::WaveUpdateT<&CA::DiverseOscillator>, &CA::DiverseOscillator, nullptr},
-      {kDiverseWaveOsc, &CA::WaveUpdateT<&CA::DiverseOscillatorWave>, &CA::DiverseOscillatorWave,
+      {kWaveEquation, testing::CAPeer::WaveRow<&CA::WaveVelInt1>(), &CA::WaveVelInt1, nullptr},
+      {kWaveEquation2, testing::CAPeer::WaveRow2<&CA::WaveVelInt2>(), nullptr, &CA::WaveVelInt2},
+      {kDrivenHeat, testing::CAPeer::WaveRow<&CA::HeatInt1>(), &CA::HeatInt1, nullptr},
+      {kOscillators, testing::CAPeer::WaveRow<&CA::Oscillator>(), &CA::Oscillator, nullptr},
+      {kWaveOsc, testing::CAPeer::WaveRow<&CA::OscillatorWave>(), &CA::OscillatorWave, nullptr},
+      {kDiverseOsc, testing::CAPeer::WaveRow<&CA::DiverseOscillator>(), &CA::DiverseOscillator,
        nullptr},
-      {kFermiPastaUlam, &CA::WaveUpdateT<&CA::UlamWave>, &CA::UlamWave, nullptr},
+      {kDiverseWaveOsc, testing::CAPeer::WaveRow<&CA::DiverseOscillatorWave>(),
+       &CA::DiverseOscillatorWave, nullptr},
+      {kFermiPastaUlam, testing::CAPeer::WaveRow<&CA::UlamWave>(), &CA::UlamWave, nullptr},
   };
   CA ca(nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    const CA::CellFn cell_before = ca.UpdateCell;
-    const CA::Cell2Fn cell2_before = ca.UpdateCell2;
+    const CA::CellFn cell_before = testing::CAPeer::UpdateCell(ca);
+    const CA::Cell2Fn cell2_before = testing::CAPeer::UpdateCell2(ca);
     ca.Settype(c.type);
     EXPECT_EQ(ca.Gettype(), c.type);
-    EXPECT_TRUE(ca.UpdateFunction == c.update);
-    EXPECT_TRUE(ca.UpdateCell == (c.cell ? c.cell : cell_before));
-    EXPECT_TRUE(ca.UpdateCell2 == (c.cell2 ? c.cell2 : cell2_before));
+    EXPECT_TRUE(testing::CAPeer::UpdateFunction(ca) == c.update);
+    EXPECT_TRUE(testing::CAPeer::UpdateCell(ca) == (c.cell ? c.cell : cell_before));
+    EXPECT_TRUE(testing::CAPeer::UpdateCell2(ca) == (c.cell2 ? c.cell2 : cell2_before));
   }
   // An unknown code leaves all three pointers alone.
-  const CA::UpdateFn update_before = ca.UpdateFunction;
+  const CA::UpdateFn update_before = testing::CAPeer::UpdateFunction(ca);
   ca.Settype(25);
-  EXPECT_TRUE(ca.UpdateFunction == update_before);
+  EXPECT_TRUE(testing::CAPeer::UpdateFunction(ca) == update_before);
 }
 
 TEST(CASettype, DigitalTakesTheRememberedSize) {
   auto ca = MakeCA();
   ca->Settype(kStandard);
-  EXPECT_EQ(ca->radius, 1);
-  EXPECT_EQ(ca->states, 8);
-  EXPECT_EQ(ca->statebits, 3);
-  EXPECT_EQ(ca->nabesize, 3);
-  EXPECT_EQ(ca->nabeoptions, 512);
-  EXPECT_EQ(ca->mask, 511);
-  EXPECT_TRUE(
-      std::all_of(ca->lookup.get(), ca->lookup.get() + 512, [](uint8_t v) { return v < 8; }));
+  EXPECT_EQ(testing::CAPeer::Radius(*ca), 1);
+  EXPECT_EQ(testing::CAPeer::States(*ca), 8);
+  EXPECT_EQ(testing::CAPeer::Statebits(*ca), 3);
+  EXPECT_EQ(testing::CAPeer::Nabesize(*ca), 3);
+  EXPECT_EQ(testing::CAPeer::Nabeoptions(*ca), 512);
+  EXPECT_EQ(testing::CAPeer::Mask(*ca), 511);
+  EXPECT_TRUE(std::all_of(testing::CAPeer::Lookup(*ca).get(),
+                          testing::CAPeer::Lookup(*ca).get() + 512,
+                          [](uint8_t v) { return v < 8; }));
 
   ca->Changeradiusandstates(2, 4);
   ca->Settype(kWaveEquation);
-  EXPECT_EQ(ca->states, 256);
-  EXPECT_EQ(ca->nabeoptions, 256);
-  EXPECT_EQ(ca->nabesize, 0);
-  EXPECT_EQ(ca->oldradius, 2);
-  EXPECT_EQ(ca->oldstates, 4);
+  EXPECT_EQ(testing::CAPeer::States(*ca), 256);
+  EXPECT_EQ(testing::CAPeer::Nabeoptions(*ca), 256);
+  EXPECT_EQ(testing::CAPeer::Nabesize(*ca), 0);
+  EXPECT_EQ(testing::CAPeer::Oldradius(*ca), 2);
+  EXPECT_EQ(testing::CAPeer::Oldstates(*ca), 4);
   // The analog CA keeps the digital table and its bit layout untouched.
-  EXPECT_EQ(ca->statebits, 2);
-  EXPECT_EQ(ca->mask, 1023);
+  EXPECT_EQ(testing::CAPeer::Statebits(*ca), 2);
+  EXPECT_EQ(testing::CAPeer::Mask(*ca), 1023);
 
   ca->Settype(kReversible);
-  EXPECT_EQ(ca->radius, 2);
-  EXPECT_EQ(ca->states, 4);
-  EXPECT_EQ(ca->nabeoptions, 1024);
+  EXPECT_EQ(testing::CAPeer::Radius(*ca), 2);
+  EXPECT_EQ(testing::CAPeer::States(*ca), 4);
+  EXPECT_EQ(testing::CAPeer::Nabeoptions(*ca), 1024);
 }
 
 // Which retypings reseed: any move to, from or within the digital family;
@@ -186,18 +189,18 @@ TEST(CASettype, ReseedsOnlyAcrossOrIntoDigital) {
     auto ca = MakeCA(c.from);
     // Mark the rows and move the ring so that a reseed shows.
     for (int i = 0; i < W; ++i) {
-      ca->source_row[i] = 1;
-      ca->wave_source_row[i].intensity = 3.25f;
+      testing::CAPeer::SourceRow(*ca)[i] = 1;
+      testing::CAPeer::WaveSourceRow(*ca)[i].intensity = 3.25f;
     }
     const uint16_t mark = count;
     ca->Settype(c.to);
     if (c.reseeds) {
       EXPECT_GE(StepsSince(mark), 3 * W);
-      EXPECT_NE(ca->wave_source_row[5].intensity, 3.25f);
+      EXPECT_NE(testing::CAPeer::WaveSourceRow(*ca)[5].intensity, 3.25f);
     } else {
       EXPECT_EQ(StepsSince(mark), 0);
-      EXPECT_EQ(ca->source_row[5], 1);
-      EXPECT_EQ(ca->wave_source_row[5].intensity, 3.25f);
+      EXPECT_EQ(testing::CAPeer::SourceRow(*ca)[5], 1);
+      EXPECT_EQ(testing::CAPeer::WaveSourceRow(*ca)[5].intensity, 3.25f);
     }
   }
 }
@@ -211,32 +214,33 @@ TEST(CAChangeradiusandstates, AcceptedPresets) {
     SCOPED_TRACE(kRadiusStatesLabels[row]);
     // Start from a size different from the row so that the change applies.
     auto ca = MakeCA(kStandard, 1, row == 0 ? 4 : 2);
-    ca->score = 42;
+    testing::CAPeer::Score(*ca) = 42;
     ca->Changeradiusandstates(RADIUS[row], STATES[row]);
-    EXPECT_EQ(ca->radius, RADIUS[row]);
-    EXPECT_EQ(ca->states, STATES[row]);
-    EXPECT_EQ(ca->statebits, bits[row]);
-    EXPECT_EQ(ca->nabesize, 2 * RADIUS[row] + 1);
-    EXPECT_EQ(ca->nabeoptions, options[row]);
-    EXPECT_EQ(ca->mask, options[row] - 1);
-    EXPECT_EQ(ca->score, 0);
-    EXPECT_EQ(ca->cellcount, 0);
+    EXPECT_EQ(testing::CAPeer::Radius(*ca), RADIUS[row]);
+    EXPECT_EQ(testing::CAPeer::States(*ca), STATES[row]);
+    EXPECT_EQ(testing::CAPeer::Statebits(*ca), bits[row]);
+    EXPECT_EQ(testing::CAPeer::Nabesize(*ca), 2 * RADIUS[row] + 1);
+    EXPECT_EQ(testing::CAPeer::Nabeoptions(*ca), options[row]);
+    EXPECT_EQ(testing::CAPeer::Mask(*ca), options[row] - 1);
+    EXPECT_EQ(testing::CAPeer::Score(*ca), 0);
+    EXPECT_EQ(testing::CAPeer::Cellcount(*ca), 0);
     const int top = STATES[row];
-    EXPECT_TRUE(std::all_of(ca->lookup.get(), ca->lookup.get() + options[row],
+    EXPECT_TRUE(std::all_of(testing::CAPeer::Lookup(*ca).get(),
+                            testing::CAPeer::Lookup(*ca).get() + options[row],
                             [top](uint8_t v) { return v < top; }));
-    EXPECT_TRUE(
-        std::all_of(ca->source_row, ca->source_row + W, [top](uint8_t v) { return v < top; }));
+    EXPECT_TRUE(std::all_of(testing::CAPeer::SourceRow(*ca), testing::CAPeer::SourceRow(*ca) + W,
+                            [top](uint8_t v) { return v < top; }));
   }
 }
 
 TEST(CAChangeradiusandstates, MinusOneKeepsThatHalf) {
   auto ca = MakeCA(kStandard);
   ca->Changeradiusandstates(-1, 4);
-  EXPECT_EQ(ca->radius, 1);
-  EXPECT_EQ(ca->states, 4);
+  EXPECT_EQ(testing::CAPeer::Radius(*ca), 1);
+  EXPECT_EQ(testing::CAPeer::States(*ca), 4);
   ca->Changeradiusandstates(3, -1);
-  EXPECT_EQ(ca->radius, 3);
-  EXPECT_EQ(ca->states, 4);
+  EXPECT_EQ(testing::CAPeer::Radius(*ca), 3);
+  EXPECT_EQ(testing::CAPeer::States(*ca), 4);
 }
 
 // Refused sizes change nothing and draw nothing; the last rows are sizes
@@ -251,31 +255,33 @@ TEST(CAChangeradiusandstates, RefusedSizesChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.s));
     auto ca = MakeCA(kStandard);
-    std::vector<uint8_t> table(ca->lookup.get(), ca->lookup.get() + kLookupSize);
+    std::vector<uint8_t> table(testing::CAPeer::Lookup(*ca).get(),
+                               testing::CAPeer::Lookup(*ca).get() + kLookupSize);
     const uint16_t mark = count;
     ca->Changeradiusandstates(c.r, c.s);
     EXPECT_EQ(StepsSince(mark), 0);
-    EXPECT_EQ(ca->radius, 1);
-    EXPECT_EQ(ca->states, 8);
-    EXPECT_EQ(ca->nabeoptions, 512);
-    EXPECT_EQ(ca->mask, 511);
-    EXPECT_EQ(ca->statebits, 3);
-    EXPECT_TRUE(std::equal(table.begin(), table.end(), ca->lookup.get()));
+    EXPECT_EQ(testing::CAPeer::Radius(*ca), 1);
+    EXPECT_EQ(testing::CAPeer::States(*ca), 8);
+    EXPECT_EQ(testing::CAPeer::Nabeoptions(*ca), 512);
+    EXPECT_EQ(testing::CAPeer::Mask(*ca), 511);
+    EXPECT_EQ(testing::CAPeer::Statebits(*ca), 3);
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), testing::CAPeer::Lookup(*ca).get()));
   }
 }
 
 TEST(CAChangeradiusandstates, CurrentSizeRebuildsNothing) {
   auto ca = MakeCA(kStandard, 2, 4);
-  std::vector<uint8_t> table(ca->lookup.get(), ca->lookup.get() + 1024);
-  ca->source_row[3] = 2;
-  ca->score = 7;
+  std::vector<uint8_t> table(testing::CAPeer::Lookup(*ca).get(),
+                             testing::CAPeer::Lookup(*ca).get() + 1024);
+  testing::CAPeer::SourceRow(*ca)[3] = 2;
+  testing::CAPeer::Score(*ca) = 7;
   const uint16_t mark = count;
   ca->Changeradiusandstates(2, 4);
   ca->Changeradiusandstates(-1, -1);
   EXPECT_EQ(StepsSince(mark), 0);
-  EXPECT_TRUE(std::equal(table.begin(), table.end(), ca->lookup.get()));
-  EXPECT_EQ(ca->source_row[3], 2);
-  EXPECT_EQ(ca->score, 7);
+  EXPECT_TRUE(std::equal(table.begin(), table.end(), testing::CAPeer::Lookup(*ca).get()));
+  EXPECT_EQ(testing::CAPeer::SourceRow(*ca)[3], 2);
+  EXPECT_EQ(testing::CAPeer::Score(*ca), 7);
 }
 
 TEST(CAChangeradiusandstates, AnalogIgnoresTheArguments) {
@@ -283,11 +289,11 @@ TEST(CAChangeradiusandstates, AnalogIgnoresTheArguments) {
   const uint16_t mark = count;
   ca->Changeradiusandstates(3, 4);
   EXPECT_EQ(StepsSince(mark), 0);
-  EXPECT_EQ(ca->radius, 1);
-  EXPECT_EQ(ca->states, 256);
-  EXPECT_EQ(ca->nabeoptions, 256);
-  EXPECT_EQ(ca->oldradius, 1);
-  EXPECT_EQ(ca->oldstates, 8);
+  EXPECT_EQ(testing::CAPeer::Radius(*ca), 1);
+  EXPECT_EQ(testing::CAPeer::States(*ca), 256);
+  EXPECT_EQ(testing::CAPeer::Nabeoptions(*ca), 256);
+  EXPECT_EQ(testing::CAPeer::Oldradius(*ca), 1);
+  EXPECT_EQ(testing::CAPeer::Oldstates(*ca), 8);
 }
 
 // CopyCA between CAs of the same family copies rule, rows, parameters and
@@ -307,49 +313,60 @@ TEST(CACopyCA, AcrossFamilies) {
     SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
     auto good = IsDigital(c.from) ? MakeCA(c.from, 2, 4) : MakeCA(c.from);
     auto ca = MakeCA(c.to);
-    good->colortable[200] = 0x123456;
-    good->lambda = 0.55;
-    good->target_entropy = 0.7;
+    testing::CAPeer::Colortable(*good)[200] = 0x123456;
+    testing::CAPeer::Lambda(*good) = 0.55;
+    testing::CAPeer::TargetEntropy(*good) = 0.7;
     good->heat_inc = 9;
-    good->wrapflag = 1;
-    good->score = 99;
-    for (int i = 0; i < W; ++i) good->wave_source_row[i].velocity = 0.25f * (i % 5);
+    testing::CAPeer::Wrapflag(*good) = 1;
+    testing::CAPeer::Score(*good) = 99;
+    for (int i = 0; i < W; ++i) testing::CAPeer::WaveSourceRow(*good)[i].velocity = 0.25f * (i % 5);
     ca->heat_inc = 3;
-    ca->score = 11;
-    const int radius_before = ca->radius;
-    const int states_before = ca->states;
-    const std::vector<uint8_t> source_before(ca->source_row, ca->source_row + W);
+    testing::CAPeer::Score(*ca) = 11;
+    const int radius_before = testing::CAPeer::Radius(*ca);
+    const int states_before = testing::CAPeer::States(*ca);
+    const std::vector<uint8_t> source_before(testing::CAPeer::SourceRow(*ca),
+                                             testing::CAPeer::SourceRow(*ca) + W);
     const float time_step_before = ca->time_step;
-    const bool resized = radius_before != good->radius || states_before != good->states;
+    const bool resized = radius_before != testing::CAPeer::Radius(*good) ||
+                         states_before != testing::CAPeer::States(*good);
 
     ca->CopyCA(*good);
 
     EXPECT_EQ(ca->Gettype(), c.to);
     EXPECT_EQ(ca->heat_inc, 3);
     // The score is not copied; only taking the good CA's size resets it.
-    EXPECT_EQ(ca->score, c.copies && resized ? 0 : 11);
-    EXPECT_EQ(ca->wrapflag, 0);
+    EXPECT_EQ(testing::CAPeer::Score(*ca), c.copies && resized ? 0 : 11);
+    EXPECT_EQ(testing::CAPeer::Wrapflag(*ca), 0);
     if (!c.copies) {
-      EXPECT_EQ(ca->radius, radius_before);
-      EXPECT_EQ(ca->states, states_before);
-      EXPECT_TRUE(std::equal(source_before.begin(), source_before.end(), ca->source_row));
+      EXPECT_EQ(testing::CAPeer::Radius(*ca), radius_before);
+      EXPECT_EQ(testing::CAPeer::States(*ca), states_before);
+      EXPECT_TRUE(
+          std::equal(source_before.begin(), source_before.end(), testing::CAPeer::SourceRow(*ca)));
       EXPECT_EQ(ca->time_step, time_step_before);
-      EXPECT_NE(ca->colortable[200], 0x123456u);
+      EXPECT_NE(testing::CAPeer::Colortable(*ca)[200], 0x123456u);
       continue;
     }
-    EXPECT_EQ(ca->radius, good->radius);
-    EXPECT_EQ(ca->states, good->states);
-    EXPECT_EQ(ca->nabeoptions, good->nabeoptions);
+    EXPECT_EQ(testing::CAPeer::Radius(*ca), testing::CAPeer::Radius(*good));
+    EXPECT_EQ(testing::CAPeer::States(*ca), testing::CAPeer::States(*good));
+    EXPECT_EQ(testing::CAPeer::Nabeoptions(*ca), testing::CAPeer::Nabeoptions(*good));
     EXPECT_TRUE(
-        std::equal(good->lookup.get(), good->lookup.get() + good->nabeoptions, ca->lookup.get()));
-    EXPECT_TRUE(std::equal(good->source_row, good->source_row + W, ca->source_row));
-    EXPECT_TRUE(std::equal(good->past_row, good->past_row + W, ca->past_row));
+        std::equal(testing::CAPeer::Lookup(*good).get(),
+                   testing::CAPeer::Lookup(*good).get() + testing::CAPeer::Nabeoptions(*good),
+                   testing::CAPeer::Lookup(*ca).get()));
+    EXPECT_TRUE(std::equal(testing::CAPeer::SourceRow(*good), testing::CAPeer::SourceRow(*good) + W,
+                           testing::CAPeer::SourceRow(*ca)));
+    EXPECT_TRUE(std::equal(testing::CAPeer::PastRow(*good), testing::CAPeer::PastRow(*good) + W,
+                           testing::CAPeer::PastRow(*ca)));
     for (int i = 0; i < W; ++i) {
-      ASSERT_EQ(ca->wave_source_row[i].intensity, good->wave_source_row[i].intensity) << i;
-      ASSERT_EQ(ca->wave_source_row[i].velocity, good->wave_source_row[i].velocity) << i;
+      ASSERT_EQ(testing::CAPeer::WaveSourceRow(*ca)[i].intensity,
+                testing::CAPeer::WaveSourceRow(*good)[i].intensity)
+          << i;
+      ASSERT_EQ(testing::CAPeer::WaveSourceRow(*ca)[i].velocity,
+                testing::CAPeer::WaveSourceRow(*good)[i].velocity)
+          << i;
     }
-    EXPECT_EQ(ca->lambda, 0.55);
-    EXPECT_EQ(ca->target_entropy, 0.7);
+    EXPECT_EQ(testing::CAPeer::Lambda(*ca), 0.55);
+    EXPECT_EQ(testing::CAPeer::TargetEntropy(*ca), 0.7);
     EXPECT_EQ(ca->time_step, good->time_step);
     EXPECT_EQ(ca->max_intensity, good->max_intensity);
     EXPECT_EQ(ca->max_velocity, good->max_velocity);
@@ -359,7 +376,9 @@ TEST(CACopyCA, AcrossFamilies) {
     EXPECT_EQ(ca->driver_multiplier, good->driver_multiplier);
     EXPECT_EQ(ca->frequency_multiplier, good->frequency_multiplier);
     EXPECT_EQ(ca->band_count, good->band_count);
-    EXPECT_TRUE(std::equal(good->colortable, good->colortable + 256, ca->colortable));
+    EXPECT_TRUE(std::equal(testing::CAPeer::Colortable(*good),
+                           testing::CAPeer::Colortable(*good) + 256,
+                           testing::CAPeer::Colortable(*ca)));
   }
 }
 
@@ -369,51 +388,53 @@ TEST(CACopyCA, AcrossFamilies) {
 TEST(CACopyCA, SourceRowWinsWhenItSharesThePastBuffer) {
   auto good = MakeCA(kStandard, 1, 4);
   auto ca = MakeCA(kStandard, 1, 4);
-  ca->sourcerowindex = 15;
-  ca->targetrowindex = 0;
-  ca->source_row = ca->rowbuffer[15].get();
-  ca->target_row = ca->rowbuffer[0].get();
-  ASSERT_EQ(ca->source_row, ca->past_row);
+  testing::CAPeer::Sourcerowindex(*ca) = 15;
+  testing::CAPeer::Targetrowindex(*ca) = 0;
+  testing::CAPeer::SourceRow(*ca) = testing::CAPeer::Rowbuffer(*ca)[15].get();
+  testing::CAPeer::TargetRow(*ca) = testing::CAPeer::Rowbuffer(*ca)[0].get();
+  ASSERT_EQ(testing::CAPeer::SourceRow(*ca), testing::CAPeer::PastRow(*ca));
   ca->CopyCA(*good);
-  EXPECT_TRUE(std::equal(good->source_row, good->source_row + W, ca->source_row));
+  EXPECT_TRUE(std::equal(testing::CAPeer::SourceRow(*good), testing::CAPeer::SourceRow(*good) + W,
+                         testing::CAPeer::SourceRow(*ca)));
 }
 
 class CASyncRows : public ::testing::Test {
  protected:
   void SetUp() override {
     ca = MakeCA(kReversible, 1, 4);
-    ca->horz_count = 100;
-    for (int b = 0; b < 16; ++b) std::memset(ca->rowbuffer[b].get(), 100 + b, W);
+    testing::CAPeer::HorzCount(*ca) = 100;
+    for (int b = 0; b < 16; ++b) std::memset(testing::CAPeer::Rowbuffer(*ca)[b].get(), 100 + b, W);
     for (int w = 0; w < 2; ++w) {
       for (int i = 0; i < W; ++i) {
-        ca->waverowbuffer[w][i].intensity = 10.0f * w + 1;
-        ca->waverowbuffer[w][i].velocity = 10.0f * w + 2;
+        testing::CAPeer::Waverowbuffer(*ca)[w][i].intensity = 10.0f * w + 1;
+        testing::CAPeer::Waverowbuffer(*ca)[w][i].velocity = 10.0f * w + 2;
       }
     }
   }
   void Place(int source, int past, int wave_source) {
-    ca->sourcerowindex = static_cast<uint8_t>(source);
-    ca->targetrowindex = static_cast<uint8_t>((source + 1) % 16);
-    ca->pastrowindex = static_cast<uint8_t>(past);
-    ca->source_row = ca->rowbuffer[source].get();
-    ca->target_row = ca->rowbuffer[(source + 1) % 16].get();
-    ca->past_row = ca->rowbuffer[past].get();
-    ca->wavesourceindex = static_cast<uint8_t>(wave_source);
-    ca->wavetargetindex = static_cast<uint8_t>(1 - wave_source);
-    ca->wave_source_row = ca->waverowbuffer[wave_source].get();
-    ca->wave_target_row = ca->waverowbuffer[1 - wave_source].get();
+    testing::CAPeer::Sourcerowindex(*ca) = static_cast<uint8_t>(source);
+    testing::CAPeer::Targetrowindex(*ca) = static_cast<uint8_t>((source + 1) % 16);
+    testing::CAPeer::Pastrowindex(*ca) = static_cast<uint8_t>(past);
+    testing::CAPeer::SourceRow(*ca) = testing::CAPeer::Rowbuffer(*ca)[source].get();
+    testing::CAPeer::TargetRow(*ca) = testing::CAPeer::Rowbuffer(*ca)[(source + 1) % 16].get();
+    testing::CAPeer::PastRow(*ca) = testing::CAPeer::Rowbuffer(*ca)[past].get();
+    testing::CAPeer::Wavesourceindex(*ca) = static_cast<uint8_t>(wave_source);
+    testing::CAPeer::Wavetargetindex(*ca) = static_cast<uint8_t>(1 - wave_source);
+    testing::CAPeer::WaveSourceRow(*ca) = testing::CAPeer::Waverowbuffer(*ca)[wave_source].get();
+    testing::CAPeer::WaveTargetRow(*ca) =
+        testing::CAPeer::Waverowbuffer(*ca)[1 - wave_source].get();
   }
   void ExpectAtRingStart() {
-    EXPECT_EQ(ca->sourcerowindex, 0);
-    EXPECT_EQ(ca->targetrowindex, 1);
-    EXPECT_EQ(ca->pastrowindex, 15);
-    EXPECT_EQ(ca->source_row, ca->rowbuffer[0].get());
-    EXPECT_EQ(ca->target_row, ca->rowbuffer[1].get());
-    EXPECT_EQ(ca->past_row, ca->rowbuffer[15].get());
-    EXPECT_EQ(ca->wavesourceindex, 0);
-    EXPECT_EQ(ca->wavetargetindex, 1);
-    EXPECT_EQ(ca->wave_source_row, ca->waverowbuffer[0].get());
-    EXPECT_EQ(ca->wave_target_row, ca->waverowbuffer[1].get());
+    EXPECT_EQ(testing::CAPeer::Sourcerowindex(*ca), 0);
+    EXPECT_EQ(testing::CAPeer::Targetrowindex(*ca), 1);
+    EXPECT_EQ(testing::CAPeer::Pastrowindex(*ca), 15);
+    EXPECT_EQ(testing::CAPeer::SourceRow(*ca), testing::CAPeer::Rowbuffer(*ca)[0].get());
+    EXPECT_EQ(testing::CAPeer::TargetRow(*ca), testing::CAPeer::Rowbuffer(*ca)[1].get());
+    EXPECT_EQ(testing::CAPeer::PastRow(*ca), testing::CAPeer::Rowbuffer(*ca)[15].get());
+    EXPECT_EQ(testing::CAPeer::Wavesourceindex(*ca), 0);
+    EXPECT_EQ(testing::CAPeer::Wavetargetindex(*ca), 1);
+    EXPECT_EQ(testing::CAPeer::WaveSourceRow(*ca), testing::CAPeer::Waverowbuffer(*ca)[0].get());
+    EXPECT_EQ(testing::CAPeer::WaveTargetRow(*ca), testing::CAPeer::Waverowbuffer(*ca)[1].get());
   }
   std::unique_ptr<CA> ca;
 };
@@ -433,36 +454,36 @@ TEST_F(CASyncRows, MovesRowsToTheFixedBuffers) {
     ca->SyncRows();
     ExpectAtRingStart();
     for (int i = 0; i < 100; ++i) {
-      ASSERT_EQ(ca->rowbuffer[0][i], 100 + c.source) << i;
-      ASSERT_EQ(ca->rowbuffer[15][i], 100 + c.past) << i;
-      ASSERT_EQ(ca->waverowbuffer[0][i].intensity, 11.0f) << i;
-      ASSERT_EQ(ca->waverowbuffer[0][i].velocity, 12.0f) << i;
+      ASSERT_EQ(testing::CAPeer::Rowbuffer(*ca)[0][i], 100 + c.source) << i;
+      ASSERT_EQ(testing::CAPeer::Rowbuffer(*ca)[15][i], 100 + c.past) << i;
+      ASSERT_EQ(testing::CAPeer::Waverowbuffer(*ca)[0][i].intensity, 11.0f) << i;
+      ASSERT_EQ(testing::CAPeer::Waverowbuffer(*ca)[0][i].velocity, 12.0f) << i;
     }
     // Beyond the tile nothing is copied.
-    EXPECT_EQ(ca->rowbuffer[0][100], 100);
-    EXPECT_EQ(ca->rowbuffer[15][100], 115);
-    EXPECT_EQ(ca->waverowbuffer[0][100].intensity, 1.0f);
+    EXPECT_EQ(testing::CAPeer::Rowbuffer(*ca)[0][100], 100);
+    EXPECT_EQ(testing::CAPeer::Rowbuffer(*ca)[15][100], 115);
+    EXPECT_EQ(testing::CAPeer::Waverowbuffer(*ca)[0][100].intensity, 1.0f);
   }
 }
 
 TEST_F(CASyncRows, AlreadyAtBufferZeroStaysPut) {
   Place(0, 9, 0);
   ca->SyncRows();
-  EXPECT_EQ(ca->pastrowindex, 9);
-  EXPECT_EQ(ca->past_row, ca->rowbuffer[9].get());
-  EXPECT_EQ(ca->rowbuffer[15][0], 115);
+  EXPECT_EQ(testing::CAPeer::Pastrowindex(*ca), 9);
+  EXPECT_EQ(testing::CAPeer::PastRow(*ca), testing::CAPeer::Rowbuffer(*ca)[9].get());
+  EXPECT_EQ(testing::CAPeer::Rowbuffer(*ca)[15][0], 115);
 }
 
 TEST(CASetentropyflag, SwitchingOnClearsTheCounts) {
   auto ca = MakeCA(kStandard);
   for (int onoff : {0, 1, 2}) {
     SCOPED_TRACE(onoff);
-    ca->cellcount = 5;
-    ca->freqlookup[7] = 3;
+    testing::CAPeer::Cellcount(*ca) = 5;
+    testing::CAPeer::Freqlookup(*ca)[7] = 3;
     ca->Setentropyflag(onoff);
-    EXPECT_EQ(ca->entropyflag, onoff);
-    EXPECT_EQ(ca->cellcount, onoff ? 0 : 5);
-    EXPECT_EQ(ca->freqlookup[7], onoff ? 0u : 3u);
+    EXPECT_EQ(testing::CAPeer::Entropyflag(*ca), onoff);
+    EXPECT_EQ(testing::CAPeer::Cellcount(*ca), onoff ? 0 : 5);
+    EXPECT_EQ(testing::CAPeer::Freqlookup(*ca)[7], onoff ? 0u : 3u);
   }
 }
 
@@ -529,7 +550,7 @@ TEST(CAAllocationFailureWithoutWindow, StopsQuietly) {
   ca_fail_allocation = 5;
   CA ca(nullptr);
   EXPECT_FALSE(ca.Allocated());
-  EXPECT_EQ(ca.source_row, nullptr);
+  EXPECT_EQ(testing::CAPeer::SourceRow(ca), nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/parameters.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra::testing {
 
@@ -24,53 +25,68 @@ inline std::vector<float> PhysicalParameters(const CA& ca) {
 
 inline std::string CheckCAValid(const CA& ca) {
   auto fail = [](const std::string& s) { return s; };
-  if (ca.type_ca < kStandard || ca.type_ca > kFermiPastaUlam) {
-    return fail("type " + std::to_string(ca.type_ca));
+  if (testing::CAPeer::TypeCa(ca) < kStandard || testing::CAPeer::TypeCa(ca) > kFermiPastaUlam) {
+    return fail("type " + std::to_string(testing::CAPeer::TypeCa(ca)));
   }
-  if (ca.sourcerowindex > 15 || ca.targetrowindex > 15 || ca.pastrowindex > 15 ||
-      ca.sourcerowindex == ca.targetrowindex) {
+  if (testing::CAPeer::Sourcerowindex(ca) > 15 || testing::CAPeer::Targetrowindex(ca) > 15 ||
+      testing::CAPeer::Pastrowindex(ca) > 15 ||
+      testing::CAPeer::Sourcerowindex(ca) == testing::CAPeer::Targetrowindex(ca)) {
     return fail("ring indices");
   }
-  if (ca.source_row != ca.rowbuffer[ca.sourcerowindex].get() ||
-      ca.target_row != ca.rowbuffer[ca.targetrowindex].get() ||
-      ca.past_row != ca.rowbuffer[ca.pastrowindex].get()) {
+  if (testing::CAPeer::SourceRow(ca) !=
+          testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Sourcerowindex(ca)].get() ||
+      testing::CAPeer::TargetRow(ca) !=
+          testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Targetrowindex(ca)].get() ||
+      testing::CAPeer::PastRow(ca) !=
+          testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Pastrowindex(ca)].get()) {
     return fail("row pointers");
   }
-  if (ca.wavesourceindex > 1 || ca.wavetargetindex > 1 ||
-      ca.wavesourceindex == ca.wavetargetindex ||
-      ca.wave_source_row != ca.waverowbuffer[ca.wavesourceindex].get() ||
-      ca.wave_target_row != ca.waverowbuffer[ca.wavetargetindex].get()) {
+  if (testing::CAPeer::Wavesourceindex(ca) > 1 || testing::CAPeer::Wavetargetindex(ca) > 1 ||
+      testing::CAPeer::Wavesourceindex(ca) == testing::CAPeer::Wavetargetindex(ca) ||
+      testing::CAPeer::WaveSourceRow(ca) !=
+          testing::CAPeer::Waverowbuffer(ca)[testing::CAPeer::Wavesourceindex(ca)].get() ||
+      testing::CAPeer::WaveTargetRow(ca) !=
+          testing::CAPeer::Waverowbuffer(ca)[testing::CAPeer::Wavetargetindex(ca)].get()) {
     return fail("wave row pointers");
   }
-  if (ca.horz_count < 0 || ca.horz_count > W) return fail("horz_count");
+  if (testing::CAPeer::HorzCount(ca) < 0 || testing::CAPeer::HorzCount(ca) > W)
+    return fail("horz_count");
 
-  if (IsDigital(ca.type_ca)) {
+  if (IsDigital(testing::CAPeer::TypeCa(ca))) {
     bool preset = false;
     for (int row = 0; row < 11; ++row)
-      preset = preset || (RADIUS[row] == ca.radius && STATES[row] == ca.states);
+      preset = preset || (RADIUS[row] == testing::CAPeer::Radius(ca) &&
+                          STATES[row] == testing::CAPeer::States(ca));
     if (!preset)
-      return fail("digital size " + std::to_string(ca.radius) + "/" + std::to_string(ca.states));
+      return fail("digital size " + std::to_string(testing::CAPeer::Radius(ca)) + "/" +
+                  std::to_string(testing::CAPeer::States(ca)));
     int bits = 0;
-    while ((1 << bits) < ca.states) ++bits;
+    while ((1 << bits) < testing::CAPeer::States(ca)) ++bits;
     long options = 1;
-    for (int i = 0; i < 2 * ca.radius + 1; ++i) options *= ca.states;
-    if (ca.statebits != bits || ca.nabesize != 2 * ca.radius + 1 || ca.nabeoptions != options ||
-        ca.mask != options - 1) {
+    for (int i = 0; i < 2 * testing::CAPeer::Radius(ca) + 1; ++i)
+      options *= testing::CAPeer::States(ca);
+    if (testing::CAPeer::Statebits(ca) != bits ||
+        testing::CAPeer::Nabesize(ca) != 2 * testing::CAPeer::Radius(ca) + 1 ||
+        testing::CAPeer::Nabeoptions(ca) != options || testing::CAPeer::Mask(ca) != options - 1) {
       return fail("derived digital sizes");
     }
     for (long i = 0; i < options; ++i) {
-      if (ca.lookup[i] >= ca.states) return fail("lookup entry " + std::to_string(i));
+      if (testing::CAPeer::Lookup(ca)[i] >= testing::CAPeer::States(ca))
+        return fail("lookup entry " + std::to_string(i));
     }
-    for (int i = 0; i < ca.horz_count; ++i) {
-      if (ca.source_row[i] >= ca.states) return fail("source cell " + std::to_string(i));
-      if (ca.type_ca == kReversible && ca.past_row[i] >= ca.states) {
+    for (int i = 0; i < testing::CAPeer::HorzCount(ca); ++i) {
+      if (testing::CAPeer::SourceRow(ca)[i] >= testing::CAPeer::States(ca))
+        return fail("source cell " + std::to_string(i));
+      if (testing::CAPeer::TypeCa(ca) == kReversible &&
+          testing::CAPeer::PastRow(ca)[i] >= testing::CAPeer::States(ca)) {
         return fail("past cell " + std::to_string(i));
       }
     }
     return {};
   }
 
-  if (ca.radius != 1 || ca.states != 256 || ca.nabeoptions != 256 || ca.nabesize != 0) {
+  if (testing::CAPeer::Radius(ca) != 1 || testing::CAPeer::States(ca) != 256 ||
+      testing::CAPeer::Nabeoptions(ca) != 256 || testing::CAPeer::Nabesize(ca) != 0) {
     return fail("analog sizes");
   }
   for (float p : PhysicalParameters(ca)) {
@@ -80,8 +96,8 @@ inline std::string CheckCAValid(const CA& ca) {
   if (!(ca.max_intensity > 0) || !(ca.max_velocity > 0)) return fail("ranges");
   if (ca.band_count < 2 || ca.band_count > 255) return fail("band count");
   for (int i = 0; i < W; ++i) {
-    if (!std::isfinite(ca.wave_source_row[i].intensity) ||
-        !std::isfinite(ca.wave_source_row[i].velocity)) {
+    if (!std::isfinite(testing::CAPeer::WaveSourceRow(ca)[i].intensity) ||
+        !std::isfinite(testing::CAPeer::WaveSourceRow(ca)[i].velocity)) {
       return fail("wave cell " + std::to_string(i));
     }
   }

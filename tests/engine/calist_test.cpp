@@ -8,6 +8,7 @@
 
 #include "engine/ca_testing.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 
 namespace tivra::testing {
@@ -53,9 +54,9 @@ TEST(CAlistConstruction, NewPopulationDefaults) {
   EXPECT_EQ(pop.Getbreedingsteps(), 600);
   EXPECT_FLOAT_EQ(pop.Getmutation(), 0.1f);
   for (int i = 0; i < kMaxCAs; ++i) {
-    EXPECT_EQ(pop.GetCA(i)->WBM, &f.wbm) << i;
+    EXPECT_EQ(testing::CAPeer::Bitmap(*pop.GetCA(i)), &f.wbm) << i;
     EXPECT_EQ(pop.GetCA(i)->Gettype(), kWaveEquation) << i;
-    EXPECT_EQ(pop.GetCA(i)->calist_ptr, &pop) << i;
+    EXPECT_EQ(testing::CAPeer::CalistPtr(*pop.GetCA(i)), &pop) << i;
   }
   EXPECT_TRUE(f.host.messages.empty());
 }
@@ -96,17 +97,17 @@ TEST_P(TileGeometry, MatchesLayout) {
     f.pop->Locate(c.width, c.height);
   }
   const CA& ca = c.zoom ? *f.pop->FocusCA() : f.ca(c.tile);
-  EXPECT_EQ(ca.minx, c.minx);
-  EXPECT_EQ(ca.miny, c.miny);
-  EXPECT_EQ(ca.maxx, c.maxx);
-  EXPECT_EQ(ca.maxy, c.maxy);
-  EXPECT_EQ(ca.horz_count, c.horz);
-  EXPECT_EQ(ca.vert_count, c.vert);
+  EXPECT_EQ(testing::CAPeer::Minx(ca), c.minx);
+  EXPECT_EQ(testing::CAPeer::Miny(ca), c.miny);
+  EXPECT_EQ(testing::CAPeer::Maxx(ca), c.maxx);
+  EXPECT_EQ(testing::CAPeer::Maxy(ca), c.maxy);
+  EXPECT_EQ(testing::CAPeer::HorzCount(ca), c.horz);
+  EXPECT_EQ(testing::CAPeer::VertCount(ca), c.vert);
   // Scroll-up starts drawing three rows above the bottom of the tile.
-  EXPECT_EQ(ca.row_number, ca.maxy - 2);
-  EXPECT_EQ(ca.sourcerowindex, 0);
-  EXPECT_EQ(ca.targetrowindex, 1);
-  EXPECT_EQ(ca.pastrowindex, 15);
+  EXPECT_EQ(testing::CAPeer::RowNumber(ca), testing::CAPeer::Maxy(ca) - 2);
+  EXPECT_EQ(testing::CAPeer::Sourcerowindex(ca), 0);
+  EXPECT_EQ(testing::CAPeer::Targetrowindex(ca), 1);
+  EXPECT_EQ(testing::CAPeer::Pastrowindex(ca), 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,11 +133,11 @@ TEST(TileGeometry, MismatchedEdgeCountKeepsEveryTileInside) {
   testing::CAlistPeer::Countperedge(*f.pop) = 2;
   f.pop->Locate(640, 480);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_LE(f.ca(i).maxy, 478) << i;
-    EXPECT_LE(f.ca(i).maxx, 637) << i;
+    EXPECT_LE(testing::CAPeer::Maxy(f.ca(i)), 478) << i;
+    EXPECT_LE(testing::CAPeer::Maxx(f.ca(i)), 637) << i;
   }
-  EXPECT_EQ(f.ca(4).minx, 215);
-  EXPECT_EQ(f.ca(4).miny, 162);
+  EXPECT_EQ(testing::CAPeer::Minx(f.ca(4)), 215);
+  EXPECT_EQ(testing::CAPeer::Miny(f.ca(4)), 162);
   EXPECT_EQ(f.pop->Countperedge(), 2);
 
   // The scroll-up copy spans the full width of the upper grid row.
@@ -195,13 +196,13 @@ TEST_P(CountChange, ClampsRelaysAndClears) {
   // Every shown tile was laid out for the new count, inside the client area.
   for (int i = 0; i < f.pop->Count(); ++i) {
     const CA& ca = f.ca(i);
-    EXPECT_GT(ca.horz_count, 0) << i;
-    EXPECT_GE(ca.minx, 1) << i;
-    EXPECT_LE(ca.maxx, 638) << i;
-    EXPECT_LE(ca.maxy, 478) << i;
+    EXPECT_GT(testing::CAPeer::HorzCount(ca), 0) << i;
+    EXPECT_GE(testing::CAPeer::Minx(ca), 1) << i;
+    EXPECT_LE(testing::CAPeer::Maxx(ca), 638) << i;
+    EXPECT_LE(testing::CAPeer::Maxy(ca), 478) << i;
   }
   if (c.count == 36) {
-    EXPECT_EQ(f.ca(35).minx, 536);
+    EXPECT_EQ(testing::CAPeer::Minx(f.ca(35)), 536);
   }
 }
 
@@ -234,8 +235,8 @@ TEST(CountChange, ZoomedShrinkLaysOutTheNewFocus) {
   f.pop->Zoom(1);
   f.pop->Changecount(4);
   ASSERT_EQ(f.pop->FocusCA(), f.pop->GetCA(0));
-  EXPECT_EQ(f.ca(0).maxx, 638);
-  EXPECT_EQ(f.ca(0).maxy, 477);
+  EXPECT_EQ(testing::CAPeer::Maxx(f.ca(0)), 638);
+  EXPECT_EQ(testing::CAPeer::Maxy(f.ca(0)), 477);
 }
 
 TEST(CountChange, GrowthGivesNewCAsTheFocusTypeAndSize) {
@@ -294,11 +295,12 @@ TEST_P(TickCopies, CopiesAsOftenAsTheViewSays) {
     if (mode == kCycleDown) {
       // One strip of the three newest rows per grid row; rows between stay.
       for (int j = 0; j < 3; ++j) {
-        const int next = f.ca(3 * j).row_number;
+        const int next = testing::CAPeer::RowNumber(f.ca(3 * j));
         EXPECT_TRUE(WindowShowsBitmap(f.wbm, {1, next - 3, 637, next - 1})) << t << " row " << j;
       }
       EXPECT_EQ(f.wbm.Window().Pixels().ColorAt(100, 100), kGreen);
-      EXPECT_EQ(Bounds(damage), (Rect{1, f.ca(0).row_number - 3, 637, f.ca(6).row_number - 1}));
+      EXPECT_EQ(Bounds(damage), (Rect{1, testing::CAPeer::RowNumber(f.ca(0)) - 3, 637,
+                                      testing::CAPeer::RowNumber(f.ca(6)) - 1}));
     } else {
       EXPECT_EQ(Bounds(damage), tiled);
       EXPECT_TRUE(WindowShowsBitmap(f.wbm, tiled));
@@ -350,12 +352,12 @@ TEST(RowPositions, CycleDownAndScrollUp) {
   for (const auto& c : cases) {
     SmallTile f;
     CA& ca = *f.pop->FocusCA();
-    ASSERT_EQ(ca.miny, 1);
-    ASSERT_EQ(ca.maxy, 9);
+    ASSERT_EQ(testing::CAPeer::Miny(ca), 1);
+    ASSERT_EQ(testing::CAPeer::Maxy(ca), 9);
     f.pop->Setviewmode(c.mode);
     for (size_t t = 0; t < c.rows.size(); ++t) {
       f.pop->Update_and_Show(f.wbm.Window());
-      EXPECT_EQ(ca.row_number, c.rows[t]) << c.mode << " tick " << t + 1;
+      EXPECT_EQ(testing::CAPeer::RowNumber(ca), c.rows[t]) << c.mode << " tick " << t + 1;
     }
   }
 }
@@ -416,22 +418,26 @@ TEST(Viewmode, PreparesTheTilesForTheNewView) {
     f.wbm.Clear(Rect{0, 0, 639, 479}, kPaint);
     testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(4);
     f.pop->Zoom(c.zoomed ? 1 : 0);
-    for (int i = 0; i < kMaxCAs; ++i) f.ca(i).row_number = static_cast<int16_t>(f.ca(i).miny + 1);
+    for (int i = 0; i < kMaxCAs; ++i)
+      testing::CAPeer::RowNumber(f.ca(i)) =
+          static_cast<int16_t>(testing::CAPeer::Miny(f.ca(i)) + 1);
     f.pop->Setviewmode(c.mode);
     EXPECT_EQ(f.pop->Getviewmode(), c.mode);
     const auto cleared = [&](int i) {
-      return f.wbm.Bitmap().ColorAt(f.ca(i).minx + 5, f.ca(i).miny + 5) == 0;
+      return f.wbm.Bitmap().ColorAt(testing::CAPeer::Minx(f.ca(i)) + 5,
+                                    testing::CAPeer::Miny(f.ca(i)) + 5) == 0;
     };
     EXPECT_EQ(cleared(0), c.tile0_cleared) << c.mode;
     EXPECT_EQ(cleared(4), c.tile4_cleared) << c.mode;
     EXPECT_EQ(f.wbm.Bitmap().ColorAt(212, 50), kPaint) << "gaps are never cleared";
     for (int i = 0; i < 9; ++i) {
-      int expected = f.ca(i).miny + 1;
-      if (c.rows_to_top) expected = f.ca(i).miny;
-      if (c.rows_to_bottom) expected = f.ca(i).maxy - 2;
-      EXPECT_EQ(f.ca(i).row_number, expected) << c.mode << " CA " << i;
+      int expected = testing::CAPeer::Miny(f.ca(i)) + 1;
+      if (c.rows_to_top) expected = testing::CAPeer::Miny(f.ca(i));
+      if (c.rows_to_bottom) expected = testing::CAPeer::Maxy(f.ca(i)) - 2;
+      EXPECT_EQ(testing::CAPeer::RowNumber(f.ca(i)), expected) << c.mode << " CA " << i;
     }
-    EXPECT_EQ(f.ca(9).row_number, f.ca(9).miny + 1) << "hidden CAs are left alone";
+    EXPECT_EQ(testing::CAPeer::RowNumber(f.ca(9)), testing::CAPeer::Miny(f.ca(9)) + 1)
+        << "hidden CAs are left alone";
   }
 }
 
@@ -456,11 +462,15 @@ TEST(Focus, FramesAndDividers) {
   // ones fall outside the window).
   for (int i = 0; i < 9; ++i) {
     const CA& ca = f.ca(i);
-    if (ca.minx >= 3) {
-      EXPECT_EQ(dc.Pixels().ColorAt(ca.minx - 3, ca.miny + 10), 0x808080u) << i;
+    if (testing::CAPeer::Minx(ca) >= 3) {
+      EXPECT_EQ(dc.Pixels().ColorAt(testing::CAPeer::Minx(ca) - 3, testing::CAPeer::Miny(ca) + 10),
+                0x808080u)
+          << i;
     }
-    if (ca.maxy + 3 < 480) {
-      EXPECT_EQ(dc.Pixels().ColorAt(ca.minx + 10, ca.maxy + 3), 0x808080u) << i;
+    if (testing::CAPeer::Maxy(ca) + 3 < 480) {
+      EXPECT_EQ(dc.Pixels().ColorAt(testing::CAPeer::Minx(ca) + 10, testing::CAPeer::Maxy(ca) + 3),
+                0x808080u)
+          << i;
     }
   }
   EXPECT_EQ(f.wbm.Bitmap().ColorAt(212, 50), 0x808080u);
@@ -479,10 +489,13 @@ TEST(Seeding, ZoomedSeedsOnlyTheFocus) {
     testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(2);
     f.pop->Zoom(zoomed ? 1 : 0);
     std::vector<std::vector<uint8_t>> before;
-    for (int i = 0; i < 10; ++i) before.emplace_back(f.ca(i).source_row, f.ca(i).source_row + 100);
+    for (int i = 0; i < 10; ++i)
+      before.emplace_back(testing::CAPeer::SourceRow(f.ca(i)),
+                          testing::CAPeer::SourceRow(f.ca(i)) + 100);
     f.pop->Seed();
     for (int i = 0; i < 10; ++i) {
-      const bool changed = !std::equal(before[i].begin(), before[i].end(), f.ca(i).source_row);
+      const bool changed =
+          !std::equal(before[i].begin(), before[i].end(), testing::CAPeer::SourceRow(f.ca(i)));
       const bool expected = i < 9 && (!zoomed || i == 2);
       EXPECT_EQ(changed, expected) << "zoomed " << zoomed << " CA " << i;
     }
@@ -539,11 +552,11 @@ TEST(BreedingCycle, LoweredCycleEvolvesOnTheNextTick) {
 TEST(Tick, PausedTickDoesNothing) {
   PopulationFixture f;
   f.pop->SetSleep(1);
-  const int16_t row = f.ca(0).row_number;
-  const uint8_t src = f.ca(0).sourcerowindex;
+  const int16_t row = testing::CAPeer::RowNumber(f.ca(0));
+  const uint8_t src = testing::CAPeer::Sourcerowindex(f.ca(0));
   f.pop->Update_and_Show(f.wbm.Window());
-  EXPECT_EQ(f.ca(0).row_number, row);
-  EXPECT_EQ(f.ca(0).sourcerowindex, src);
+  EXPECT_EQ(testing::CAPeer::RowNumber(f.ca(0)), row);
+  EXPECT_EQ(testing::CAPeer::Sourcerowindex(f.ca(0)), src);
   EXPECT_EQ(testing::CAlistPeer::Bltflag(*f.pop), 0);
   f.pop->ToggleSleep();
   EXPECT_EQ(f.pop->GetSleep(), 0);
@@ -556,8 +569,8 @@ TEST(Tick, TilesTooSmallToDrawAreNotUpdated) {
     f.pop->Setviewmode(mode);
     for (int t = 0; t < 6; ++t) f.pop->Update_and_Show(f.wbm.Window());
     for (int i = 0; i < 36; ++i) {
-      EXPECT_EQ(f.ca(i).horz_count, 0);
-      EXPECT_EQ(f.ca(i).sourcerowindex, 0) << mode << " CA " << i;
+      EXPECT_EQ(testing::CAPeer::HorzCount(f.ca(i)), 0);
+      EXPECT_EQ(testing::CAPeer::Sourcerowindex(f.ca(i)), 0) << mode << " CA " << i;
     }
   }
 }
@@ -569,7 +582,7 @@ TEST(PopulationWithoutBitmap, SetviewmodeOnlyMovesTheRows) {
   pop.Locate(640, 480);
   for (int mode : {kCycleDown, kScrollUp, kWireView, kGraphView}) pop.Setviewmode(mode);
   pop.Setviewmode(kScrollUp);
-  EXPECT_EQ(pop.GetCA(0)->row_number, pop.GetCA(0)->maxy - 2);
+  EXPECT_EQ(testing::CAPeer::RowNumber(*pop.GetCA(0)), testing::CAPeer::Maxy(*pop.GetCA(0)) - 2);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 
 namespace tivra {
@@ -24,20 +25,24 @@ std::unique_ptr<CA> Digital(int type, int radius, int states, int width) {
   auto ca = std::make_unique<CA>(nullptr);
   ca->Settype(type);
   ca->Changeradiusandstates(radius, states);
-  ca->horz_count = static_cast<int16_t>(width);
+  testing::CAPeer::HorzCount(*ca) = static_cast<int16_t>(width);
   return ca;
 }
 
 // What Show does to the ring, without drawing: the new row becomes the source.
 void AdvanceRing(CA& ca) {
-  ca.sourcerowindex = static_cast<uint8_t>((ca.sourcerowindex + 1) % 16);
-  ca.targetrowindex = static_cast<uint8_t>((ca.targetrowindex + 1) % 16);
-  ca.source_row = ca.rowbuffer[ca.sourcerowindex].get();
-  ca.target_row = ca.rowbuffer[ca.targetrowindex].get();
+  testing::CAPeer::Sourcerowindex(ca) =
+      static_cast<uint8_t>((testing::CAPeer::Sourcerowindex(ca) + 1) % 16);
+  testing::CAPeer::Targetrowindex(ca) =
+      static_cast<uint8_t>((testing::CAPeer::Targetrowindex(ca) + 1) % 16);
+  testing::CAPeer::SourceRow(ca) =
+      testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Sourcerowindex(ca)].get();
+  testing::CAPeer::TargetRow(ca) =
+      testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Targetrowindex(ca)].get();
 }
 
 void Step(CA& ca) {
-  if (ca.type_ca == kReversible) {
+  if (testing::CAPeer::TypeCa(ca) == kReversible) {
     ca.ReversibleRow();
   } else {
     ca.StandardRow();
@@ -56,46 +61,50 @@ std::vector<int> Ones(const uint8_t* row, int n) {
 }
 
 void Rule90(CA& ca) {
-  for (int c = 0; c < 8; ++c) ca.lookup[c] = static_cast<uint8_t>(((c >> 2) ^ c) & 1);
+  for (int c = 0; c < 8; ++c)
+    testing::CAPeer::Lookup(ca)[c] = static_cast<uint8_t>(((c >> 2) ^ c) & 1);
 }
 
 // --- the plain loop, as the row step is defined --------------------------
 
 void PlainRow(CA& ca) {
-  const int n = ca.horz_count;
-  const int r = ca.radius;
-  const int sb = ca.statebits;
-  const int s = ca.states;
-  const uint8_t* src = ca.source_row;
+  const int n = testing::CAPeer::HorzCount(ca);
+  const int r = testing::CAPeer::Radius(ca);
+  const int sb = testing::CAPeer::Statebits(ca);
+  const int s = testing::CAPeer::States(ca);
+  const uint8_t* src = testing::CAPeer::SourceRow(ca);
   auto put = [&](int i, unsigned code) {
-    const uint8_t next = ca.lookup[code];
-    ca.target_row[i] = ca.type_ca == kReversible
-                           ? static_cast<uint8_t>((next + s - ca.past_row[i]) & (s - 1))
-                           : next;
-    if (ca.entropyflag) {
-      ca.cellcount += 1;
-      ca.freqlookup[code] += 1;
+    const uint8_t next = testing::CAPeer::Lookup(ca)[code];
+    testing::CAPeer::TargetRow(ca)[i] =
+        testing::CAPeer::TypeCa(ca) == kReversible
+            ? static_cast<uint8_t>((next + s - testing::CAPeer::PastRow(ca)[i]) & (s - 1))
+            : next;
+    if (testing::CAPeer::Entropyflag(ca)) {
+      testing::CAPeer::Cellcount(ca) += 1;
+      testing::CAPeer::Freqlookup(ca)[code] += 1;
     }
   };
   unsigned code = 0;
-  if (ca.wrapflag) {
+  if (testing::CAPeer::Wrapflag(ca)) {
     for (int j = n - r; j < n; ++j) code = (code | src[j]) << sb;
   }
   for (int j = 0; j < r; ++j) code = (code | src[j]) << sb;
   code |= src[r];
   put(0, code);
   for (int i = 1; i <= n - r - 1; ++i) {
-    code = ((code << sb) & ca.mask) | src[i + r];
+    code = ((code << sb) & testing::CAPeer::Mask(ca)) | src[i + r];
     put(i, code);
   }
   for (int i = n - r; i <= n - 1; ++i) {
-    code = (code << sb) & ca.mask;
-    if (ca.wrapflag) code |= src[i + r - n];
+    code = (code << sb) & testing::CAPeer::Mask(ca);
+    if (testing::CAPeer::Wrapflag(ca)) code |= src[i + r - n];
     put(i, code);
   }
-  if (ca.type_ca == kReversible) {
-    ca.pastrowindex = static_cast<uint8_t>((ca.pastrowindex + 1) % 16);
-    ca.past_row = ca.rowbuffer[ca.pastrowindex].get();
+  if (testing::CAPeer::TypeCa(ca) == kReversible) {
+    testing::CAPeer::Pastrowindex(ca) =
+        static_cast<uint8_t>((testing::CAPeer::Pastrowindex(ca) + 1) % 16);
+    testing::CAPeer::PastRow(ca) =
+        testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Pastrowindex(ca)].get();
   }
 }
 
@@ -116,12 +125,12 @@ TEST_P(Rule90Test, SingleCellSpreadsToItsNeighbours) {
   auto ca = Digital(kStandard, 1, 2, c.width);
   Rule90(*ca);
   ca->Setwrapflag(c.wrap);
-  std::fill_n(ca->source_row, W, 0);
-  ca->source_row[c.seed_cell] = 1;
+  std::fill_n(testing::CAPeer::SourceRow(*ca), W, 0);
+  testing::CAPeer::SourceRow(*ca)[c.seed_cell] = 1;
   ca->Resetfreq();
   ca->StandardRow();
-  EXPECT_EQ(Ones(ca->target_row, c.width), c.next_ones);
-  EXPECT_EQ(ca->cellcount, c.width);
+  EXPECT_EQ(Ones(testing::CAPeer::TargetRow(*ca), c.width), c.next_ones);
+  EXPECT_EQ(testing::CAPeer::Cellcount(*ca), c.width);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Rule90Test,
@@ -142,9 +151,9 @@ TEST(Rule90, SierpinskiFromTheMiddle) {
       auto ca = Digital(kStandard, 1, 2, width);
       Rule90(*ca);
       ca->Setwrapflag(wrap);
-      std::fill_n(ca->source_row, W, 0);
+      std::fill_n(testing::CAPeer::SourceRow(*ca), W, 0);
       const int mid = width / 2;
-      ca->source_row[mid] = 1;
+      testing::CAPeer::SourceRow(*ca)[mid] = 1;
       std::vector<int> pascal = {1};
       for (int t = 1; t <= 40; ++t) {
         Step(*ca);
@@ -153,7 +162,7 @@ TEST(Rule90, SierpinskiFromTheMiddle) {
         pascal = next;
         std::vector<uint8_t> expected(width, 0);
         for (int k = 0; k <= t; ++k) expected[mid - t + 2 * k] = static_cast<uint8_t>(pascal[k]);
-        ASSERT_EQ(Row(ca->source_row, width), expected) << "row " << t;
+        ASSERT_EQ(Row(testing::CAPeer::SourceRow(*ca), width), expected) << "row " << t;
       }
     }
   }
@@ -166,21 +175,22 @@ TEST(Codes, RadiusThreeFourStatesBitGroups) {
   const int n = 200;
   const int p = 100;
   auto ca = Digital(kStandard, 3, 4, n);
-  EXPECT_EQ(ca->nabeoptions, 16384);
-  EXPECT_EQ(ca->mask, 16383);
-  std::fill_n(ca->lookup.get(), 16384, 0);
-  ca->lookup[3 << 12] = 1;  // only cell i-3 in state 3
-  ca->lookup[3] = 2;        // only cell i+3 in state 3
-  std::fill_n(ca->source_row, W, 0);
-  ca->source_row[p] = 3;
+  EXPECT_EQ(testing::CAPeer::Nabeoptions(*ca), 16384);
+  EXPECT_EQ(testing::CAPeer::Mask(*ca), 16383);
+  std::fill_n(testing::CAPeer::Lookup(*ca).get(), 16384, 0);
+  testing::CAPeer::Lookup(*ca)[3 << 12] = 1;  // only cell i-3 in state 3
+  testing::CAPeer::Lookup(*ca)[3] = 2;        // only cell i+3 in state 3
+  std::fill_n(testing::CAPeer::SourceRow(*ca), W, 0);
+  testing::CAPeer::SourceRow(*ca)[p] = 3;
   ca->Resetfreq();
   ca->StandardRow();
   std::vector<uint8_t> expected(n, 0);
   expected[p + 3] = 1;
   expected[p - 3] = 2;
-  EXPECT_EQ(Row(ca->target_row, n), expected);
-  for (int m = 0; m <= 6; ++m) EXPECT_EQ(ca->freqlookup[3 << (2 * m)], 1u) << "group " << m;
-  EXPECT_EQ(ca->freqlookup[0], static_cast<uint32_t>(n - 7));
+  EXPECT_EQ(Row(testing::CAPeer::TargetRow(*ca), n), expected);
+  for (int m = 0; m <= 6; ++m)
+    EXPECT_EQ(testing::CAPeer::Freqlookup(*ca)[3 << (2 * m)], 1u) << "group " << m;
+  EXPECT_EQ(testing::CAPeer::Freqlookup(*ca)[0], static_cast<uint32_t>(n - 7));
 }
 
 // --- the fast row against the plain loop ---------------------------------
@@ -210,13 +220,14 @@ TEST_P(FastRowTest, EqualsThePlainLoop) {
   for (float lambda : {0.1f, 0.5f, 0.9f}) {
     fast->Setlambda(lambda);
     fast->Lambdalookup();
-    std::memcpy(plain->lookup.get(), fast->lookup.get(), kLookupSize);
+    std::memcpy(testing::CAPeer::Lookup(*plain).get(), testing::CAPeer::Lookup(*fast).get(),
+                kLookupSize);
     for (int width : widths) {
       for (const auto& [wrap, sparse] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
         SCOPED_TRACE("lambda " + std::to_string(lambda) + " width " + std::to_string(width) +
                      " wrap " + std::to_string(wrap) + (sparse ? " sparse" : ""));
         for (CA* ca : {fast.get(), plain.get()}) {
-          ca->horz_count = static_cast<int16_t>(width);
+          testing::CAPeer::HorzCount(*ca) = static_cast<int16_t>(width);
           ca->Setwrapflag(wrap);
         }
         fast->Seed();
@@ -225,12 +236,13 @@ TEST_P(FastRowTest, EqualsThePlainLoop) {
           // The same random rows in both, and a marker past the tile's end.
           for (int i = 0; i < W; ++i) {
             const bool zero = sparse && Random(256) != 0;
-            fast->rowbuffer[slot][i] =
+            testing::CAPeer::Rowbuffer(*fast)[slot][i] =
                 static_cast<uint8_t>(i >= width ? 0xA5
                                      : zero     ? 0
                                                 : Random(static_cast<uint16_t>(size.states)));
           }
-          std::memcpy(plain->rowbuffer[slot].get(), fast->rowbuffer[slot].get(), W);
+          std::memcpy(testing::CAPeer::Rowbuffer(*plain)[slot].get(),
+                      testing::CAPeer::Rowbuffer(*fast)[slot].get(), W);
         }
         fast->Resetfreq();
         plain->Resetfreq();
@@ -241,11 +253,14 @@ TEST_P(FastRowTest, EqualsThePlainLoop) {
             fast->StandardRow();
           }
           PlainRow(*plain);
-          ASSERT_EQ(Row(fast->target_row, W), Row(plain->target_row, W)) << "step " << step;
-          ASSERT_EQ(fast->cellcount, plain->cellcount);
-          ASSERT_EQ(0, std::memcmp(fast->freqlookup.get(), plain->freqlookup.get(),
+          ASSERT_EQ(Row(testing::CAPeer::TargetRow(*fast), W),
+                    Row(testing::CAPeer::TargetRow(*plain), W))
+              << "step " << step;
+          ASSERT_EQ(testing::CAPeer::Cellcount(*fast), testing::CAPeer::Cellcount(*plain));
+          ASSERT_EQ(0, std::memcmp(testing::CAPeer::Freqlookup(*fast).get(),
+                                   testing::CAPeer::Freqlookup(*plain).get(),
                                    sizeof(uint32_t) * kLookupSize));
-          ASSERT_EQ(fast->pastrowindex, plain->pastrowindex);
+          ASSERT_EQ(testing::CAPeer::Pastrowindex(*fast), testing::CAPeer::Pastrowindex(*plain));
           AdvanceRing(*fast);
           AdvanceRing(*plain);
         }
@@ -270,16 +285,19 @@ TEST(FastRow, OutOfRangeCellsStayInsideTheTable) {
   for (const Size size : kSizes) {
     auto ca = Digital(kStandard, size.radius, size.states, 1000);
     ca->Setwrapflag(1);
-    std::fill_n(ca->source_row, W, 0xFF);
-    std::fill_n(ca->lookup.get() + ca->nabeoptions, kLookupSize - ca->nabeoptions, 0x77);
+    std::fill_n(testing::CAPeer::SourceRow(*ca), W, 0xFF);
+    std::fill_n(testing::CAPeer::Lookup(*ca).get() + testing::CAPeer::Nabeoptions(*ca),
+                kLookupSize - testing::CAPeer::Nabeoptions(*ca), 0x77);
     ca->Resetfreq();
-    std::fill_n(ca->freqlookup.get() + ca->nabeoptions, kLookupSize - ca->nabeoptions, 0u);
+    std::fill_n(testing::CAPeer::Freqlookup(*ca).get() + testing::CAPeer::Nabeoptions(*ca),
+                kLookupSize - testing::CAPeer::Nabeoptions(*ca), 0u);
     ca->StandardRow();
-    for (int i = 0; i < 1000; ++i) ASSERT_LT(ca->target_row[i], ca->states) << i;
+    for (int i = 0; i < 1000; ++i)
+      ASSERT_LT(testing::CAPeer::TargetRow(*ca)[i], testing::CAPeer::States(*ca)) << i;
     uint64_t sum = 0;
-    for (int c = 0; c < kLookupSize; ++c) sum += ca->freqlookup[c];
+    for (int c = 0; c < kLookupSize; ++c) sum += testing::CAPeer::Freqlookup(*ca)[c];
     EXPECT_EQ(sum, 1000u);
-    EXPECT_EQ(ca->freqlookup[ca->mask], 1000u);
+    EXPECT_EQ(testing::CAPeer::Freqlookup(*ca)[testing::CAPeer::Mask(*ca)], 1000u);
   }
 }
 
@@ -288,11 +306,13 @@ TEST(FastRow, EntropyFlagClearCountsNothing) {
     auto ca = Digital(kStandard, 2, 4, width);
     ca->Seed();
     ca->Setentropyflag(0);
-    ca->cellcount = 17;
-    for (int c = 0; c < kLookupSize; ++c) ca->freqlookup[c] = static_cast<uint32_t>(c);
+    testing::CAPeer::Cellcount(*ca) = 17;
+    for (int c = 0; c < kLookupSize; ++c)
+      testing::CAPeer::Freqlookup(*ca)[c] = static_cast<uint32_t>(c);
     ca->StandardRow();
-    EXPECT_EQ(ca->cellcount, 17);
-    for (int c = 0; c < kLookupSize; ++c) ASSERT_EQ(ca->freqlookup[c], static_cast<uint32_t>(c));
+    EXPECT_EQ(testing::CAPeer::Cellcount(*ca), 17);
+    for (int c = 0; c < kLookupSize; ++c)
+      ASSERT_EQ(testing::CAPeer::Freqlookup(*ca)[c], static_cast<uint32_t>(c));
   }
 }
 
@@ -310,17 +330,19 @@ TEST(NarrowTile, IsNotUpdated) {
     SCOPED_TRACE("radius " + std::to_string(c.radius) + " width " + std::to_string(c.width));
     testing::MakeDigital(ca, c.type, c.radius, c.states);
     ca.Setgeneratorflag(1);
-    ca.horz_count = static_cast<int16_t>(c.width);
-    std::fill_n(ca.target_row, W, 0x5A);
-    const uint8_t source = ca.sourcerowindex, past = ca.pastrowindex;
-    const float generator_time = ca.generator_ptr->time;
+    testing::CAPeer::HorzCount(ca) = static_cast<int16_t>(c.width);
+    std::fill_n(testing::CAPeer::TargetRow(ca), W, 0x5A);
+    const uint8_t source = testing::CAPeer::Sourcerowindex(ca),
+                  past = testing::CAPeer::Pastrowindex(ca);
+    const float generator_time = testing::CAPeer::GeneratorPtr(ca)->time;
     ca.Resetfreq();
     ca.Update(world.wbm.Window());
-    EXPECT_EQ(ca.sourcerowindex, source);
-    EXPECT_EQ(ca.pastrowindex, past);
-    EXPECT_EQ(ca.cellcount, 0);
-    EXPECT_EQ(ca.generator_ptr->time, generator_time);
-    EXPECT_EQ(std::count(ca.target_row, ca.target_row + W, 0x5A), W);
+    EXPECT_EQ(testing::CAPeer::Sourcerowindex(ca), source);
+    EXPECT_EQ(testing::CAPeer::Pastrowindex(ca), past);
+    EXPECT_EQ(testing::CAPeer::Cellcount(ca), 0);
+    EXPECT_EQ(testing::CAPeer::GeneratorPtr(ca)->time, generator_time);
+    EXPECT_EQ(std::count(testing::CAPeer::TargetRow(ca), testing::CAPeer::TargetRow(ca) + W, 0x5A),
+              W);
   }
 }
 
@@ -337,13 +359,15 @@ TEST_P(ReversibleModulo, TableMinusPastModuloStates) {
   for (const int width : {7, 1000}) {
     auto ca = Digital(kReversible, c.radius, c.states, width);
     ca->Seed();
-    std::fill_n(ca->lookup.get(), ca->nabeoptions, static_cast<uint8_t>(c.entry));
-    std::fill_n(ca->past_row, W, static_cast<uint8_t>(c.past));
-    const uint8_t past_index = ca->pastrowindex;
+    std::fill_n(testing::CAPeer::Lookup(*ca).get(), testing::CAPeer::Nabeoptions(*ca),
+                static_cast<uint8_t>(c.entry));
+    std::fill_n(testing::CAPeer::PastRow(*ca), W, static_cast<uint8_t>(c.past));
+    const uint8_t past_index = testing::CAPeer::Pastrowindex(*ca);
     ca->ReversibleRow();
-    EXPECT_EQ(Row(ca->target_row, width), std::vector<uint8_t>(width, c.expected));
-    EXPECT_EQ(ca->pastrowindex, (past_index + 1) % 16);
-    EXPECT_EQ(ca->past_row, ca->rowbuffer[ca->pastrowindex].get());
+    EXPECT_EQ(Row(testing::CAPeer::TargetRow(*ca), width), std::vector<uint8_t>(width, c.expected));
+    EXPECT_EQ(testing::CAPeer::Pastrowindex(*ca), (past_index + 1) % 16);
+    EXPECT_EQ(testing::CAPeer::PastRow(*ca),
+              testing::CAPeer::Rowbuffer(*ca)[testing::CAPeer::Pastrowindex(*ca)].get());
   }
 }
 
@@ -369,26 +393,26 @@ TEST(Reverse, RunsBackToTheStart) {
     auto ca = Digital(kReversible, c.radius, c.states, c.width);
     ca->Setwrapflag(c.wrap);
     ca->Seed();
-    const auto source = Row(ca->source_row, c.width);
-    const auto past = Row(ca->past_row, c.width);
+    const auto source = Row(testing::CAPeer::SourceRow(*ca), c.width);
+    const auto past = Row(testing::CAPeer::PastRow(*ca), c.width);
     ca->Reverse();
-    EXPECT_EQ(Row(ca->source_row, c.width), past);
+    EXPECT_EQ(Row(testing::CAPeer::SourceRow(*ca), c.width), past);
     for (int k = 0; k < c.steps; ++k) Step(*ca);
     ca->Reverse();
     for (int k = 0; k < c.steps; ++k) Step(*ca);
-    EXPECT_EQ(Row(ca->source_row, c.width), source);
-    EXPECT_EQ(Row(ca->past_row, c.width), past);
+    EXPECT_EQ(Row(testing::CAPeer::SourceRow(*ca), c.width), source);
+    EXPECT_EQ(Row(testing::CAPeer::PastRow(*ca), c.width), past);
   }
 }
 
 TEST(Reverse, LeavesOtherTypesAlone) {
   auto ca = Digital(kStandard, 1, 2, 50);
   ca->Seed();
-  const auto source = Row(ca->source_row, 50);
-  const auto past = Row(ca->past_row, 50);
+  const auto source = Row(testing::CAPeer::SourceRow(*ca), 50);
+  const auto past = Row(testing::CAPeer::PastRow(*ca), 50);
   ca->Reverse();
-  EXPECT_EQ(Row(ca->source_row, 50), source);
-  EXPECT_EQ(Row(ca->past_row, 50), past);
+  EXPECT_EQ(Row(testing::CAPeer::SourceRow(*ca), 50), source);
+  EXPECT_EQ(Row(testing::CAPeer::PastRow(*ca), 50), past);
 }
 
 // --- the rule table --------------------------------------------------------
@@ -397,15 +421,15 @@ TEST(Reverse, LeavesOtherTypesAlone) {
 // entry, interleaved; then the nine parameters in their own order.
 TEST(Lambdalookup, DrawsInTheStatedOrder) {
   auto ca = Digital(kStandard, 2, 4, 100);
-  ca->lambda = 0.45;
+  testing::CAPeer::Lambda(*ca) = 0.45;
   rseed(321);
   ca->Lambdalookup();
   const uint16_t after = shiftregister;
   rseed(321);
-  for (int c = 0; c < ca->nabeoptions; ++c) {
+  for (int c = 0; c < testing::CAPeer::Nabeoptions(*ca); ++c) {
     const float r = Randomreal();
     const int expected = r >= 0.45 ? 0 : Random(3) + 1;
-    ASSERT_EQ(ca->lookup[c], expected) << c;
+    ASSERT_EQ(testing::CAPeer::Lookup(*ca)[c], expected) << c;
   }
   EXPECT_EQ(ca->time_step, static_cast<float>(0.5 * Randomreal() + 0.0001));
   Randomreal();  // space_step's draw; the step itself follows from time_step
@@ -430,22 +454,22 @@ TEST(Lambdalookup, EntriesStayWithinTheStates) {
     SCOPED_TRACE("states " + std::to_string(c.states));
     rseed(5);
     auto ca = Digital(kStandard, c.radius, c.states, 100);
-    ca->lambda = c.lambda;
-    ca->cellcount = 9;
-    ca->freqlookup[1] = 4;
+    testing::CAPeer::Lambda(*ca) = c.lambda;
+    testing::CAPeer::Cellcount(*ca) = 9;
+    testing::CAPeer::Freqlookup(*ca)[1] = 4;
     ca->Lambdalookup();
     std::vector<int> seen(c.states, 0);
-    for (int i = 0; i < ca->nabeoptions; ++i) {
-      ASSERT_LT(ca->lookup[i], c.states);
-      ++seen[ca->lookup[i]];
+    for (int i = 0; i < testing::CAPeer::Nabeoptions(*ca); ++i) {
+      ASSERT_LT(testing::CAPeer::Lookup(*ca)[i], c.states);
+      ++seen[testing::CAPeer::Lookup(*ca)[i]];
     }
     // Every active state turns up, and the active share is near lambda.
     for (int s = 1; s < c.states; ++s) EXPECT_GT(seen[s], 0) << "state " << s;
-    const double active = 1.0 - static_cast<double>(seen[0]) / ca->nabeoptions;
-    EXPECT_DOUBLE_EQ(ca->actual_lambda, active);
+    const double active = 1.0 - static_cast<double>(seen[0]) / testing::CAPeer::Nabeoptions(*ca);
+    EXPECT_DOUBLE_EQ(testing::CAPeer::ActualLambda(*ca), active);
     EXPECT_NEAR(active, c.lambda, 0.06);
-    EXPECT_EQ(ca->cellcount, 0);
-    EXPECT_EQ(ca->freqlookup[1], 0u);
+    EXPECT_EQ(testing::CAPeer::Cellcount(*ca), 0);
+    EXPECT_EQ(testing::CAPeer::Freqlookup(*ca)[1], 0u);
   }
 }
 
@@ -477,28 +501,32 @@ TEST_P(LambdaMoves, EditOnlyTheEntriesOfTheirBranch) {
   const LambdaCase& c = GetParam();
   rseed(1234);
   auto ca = Digital(kStandard, 2, 4, 100);
-  ca->lambda = c.start;
+  testing::CAPeer::Lambda(*ca) = c.start;
   ca->Lambdalookup();
-  const std::vector<uint8_t> before(ca->lookup.get(), ca->lookup.get() + ca->nabeoptions);
-  ca->cellcount = 5;
+  const std::vector<uint8_t> before(
+      testing::CAPeer::Lookup(*ca).get(),
+      testing::CAPeer::Lookup(*ca).get() + testing::CAPeer::Nabeoptions(*ca));
+  testing::CAPeer::Cellcount(*ca) = 5;
   if (c.set) {
     ca->Setlambda(c.value);
   } else {
     ca->Changelambda(c.value);
   }
-  EXPECT_DOUBLE_EQ(ca->lambda, c.lambda);
+  EXPECT_DOUBLE_EQ(testing::CAPeer::Lambda(*ca), c.lambda);
   int changed = 0;
-  for (int i = 0; i < ca->nabeoptions; ++i) {
-    if (ca->lookup[i] == before[i]) continue;
+  for (int i = 0; i < testing::CAPeer::Nabeoptions(*ca); ++i) {
+    if (testing::CAPeer::Lookup(*ca)[i] == before[i]) continue;
     ++changed;
     EXPECT_EQ(before[i] == 0, c.raises) << "entry " << i;
-    ASSERT_LT(ca->lookup[i], 4);
+    ASSERT_LT(testing::CAPeer::Lookup(*ca)[i], 4);
   }
   EXPECT_GT(changed, 0);
   int active = 0;
-  for (int i = 0; i < ca->nabeoptions; ++i) active += ca->lookup[i] != 0;
-  EXPECT_DOUBLE_EQ(ca->actual_lambda, static_cast<double>(active) / ca->nabeoptions);
-  EXPECT_EQ(ca->cellcount, 0);
+  for (int i = 0; i < testing::CAPeer::Nabeoptions(*ca); ++i)
+    active += testing::CAPeer::Lookup(*ca)[i] != 0;
+  EXPECT_DOUBLE_EQ(testing::CAPeer::ActualLambda(*ca),
+                   static_cast<double>(active) / testing::CAPeer::Nabeoptions(*ca));
+  EXPECT_EQ(testing::CAPeer::Cellcount(*ca), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -516,15 +544,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LambdaMoves, SetToTheCurrentValueDrawsOncePerActiveEntry) {
   rseed(42);
   auto ca = Digital(kStandard, 1, 16, 100);
-  ca->lambda = 0.4f;
+  testing::CAPeer::Lambda(*ca) = 0.4f;
   ca->Lambdalookup();
-  const std::vector<uint8_t> before(ca->lookup.get(), ca->lookup.get() + ca->nabeoptions);
+  const std::vector<uint8_t> before(
+      testing::CAPeer::Lookup(*ca).get(),
+      testing::CAPeer::Lookup(*ca).get() + testing::CAPeer::Nabeoptions(*ca));
   const int active = static_cast<int>(
       std::count_if(before.begin(), before.end(), [](uint8_t e) { return e != 0; }));
   const uint16_t reg = shiftregister;
   const uint16_t steps = count;
   ca->Setlambda(ca->Getlambda());
-  EXPECT_EQ(std::vector<uint8_t>(ca->lookup.get(), ca->lookup.get() + ca->nabeoptions), before);
+  EXPECT_EQ(
+      std::vector<uint8_t>(testing::CAPeer::Lookup(*ca).get(),
+                           testing::CAPeer::Lookup(*ca).get() + testing::CAPeer::Nabeoptions(*ca)),
+      before);
   const uint16_t after_reg = shiftregister, after_steps = count;
   shiftregister = reg;
   count = steps;
@@ -538,14 +571,15 @@ TEST(LambdaMoves, SetToTheCurrentValueDrawsOncePerActiveEntry) {
 TEST(Symmetrize, RadiusOneTwoStatesTakesTheSmallerCodesEntry) {
   auto ca = Digital(kStandard, 1, 2, 50);
   const uint8_t table[8] = {1, 1, 0, 0, 0, 1, 1, 0};
-  std::copy(table, table + 8, ca->lookup.get());
-  ca->cellcount = 3;
+  std::copy(table, table + 8, testing::CAPeer::Lookup(*ca).get());
+  testing::CAPeer::Cellcount(*ca) = 3;
   ca->Symmetrize();
   // 1 (001) gives its entry to 4 (100), 3 (011) to 6 (110); 0, 2, 5, 7 keep theirs.
   const uint8_t expected[8] = {1, 1, 0, 0, 1, 1, 0, 0};
-  EXPECT_EQ(std::vector<uint8_t>(ca->lookup.get(), ca->lookup.get() + 8),
+  EXPECT_EQ(std::vector<uint8_t>(testing::CAPeer::Lookup(*ca).get(),
+                                 testing::CAPeer::Lookup(*ca).get() + 8),
             std::vector<uint8_t>(expected, expected + 8));
-  EXPECT_EQ(ca->cellcount, 3);
+  EXPECT_EQ(testing::CAPeer::Cellcount(*ca), 3);
 }
 
 TEST(Symmetrize, MirrorPairsAgreeForEverySize) {
@@ -553,14 +587,17 @@ TEST(Symmetrize, MirrorPairsAgreeForEverySize) {
     SCOPED_TRACE("radius " + std::to_string(size.radius) + " states " +
                  std::to_string(size.states));
     auto ca = Digital(kReversible, size.radius, size.states, 50);
-    const std::vector<uint8_t> before(ca->lookup.get(), ca->lookup.get() + ca->nabeoptions);
+    const std::vector<uint8_t> before(
+        testing::CAPeer::Lookup(*ca).get(),
+        testing::CAPeer::Lookup(*ca).get() + testing::CAPeer::Nabeoptions(*ca));
     ca->Symmetrize();
-    for (int i = 0; i < ca->nabeoptions; ++i) {
+    for (int i = 0; i < testing::CAPeer::Nabeoptions(*ca); ++i) {
       int mirror = 0;
-      for (int k = 0, rest = i; k < ca->nabesize; ++k, rest >>= ca->statebits) {
+      for (int k = 0, rest = i; k < testing::CAPeer::Nabesize(*ca);
+           ++k, rest >>= testing::CAPeer::Statebits(*ca)) {
         mirror = mirror * size.states + (rest & (size.states - 1));
       }
-      ASSERT_EQ(ca->lookup[i], before[std::min(i, mirror)]) << "code " << i;
+      ASSERT_EQ(testing::CAPeer::Lookup(*ca)[i], before[std::min(i, mirror)]) << "code " << i;
     }
   }
 }
@@ -577,14 +614,14 @@ TEST(RowStep, GeneratorThenShow) {
     testing::FillTable(ca, 1);
     ca.Setgeneratorflag(0);
     ca.Setgeneratorflag(1);  // zero seed, generator phase 0
-    std::fill_n(ca.past_row, W, 0);
-    const uint8_t target = ca.targetrowindex;
+    std::fill_n(testing::CAPeer::PastRow(ca), W, 0);
+    const uint8_t target = testing::CAPeer::Targetrowindex(ca);
     ca.Update(world.wbm.Window());
-    EXPECT_EQ(ca.sourcerowindex, target);
-    EXPECT_EQ(ca.source_row[0], 1);
-    EXPECT_EQ(ca.source_row[1], 0);  // sin(0): state 0
-    EXPECT_EQ(ca.source_row[2], 1);
-    EXPECT_FLOAT_EQ(ca.generator_ptr->time, ca.time_step);
+    EXPECT_EQ(testing::CAPeer::Sourcerowindex(ca), target);
+    EXPECT_EQ(testing::CAPeer::SourceRow(ca)[0], 1);
+    EXPECT_EQ(testing::CAPeer::SourceRow(ca)[1], 0);  // sin(0): state 0
+    EXPECT_EQ(testing::CAPeer::SourceRow(ca)[2], 1);
+    EXPECT_FLOAT_EQ(testing::CAPeer::GeneratorPtr(ca)->time, ca.time_step);
   }
 }
 
@@ -594,16 +631,16 @@ TEST(RowStep, WindowClosesAfterBreedcyclePlusOneRows) {
   testing::PopulationFixture world;
   CA& ca = world.ca(0);
   testing::MakeDigital(ca, kStandard, 1, 2);
-  ca.horz_count = 210;
+  testing::CAPeer::HorzCount(ca) = 210;
   testing::CAlistPeer::Breedcycle(*world.pop) = 600;
   ca.Seed();
-  ca.entropy = -1;
+  testing::CAPeer::Entropy(ca) = -1;
   for (int row = 1; row <= 600; ++row) ca.Update(world.wbm.Window());
-  EXPECT_EQ(ca.cellcount, 126000);
-  EXPECT_EQ(ca.entropy, -1);
+  EXPECT_EQ(testing::CAPeer::Cellcount(ca), 126000);
+  EXPECT_EQ(testing::CAPeer::Entropy(ca), -1);
   ca.Update(world.wbm.Window());
-  EXPECT_EQ(ca.cellcount, 0);
-  EXPECT_GE(ca.entropy, 0.0);
+  EXPECT_EQ(testing::CAPeer::Cellcount(ca), 0);
+  EXPECT_GE(testing::CAPeer::Entropy(ca), 0.0);
 }
 
 }  // namespace

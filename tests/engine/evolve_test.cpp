@@ -7,13 +7,15 @@
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 
 namespace tivra::testing {
 namespace {
 
 std::vector<uint8_t> Table(const CA& ca) {
-  return {ca.lookup.get(), ca.lookup.get() + ca.nabeoptions};
+  return {testing::CAPeer::Lookup(ca).get(),
+          testing::CAPeer::Lookup(ca).get() + testing::CAPeer::Nabeoptions(ca)};
 }
 
 bool Constant(const std::vector<uint8_t>& t, uint8_t v) {
@@ -47,10 +49,11 @@ TEST(Sortfitness, RandomStartOrderBreaksTies) {
   EXPECT_EQ(best, perm);
 
   // Distinct scores: best first whatever the start order.
-  for (int i = 0; i < 9; ++i) f.ca(i).score = 10.0 * ((i * 4) % 9);
+  for (int i = 0; i < 9; ++i) testing::CAPeer::Score(f.ca(i)) = 10.0 * ((i * 4) % 9);
   f.pop->Sortfitness();
   for (int i = 0; i + 1 < 9; ++i) {
-    EXPECT_GT(f.ca(f.pop->Best(i)).score, f.ca(f.pop->Best(i + 1)).score);
+    EXPECT_GT(testing::CAPeer::Score(f.ca(f.pop->Best(i))),
+              testing::CAPeer::Score(f.ca(f.pop->Best(i + 1))));
   }
 
   // Three CAs, the first two of the start order tied below the third: the
@@ -59,9 +62,9 @@ TEST(Sortfitness, RandomStartOrderBreaksTies) {
   rseed(78);
   jolt_permute_buffer(3);
   const int p0 = permute_buffer[0], p1 = permute_buffer[1], p2 = permute_buffer[2];
-  f.ca(p0).score = 1;
-  f.ca(p1).score = 1;
-  f.ca(p2).score = 2;
+  testing::CAPeer::Score(f.ca(p0)) = 1;
+  testing::CAPeer::Score(f.ca(p1)) = 1;
+  testing::CAPeer::Score(f.ca(p2)) = 2;
   rseed(78);
   f.pop->Sortfitness();
   EXPECT_EQ(f.pop->Best(0), p2);
@@ -96,7 +99,7 @@ TEST_P(EvolveCycle, ReplacesTheWeakAndZapsTheWorst) {
   for (int i = 0; i < c.count; ++i) {
     MakeDigital(f.ca(i), kStandard, 3, 4);
     FillTable(f.ca(i), static_cast<uint8_t>(i < 2 ? i : 2 + i % 2));
-    f.ca(i).score = 1000.0 - 10.0 * i;
+    testing::CAPeer::Score(f.ca(i)) = 1000.0 - 10.0 * i;
   }
   f.pop->SetEvolve(static_cast<uint8_t>(c.evolveflag));
   CA* const focus = f.pop->GetCA(c.count > 1 ? 1 : 0);
@@ -130,7 +133,7 @@ TEST_P(EvolveCycle, ReplacesTheWeakAndZapsTheWorst) {
         break;
       }
     }
-    EXPECT_EQ(f.ca(i).score, 0.0) << "place " << i;
+    EXPECT_EQ(testing::CAPeer::Score(f.ca(i)), 0.0) << "place " << i;
   }
   EXPECT_EQ(f.pop->FocusCA(), focus);
   EXPECT_EQ(f.host.beeps, 1);
@@ -177,7 +180,7 @@ TEST(EvolveCycle, BreedingTakesTwoDifferentParents) {
   for (int i = 0; i < 36; ++i) {
     MakeDigital(f.ca(i), kStandard, 1, 16);
     FillTable(f.ca(i), static_cast<uint8_t>(i < 9 ? i : 15));
-    f.ca(i).score = 1000.0 - i;
+    testing::CAPeer::Score(f.ca(i)) = 1000.0 - i;
   }
   f.pop->SetEvolve(2);
   f.pop->Evolve();
@@ -196,25 +199,25 @@ TEST(EvolveCycle, CloneOfTheOtherFamilyTakesTheParentType) {
     MakeDigital(f.ca(i), kReversible, 2, 2);
     FillTable(f.ca(i), 1);
   }
-  for (int i = 0; i < 9; ++i) f.ca(i).score = 1000.0 - 10.0 * i;
+  for (int i = 0; i < 9; ++i) testing::CAPeer::Score(f.ca(i)) = 1000.0 - 10.0 * i;
   f.pop->SetEvolve(1);
   f.pop->Evolve();
   for (int i = 6; i < 8; ++i) {
     EXPECT_EQ(f.ca(i).Gettype(), kReversible) << i;
-    EXPECT_EQ(f.ca(i).nabeoptions, 32) << i;
+    EXPECT_EQ(testing::CAPeer::Nabeoptions(f.ca(i)), 32) << i;
     EXPECT_TRUE(Constant(Table(f.ca(i)), 1)) << i;
   }
 }
 
 TEST(EvolveCycle, ZoomedOnlyClearsTheScores) {
   PopulationFixture f(200, 150);
-  for (int i = 0; i < 9; ++i) f.ca(i).score = 5.0 * i;
+  for (int i = 0; i < 9; ++i) testing::CAPeer::Score(f.ca(i)) = 5.0 * i;
   f.pop->Zoom(1);
   rseed(9);
   f.pop->Evolve();
   EXPECT_EQ(Steps(), 0);
   EXPECT_EQ(f.host.beeps, 0);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(f.ca(i).score, 0.0);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(testing::CAPeer::Score(f.ca(i)), 0.0);
 }
 
 TEST(EvolveCycle, MutateFlagMutatesTheEliteToo) {
@@ -222,7 +225,7 @@ TEST(EvolveCycle, MutateFlagMutatesTheEliteToo) {
   for (int i = 0; i < 9; ++i) {
     MakeDigital(f.ca(i), kStandard, 3, 4);
     FillTable(f.ca(i), 0);
-    f.ca(i).score = 100.0 - i;
+    testing::CAPeer::Score(f.ca(i)) = 100.0 - i;
   }
   f.pop->Setmutateflag(1);
   f.pop->Evolve();
@@ -272,12 +275,14 @@ TEST(Crossover, ChildTakesTheMotherTypeSizeAndColours) {
   EXPECT_EQ(child.Getradius(), 2);
   EXPECT_EQ(child.Getstates(), 4);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_TRUE(child.colortable[i] == mom.colortable[i] ||
-                child.colortable[i] == dad.colortable[i])
+    EXPECT_TRUE(testing::CAPeer::Colortable(child)[i] == testing::CAPeer::Colortable(mom)[i] ||
+                testing::CAPeer::Colortable(child)[i] == testing::CAPeer::Colortable(dad)[i])
         << i;
   }
-  for (int i = 0; i < child.nabeoptions; ++i) {
-    ASSERT_TRUE(child.lookup[i] == mom.lookup[i] || child.lookup[i] == dad.lookup[i]) << i;
+  for (int i = 0; i < testing::CAPeer::Nabeoptions(child); ++i) {
+    ASSERT_TRUE(testing::CAPeer::Lookup(child)[i] == testing::CAPeer::Lookup(mom)[i] ||
+                testing::CAPeer::Lookup(child)[i] == testing::CAPeer::Lookup(dad)[i])
+        << i;
   }
 }
 
@@ -328,7 +333,7 @@ TEST(Mutate, FlipsAFractionOfTheTableAndScalesTheParameters) {
     PopulationFixture f(200, 150);
     CA& ca = f.ca(3);
     if (IsDigital(c.type)) MakeDigital(ca, c.type, c.radius, c.states);
-    ca.cellcount = 1234;
+    testing::CAPeer::Cellcount(ca) = 1234;
     const std::vector<uint8_t> before = Table(ca);
     const float space = ca.Get_space_step();
     const float time = ca.Get_time_step();
@@ -348,7 +353,7 @@ TEST(Mutate, FlipsAFractionOfTheTableAndScalesTheParameters) {
     EXPECT_LE(changed, c.flips);
     EXPECT_GE(changed, 1);
     EXPECT_EQ(changed % 2, c.flips % 2);
-    EXPECT_EQ(ca.cellcount, 0);
+    EXPECT_EQ(testing::CAPeer::Cellcount(ca), 0);
     const double k = 0.9 * c.strength;
     EXPECT_GE(ca.Get_space_step(), space * (1 - k) + 0.002 - 1e-6);
     EXPECT_LE(ca.Get_space_step(), space * (1 + k) + 0.002 + 1e-6);
@@ -400,11 +405,12 @@ TEST(Breed, FromTheFocusAndTheFirstCA) {
   FillTable(f.ca(2), 0);
 
   // Focus on the first CA: nothing happens, not even a reseed.
-  const std::vector<uint8_t> row(f.ca(1).source_row, f.ca(1).source_row + 50);
+  const std::vector<uint8_t> row(testing::CAPeer::SourceRow(f.ca(1)),
+                                 testing::CAPeer::SourceRow(f.ca(1)) + 50);
   rseed(4);
   f.pop->Breed();
   EXPECT_EQ(Steps(), 0);
-  EXPECT_TRUE(std::equal(row.begin(), row.end(), f.ca(1).source_row));
+  EXPECT_TRUE(std::equal(row.begin(), row.end(), testing::CAPeer::SourceRow(f.ca(1))));
 
   testing::CAlistPeer::Focus(*f.pop) = f.pop->GetCA(2);
   f.pop->Breed();
@@ -459,7 +465,7 @@ TEST(CopyCA, TargetTakesTheSourceTypeAndTable) {
 TEST(Randomize, GivesEveryShownCAATypeAndAStartSize) {
   PopulationFixture f(200, 150);
   f.pop->Changecount(36);
-  for (int i = 0; i < 36; ++i) f.ca(i).score = 7;
+  for (int i = 0; i < 36; ++i) testing::CAPeer::Score(f.ca(i)) = 7;
   f.pop->Changecount(16);
   f.pop->Randomize();
   std::set<int> types;

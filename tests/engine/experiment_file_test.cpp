@@ -12,6 +12,7 @@
 #include "engine/ca_file.h"
 #include "engine/calist.h"
 #include "tests/engine/ca_validity.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
@@ -132,7 +133,7 @@ TEST_F(ExperimentFileTest, WholeExperimentRoundTrips) {
   EXPECT_EQ(other.Countperedge(), 2);
   EXPECT_EQ(other.Getmutation(), 0.001f);
   EXPECT_EQ(other.Breedcyclecount(), 123);  // breeding is off: the count is kept
-  EXPECT_EQ(other.GetCA(0)->type_ca, kReversible);
+  EXPECT_EQ(testing::CAPeer::TypeCa(*other.GetCA(0)), kReversible);
   EXPECT_EQ(other.GetCA(2)->space_step, 0.0042f);
   // CAs beyond the count are not part of the file.
   std::string after;
@@ -144,11 +145,12 @@ TEST_F(ExperimentFileTest, BreedingOnClearsScoresAndRestartsTheCycle) {
   Prepare(pop);
   pop.Setbreedflag(1);
   std::string text = ExperimentText(pop);
-  for (int i = 0; i < kMaxCAs; ++i) other.GetCA(i)->score = 5;
+  for (int i = 0; i < kMaxCAs; ++i) testing::CAPeer::Score(*other.GetCA(i)) = 5;
   ASSERT_TRUE(Load(other, text));
   EXPECT_EQ(other.Getbreedflag(), 1);
   EXPECT_EQ(other.Breedcyclecount(), 0);
-  for (int i = 0; i < other.Count(); ++i) EXPECT_EQ(other.GetCA(i)->score, 0.0) << i;
+  for (int i = 0; i < other.Count(); ++i)
+    EXPECT_EQ(testing::CAPeer::Score(*other.GetCA(i)), 0.0) << i;
 }
 
 TEST_F(ExperimentFileTest, FocusStaysShown) {

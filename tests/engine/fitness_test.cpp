@@ -13,6 +13,7 @@
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra {
 namespace {
@@ -21,7 +22,7 @@ class FitnessTest : public ::testing::Test {
  protected:
   FitnessTest() : ca(world.ca(1)) {
     testing::MakeDigital(ca, kStandard, 1, 4);  // 64 codes
-    ca.horz_count = 100;
+    testing::CAPeer::HorzCount(ca) = 100;
     ca.Resetfreq();
     world.pop->Setbreedflag(0);
   }
@@ -29,8 +30,8 @@ class FitnessTest : public ::testing::Test {
   // A window in which `codes` codes (0, 1, ...) each occur `each` times.
   void Window(int codes, uint32_t each) {
     ca.Resetfreq();
-    for (int c = 0; c < codes; ++c) ca.freqlookup[c] = each;
-    ca.cellcount = static_cast<int32_t>(codes * each);
+    for (int c = 0; c < codes; ++c) testing::CAPeer::Freqlookup(ca)[c] = each;
+    testing::CAPeer::Cellcount(ca) = static_cast<int32_t>(codes * each);
   }
 
   testing::PopulationFixture world;
@@ -50,12 +51,14 @@ class EntropyWindows : public FitnessTest, public ::testing::WithParamInterface<
 TEST_P(EntropyWindows, NormalisedByTheCodeSpace) {
   const EntropyCase& c = GetParam();
   testing::MakeDigital(ca, kStandard, c.radius, c.states);
-  Window(c.codes < 0 ? ca.nabeoptions : c.codes, 7);
+  Window(c.codes < 0 ? testing::CAPeer::Nabeoptions(ca) : c.codes, 7);
   ca.Entropy();
   EXPECT_NEAR(ca.Getentropy(), c.entropy, 1e-12);
-  EXPECT_EQ(ca.cellcount, 0);
-  EXPECT_EQ(std::count(ca.freqlookup.get(), ca.freqlookup.get() + ca.nabeoptions, 0u),
-            ca.nabeoptions);
+  EXPECT_EQ(testing::CAPeer::Cellcount(ca), 0);
+  EXPECT_EQ(
+      std::count(testing::CAPeer::Freqlookup(ca).get(),
+                 testing::CAPeer::Freqlookup(ca).get() + testing::CAPeer::Nabeoptions(ca), 0u),
+      testing::CAPeer::Nabeoptions(ca));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntropyWindows,
@@ -66,14 +69,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, EntropyWindows,
 
 TEST_F(FitnessTest, EmptyWindowGivesZeroAndTouchesNothingElse) {
   world.pop->Setbreedflag(1);
-  ca.entropy = 0.7;
-  ca.score = 5;
-  ca.freqlookup[3] = 2;
-  ca.cellcount = 0;
+  testing::CAPeer::Entropy(ca) = 0.7;
+  testing::CAPeer::Score(ca) = 5;
+  testing::CAPeer::Freqlookup(ca)[3] = 2;
+  testing::CAPeer::Cellcount(ca) = 0;
   ca.Entropy();
-  EXPECT_EQ(ca.entropy, 0.0);
-  EXPECT_EQ(ca.freqlookup[3], 2u);
-  EXPECT_EQ(ca.score, 5);
+  EXPECT_EQ(testing::CAPeer::Entropy(ca), 0.0);
+  EXPECT_EQ(testing::CAPeer::Freqlookup(ca)[3], 2u);
+  EXPECT_EQ(testing::CAPeer::Score(ca), 5);
 }
 
 // The reward is bonus * (1 - |target - entropy|), paid only while breeding.
@@ -89,16 +92,16 @@ TEST_F(FitnessTest, ScoreRewardsTheDistanceToTheTarget) {
   for (const Case& c : cases) {
     SCOPED_TRACE("entropy " + std::to_string(c.entropy));
     world.pop->Setbreedflag(c.breeding);
-    ca.entropyflag = 0;
-    ca.entropy = c.entropy;
-    ca.score = 10;
-    ca.cellcount = 44;
-    ca.freqlookup[0] = 44;
+    testing::CAPeer::Entropyflag(ca) = 0;
+    testing::CAPeer::Entropy(ca) = c.entropy;
+    testing::CAPeer::Score(ca) = 10;
+    testing::CAPeer::Cellcount(ca) = 44;
+    testing::CAPeer::Freqlookup(ca)[0] = 44;
     ca.Entropy();
-    EXPECT_EQ(ca.entropy, c.entropy);
-    EXPECT_DOUBLE_EQ(ca.score, 10 + c.gain);
-    EXPECT_EQ(ca.cellcount, 0);
-    EXPECT_EQ(ca.freqlookup[0], 0u);
+    EXPECT_EQ(testing::CAPeer::Entropy(ca), c.entropy);
+    EXPECT_DOUBLE_EQ(testing::CAPeer::Score(ca), 10 + c.gain);
+    EXPECT_EQ(testing::CAPeer::Cellcount(ca), 0);
+    EXPECT_EQ(testing::CAPeer::Freqlookup(ca)[0], 0u);
   }
 }
 
@@ -106,8 +109,8 @@ TEST_F(FitnessTest, WindowRefreshesThePanelsOnlyForTheFocus) {
   for (int i : {0, 1}) {
     CA& other = world.ca(i);
     other.Resetfreq();
-    other.cellcount = 5;
-    other.freqlookup[0] = 5;
+    testing::CAPeer::Cellcount(other) = 5;
+    testing::CAPeer::Freqlookup(other)[0] = 5;
     world.host.TakePanelRefresh();
     other.Entropy();
     EXPECT_EQ(world.host.PanelRefreshRequested(), world.pop->FocusCA() == &other) << "CA " << i;
@@ -120,36 +123,39 @@ class StripeTest : public FitnessTest {
  protected:
   StripeTest() {
     testing::MakeDigital(ca, kStandard, 1, 2);
-    ca.horz_count = 64;
+    testing::CAPeer::HorzCount(ca) = 64;
     world.pop->Setbreedflag(1);
-    ca.fail_stripe = -100;
-    ca.score = 0;
+    testing::CAPeer::FailStripe(ca) = -100;
+    testing::CAPeer::Score(ca) = 0;
     // Fifteen older rows of noise, none a shifted copy of another.
     rseed(2024);
     for (int slot = 0; slot < 16; ++slot) {
-      for (int i = 0; i < W; ++i) ca.rowbuffer[slot][i] = static_cast<uint8_t>(Random(2));
+      for (int i = 0; i < W; ++i)
+        testing::CAPeer::Rowbuffer(ca)[slot][i] = static_cast<uint8_t>(Random(2));
     }
     SetNewest(15);
   }
 
   void SetNewest(int slot) {
-    ca.sourcerowindex = static_cast<uint8_t>(slot);
-    ca.targetrowindex = static_cast<uint8_t>((slot + 1) % 16);
-    ca.source_row = ca.rowbuffer[slot].get();
-    ca.target_row = ca.rowbuffer[(slot + 1) % 16].get();
+    testing::CAPeer::Sourcerowindex(ca) = static_cast<uint8_t>(slot);
+    testing::CAPeer::Targetrowindex(ca) = static_cast<uint8_t>((slot + 1) % 16);
+    testing::CAPeer::SourceRow(ca) = testing::CAPeer::Rowbuffer(ca)[slot].get();
+    testing::CAPeer::TargetRow(ca) = testing::CAPeer::Rowbuffer(ca)[(slot + 1) % 16].get();
   }
 
   // The newest row becomes the row `age` rows older, read `shift` cells on.
   void Repeat(int age, int shift) {
-    const int n = ca.horz_count;
-    const uint8_t* older = ca.rowbuffer[ca.sourcerowindex - age].get();
-    for (int i = 0; i < n; ++i) ca.source_row[i] = older[(((i + shift) % n) + n) % n];
+    const int n = testing::CAPeer::HorzCount(ca);
+    const uint8_t* older =
+        testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Sourcerowindex(ca) - age].get();
+    for (int i = 0; i < n; ++i)
+      testing::CAPeer::SourceRow(ca)[i] = older[(((i + shift) % n) + n) % n];
   }
 
   bool Charged() {
-    ca.score = 0;
+    testing::CAPeer::Score(ca) = 0;
     ca.Avoidstripes();
-    return ca.score == ca.fail_stripe;
+    return testing::CAPeer::Score(ca) == testing::CAPeer::FailStripe(ca);
   }
 };
 
@@ -168,13 +174,14 @@ TEST_F(StripeTest, UniformInsideIgnoringTheEdges) {
                         {3, false, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("radius " + std::to_string(c.radius));
-    ca.radius = static_cast<int16_t>(c.radius);
-    const int n = ca.horz_count;
-    std::fill_n(ca.source_row, n, 1);
+    testing::CAPeer::Radius(ca) = static_cast<int16_t>(c.radius);
+    const int n = testing::CAPeer::HorzCount(ca);
+    std::fill_n(testing::CAPeer::SourceRow(ca), n, 1);
     if (c.edges_differ) {
-      for (int k = 0; k < c.radius; ++k) ca.source_row[k] = ca.source_row[n - 1 - k] = 0;
+      for (int k = 0; k < c.radius; ++k)
+        testing::CAPeer::SourceRow(ca)[k] = testing::CAPeer::SourceRow(ca)[n - 1 - k] = 0;
     }
-    if (c.inside_differs) ca.source_row[c.radius] = 0;  // the first cell examined
+    if (c.inside_differs) testing::CAPeer::SourceRow(ca)[c.radius] = 0;  // the first cell examined
     EXPECT_EQ(Charged(), c.stripe);
   }
 }
@@ -192,7 +199,7 @@ TEST_F(StripeTest, ShiftedRepeatWithinTheLightCone) {
   for (const Case& c : cases) {
     SCOPED_TRACE("radius " + std::to_string(c.radius) + " age " + std::to_string(c.age) +
                  " shift " + std::to_string(c.shift));
-    ca.radius = static_cast<int16_t>(c.radius);
+    testing::CAPeer::Radius(ca) = static_cast<int16_t>(c.radius);
     Repeat(c.age, c.shift);
     EXPECT_EQ(Charged(), c.stripe);
   }
@@ -201,8 +208,8 @@ TEST_F(StripeTest, ShiftedRepeatWithinTheLightCone) {
 // Only the rows older than the newest in the ring are compared.
 TEST_F(StripeTest, ComparesOnlyOlderSlots) {
   SetNewest(5);
-  const uint8_t* later = ca.rowbuffer[9].get();
-  std::copy(later, later + W, ca.source_row);
+  const uint8_t* later = testing::CAPeer::Rowbuffer(ca)[9].get();
+  std::copy(later, later + W, testing::CAPeer::SourceRow(ca));
   EXPECT_FALSE(Charged());
   Repeat(5, 0);  // slot 0
   EXPECT_TRUE(Charged());
@@ -212,7 +219,7 @@ TEST_F(StripeTest, ComparesOnlyOlderSlots) {
 // stripe without reading past the row; the reaction stays safe.
 TEST_F(StripeTest, NarrowTileIsAStripe) {
   for (int width : {0, 1, 2}) {
-    ca.horz_count = static_cast<int16_t>(width);
+    testing::CAPeer::HorzCount(ca) = static_cast<int16_t>(width);
     EXPECT_TRUE(Charged()) << width;
   }
 }
@@ -233,15 +240,15 @@ class StripeReactions : public StripeTest, public ::testing::WithParamInterface<
 TEST_P(StripeReactions, OnAUniformRow) {
   const ReactionCase& c = GetParam();
   testing::MakeDigital(ca, c.type, 1, 2);
-  ca.horz_count = 64;
+  testing::CAPeer::HorzCount(ca) = 64;
   SetNewest(15);
-  std::fill_n(ca.source_row, W, 0);
+  std::fill_n(testing::CAPeer::SourceRow(ca), W, 0);
   world.pop->Setstripekillflag(c.kill);
   world.pop->Setstripeseedflag(c.reseed);
   world.pop->Setbreedflag(c.breeding);
-  ca.fail_stripe = c.fail_stripe;
-  ca.score = 3;
-  ca.cellcount = 11;
+  testing::CAPeer::FailStripe(ca) = c.fail_stripe;
+  testing::CAPeer::Score(ca) = 3;
+  testing::CAPeer::Cellcount(ca) = 11;
   const float time_step = ca.time_step;
   const uint16_t reg = shiftregister;
   const bool focus = world.pop->FocusCA() == &ca;
@@ -250,9 +257,9 @@ TEST_P(StripeReactions, OnAUniformRow) {
   ca.Avoidstripes();
 
   EXPECT_EQ(ca.time_step != time_step, c.new_rule);
-  EXPECT_EQ(ca.sourcerowindex == 0, c.seeded);
-  EXPECT_DOUBLE_EQ(ca.score, 3 + c.charge);
-  EXPECT_EQ(ca.cellcount == 0, c.new_rule || c.seeded);
+  EXPECT_EQ(testing::CAPeer::Sourcerowindex(ca) == 0, c.seeded);
+  EXPECT_DOUBLE_EQ(testing::CAPeer::Score(ca), 3 + c.charge);
+  EXPECT_EQ(testing::CAPeer::Cellcount(ca) == 0, c.new_rule || c.seeded);
   EXPECT_EQ(shiftregister != reg, c.new_rule || c.seeded);
   EXPECT_EQ(world.host.PanelRefreshRequested(), focus && c.looks);
 }
@@ -277,8 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StripeTest, RefreshesThePanelsForTheFocus) {
   CA& focus = *world.pop->FocusCA();
   testing::MakeDigital(focus, kStandard, 1, 2);
-  focus.fail_stripe = -100;
-  std::fill_n(focus.source_row, W, 1);
+  testing::CAPeer::FailStripe(focus) = -100;
+  std::fill_n(testing::CAPeer::SourceRow(focus), W, 1);
   world.host.TakePanelRefresh();
   focus.Avoidstripes();
   EXPECT_TRUE(world.host.PanelRefreshRequested());

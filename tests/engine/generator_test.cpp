@@ -8,6 +8,7 @@
 #include "engine/ca.h"
 #include "engine/random.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra {
 namespace {
@@ -20,7 +21,7 @@ class GeneratorTest : public ::testing::Test {
 
   PopulationFixture pop_;
   CA& ca = pop_.ca(0);
-  Generator& gen = *ca.generator_ptr;
+  Generator& gen = *testing::CAPeer::GeneratorPtr(ca);
 };
 
 TEST_F(GeneratorTest, FreshOrSeededGeneratorStartsAtPhaseZero) {
@@ -40,16 +41,16 @@ TEST_F(GeneratorTest, FreshOrSeededGeneratorStartsAtPhaseZero) {
     EXPECT_EQ(gen.time, 0.0f);
     EXPECT_EQ(gen.intensity, 0.0f);
     EXPECT_EQ(gen.state, 0);
-    ca.target_row[1] = 5;
-    ca.wave_target_row[1].intensity = 7.0f;
-    ca.wave_target_row[1].velocity = 7.0f;
+    testing::CAPeer::TargetRow(ca)[1] = 5;
+    testing::CAPeer::WaveTargetRow(ca)[1].intensity = 7.0f;
+    testing::CAPeer::WaveTargetRow(ca)[1].velocity = 7.0f;
     gen.Step();
     EXPECT_EQ(gen.time, ca.time_step) << "type " << type;
     if (type == kStandard) {
-      EXPECT_EQ(ca.target_row[1], 0);
+      EXPECT_EQ(testing::CAPeer::TargetRow(ca)[1], 0);
     } else {
-      EXPECT_EQ(ca.wave_target_row[1].intensity, 0.0f);
-      EXPECT_EQ(ca.wave_target_row[1].velocity, 0.0f);
+      EXPECT_EQ(testing::CAPeer::WaveTargetRow(ca)[1].intensity, 0.0f);
+      EXPECT_EQ(testing::CAPeer::WaveTargetRow(ca)[1].velocity, 0.0f);
     }
   }
 }
@@ -98,7 +99,8 @@ TEST_F(GeneratorTest, DigitalCellFollowsTheScaledSine) {
     ca.Changeradiusandstates(dc.radius, dc.states);
     gen.time = dc.time;
     gen.Step();
-    EXPECT_EQ(ca.target_row[1], dc.expected) << dc.states << " states at " << dc.time;
+    EXPECT_EQ(testing::CAPeer::TargetRow(ca)[1], dc.expected)
+        << dc.states << " states at " << dc.time;
     EXPECT_EQ(gen.state, dc.expected);
   }
 }
@@ -108,12 +110,12 @@ TEST_F(GeneratorTest, DigitalCellFollowsTheScaledSine) {
 TEST_F(GeneratorTest, DigitalRowCarriesTheGeneratorCell) {
   ca.Settype(kStandard);
   ca.Changeradiusandstates(1, 2);
-  std::fill_n(ca.lookup.get(), ca.nabeoptions, uint8_t{0});
+  std::fill_n(testing::CAPeer::Lookup(ca).get(), testing::CAPeer::Nabeoptions(ca), uint8_t{0});
   ca.Set_time_step(0.4);
   ca.Setgeneratorflag(1);
   for (int step = 0; step < 40; ++step) {
     const float phase = gen.time;
-    uint8_t* row = ca.target_row;
+    uint8_t* row = testing::CAPeer::TargetRow(ca);
     Step(ca);
     const float sine = static_cast<float>(std::sin(static_cast<double>(phase)));
     EXPECT_EQ(row[1], std::fabs(sine) >= 0.5f ? 1 : 0) << "step " << step;
@@ -126,18 +128,18 @@ TEST_F(GeneratorTest, DigitalRowCarriesTheGeneratorCell) {
 TEST_F(GeneratorTest, AnalogCellSwingsWithinAnEighthOfTheRange) {
   ca.Settype(kWaveEquation);
   ca.max_intensity = 80.0f;
-  ca.wave_target_row[0].intensity = 3.0f;
-  ca.wave_target_row[2].intensity = 4.0f;
+  testing::CAPeer::WaveTargetRow(ca)[0].intensity = 3.0f;
+  testing::CAPeer::WaveTargetRow(ca)[2].intensity = 4.0f;
   for (float phase : {0.0f, 0.5f, 1.5707964f, 3.0f, 4.712389f, 6.0f}) {
     gen.time = phase;
-    ca.wave_target_row[1].velocity = 9.0f;
+    testing::CAPeer::WaveTargetRow(ca)[1].velocity = 9.0f;
     gen.Step();
-    EXPECT_FLOAT_EQ(ca.wave_target_row[1].intensity, 10.0f * std::sin(phase));
-    EXPECT_LE(std::fabs(ca.wave_target_row[1].intensity), 10.0f);
-    EXPECT_EQ(ca.wave_target_row[1].velocity, 0.0f);
+    EXPECT_FLOAT_EQ(testing::CAPeer::WaveTargetRow(ca)[1].intensity, 10.0f * std::sin(phase));
+    EXPECT_LE(std::fabs(testing::CAPeer::WaveTargetRow(ca)[1].intensity), 10.0f);
+    EXPECT_EQ(testing::CAPeer::WaveTargetRow(ca)[1].velocity, 0.0f);
   }
-  EXPECT_EQ(ca.wave_target_row[0].intensity, 3.0f);
-  EXPECT_EQ(ca.wave_target_row[2].intensity, 4.0f);
+  EXPECT_EQ(testing::CAPeer::WaveTargetRow(ca)[0].intensity, 3.0f);
+  EXPECT_EQ(testing::CAPeer::WaveTargetRow(ca)[2].intensity, 4.0f);
 }
 
 // Switching the generator on zeroes the CA and restarts the phase; switching
@@ -147,18 +149,18 @@ TEST_F(GeneratorTest, SwitchingOnRestartsFromTheZeroSeed) {
   ca.Set_time_step(0.5);
   ca.Setgeneratorflag(1);
   for (int i = 0; i < 3; ++i) Step(ca);
-  ca.wave_source_row[7].intensity = 5.0f;
+  testing::CAPeer::WaveSourceRow(ca)[7].intensity = 5.0f;
   ca.Setgeneratorflag(0);
-  EXPECT_EQ(ca.generatorflag, 0);
+  EXPECT_EQ(testing::CAPeer::Generatorflag(ca), 0);
   EXPECT_EQ(gen.time, 1.5f);
-  EXPECT_EQ(ca.wave_source_row[7].intensity, 5.0f);
+  EXPECT_EQ(testing::CAPeer::WaveSourceRow(ca)[7].intensity, 5.0f);
 
   ca.Setgeneratorflag(0x101);  // the low byte counts
-  EXPECT_EQ(ca.generatorflag, 1);
+  EXPECT_EQ(testing::CAPeer::Generatorflag(ca), 1);
   EXPECT_EQ(gen.time, 0.0f);
   for (int i = 0; i < W; ++i) {
-    ASSERT_EQ(ca.wave_source_row[i].intensity, 0.0f) << i;
-    ASSERT_EQ(ca.wave_source_row[i].velocity, 0.0f) << i;
+    ASSERT_EQ(testing::CAPeer::WaveSourceRow(ca)[i].intensity, 0.0f) << i;
+    ASSERT_EQ(testing::CAPeer::WaveSourceRow(ca)[i].velocity, 0.0f) << i;
   }
 }
 

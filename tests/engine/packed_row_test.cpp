@@ -1,6 +1,7 @@
 // The 2-state row step on packed words against the byte step: long runs of
 // the radii it takes, both rules, both ring modes and odd widths, with and without
-// AVX2, and the rows the packed step must hand back to the byte step.
+// AVX2, the rows the packed step must hand back to the byte step, and rows
+// kept packed from step to step.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_packed.h"
 #include "engine/ca_testing.h"
 #include "engine/random.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra {
 namespace {
@@ -33,21 +36,25 @@ std::unique_ptr<CA> TwoState(int type, int radius, int width, int wrap) {
   auto ca = std::make_unique<CA>(nullptr);
   ca->Settype(type);
   ca->Changeradiusandstates(radius, 2);
-  ca->horz_count = static_cast<int16_t>(width);
+  testing::CAPeer::HorzCount(*ca) = width;
   ca->Setwrapflag(wrap);
   return ca;
 }
 
 void AdvanceRing(CA& ca) {
-  ca.sourcerowindex = static_cast<uint8_t>((ca.sourcerowindex + 1) % 16);
-  ca.targetrowindex = static_cast<uint8_t>((ca.targetrowindex + 1) % 16);
-  ca.source_row = ca.rowbuffer[ca.sourcerowindex].get();
-  ca.target_row = ca.rowbuffer[ca.targetrowindex].get();
+  testing::CAPeer::Sourcerowindex(ca) =
+      static_cast<uint8_t>((testing::CAPeer::Sourcerowindex(ca) + 1) % 16);
+  testing::CAPeer::Targetrowindex(ca) =
+      static_cast<uint8_t>((testing::CAPeer::Targetrowindex(ca) + 1) % 16);
+  testing::CAPeer::SourceRow(ca) =
+      testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Sourcerowindex(ca)].get();
+  testing::CAPeer::TargetRow(ca) =
+      testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Targetrowindex(ca)].get();
 }
 
 void Step(CA& ca, bool without_packing, bool without_avx2) {
   const StepWay way(without_packing, without_avx2);
-  if (ca.type_ca == kReversible) {
+  if (testing::CAPeer::TypeCa(ca) == kReversible) {
     ca.ReversibleRow();
   } else {
     ca.StandardRow();
@@ -58,15 +65,19 @@ void Step(CA& ca, bool without_packing, bool without_avx2) {
 // The two CAs hold the same rows, the same counts and the same ring.
 ::testing::AssertionResult Same(const CA& a, const CA& b) {
   for (int slot = 0; slot < 16; ++slot) {
-    if (std::memcmp(a.rowbuffer[slot].get(), b.rowbuffer[slot].get(), W) != 0) {
+    if (std::memcmp(testing::CAPeer::Rowbuffer(a)[slot].get(),
+                    testing::CAPeer::Rowbuffer(b)[slot].get(), W) != 0) {
       return ::testing::AssertionFailure() << "row buffer " << slot << " differs";
     }
   }
-  if (a.cellcount != b.cellcount) return ::testing::AssertionFailure() << "cellcount differs";
-  if (std::memcmp(a.freqlookup.get(), b.freqlookup.get(), sizeof(uint32_t) * kLookupSize) != 0) {
+  if (testing::CAPeer::Cellcount(a) != testing::CAPeer::Cellcount(b))
+    return ::testing::AssertionFailure() << "cellcount differs";
+  if (std::memcmp(testing::CAPeer::Freqlookup(a).get(), testing::CAPeer::Freqlookup(b).get(),
+                  sizeof(uint32_t) * kLookupSize) != 0) {
     return ::testing::AssertionFailure() << "counters differ";
   }
-  if (a.pastrowindex != b.pastrowindex || a.sourcerowindex != b.sourcerowindex) {
+  if (testing::CAPeer::Pastrowindex(a) != testing::CAPeer::Pastrowindex(b) ||
+      testing::CAPeer::Sourcerowindex(a) != testing::CAPeer::Sourcerowindex(b)) {
     return ::testing::AssertionFailure() << "ring differs";
   }
   return ::testing::AssertionSuccess();
@@ -97,9 +108,11 @@ TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
         packed->Lambdalookup();
         packed->Seed();
         auto bytes = TwoState(c.type, c.radius, width, wrap);
-        std::memcpy(bytes->lookup.get(), packed->lookup.get(), kLookupSize);
+        std::memcpy(testing::CAPeer::Lookup(*bytes).get(), testing::CAPeer::Lookup(*packed).get(),
+                    kLookupSize);
         for (int slot = 0; slot < 16; ++slot) {
-          std::memcpy(bytes->rowbuffer[slot].get(), packed->rowbuffer[slot].get(), W);
+          std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
+                      testing::CAPeer::Rowbuffer(*packed)[slot].get(), W);
         }
         bytes->Resetfreq();
         packed->Resetfreq();
@@ -107,11 +120,71 @@ TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
         for (int step = 0; step < steps; ++step) {
           // Counting switched off for a stretch in the middle.
           const uint8_t counting = step < 200 || step >= 250;
-          packed->entropyflag = counting;
-          bytes->entropyflag = counting;
+          testing::CAPeer::Entropyflag(*packed) = counting;
+          testing::CAPeer::Entropyflag(*bytes) = counting;
           Step(*packed, false, without_avx2);
           Step(*bytes, true, false);
           ASSERT_TRUE(Same(*packed, *bytes)) << "step " << step;
+        }
+      }
+    }
+  }
+}
+
+// Rows kept packed between steps come out as the byte step's rows, counts
+// and all, over hundreds of steps; the bits the rule makes beside the row
+// (a rule that turns empty neighbourhoods on) must not leak into the next.
+TEST_P(PackedRun, RowsKeptPackedEqualTheByteStep) {
+  const RunCase c = GetParam();
+  const bool reversible = c.type == kReversible;
+  for (int width : {128, 1087, 2111, W}) {
+    for (int wrap : {0, 1}) {
+      for (bool without_avx2 : {false, true}) {
+        SCOPED_TRACE("width " + std::to_string(width) + " wrap " + std::to_string(wrap) +
+                     (without_avx2 ? " without AVX2" : ""));
+        const StepWay way(false, without_avx2);
+        rseed(static_cast<uint16_t>(300 + width + wrap));
+        auto kept = TwoState(c.type, c.radius, width, wrap);
+        kept->Setlambda(c.lambda);
+        kept->Lambdalookup();
+        kept->Seed();
+        for (int i = 0; i < width; ++i)
+          testing::CAPeer::PastRow(*kept)[i] = static_cast<uint8_t>(Random(2));
+        auto bytes = TwoState(c.type, c.radius, width, wrap);
+        std::memcpy(testing::CAPeer::Lookup(*bytes).get(), testing::CAPeer::Lookup(*kept).get(),
+                    kLookupSize);
+        for (int slot = 0; slot < 16; ++slot) {
+          std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
+                      testing::CAPeer::Rowbuffer(*kept)[slot].get(), W);
+        }
+        bytes->Resetfreq();
+        kept->Resetfreq();
+        PackedRowRun run;
+        if (!run.Start(*kept, reversible)) {
+          // Only rows too narrow for the radius are left to the byte step.
+          ASSERT_LT(width, 2048);
+          continue;
+        }
+        std::vector<uint8_t> row(W, 0xEE);
+        for (int step = 0; step < 400; ++step) {
+          const uint8_t counting = step < 150 || step >= 200;
+          testing::CAPeer::Entropyflag(*kept) = counting;
+          testing::CAPeer::Entropyflag(*bytes) = counting;
+          ASSERT_TRUE(run.Step(*kept));
+          Step(*bytes, true, false);
+          run.Read(row.data());
+          ASSERT_EQ(0, std::memcmp(row.data(), testing::CAPeer::SourceRow(*bytes), width))
+              << "step " << step;
+          ASSERT_EQ(testing::CAPeer::Cellcount(*kept), testing::CAPeer::Cellcount(*bytes))
+              << "step " << step;
+          ASSERT_EQ(0, std::memcmp(testing::CAPeer::Freqlookup(*kept).get(),
+                                   testing::CAPeer::Freqlookup(*bytes).get(),
+                                   sizeof(uint32_t) * kLookupSize))
+              << "step " << step;
+          if (counting) {
+            ASSERT_EQ(testing::CAPeer::ZeroCodes(*kept), testing::CAPeer::ZeroCodes(*bytes))
+                << "step " << step;
+          }
         }
       }
     }
@@ -164,22 +237,109 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
       packed->Setlambda(0.5);
       packed->Lambdalookup();
       packed->Seed();
-      for (int i = 0; i < kWidth; ++i) packed->past_row[i] = static_cast<uint8_t>(Random(2));
-      if (d.cell >= 0) packed->source_row[d.cell] = d.value;
+      for (int i = 0; i < kWidth; ++i)
+        testing::CAPeer::PastRow(*packed)[i] = static_cast<uint8_t>(Random(2));
+      if (d.cell >= 0) testing::CAPeer::SourceRow(*packed)[d.cell] = d.value;
       if (d.code >= 0) {
-        for (int c = 0; c < packed->nabeoptions; c += 7) packed->lookup[c] = d.value;
+        for (int c = 0; c < testing::CAPeer::Nabeoptions(*packed); c += 7)
+          testing::CAPeer::Lookup(*packed)[c] = d.value;
       }
-      if (d.past >= 0) packed->past_row[d.past] = d.value;
+      if (d.past >= 0) testing::CAPeer::PastRow(*packed)[d.past] = d.value;
       auto bytes = TwoState(d.type, radius, kWidth, 1);
-      std::memcpy(bytes->lookup.get(), packed->lookup.get(), kLookupSize);
+      std::memcpy(testing::CAPeer::Lookup(*bytes).get(), testing::CAPeer::Lookup(*packed).get(),
+                  kLookupSize);
       for (int slot = 0; slot < 16; ++slot) {
-        std::memcpy(bytes->rowbuffer[slot].get(), packed->rowbuffer[slot].get(), W);
+        std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
+                    testing::CAPeer::Rowbuffer(*packed)[slot].get(), W);
       }
       for (int step = 0; step < 20; ++step) {
         Step(*packed, false, false);
         Step(*bytes, true, false);
         ASSERT_TRUE(Same(*packed, *bytes)) << "step " << step;
       }
+    }
+  }
+}
+
+// A run of kept rows stops stepping once the CA no longer suits it, and
+// does not start on rows the packed words cannot hold.
+TEST(PackedRow, KeptRowsRefuseWhatThePackedStepCannotTake) {
+  constexpr int kWidth = 2111;
+  struct Change {
+    const char* name;
+    void (*apply)(CA&);
+  };
+  const Change changes[] = {
+      {"rule entry 2", [](CA& ca) { testing::CAPeer::Lookup(ca)[3] = 2; }},
+      {"another width", [](CA& ca) { testing::CAPeer::HorzCount(ca) = kWidth - 1; }},
+      {"wrap switched", [](CA& ca) { ca.Setwrapflag(0); }},
+      {"four states", [](CA& ca) { ca.Changeradiusandstates(1, 4); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    rseed(9);
+    auto ca = TwoState(kStandard, 1, kWidth, 1);
+    ca->Lambdalookup();
+    ca->Seed();
+    PackedRowRun run;
+    EXPECT_FALSE(run.Step(*ca)) << "not started";
+    ASSERT_TRUE(run.Start(*ca, false));
+    ASSERT_TRUE(run.Step(*ca));
+    change.apply(*ca);
+    EXPECT_FALSE(run.Step(*ca));
+  }
+  auto ca = TwoState(kStandard, 1, kWidth, 1);
+  ca->Lambdalookup();
+  ca->Seed();
+  testing::CAPeer::SourceRow(*ca)[17] = 2;
+  PackedRowRun run;
+  EXPECT_FALSE(run.Start(*ca, false));
+  EXPECT_FALSE(run.Step(*ca));
+}
+
+// Rows wider than the window tallies hold between two folds into the
+// counts: long runs of empty cells put tens of thousands of one window in a
+// row, counted right only if the tallies are folded on the way.
+TEST(PackedRow, WideQuietRowsCountEveryWindow) {
+  constexpr int kWidth = 300001;
+  for (int type : {kStandard, kReversible}) {
+    SCOPED_TRACE(type == kStandard ? "standard" : "reversible");
+    auto make = [&]() {
+      auto ca = std::make_unique<CA>(nullptr);
+      EXPECT_TRUE(ca->Widen(kWidth));
+      ca->Settype(type);
+      ca->Changeradiusandstates(3, 2);
+      testing::CAPeer::HorzCount(*ca) = kWidth;
+      ca->Setwrapflag(1);
+      return ca;
+    };
+    auto packed = make();
+    auto bytes = make();
+    rseed(21);
+    packed->Setlambda(0.3f);
+    packed->Lambdalookup();
+    // Mostly empty rows with a busy stretch at the start.
+    for (int slot = 0; slot < 16; ++slot) {
+      std::memset(testing::CAPeer::Rowbuffer(*packed)[slot].get(), 0, kWidth);
+      for (int i = 0; i < 2000; ++i)
+        testing::CAPeer::Rowbuffer(*packed)[slot][i] = static_cast<uint8_t>(Random(2));
+      std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
+                  testing::CAPeer::Rowbuffer(*packed)[slot].get(), kWidth);
+    }
+    std::memcpy(testing::CAPeer::Lookup(*bytes).get(), testing::CAPeer::Lookup(*packed).get(),
+                kLookupSize);
+    packed->Resetfreq();
+    bytes->Resetfreq();
+    for (int step = 0; step < 3; ++step) {
+      Step(*packed, false, false);
+      Step(*bytes, true, false);
+      ASSERT_EQ(0, std::memcmp(testing::CAPeer::SourceRow(*packed),
+                               testing::CAPeer::SourceRow(*bytes), kWidth))
+          << "step " << step;
+      ASSERT_EQ(
+          0, std::memcmp(testing::CAPeer::Freqlookup(*packed).get(),
+                         testing::CAPeer::Freqlookup(*bytes).get(), sizeof(uint32_t) * kLookupSize))
+          << "step " << step;
     }
   }
 }
@@ -192,22 +352,23 @@ TEST(PackedRow, EmptyNeighbourhoodsSettledAtOnce) {
     for (int wrap : {0, 1}) {
       SCOPED_TRACE("radius " + std::to_string(radius) + " wrap " + std::to_string(wrap));
       auto ca = TwoState(kStandard, radius, kWidth, wrap);
-      std::memset(ca->lookup.get(), 0, kLookupSize);
-      ca->lookup[0] = 1;
-      std::memset(ca->source_row, 0, W);
+      std::memset(testing::CAPeer::Lookup(*ca).get(), 0, kLookupSize);
+      testing::CAPeer::Lookup(*ca)[0] = 1;
+      std::memset(testing::CAPeer::SourceRow(*ca), 0, W);
       ca->Resetfreq();
       ca->StandardRow();
-      EXPECT_EQ(std::vector<uint8_t>(ca->target_row, ca->target_row + kWidth),
+      EXPECT_EQ(std::vector<uint8_t>(testing::CAPeer::TargetRow(*ca),
+                                     testing::CAPeer::TargetRow(*ca) + kWidth),
                 std::vector<uint8_t>(kWidth, 1));
-      EXPECT_EQ(ca->freqlookup[0], static_cast<uint32_t>(kWidth));
-      EXPECT_EQ(ca->cellcount, kWidth);
+      EXPECT_EQ(testing::CAPeer::Freqlookup(*ca)[0], static_cast<uint32_t>(kWidth));
+      EXPECT_EQ(testing::CAPeer::Cellcount(*ca), kWidth);
       AdvanceRing(*ca);
       ca->StandardRow();
       // Full rows: with wrap every code is the mask; without, the edge cells
       // see zeros beyond the row.
       const uint32_t inner = static_cast<uint32_t>(wrap ? kWidth : kWidth - 2 * radius);
-      EXPECT_EQ(ca->freqlookup[ca->mask], inner);
-      EXPECT_EQ(ca->target_row[500], 0);
+      EXPECT_EQ(testing::CAPeer::Freqlookup(*ca)[testing::CAPeer::Mask(*ca)], inner);
+      EXPECT_EQ(testing::CAPeer::TargetRow(*ca)[500], 0);
     }
   }
 }

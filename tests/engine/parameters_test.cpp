@@ -13,6 +13,7 @@
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra {
 namespace {
@@ -225,9 +226,9 @@ TEST_F(SetParameterTest, TheStepQuantitiesFollowASetTimeStep) {
   ASSERT_EQ(SetParameter(pop(), &ca, "time_step", 0.25), "");
   const StepQuantities q = DeriveStepQuantities(ca.Gettype(), ca.physics());
   EXPECT_EQ(ca.Get_space_step(), 0.5f);  // a wave equation derives its space step
-  EXPECT_EQ(ca.half_time_step, q.half_time_step);
-  EXPECT_EQ(ca.acceleration_multiplier, q.acceleration_multiplier);
-  EXPECT_EQ(ca.frequency_factor, q.frequency_factor);
+  EXPECT_EQ(testing::CAPeer::HalfTimeStep(ca), q.half_time_step);
+  EXPECT_EQ(testing::CAPeer::AccelerationMultiplier(ca), q.acceleration_multiplier);
+  EXPECT_EQ(testing::CAPeer::FrequencyFactor(ca), q.frequency_factor);
 }
 
 TEST_F(SetParameterTest, TypeOfAllClearsTheWindowOnceAndOfOneDoesNot) {
@@ -272,10 +273,10 @@ TEST_F(SetParameterTest, PopulationValuesGoThroughTheWorldAndBreedingOperations)
   EXPECT_EQ(pop().Getevolve(), 2);
 
   // Breeding switched on clears the scores; switched "on" again it is no press.
-  world.ca(0).score = 5;
+  testing::CAPeer::Score(world.ca(0)) = 5;
   ASSERT_EQ(SetParameter(pop(), nullptr, "breedflag", 1), "");
   EXPECT_EQ(world.ca(0).Getscore(), 0);
-  world.ca(0).score = 5;
+  testing::CAPeer::Score(world.ca(0)) = 5;
   ASSERT_EQ(SetParameter(pop(), nullptr, "breedflag", 1), "");
   EXPECT_EQ(world.ca(0).Getscore(), 5);
 

@@ -9,6 +9,7 @@
 
 #include "engine/ca.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra {
 namespace {
@@ -22,12 +23,13 @@ class ParamsTest : public ::testing::Test {
 
   // The derived fields must be what a fresh recomputation gives.
   void ExpectDerivedFresh(const std::string& what) {
-    const float half = ca.half_time_step, accel = ca.acceleration_multiplier;
-    const float ff = ca.frequency_factor, dx = ca.space_step;
+    const float half = testing::CAPeer::HalfTimeStep(ca),
+                accel = testing::CAPeer::AccelerationMultiplier(ca);
+    const float ff = testing::CAPeer::FrequencyFactor(ca), dx = ca.space_step;
     ca.Adjust_acceleration_multiplier();
-    EXPECT_EQ(ca.half_time_step, half) << what;
-    EXPECT_EQ(ca.acceleration_multiplier, accel) << what;
-    EXPECT_EQ(ca.frequency_factor, ff) << what;
+    EXPECT_EQ(testing::CAPeer::HalfTimeStep(ca), half) << what;
+    EXPECT_EQ(testing::CAPeer::AccelerationMultiplier(ca), accel) << what;
+    EXPECT_EQ(testing::CAPeer::FrequencyFactor(ca), ff) << what;
     EXPECT_EQ(ca.space_step, dx) << what;
   }
 };
@@ -50,16 +52,16 @@ TEST_F(ParamsTest, AdjustDerivesHalfStepAccelerationAndFrequency) {
       {kWaveEquation, -0.2f, 0.7f, 1.0f, -0.1f, -0.4f, -1.25f, -0.15707963f},
   };
   for (const AdjustCase& ac : cases) {
-    ca.type_ca = static_cast<uint8_t>(ac.type);
+    testing::CAPeer::TypeCa(ca) = static_cast<uint8_t>(ac.type);
     ca.time_step = ac.dt;
     ca.space_step = ac.dx;
     ca.frequency_multiplier = ac.freq;
     ca.Adjust_acceleration_multiplier();
     const std::string what = "type " + std::to_string(ac.type) + " dt " + std::to_string(ac.dt);
-    EXPECT_FLOAT_EQ(ca.half_time_step, ac.half) << what;
+    EXPECT_FLOAT_EQ(testing::CAPeer::HalfTimeStep(ca), ac.half) << what;
     EXPECT_FLOAT_EQ(ca.space_step, ac.dx_after) << what;
-    EXPECT_FLOAT_EQ(ca.acceleration_multiplier, ac.accel) << what;
-    EXPECT_FLOAT_EQ(ca.frequency_factor, ac.ff) << what;
+    EXPECT_FLOAT_EQ(testing::CAPeer::AccelerationMultiplier(ca), ac.accel) << what;
+    EXPECT_FLOAT_EQ(testing::CAPeer::FrequencyFactor(ca), ac.ff) << what;
   }
 }
 
@@ -260,14 +262,14 @@ TEST_F(ParamsTest, BandCountSetter) {
 }
 
 TEST_F(ParamsTest, FitnessSettingsStepByTen) {
-  EXPECT_EQ(ca.fail_stripe, -100.0);
-  EXPECT_EQ(ca.entropy_bonus, 200.0);
+  EXPECT_EQ(testing::CAPeer::FailStripe(ca), -100.0);
+  EXPECT_EQ(testing::CAPeer::EntropyBonus(ca), 200.0);
   ca.Setfailstripe(kUp);
   ca.Setentropybonus(kDown);
-  EXPECT_EQ(ca.fail_stripe, -90.0);
-  EXPECT_EQ(ca.entropy_bonus, 190.0);
+  EXPECT_EQ(testing::CAPeer::FailStripe(ca), -90.0);
+  EXPECT_EQ(testing::CAPeer::EntropyBonus(ca), 190.0);
   for (int i = 0; i < 30; ++i) ca.Setfailstripe(-1);  // no limit
-  EXPECT_EQ(ca.fail_stripe, -390.0);
+  EXPECT_EQ(testing::CAPeer::FailStripe(ca), -390.0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/random.h"
 #include "render/bitmap.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -264,10 +265,12 @@ TEST(PictureTest, QuietWireLinesEqualThePlainWay) {
       MakeDigital(ca, kStandard, 1, 2);
       switch (i % 3) {
         case 0:  // every cell keeps its state: a still line
-          for (int c = 0; c < 8; ++c) ca.lookup[c] = static_cast<uint8_t>((c >> 1) & 1);
+          for (int c = 0; c < 8; ++c)
+            testing::CAPeer::Lookup(ca)[c] = static_cast<uint8_t>((c >> 1) & 1);
           break;
         case 1:  // the majority of three: settles within a few rows
-          for (int c = 0; c < 8; ++c) ca.lookup[c] = std::popcount(static_cast<unsigned>(c)) >= 2;
+          for (int c = 0; c < 8; ++c)
+            testing::CAPeer::Lookup(ca)[c] = std::popcount(static_cast<unsigned>(c)) >= 2;
           break;
         default:  // left as drawn: a busy line
           break;
@@ -285,7 +288,7 @@ TEST(PictureTest, QuietWireLinesEqualThePlainWay) {
       {30, "new colours",
        [](World& w) {
          w.pop->GetCA(0)->Setoldcolor();
-         w.pop->GetCA(3)->colortable[0] = 0x123456;
+         testing::CAPeer::Colortable(*w.pop->GetCA(3))[0] = 0x123456;
        }},
       {40, "focus", [](World& w) { w.pop->Setfocus(w.wbm.Window(), w.pop->GetCA(4)); }},
       {50, "resize", [](World& w) { Twins::Resize(w, 300, 222); }},

@@ -10,6 +10,7 @@
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra::testing {
@@ -39,7 +40,7 @@ inline void MakeDigital(CA& ca, int type, int radius, int states) {
 
 // Fill the used part of a digital CA's rule table with one value.
 inline void FillTable(CA& ca, uint8_t value) {
-  std::fill_n(ca.lookup.get(), ca.nabeoptions, value);
+  std::fill_n(testing::CAPeer::Lookup(ca).get(), testing::CAPeer::Nabeoptions(ca), value);
 }
 
 }  // namespace tivra::testing

@@ -9,6 +9,7 @@
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/random.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -23,30 +24,30 @@ std::unique_ptr<CA> MakeDirtyCA(int type, int r, int s, int width) {
   auto ca = std::make_unique<CA>(nullptr);
   if (type != kWaveEquation) ca->Settype(type);
   if (IsDigital(type)) ca->Changeradiusandstates(r, s);
-  ca->horz_count = static_cast<int16_t>(width);
+  testing::CAPeer::HorzCount(*ca) = static_cast<int16_t>(width);
   ca->max_intensity = 80;
   ca->max_velocity = 20;
-  for (auto& row : ca->rowbuffer) std::memset(row.get(), 0xAA, W);
-  for (auto& wrow : ca->waverowbuffer) {
+  for (auto& row : testing::CAPeer::Rowbuffer(*ca)) std::memset(row.get(), 0xAA, W);
+  for (auto& wrow : testing::CAPeer::Waverowbuffer(*ca)) {
     for (int i = 0; i < W; ++i) {
       wrow[i].intensity = 7.5f;
       wrow[i].velocity = -3.5f;
     }
   }
-  ca->sourcerowindex = 6;
-  ca->targetrowindex = 7;
-  ca->pastrowindex = 5;
-  ca->source_row = ca->rowbuffer[6].get();
-  ca->target_row = ca->rowbuffer[7].get();
-  ca->past_row = ca->rowbuffer[5].get();
-  ca->wavesourceindex = 1;
-  ca->wavetargetindex = 0;
-  ca->wave_source_row = ca->waverowbuffer[1].get();
-  ca->wave_target_row = ca->waverowbuffer[0].get();
-  ca->cellcount = 9;
-  ca->freqlookup[3] = 4;
-  ca->generator_ptr->time = 2.5f;
-  ca->generator_ptr->intensity = 0.5f;
+  testing::CAPeer::Sourcerowindex(*ca) = 6;
+  testing::CAPeer::Targetrowindex(*ca) = 7;
+  testing::CAPeer::Pastrowindex(*ca) = 5;
+  testing::CAPeer::SourceRow(*ca) = testing::CAPeer::Rowbuffer(*ca)[6].get();
+  testing::CAPeer::TargetRow(*ca) = testing::CAPeer::Rowbuffer(*ca)[7].get();
+  testing::CAPeer::PastRow(*ca) = testing::CAPeer::Rowbuffer(*ca)[5].get();
+  testing::CAPeer::Wavesourceindex(*ca) = 1;
+  testing::CAPeer::Wavetargetindex(*ca) = 0;
+  testing::CAPeer::WaveSourceRow(*ca) = testing::CAPeer::Waverowbuffer(*ca)[1].get();
+  testing::CAPeer::WaveTargetRow(*ca) = testing::CAPeer::Waverowbuffer(*ca)[0].get();
+  testing::CAPeer::Cellcount(*ca) = 9;
+  testing::CAPeer::Freqlookup(*ca)[3] = 4;
+  testing::CAPeer::GeneratorPtr(*ca)->time = 2.5f;
+  testing::CAPeer::GeneratorPtr(*ca)->intensity = 0.5f;
   return ca;
 }
 
@@ -72,25 +73,25 @@ TEST(Seeds, CommonFrame) {
       SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(type));
       auto ca = MakeDirtyCA(type, 1, 4, 64);
       (ca.get()->*c.seed)();
-      EXPECT_EQ(ca->sourcerowindex, 0);
-      EXPECT_EQ(ca->targetrowindex, 1);
-      EXPECT_EQ(ca->pastrowindex, 15);
-      EXPECT_EQ(ca->wavesourceindex, 0);
-      EXPECT_EQ(ca->wavetargetindex, 1);
-      EXPECT_EQ(ca->source_row, ca->rowbuffer[0].get());
-      EXPECT_EQ(ca->target_row, ca->rowbuffer[1].get());
-      EXPECT_EQ(ca->past_row, ca->rowbuffer[15].get());
-      EXPECT_EQ(ca->wave_source_row, ca->waverowbuffer[0].get());
-      EXPECT_EQ(ca->wave_target_row, ca->waverowbuffer[1].get());
-      EXPECT_EQ(ca->cellcount, 0);
-      EXPECT_EQ(ca->freqlookup[3], 0u);
-      EXPECT_EQ(ca->generator_ptr->time, 0.0f);
-      EXPECT_EQ(ca->generator_ptr->intensity, 0.0f);
+      EXPECT_EQ(testing::CAPeer::Sourcerowindex(*ca), 0);
+      EXPECT_EQ(testing::CAPeer::Targetrowindex(*ca), 1);
+      EXPECT_EQ(testing::CAPeer::Pastrowindex(*ca), 15);
+      EXPECT_EQ(testing::CAPeer::Wavesourceindex(*ca), 0);
+      EXPECT_EQ(testing::CAPeer::Wavetargetindex(*ca), 1);
+      EXPECT_EQ(testing::CAPeer::SourceRow(*ca), testing::CAPeer::Rowbuffer(*ca)[0].get());
+      EXPECT_EQ(testing::CAPeer::TargetRow(*ca), testing::CAPeer::Rowbuffer(*ca)[1].get());
+      EXPECT_EQ(testing::CAPeer::PastRow(*ca), testing::CAPeer::Rowbuffer(*ca)[15].get());
+      EXPECT_EQ(testing::CAPeer::WaveSourceRow(*ca), testing::CAPeer::Waverowbuffer(*ca)[0].get());
+      EXPECT_EQ(testing::CAPeer::WaveTargetRow(*ca), testing::CAPeer::Waverowbuffer(*ca)[1].get());
+      EXPECT_EQ(testing::CAPeer::Cellcount(*ca), 0);
+      EXPECT_EQ(testing::CAPeer::Freqlookup(*ca)[3], 0u);
+      EXPECT_EQ(testing::CAPeer::GeneratorPtr(*ca)->time, 0.0f);
+      EXPECT_EQ(testing::CAPeer::GeneratorPtr(*ca)->intensity, 0.0f);
       // All W cells are written, far beyond the tile.
-      EXPECT_NE(ca->source_row[W - 1], 0xAA);
-      EXPECT_NE(ca->past_row[W - 1], 0xAA);
-      EXPECT_EQ(ca->wave_source_row[W - 1].velocity, 0.0f);
-      EXPECT_NE(ca->wave_source_row[W - 1].intensity, 7.5f);
+      EXPECT_NE(testing::CAPeer::SourceRow(*ca)[W - 1], 0xAA);
+      EXPECT_NE(testing::CAPeer::PastRow(*ca)[W - 1], 0xAA);
+      EXPECT_EQ(testing::CAPeer::WaveSourceRow(*ca)[W - 1].velocity, 0.0f);
+      EXPECT_NE(testing::CAPeer::WaveSourceRow(*ca)[W - 1].intensity, 7.5f);
     }
   }
 }
@@ -104,7 +105,7 @@ TEST(Seeds, RandomSeedDrawsSourcePastWaveCellByCell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     auto ca = MakeDirtyCA(c.type, 1, c.states, 64);
-    ASSERT_EQ(ca->states, c.states);
+    ASSERT_EQ(testing::CAPeer::States(*ca), c.states);
     rseed(555);
     ca->Seed();
     EXPECT_EQ(count, 3 * W);
@@ -113,11 +114,11 @@ TEST(Seeds, RandomSeedDrawsSourcePastWaveCellByCell) {
       const auto src = static_cast<uint8_t>(Random(static_cast<uint16_t>(c.states)));
       const auto past = static_cast<uint8_t>(Random(static_cast<uint16_t>(c.states)));
       const auto intensity = static_cast<float>(Randomsignreal() * 0.5 * 80.0);
-      ASSERT_EQ(ca->past_row[i], past) << i;
-      ASSERT_EQ(ca->wave_source_row[i].intensity, intensity) << i;
-      ASSERT_EQ(ca->wave_source_row[i].velocity, 0.0f) << i;
+      ASSERT_EQ(testing::CAPeer::PastRow(*ca)[i], past) << i;
+      ASSERT_EQ(testing::CAPeer::WaveSourceRow(*ca)[i].intensity, intensity) << i;
+      ASSERT_EQ(testing::CAPeer::WaveSourceRow(*ca)[i].velocity, 0.0f) << i;
       const uint8_t shown = IsDigital(c.type) ? src : DisplayByte(intensity, 80);
-      ASSERT_EQ(ca->source_row[i], shown) << i;
+      ASSERT_EQ(testing::CAPeer::SourceRow(*ca)[i], shown) << i;
     }
   }
 }
@@ -133,12 +134,14 @@ TEST(Seeds, SineSeed) {
       const double s = std::sin(i * 4 * 3.141592653 / 100);
       int d = static_cast<int>(s * states / 2 + states / 2);
       if (d > states - 1) d = states - 1;
-      ASSERT_EQ(ca->source_row[i], d) << i;
-      ASSERT_EQ(ca->past_row[i], d) << i;
-      ASSERT_EQ(ca->wave_source_row[i].intensity, static_cast<float>(s * 0.5 * 80.0)) << i;
+      ASSERT_EQ(testing::CAPeer::SourceRow(*ca)[i], d) << i;
+      ASSERT_EQ(testing::CAPeer::PastRow(*ca)[i], d) << i;
+      ASSERT_EQ(testing::CAPeer::WaveSourceRow(*ca)[i].intensity,
+                static_cast<float>(s * 0.5 * 80.0))
+          << i;
       // With 2 states the sine's upper half is 1 and its lower half 0.
       if (states == 2) {
-        ASSERT_EQ(ca->source_row[i], s >= 0 ? 1 : 0) << i;
+        ASSERT_EQ(testing::CAPeer::SourceRow(*ca)[i], s >= 0 ? 1 : 0) << i;
       }
     }
   }
@@ -148,9 +151,11 @@ TEST(Seeds, SineSeedOnAnAnalogCAShowsTheIntensity) {
   auto ca = MakeDirtyCA(kWaveEquation, 1, 256, 100);
   ca->Sineseed();
   for (int i = 0; i < W; ++i) {
-    ASSERT_EQ(ca->source_row[i], DisplayByte(ca->wave_source_row[i].intensity, 80)) << i;
+    ASSERT_EQ(testing::CAPeer::SourceRow(*ca)[i],
+              DisplayByte(testing::CAPeer::WaveSourceRow(*ca)[i].intensity, 80))
+        << i;
   }
-  EXPECT_EQ(ca->source_row[0], 127);
+  EXPECT_EQ(testing::CAPeer::SourceRow(*ca)[0], 127);
 }
 
 // A tile of no width has no period to fit the sine into; the seed must not
@@ -161,9 +166,9 @@ TEST(Seeds, SineSeedOnAnEmptyTileIsFlat) {
   auto analog = MakeDirtyCA(kWaveEquation, 1, 256, 0);
   analog->Sineseed();
   for (int i = 0; i < W; ++i) {
-    ASSERT_EQ(digital->source_row[i], 2) << i;
-    ASSERT_EQ(analog->source_row[i], 127) << i;
-    ASSERT_EQ(analog->wave_source_row[i].intensity, 0.0f) << i;
+    ASSERT_EQ(testing::CAPeer::SourceRow(*digital)[i], 2) << i;
+    ASSERT_EQ(testing::CAPeer::SourceRow(*analog)[i], 127) << i;
+    ASSERT_EQ(testing::CAPeer::WaveSourceRow(*analog)[i].intensity, 0.0f) << i;
   }
 }
 
@@ -189,10 +194,11 @@ TEST(Seeds, OneSeedMarksTheMiddleCell) {
     ca->Oneseed();
     EXPECT_EQ(StepsSince(mark), 0);
     for (int i = 0; i < W; ++i) {
-      ASSERT_EQ(ca->source_row[i], i == c.middle ? c.mark : c.rest) << i;
-      ASSERT_EQ(ca->past_row[i], 0) << i;
-      ASSERT_EQ(ca->wave_source_row[i].intensity, i == c.middle ? 80.0f : 0.0f) << i;
-      ASSERT_EQ(ca->wave_source_row[i].velocity, 0.0f) << i;
+      ASSERT_EQ(testing::CAPeer::SourceRow(*ca)[i], i == c.middle ? c.mark : c.rest) << i;
+      ASSERT_EQ(testing::CAPeer::PastRow(*ca)[i], 0) << i;
+      ASSERT_EQ(testing::CAPeer::WaveSourceRow(*ca)[i].intensity, i == c.middle ? 80.0f : 0.0f)
+          << i;
+      ASSERT_EQ(testing::CAPeer::WaveSourceRow(*ca)[i].velocity, 0.0f) << i;
     }
   }
 }
@@ -206,10 +212,10 @@ TEST(Seeds, ZeroSeedPutsEveryCellAtRest) {
     EXPECT_EQ(StepsSince(mark), 0);
     const uint8_t rest = IsDigital(type) ? 0 : 127;
     for (int i = 0; i < W; ++i) {
-      ASSERT_EQ(ca->source_row[i], rest) << i;
-      ASSERT_EQ(ca->past_row[i], 0) << i;
-      ASSERT_EQ(ca->wave_source_row[i].intensity, 0.0f) << i;
-      ASSERT_EQ(ca->wave_source_row[i].velocity, 0.0f) << i;
+      ASSERT_EQ(testing::CAPeer::SourceRow(*ca)[i], rest) << i;
+      ASSERT_EQ(testing::CAPeer::PastRow(*ca)[i], 0) << i;
+      ASSERT_EQ(testing::CAPeer::WaveSourceRow(*ca)[i].intensity, 0.0f) << i;
+      ASSERT_EQ(testing::CAPeer::WaveSourceRow(*ca)[i].velocity, 0.0f) << i;
     }
   }
 }
@@ -223,35 +229,36 @@ TEST(Seeds, ShowVelocityOfThePopulation) {
   list.Setshowvelocity(1);
   CA& ca = *list.GetCA(0);
   ca.Settype(kWaveEquation);
-  ca.horz_count = 100;
+  testing::CAPeer::HorzCount(ca) = 100;
   for (SeedFn seed : {&CA::Seed, &CA::Sineseed}) {
     (ca.*seed)();
     bool any_moving = false;
     for (int i = 0; i < W; ++i) {
-      ASSERT_EQ(ca.source_row[i], 127) << i;
-      any_moving = any_moving || ca.wave_source_row[i].intensity != 0;
+      ASSERT_EQ(testing::CAPeer::SourceRow(ca)[i], 127) << i;
+      any_moving = any_moving || testing::CAPeer::WaveSourceRow(ca)[i].intensity != 0;
     }
     EXPECT_TRUE(any_moving);
   }
   ca.Oneseed();
-  EXPECT_EQ(ca.source_row[50], 255);
+  EXPECT_EQ(testing::CAPeer::SourceRow(ca)[50], 255);
 }
 
 TEST(Seeds, InitSeedClearsEveryBufferAndNothingElse) {
   auto ca = MakeDirtyCA(kStandard, 1, 4, 64);
   ca->InitSeed();
   for (int b = 0; b < 16; ++b) {
-    for (int i = 0; i < W; ++i) ASSERT_EQ(ca->rowbuffer[b][i], 0) << b << ":" << i;
+    for (int i = 0; i < W; ++i)
+      ASSERT_EQ(testing::CAPeer::Rowbuffer(*ca)[b][i], 0) << b << ":" << i;
   }
   for (int w = 0; w < 2; ++w) {
     for (int i = 0; i < W; ++i) {
-      ASSERT_EQ(ca->waverowbuffer[w][i].intensity, 0.0f);
-      ASSERT_EQ(ca->waverowbuffer[w][i].velocity, 0.0f);
+      ASSERT_EQ(testing::CAPeer::Waverowbuffer(*ca)[w][i].intensity, 0.0f);
+      ASSERT_EQ(testing::CAPeer::Waverowbuffer(*ca)[w][i].velocity, 0.0f);
     }
   }
-  EXPECT_EQ(ca->sourcerowindex, 6);
-  EXPECT_EQ(ca->cellcount, 9);
-  EXPECT_EQ(ca->generator_ptr->time, 2.5f);
+  EXPECT_EQ(testing::CAPeer::Sourcerowindex(*ca), 6);
+  EXPECT_EQ(testing::CAPeer::Cellcount(*ca), 9);
+  EXPECT_EQ(testing::CAPeer::GeneratorPtr(*ca)->time, 2.5f);
 }
 
 TEST(DisplayByte, InRangeAndLowByteResults) {

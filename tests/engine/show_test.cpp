@@ -13,6 +13,7 @@
 #include "render/bitmap.h"
 #include "render/colors.h"
 #include "render/row_draw.h"
+#include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 
@@ -41,24 +42,24 @@ class ShowTest : public ::testing::Test {
     pop.SetWindowBitmap(&wbm);
     ca.Settype(kStandard);
     ca.Changeradiusandstates(1, 2);
-    for (int k = 0; k < 256; ++k) ca.colortable[k] = ValueColor(k);
+    for (int k = 0; k < 256; ++k) testing::CAPeer::Colortable(ca)[k] = ValueColor(k);
     Place(2, 1, 5, 9);
     wbm.Window().TakeDamage();
   }
 
   void Place(int minx, int miny, int width, int height) {
-    ca.minx = static_cast<int16_t>(minx);
-    ca.miny = static_cast<int16_t>(miny);
-    ca.maxx = static_cast<int16_t>(minx + width - 1);
-    ca.maxy = static_cast<int16_t>(miny + height - 1);
-    ca.horz_count = static_cast<int16_t>(width);
-    ca.vert_count = static_cast<int16_t>(height);
-    ca.row_number = ca.miny;
+    testing::CAPeer::Minx(ca) = static_cast<int16_t>(minx);
+    testing::CAPeer::Miny(ca) = static_cast<int16_t>(miny);
+    testing::CAPeer::Maxx(ca) = static_cast<int16_t>(minx + width - 1);
+    testing::CAPeer::Maxy(ca) = static_cast<int16_t>(miny + height - 1);
+    testing::CAPeer::HorzCount(ca) = static_cast<int16_t>(width);
+    testing::CAPeer::VertCount(ca) = static_cast<int16_t>(height);
+    testing::CAPeer::RowNumber(ca) = testing::CAPeer::Miny(ca);
   }
 
   // The next row, every cell `value`, drawn.
   void ShowRow(uint8_t value) {
-    std::fill_n(ca.target_row, ca.horz_count, value);
+    std::fill_n(testing::CAPeer::TargetRow(ca), testing::CAPeer::HorzCount(ca), value);
     ca.Show(wbm.Window());
   }
 
@@ -68,10 +69,11 @@ class ShowTest : public ::testing::Test {
   // True when bitmap row y shows `color` across the tile and the background
   // colour just left and right of it.
   bool RowShows(int y, uint32_t color) const {
-    for (int x = ca.minx; x <= ca.maxx; ++x) {
+    for (int x = testing::CAPeer::Minx(ca); x <= testing::CAPeer::Maxx(ca); ++x) {
       if (Bmp(x, y) != color) return false;
     }
-    return Bmp(ca.minx - 1, y) == kBackground && Bmp(ca.maxx + 1, y) == kBackground;
+    return Bmp(testing::CAPeer::Minx(ca) - 1, y) == kBackground &&
+           Bmp(testing::CAPeer::Maxx(ca) + 1, y) == kBackground;
   }
 
   testing::FakeHost host;
@@ -93,7 +95,7 @@ TEST_F(ShowTest, RowPositionsOfTheSpaceTimeViewsOnATileFromRowOneToNine) {
     SCOPED_TRACE(c.name);
     pop.Setviewmode(c.mode);
     for (size_t k = 0; k < c.rows.size(); ++k) {
-      EXPECT_EQ(ca.row_number, c.rows[k]) << "row " << k + 1;
+      EXPECT_EQ(testing::CAPeer::RowNumber(ca), c.rows[k]) << "row " << k + 1;
       ShowRow(static_cast<uint8_t>(k + 1));
       EXPECT_TRUE(RowShows(c.rows[k], ValueColor(static_cast<int>(k + 1)))) << "row " << k + 1;
     }
@@ -102,15 +104,15 @@ TEST_F(ShowTest, RowPositionsOfTheSpaceTimeViewsOnATileFromRowOneToNine) {
 
 TEST_F(ShowTest, CycleDownOverwritesTheOldestRowAndDrawsIntoTheBitmapOnly) {
   pop.Setviewmode(kCycleDown);
-  ca.colortable[10] = kRed;
+  testing::CAPeer::Colortable(ca)[10] = kRed;
   for (int k = 1; k <= 10; ++k) ShowRow(static_cast<uint8_t>(k));
   EXPECT_TRUE(RowShows(1, kRed));
   // Stored as opaque 0xFFRRGGBB.
-  EXPECT_EQ(wbm.Bitmap().Row(1)[ca.minx], 0xFFFF0000u);
+  EXPECT_EQ(wbm.Bitmap().Row(1)[testing::CAPeer::Minx(ca)], 0xFFFF0000u);
   for (int y = 2; y <= 9; ++y) EXPECT_TRUE(RowShows(y, ValueColor(y))) << y;
   EXPECT_TRUE(RowShows(0, kBackground));
   EXPECT_TRUE(RowShows(10, kBackground));
-  EXPECT_EQ(Win(ca.minx, 1), kBackground);
+  EXPECT_EQ(Win(testing::CAPeer::Minx(ca), 1), kBackground);
   EXPECT_TRUE(wbm.Window().PendingDamage().empty());
 }
 
@@ -135,8 +137,8 @@ TEST_F(ShowTest, EveryCellDrawnInTheColourOfItsValue) {
       SCOPED_TRACE(::testing::Message() << c.name << (without_avx2 ? ", without AVX2" : ""));
       ca.Settype(c.type);
       if (c.type == kStandard) ca.Changeradiusandstates(1, c.states);
-      ASSERT_EQ(ca.states, c.states);
-      for (int k = 0; k < 256; ++k) ca.colortable[k] = ValueColor(k);
+      ASSERT_EQ(testing::CAPeer::States(ca), c.states);
+      for (int k = 0; k < 256; ++k) testing::CAPeer::Colortable(ca)[k] = ValueColor(k);
       wbm.Clear({0, 0, 23, 15}, kBackground);
       Place(c.minx, 3, c.width, 6);
       pop.Setviewmode(kCycleDown);
@@ -145,7 +147,7 @@ TEST_F(ShowTest, EveryCellDrawnInTheColourOfItsValue) {
       // A digital value beyond the state count (no rule makes one) still
       // shows its own colour.
       if (c.type == kStandard && c.width > 2) values[2] = 200;
-      std::copy(values.begin(), values.end(), ca.target_row);
+      std::copy(values.begin(), values.end(), testing::CAPeer::TargetRow(ca));
       ca.Show(wbm.Window());
       for (int i = 0; i < c.width; ++i) {
         if (c.minx + i < 0) continue;
@@ -175,15 +177,15 @@ TEST_F(WideShowTest, EveryCellOfALongRowDrawnInTheColourOfItsValue) {
         SCOPED_TRACE(::testing::Message() << states << " states, stray value at " << stray
                                           << (without_avx2 ? ", without AVX2" : ""));
         ca.Changeradiusandstates(1, states);
-        ASSERT_EQ(ca.states, states);
-        for (int k = 0; k < 256; ++k) ca.colortable[k] = ValueColor(k);
+        ASSERT_EQ(testing::CAPeer::States(ca), states);
+        for (int k = 0; k < 256; ++k) testing::CAPeer::Colortable(ca)[k] = ValueColor(k);
         wbm.Clear({0, 0, 119, 7}, kBackground);
         Place(3, 2, 103, 4);
         pop.Setviewmode(kCycleDown);
         std::vector<uint8_t> values(103);
         for (int i = 0; i < 103; ++i) values[i] = static_cast<uint8_t>((i * 5 + i / 7) % states);
         if (stray >= 0) values[stray] = static_cast<uint8_t>(states + 3);
-        std::copy(values.begin(), values.end(), ca.target_row);
+        std::copy(values.begin(), values.end(), testing::CAPeer::TargetRow(ca));
         ca.Show(wbm.Window());
         for (int i = 0; i < 103; ++i) {
           ASSERT_EQ(Bmp(3 + i, 2), ValueColor(values[i])) << "cell " << i;
@@ -213,7 +215,7 @@ TEST_F(ShowTest, ScrollUpMovesTheTileUpByThreeBeforeEveryThirdRow) {
   for (int y = 1; y <= 9; ++y) EXPECT_TRUE(RowShows(y, want[y])) << y;
   EXPECT_TRUE(RowShows(0, kBackground));
   EXPECT_TRUE(RowShows(10, kBackground));
-  EXPECT_EQ(ca.row_number, 8);
+  EXPECT_EQ(testing::CAPeer::RowNumber(ca), 8);
 }
 
 TEST_F(ShowTest, WireViewDrawsAcrossTheMiddleAndShowsItTwoPixelsHigh) {
@@ -231,12 +233,14 @@ TEST_F(ShowTest, WireViewDrawsAcrossTheMiddleAndShowsItTwoPixelsHigh) {
     EXPECT_TRUE(RowShows(c.y, ValueColor(7)));
     for (int y = 0; y < 16; ++y) {
       const bool shown = y == c.y || y == c.y + 1;
-      EXPECT_EQ(Win(ca.minx, y), shown ? ValueColor(7) : kBackground) << y;
-      EXPECT_EQ(Win(ca.maxx, y), shown ? ValueColor(7) : kBackground) << y;
-      EXPECT_EQ(Win(ca.maxx + 1, y), kBackground) << y;
+      EXPECT_EQ(Win(testing::CAPeer::Minx(ca), y), shown ? ValueColor(7) : kBackground) << y;
+      EXPECT_EQ(Win(testing::CAPeer::Maxx(ca), y), shown ? ValueColor(7) : kBackground) << y;
+      EXPECT_EQ(Win(testing::CAPeer::Maxx(ca) + 1, y), kBackground) << y;
     }
-    EXPECT_EQ(wbm.Window().TakeDamage(), (std::vector<Rect>{{ca.minx, c.y, ca.maxx, c.y + 1}}));
-    EXPECT_EQ(ca.row_number, ca.miny);
+    EXPECT_EQ(
+        wbm.Window().TakeDamage(),
+        (std::vector<Rect>{{testing::CAPeer::Minx(ca), c.y, testing::CAPeer::Maxx(ca), c.y + 1}}));
+    EXPECT_EQ(testing::CAPeer::RowNumber(ca), testing::CAPeer::Miny(ca));
   }
 }
 
@@ -264,7 +268,7 @@ TEST_F(GraphViewTest, OneWhiteDotPerCellOnABlackTile) {
     SCOPED_TRACE(c.name);
     ca.Settype(c.type);
     if (c.type == kStandard) ca.Changeradiusandstates(1, c.states);
-    ASSERT_EQ(ca.states, c.states);
+    ASSERT_EQ(testing::CAPeer::States(ca), c.states);
     Place(1, 1, 8, 100);
     pop.Setviewmode(kGraphView);
     // Something left over in the tile from before.
@@ -284,7 +288,7 @@ TEST_F(GraphViewTest, OneWhiteDotPerCellOnABlackTile) {
 TEST_F(GraphViewTest, EachCellAtItsOwnHeight) {
   pop.Setviewmode(kGraphView);
   const uint8_t cells[8] = {0, 1, 1, 0, 1, 0, 0, 1};
-  std::copy(cells, cells + 8, ca.target_row);
+  std::copy(cells, cells + 8, testing::CAPeer::TargetRow(ca));
   ca.Show(wbm.Window());
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(Bmp(1 + i, cells[i] ? 1 : 100), kWhite) << i;
@@ -302,15 +306,16 @@ TEST_F(ShowTest, RingAdvancesInEveryViewModeAndWithoutABitmap) {
       pop.SetWindowBitmap(with_bitmap ? &wbm : nullptr);
       testing::CAlistPeer::Viewmode(pop) = mode;
       ca.SyncRows();
-      ca.row_number = ca.miny;
+      testing::CAPeer::RowNumber(ca) = testing::CAPeer::Miny(ca);
       const std::vector<uint32_t> before(wbm.Bitmap().Data(), wbm.Bitmap().Data() + 24 * 16);
       wbm.Window().TakeDamage();
       for (int k = 1; k <= 17; ++k) {
         ShowRow(1);
-        ASSERT_EQ(ca.sourcerowindex, k % 16);
-        ASSERT_EQ(ca.targetrowindex, (k + 1) % 16);
-        ASSERT_EQ(ca.source_row, ca.rowbuffer[k % 16].get());
-        ASSERT_EQ(ca.target_row, ca.rowbuffer[(k + 1) % 16].get());
+        ASSERT_EQ(testing::CAPeer::Sourcerowindex(ca), k % 16);
+        ASSERT_EQ(testing::CAPeer::Targetrowindex(ca), (k + 1) % 16);
+        ASSERT_EQ(testing::CAPeer::SourceRow(ca), testing::CAPeer::Rowbuffer(ca)[k % 16].get());
+        ASSERT_EQ(testing::CAPeer::TargetRow(ca),
+                  testing::CAPeer::Rowbuffer(ca)[(k + 1) % 16].get());
       }
       const bool drawn = with_bitmap && mode >= kCycleDown && mode <= kGraphView;
       const std::vector<uint32_t> after(wbm.Bitmap().Data(), wbm.Bitmap().Data() + 24 * 16);
@@ -326,9 +331,9 @@ TEST_F(ShowTest, RingAdvancesInEveryViewModeAndWithoutABitmap) {
 TEST_F(ShowTest, SpaceTimeRowPositionsAdvanceWithoutABitmap) {
   pop.SetWindowBitmap(nullptr);
   testing::CAlistPeer::Viewmode(pop) = kScrollUp;
-  ca.row_number = static_cast<int16_t>(ca.maxy - 2);
+  testing::CAPeer::RowNumber(ca) = static_cast<int16_t>(testing::CAPeer::Maxy(ca) - 2);
   for (int want : {7, 8, 9, 7, 8}) {
-    EXPECT_EQ(ca.row_number, want);
+    EXPECT_EQ(testing::CAPeer::RowNumber(ca), want);
     ShowRow(1);
   }
 }
@@ -343,14 +348,14 @@ TEST_F(ShowTest, StripeTestRunsEverySixteenRowsInAnyViewMode) {
     pop.SetWindowBitmap(mode == 0 ? nullptr : &wbm);
     pop.Setbreedflag(1);
     ca.SyncRows();
-    ca.row_number = ca.miny;
-    ca.cellcount = 0;
-    ca.score = 0;
-    std::fill_n(ca.source_row, ca.horz_count, uint8_t{0});
+    testing::CAPeer::RowNumber(ca) = testing::CAPeer::Miny(ca);
+    testing::CAPeer::Cellcount(ca) = 0;
+    testing::CAPeer::Score(ca) = 0;
+    std::fill_n(testing::CAPeer::SourceRow(ca), testing::CAPeer::HorzCount(ca), uint8_t{0});
     for (int k = 1; k <= 31; ++k) {
       ShowRow(0);
       const double want = k < 15 ? 0.0 : (k < 31 ? -100.0 : -200.0);
-      ASSERT_EQ(ca.score, want) << "after row " << k;
+      ASSERT_EQ(testing::CAPeer::Score(ca), want) << "after row " << k;
     }
   }
 }
@@ -374,11 +379,11 @@ TEST_F(ShowTest, EntropyRunsWhenTheCountPassesTheWindow) {
     SCOPED_TRACE(::testing::Message()
                  << c.breedcycle << " x " << c.horz_count << " vs " << c.cellcount);
     testing::CAlistPeer::Breedcycle(pop) = c.breedcycle;
-    ca.horz_count = static_cast<int16_t>(c.horz_count);
-    ca.cellcount = c.cellcount;
+    testing::CAPeer::HorzCount(ca) = static_cast<int16_t>(c.horz_count);
+    testing::CAPeer::Cellcount(ca) = c.cellcount;
     ca.Show(wbm.Window());
     // The evaluation clears the counts.
-    EXPECT_EQ(ca.cellcount, c.evaluated ? 0 : c.cellcount);
+    EXPECT_EQ(testing::CAPeer::Cellcount(ca), c.evaluated ? 0 : c.cellcount);
   }
 }
 
@@ -405,7 +410,7 @@ TEST_F(ShowTest, TilePartlyOutsideTheBitmapDrawsTheVisiblePart) {
     wbm.Clear({0, 0, 23, 15}, kBackground);
     Place(c.minx, c.miny, 10, 9);
     pop.Setviewmode(c.mode);
-    ca.colortable[1] = kWhite;
+    testing::CAPeer::Colortable(ca)[1] = kWhite;
     for (int k = 0; k < 5; ++k) ShowRow(1);
     if (c.y < 0) continue;
     const int first = std::max(c.minx, 0);
@@ -432,10 +437,10 @@ TEST_F(ShowTest, DigitalTableIsBlackWhiteThenOneRandomColourPerEntry) {
     rseed(seed);
     ca.Setcolortable();
     const uint16_t after = shiftregister;
-    EXPECT_EQ(ca.colortable[0], 0u);
-    EXPECT_EQ(ca.colortable[1], kWhite);
+    EXPECT_EQ(testing::CAPeer::Colortable(ca)[0], 0u);
+    EXPECT_EQ(testing::CAPeer::Colortable(ca)[1], kWhite);
     rseed(seed);
-    for (int i = 2; i < 256; ++i) ASSERT_EQ(ca.colortable[i], ReplayColor()) << i;
+    for (int i = 2; i < 256; ++i) ASSERT_EQ(testing::CAPeer::Colortable(ca)[i], ReplayColor()) << i;
     EXPECT_EQ(shiftregister, after);
   }
 }
@@ -474,7 +479,7 @@ TEST_F(ShowTest, AnalogTableHasFixedBandsAndDrawsAColourPerBand) {
       } else if (i >= c.black_first && i <= c.black_last) {
         want = 0;
       }
-      ASSERT_EQ(ca.colortable[i], want) << i;
+      ASSERT_EQ(testing::CAPeer::Colortable(ca)[i], want) << i;
     }
     EXPECT_EQ(shiftregister, after);
   }
@@ -487,17 +492,18 @@ TEST_F(ShowTest, FixedPaletteDependsOnTheStateCount) {
   for (int states : {2, 4, 16}) {
     SCOPED_TRACE(states);
     ca.Changeradiusandstates(1, states);
-    std::fill(std::begin(ca.colortable), std::end(ca.colortable), 0xABCDEFu);
+    std::fill(std::begin(testing::CAPeer::Colortable(ca)),
+              std::end(testing::CAPeer::Colortable(ca)), 0xABCDEFu);
     ca.Setoldcolor();
-    EXPECT_EQ(ca.colortable[0], 0u);
+    EXPECT_EQ(testing::CAPeer::Colortable(ca)[0], 0u);
     if (states == 2) {
-      EXPECT_EQ(ca.colortable[1], kWhite);
-      EXPECT_EQ(ca.colortable[2], 0xABCDEFu);
+      EXPECT_EQ(testing::CAPeer::Colortable(ca)[1], kWhite);
+      EXPECT_EQ(testing::CAPeer::Colortable(ca)[2], 0xABCDEFu);
     } else {
-      for (int i = 1; i < 16; ++i) EXPECT_EQ(ca.colortable[i], palette[i]) << i;
+      for (int i = 1; i < 16; ++i) EXPECT_EQ(testing::CAPeer::Colortable(ca)[i], palette[i]) << i;
     }
-    EXPECT_EQ(ca.colortable[16], 0xABCDEFu);
-    EXPECT_EQ(ca.colortable[255], 0xABCDEFu);
+    EXPECT_EQ(testing::CAPeer::Colortable(ca)[16], 0xABCDEFu);
+    EXPECT_EQ(testing::CAPeer::Colortable(ca)[255], 0xABCDEFu);
   }
 }
 

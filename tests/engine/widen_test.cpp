@@ -11,6 +11,7 @@
 #include "engine/random.h"
 #include "engine/tick_threads.h"
 #include "tests/engine/population_fixture.h"
+#include "tests/support/ca_peer.h"
 
 namespace tivra {
 namespace {
@@ -34,26 +35,26 @@ bool SameFactors(const Wavecell& a, const Wavecell& b) {
 TEST(Widen, KeepsTheCellsItHadAndDrawsOnlyTheNewOnesInCellOrder) {
   rseed(321);
   CA ca(nullptr);
-  ca.rowbuffer[3][W - 1] = 7;
-  ca.waverowbuffer[1][W - 1].intensity = 2.5f;
-  const Wavecell last0 = ca.waverowbuffer[0][W - 1];
-  const Wavecell last1 = ca.waverowbuffer[1][W - 1];
+  testing::CAPeer::Rowbuffer(ca)[3][W - 1] = 7;
+  testing::CAPeer::Waverowbuffer(ca)[1][W - 1].intensity = 2.5f;
+  const Wavecell last0 = testing::CAPeer::Waverowbuffer(ca)[0][W - 1];
+  const Wavecell last1 = testing::CAPeer::Waverowbuffer(ca)[1][W - 1];
   const RandomState before = Save();
   constexpr int kExtra = 37;
   ASSERT_TRUE(ca.Widen(W + kExtra));
   const RandomState after = Save();
 
-  EXPECT_EQ(ca.row_width, W + kExtra);
-  EXPECT_EQ(ca.rowbuffer[3][W - 1], 7);
-  EXPECT_TRUE(SameFactors(ca.waverowbuffer[0][W - 1], last0));
-  EXPECT_TRUE(SameFactors(ca.waverowbuffer[1][W - 1], last1));
-  EXPECT_EQ(ca.waverowbuffer[1][W - 1].intensity, 2.5f);
+  EXPECT_EQ(testing::CAPeer::RowWidth(ca), W + kExtra);
+  EXPECT_EQ(testing::CAPeer::Rowbuffer(ca)[3][W - 1], 7);
+  EXPECT_TRUE(SameFactors(testing::CAPeer::Waverowbuffer(ca)[0][W - 1], last0));
+  EXPECT_TRUE(SameFactors(testing::CAPeer::Waverowbuffer(ca)[1][W - 1], last1));
+  EXPECT_EQ(testing::CAPeer::Waverowbuffer(ca)[1][W - 1].intensity, 2.5f);
   // The new cells: row 0's first, then row 1's, each as a fresh cell.
   Restore(before);
   for (int row = 0; row < 2; ++row) {
     for (int i = W; i < W + kExtra; ++i) {
       const Wavecell fresh;
-      const Wavecell& got = ca.waverowbuffer[row][i];
+      const Wavecell& got = testing::CAPeer::Waverowbuffer(ca)[row][i];
       EXPECT_TRUE(SameFactors(got, fresh)) << "row " << row << " cell " << i;
       EXPECT_EQ(got.intensity, 0.0f);
       EXPECT_EQ(got.velocity, 0.0f);
@@ -61,9 +62,11 @@ TEST(Widen, KeepsTheCellsItHadAndDrawsOnlyTheNewOnesInCellOrder) {
   }
   EXPECT_EQ(Save().reg, after.reg);
   EXPECT_EQ(Save().steps, after.steps);
-  for (int k = 0; k < 16; ++k) EXPECT_EQ(ca.rowbuffer[k][W + kExtra - 1], 0) << k;
-  EXPECT_EQ(ca.source_row, ca.rowbuffer[ca.sourcerowindex].get());
-  EXPECT_EQ(ca.wave_target_row, ca.waverowbuffer[ca.wavetargetindex].get());
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(testing::CAPeer::Rowbuffer(ca)[k][W + kExtra - 1], 0) << k;
+  EXPECT_EQ(testing::CAPeer::SourceRow(ca),
+            testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Sourcerowindex(ca)].get());
+  EXPECT_EQ(testing::CAPeer::WaveTargetRow(ca),
+            testing::CAPeer::Waverowbuffer(ca)[testing::CAPeer::Wavetargetindex(ca)].get());
 }
 
 TEST(Widen, RefusesNarrowerAndTooWideRowsWithoutDrawing) {
@@ -73,7 +76,7 @@ TEST(Widen, RefusesNarrowerAndTooWideRowsWithoutDrawing) {
   EXPECT_FALSE(ca.Widen(W - 1));
   EXPECT_FALSE(ca.Widen(kMaxRowWidth + 1));
   EXPECT_TRUE(ca.Widen(W)) << "already that wide";
-  EXPECT_EQ(ca.row_width, W);
+  EXPECT_EQ(testing::CAPeer::RowWidth(ca), W);
   EXPECT_EQ(Save().reg, before.reg);
   EXPECT_EQ(Save().steps, before.steps);
 }
@@ -86,23 +89,25 @@ TEST(Widen, ZoomedTileSeedAndRowStepSpanTheWholeWidth) {
   ASSERT_TRUE(ca.Widen(kWidth));
   p.Zoom(1);
   p.Locate(kWidth, 120);
-  EXPECT_EQ(ca.horz_count, kWidth - 2);
-  EXPECT_EQ(ca.maxx, kWidth - 2);
+  EXPECT_EQ(testing::CAPeer::HorzCount(ca), kWidth - 2);
+  EXPECT_EQ(testing::CAPeer::Maxx(ca), kWidth - 2);
   testing::MakeDigital(ca, kStandard, 1, 2);
   // The seed reaches the last cell: some random cell beyond W is 1.
   int live_beyond = 0;
-  for (int i = W; i < ca.horz_count; ++i) live_beyond += ca.source_row[i];
+  for (int i = W; i < testing::CAPeer::HorzCount(ca); ++i)
+    live_beyond += testing::CAPeer::SourceRow(ca)[i];
   EXPECT_GT(live_beyond, 1000);
   // Rule 204 (identity) and wrap: each row equals the last, and every cell
   // is counted.
-  for (int c = 0; c < 8; ++c) ca.lookup[c] = static_cast<uint8_t>((204 >> c) & 1);
-  ca.wrapflag = 1;
-  std::vector<uint8_t> start(ca.source_row, ca.source_row + ca.horz_count);
+  for (int c = 0; c < 8; ++c) testing::CAPeer::Lookup(ca)[c] = static_cast<uint8_t>((204 >> c) & 1);
+  testing::CAPeer::Wrapflag(ca) = 1;
+  std::vector<uint8_t> start(testing::CAPeer::SourceRow(ca),
+                             testing::CAPeer::SourceRow(ca) + testing::CAPeer::HorzCount(ca));
   ca.Resetfreq();
   p.SetDrawing(false);
   for (int t = 0; t < 3; ++t) p.Update_and_Show(f.wbm.Window());
-  EXPECT_TRUE(std::equal(start.begin(), start.end(), ca.source_row));
-  EXPECT_EQ(ca.cellcount, 3 * int64_t{kWidth - 2});
+  EXPECT_TRUE(std::equal(start.begin(), start.end(), testing::CAPeer::SourceRow(ca)));
+  EXPECT_EQ(testing::CAPeer::Cellcount(ca), 3 * int64_t{kWidth - 2});
 }
 
 struct SplitCase {
@@ -129,14 +134,18 @@ SplitRun RunSplit(const SplitCase& c, TickThreads* threads) {
   p.Locate(kWidth, 90);
   testing::MakeDigital(ca, c.type, c.radius, c.states);
   ca.Setlambda(0.45f);
-  ca.wrapflag = c.wrap ? 1 : 0;
+  testing::CAPeer::Wrapflag(ca) = c.wrap ? 1 : 0;
   ca.Setentropyflag(c.counting ? 1 : 0);
   p.SetDrawing(false);
   p.Update_and_Show(f.wbm.Window(), 40, threads);
-  return {std::vector<uint8_t>(ca.source_row, ca.source_row + ca.horz_count),
-          std::vector<uint8_t>(ca.past_row, ca.past_row + ca.horz_count),
-          std::vector<uint32_t>(ca.freqlookup.get(), ca.freqlookup.get() + ca.nabeoptions),
-          ca.cellcount};
+  return {std::vector<uint8_t>(testing::CAPeer::SourceRow(ca),
+                               testing::CAPeer::SourceRow(ca) + testing::CAPeer::HorzCount(ca)),
+          std::vector<uint8_t>(testing::CAPeer::PastRow(ca),
+                               testing::CAPeer::PastRow(ca) + testing::CAPeer::HorzCount(ca)),
+          std::vector<uint32_t>(
+              testing::CAPeer::Freqlookup(ca).get(),
+              testing::CAPeer::Freqlookup(ca).get() + testing::CAPeer::Nabeoptions(ca)),
+          testing::CAPeer::Cellcount(ca)};
 }
 
 TEST(Widen, SplitAndPackedWideRowsGiveTheByteStepsRowsAndCounts) {

@@ -449,8 +449,8 @@ def test_rule30_example_writes_the_rule_30_picture(tmp_path):
     assert png.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
 
-SWEEP = {"size": "320x240", "ticks": 300, "seeds": [3, 4],
-         "set": {"count": 4}, "vary": {"lambda": [0.2, 0.6], "0:radius": [1, 2]}}
+SWEEP = {"size": "320x240", "ticks": 3000, "seeds": [3, 4],
+         "set": {"count": 4}, "vary": {"lambda": [0.2, 0.6], "0:wrapflag": [0, 1]}}
 
 
 @pytest.mark.parametrize("jobs", [None, 1, 3])

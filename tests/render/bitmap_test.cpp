@@ -618,5 +618,50 @@ TEST(Rings, PresentCopiesWhatWasDrawnRepaintEverything) {
   }
 }
 
+// A graph's dots reach the window at the present whose rectangle holds them,
+// in a ring where the ring keeps the row, and all of them once there are
+// too many to keep one by one; the damage is the dots' bounding rectangle.
+TEST(Dots, APresentShowsTheDotsInsideItsRectangle) {
+  const struct {
+    const char* name;
+    bool ring;  // the dots' rows turned in a ring first
+    int extra;  // dots plotted over and over at (1, 1) before the others
+  } cases[] = {
+      {"plain rows", false, 0},
+      {"in a ring", true, 0},
+      {"more than are kept one by one", false, 70000},
+  };
+  constexpr uint32_t kDot = PixelFromColor(0xABCDEF);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap wbm = Marked();
+    if (c.ring) wbm.ScrollUp(0, 0, 12, 12, 5);
+    wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+    wbm.Window().TakeDamage();
+    const uint32_t shown_at_9_2 = wbm.Window().Pixels().ColorAt(9, 2);
+    for (int k = 0; k < c.extra; ++k) wbm.PlotDot(1, 1, kDot);
+    wbm.PlotDot(3, 4, kDot);
+    wbm.PlotDot(9, 2, kDot);
+    wbm.PlotDot(20, 15, kDot);
+    wbm.PlotDot(kW, 3, kDot);  // outside: ignored
+    wbm.PlotDot(5, -1, kDot);
+    EXPECT_EQ(wbm.Bitmap().ColorAt(9, 2), 0xABCDEFu);
+    EXPECT_EQ(wbm.Window().Pixels().ColorAt(9, 2), shown_at_9_2) << "before the present";
+    wbm.WBMBitBlt(wbm.Window(), 0, 0, 12, 12);
+    EXPECT_EQ(wbm.Window().Pixels().ColorAt(3, 4), 0xABCDEFu);
+    EXPECT_EQ(wbm.Window().Pixels().ColorAt(9, 2), 0xABCDEFu);
+    if (c.extra == 0) {
+      EXPECT_EQ(wbm.Window().Pixels().ColorAt(20, 15), Marker(20, 15)) << "outside the present";
+      EXPECT_EQ(wbm.Window().TakeDamage(), Only({3, 2, 9, 4}));
+    }
+    wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), wbm.Bitmap().ColorAt(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tivra

@@ -18,7 +18,7 @@ struct CAlistPeer {
   static uint16_t& Breedcycle(CAlist& p) { return p.breedcycle; }
   static uint8_t& Zoomflag(CAlist& p) { return p.zoomflag; }
   static float& Mutationstrength(CAlist& p) { return p.mutation_strength; }
-  static WindowHost*& Host(CAlist& p) { return p.hwnd; }
+  static WindowHost*& Host(CAlist& p) { return p.host; }
   static int16_t& Bltflag(CAlist& p) { return p.blt_flag; }
 };
 

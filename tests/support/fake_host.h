@@ -68,6 +68,11 @@ class FakeProfile : public Profile {
                           std::string_view value) override {
     values[std::string(section) + "/" + std::string(key)] = std::string(value);
   }
+  std::string GetProfileString(std::string_view section, std::string_view key,
+                               std::string_view fallback) override {
+    auto it = values.find(std::string(section) + "/" + std::string(key));
+    return it == values.end() ? std::string(fallback) : it->second;
+  }
   std::map<std::string, std::string> values;
 };
 

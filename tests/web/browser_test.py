@@ -4,7 +4,8 @@
 For a table of seeds, experiments, sizes and tick counts the page's
 tivraState() must equal the runner's --state byte for byte and its canvas the
 runner's --png pixel for pixel; broken files must give the window's message in
-the page; the panels' controls must change what they change on the desktop;
+the page; the panels' controls must change what they change on the desktop,
+and their changes must equal the runner's --set of the values they produced;
 and the page must load with nothing from outside its own server.
 
     tests/web/browser_test.py --site build-web/site --runner build/cli/tivra-run
@@ -366,6 +367,102 @@ class PageTest(unittest.TestCase):
         # Only the digital row is on for a Standard CA.
         self.assertTrue(self.driver.find_element(By.ID, 'p50-0').is_enabled())
         self.assertFalse(self.driver.find_element(By.ID, 'p50-6').is_enabled())
+
+    # The --set items for the state after a change: the value the page's
+    # control produced, digit for digit (the state's reals kept as text).
+    # The focus CA is the first shown CA at start-up.
+    @staticmethod
+    def one(key, focus=0):
+        return lambda s: [f'{focus}:{key}={s["cas"][focus][key]}']
+
+    @staticmethod
+    def every(key):
+        return lambda s: [f'{i}:{key}={ca[key]}' for i, ca in enumerate(s['cas'])]
+
+    def shared(self, key):
+        def sets(s):
+            values = {ca[key] for ca in s['cas']}
+            self.assertEqual(len(values), 1, f'{key} differs between the CAs')
+            return [f'{key}={values.pop()}']
+        return sets
+
+    @staticmethod
+    def population(key):
+        return lambda s: [f'{key}={s[key]}']
+
+    @staticmethod
+    def then(*makers):
+        return lambda s: [item for make in makers for item in make(s)]
+
+    def assert_settings_equal(self, cases):
+        """For each (seed, what the user does, the --set items made from the
+        state after) the page's state must equal the runner's with those items."""
+        for seed, actions, sets in cases:
+            with self.subTest(seed=seed, actions=actions):
+                self.open_page(f'?seed={seed}&ticks=0')
+                for action in actions:
+                    if len(action) == 3:
+                        element = self.driver.find_element(By.ID, f'p{action[0]}-{action[1]}')
+                        Select(element).select_by_visible_text(action[2])
+                    else:
+                        self.click(*action)
+                got = self.state()
+                items = sets(json.loads(got, parse_float=str))
+                path = os.path.join(self.work.name, 'set.json')
+                args = ['--seed', str(seed), '--ticks', '0', '--state', path]
+                for item in items:
+                    args += ['--set', item]
+                result = run_runner(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(path, encoding='ascii') as f:
+                    expected = f.read()
+                if got != expected:
+                    a, b = json.loads(got), json.loads(expected)
+                    keys = [k for k in a if k != 'cas' and a[k] != b.get(k)]
+                    for i, (x, y) in enumerate(zip(a['cas'], b['cas'])):
+                        keys += [f'{i}:{k}' for k in x if x[k] != y.get(k)]
+                    self.fail(f'the page and --set {items} differ in {keys[:12]}')
+
+    def test_controls_equal_the_runners_settings(self):
+        one, every, shared, population, then = (
+            self.one, self.every, self.shared, self.population, self.then)
+        standard = (50, 130, 'Standard')
+        # (seed, what the user does: a click (panel, id) or a list choice
+        # (panel, id, text), the runner's --set items from the state after)
+        self.assert_settings_equal([
+            (21, [(50, 141), standard], one('type_ca')),
+            (21, [(50, 140), standard], shared('type_ca')),
+            (22, [(50, 140), (50, 130, 'Fermi-Pasta-Ulam')], shared('type_ca')),
+            (21, [(50, 141), standard, (50, 195, 'Radius-2 States-4')],
+             then(one('type_ca'), one('radius'), one('states'))),
+            (23, [(50, 140), standard, (50, 195, 'Radius-3 States-2')],
+             then(shared('type_ca'), shared('radius'), shared('states'))),
+            (21, [(50, 141), (50, 6), (50, 6)], one('time_step')),
+            (21, [(50, 140), (50, 7)], every('time_step')),
+            (25, [(50, 141), (50, 2)], one('space_step')),
+            (25, [(50, 140), (50, 16), (50, 16)], every('friction_multiplier')),
+            (26, [(50, 141), (50, 23)], one('mass')),
+            (27, [(50, 140), (50, 132)], shared('wrapflag')),
+            (21, [(52, 210)], population('breedflag')),
+            (21, [(52, 210), (52, 116), (52, 116)],
+             then(population('breedflag'), population('breedcycle'))),
+            (28, [(51, 46)], population('count')),
+            (28, [(51, 46), (51, 46), (50, 140), standard],
+             then(population('count'), shared('type_ca'))),
+        ])
+
+    # A lambda step adds 0.1 in single precision to the CA's double lambda,
+    # while --set lambda takes its value in single precision: 0.3 stepped up
+    # is 0.40000000149011616, which --set stores as 0.4000000059604645.
+    @unittest.expectedFailure
+    def test_lambda_step_equals_the_runners_setting(self):
+        standard = (50, 130, 'Standard')
+        self.assert_settings_equal([
+            (24, [(50, 141), standard, (50, 0)],
+             self.then(self.one('type_ca'), self.one('lambda'))),
+            (24, [(50, 140), standard, (50, 1)],
+             self.then(self.shared('type_ca'), self.every('lambda'))),
+        ])
 
     def test_information_grid_lays_ramps_over_the_tiles(self):
         self.open_page('?seed=21&ticks=10')

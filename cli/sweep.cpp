@@ -1,0 +1,417 @@
+#include "cli/sweep.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/child_process.h"
+#include "cli/output_file.h"
+#include "cli/progress.h"
+#include "cli/sweep_io.h"
+#include "cli/sweep_journal.h"
+#include "cli/sweep_plan.h"
+
+namespace tivra::cli {
+namespace {
+
+// SIGINT, SIGTERM and SIGHUP stop a sweep between runs: its children are
+// ended and its journal stays for --resume. While the sweep runs these
+// signals and SIGCHLD are blocked except inside ppoll, so that none can come
+// between the check of the flag and the wait and leave the wait hanging.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void OnStopSignal(int sig) { stop_signal = sig; }
+extern "C" void OnChildSignal(int) {}
+
+class StopSignals {
+ public:
+  StopSignals() {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sigset_t block;
+    sigemptyset(&block);
+    for (size_t i = 0; i < 4; ++i) {
+      sa.sa_handler = kSignals[i] == SIGCHLD ? OnChildSignal : OnStopSignal;
+      sigaction(kSignals[i], &sa, &old_[i]);
+      sigaddset(&block, kSignals[i]);
+    }
+    sigprocmask(SIG_BLOCK, &block, &old_mask_);
+    wait_mask_ = old_mask_;
+    for (int sig : kSignals) sigdelset(&wait_mask_, sig);
+  }
+  ~StopSignals() {
+    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+    for (size_t i = 0; i < 4; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  // A child that has ended (its id and status), 0 when a stop signal came
+  // first, -1 on failure.
+  pid_t WaitChild(int& status) const {
+    for (;;) {
+      pid_t pid = waitpid(-1, &status, WNOHANG);
+      if (pid != 0 || stop_signal != 0) return pid;
+      ppoll(nullptr, 0, nullptr, &wait_mask_);
+    }
+  }
+
+ private:
+  static constexpr int kSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGCHLD};
+  struct sigaction old_[4];
+  sigset_t old_mask_;
+  sigset_t wait_mask_;
+};
+
+// A private folder for the children's statistics and messages.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "tivra-sweep.XXXXXX");
+    if (ec) pattern = "/tmp/tivra-sweep.XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The sweep's journal, held under an exclusive lock while the sweep runs.
+class Journal {
+ public:
+  ~Journal() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Open(const std::string& path, std::string& why) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      why = std::string("cannot be written: ") + std::strerror(errno);
+      return false;
+    }
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      why = "another sweep is writing this journal";
+      return false;
+    }
+    return true;
+  }
+  // The journal as it is, mapped.
+  bool Map(MappedFile& file, std::string& why) const {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) {
+      why = std::string("cannot be read: ") + std::strerror(errno);
+      return false;
+    }
+    return file.Map(fd_, static_cast<size_t>(st.st_size), why);
+  }
+  bool Truncate(size_t size) {
+    size_ = size;
+    return ftruncate(fd_, static_cast<off_t>(size)) == 0;
+  }
+  bool Append(std::string_view bytes) {
+    size_ += bytes.size();
+    return WriteAll(fd_, bytes);
+  }
+  int Fd() const { return fd_; }
+  size_t Size() const { return size_; }  // since Truncate
+
+ private:
+  int fd_ = -1;
+  size_t size_ = 0;
+};
+
+struct Child {
+  long long run = 0;
+  size_t slot = 0;  // index among this invocation's runs
+  std::string stats;
+  std::string messages;
+};
+
+class Sweeper {
+ public:
+  Sweeper(const SweepOptions& o, const SweepPlan& plan, const std::string& sha)
+      : o_(o), plan_(plan), sha_(sha), journal_path_(o.out + ".part") {}
+
+  int Run();
+
+ private:
+  long long RunOf(size_t slot) const { return o_.shard + static_cast<long long>(slot) * o_.shards; }
+  int OpenJournal();
+  bool Launch(size_t slot, int child_jobs, std::string& why);
+  // Takes in a finished child; false when the sweep must stop.
+  bool Finish(const Child& c, int status);
+  void StopAll();
+  int WriteOutput();
+
+  const SweepOptions& o_;
+  const SweepPlan& plan_;
+  const std::string& sha_;
+  const std::string journal_path_;
+  Journal journal_;
+  TempFolder temp_;
+
+  // Per slot (this invocation's runs in order): where its lines are in the
+  // journal, once the run is done.
+  std::vector<JournalSpan> spans_;
+  std::vector<char> done_;
+  std::map<pid_t, Child> running_;
+  int failure_ = 0;
+};
+
+int Sweeper::OpenJournal() {
+  std::error_code ec;
+  bool had_journal = std::filesystem::exists(journal_path_, ec);
+  if (o_.resume && !had_journal && std::filesystem::exists(o_.out, ec)) {
+    return SweepFail(kSweepFileError, o_.out,
+                     "exists and there is no journal " + journal_path_ +
+                         " to resume from (run without --resume to replace it)");
+  }
+  std::string why;
+  if (!journal_.Open(journal_path_, why)) return SweepFail(kSweepFileError, journal_path_, why);
+  const std::string header = plan_.Header();
+  size_t keep = 0;
+  if (o_.resume && had_journal) {
+    MappedFile old;
+    if (!journal_.Map(old, why)) return SweepFail(kSweepFileError, journal_path_, why);
+    JournalRead read = ReadJournal(old.Bytes(), sha_, header);
+    if (!read.error.empty()) {
+      return SweepFail(kSweepFileError, journal_path_,
+                       read.error + "; remove it or run without --resume to start anew");
+    }
+    if (!read.fresh) {
+      keep = read.keep;
+      for (const auto& [run, span] : read.runs) {
+        if (run % o_.shards != o_.shard || run >= plan_.Runs()) continue;
+        auto slot = static_cast<size_t>(run / o_.shards);
+        spans_[slot] = span;
+        done_[slot] = 1;
+      }
+    }
+  }
+  bool ok = journal_.Truncate(keep);
+  if (ok && keep == 0) ok = journal_.Append(JournalStart(sha_, header));
+  if (!ok) {
+    return SweepFail(kSweepFileError, journal_path_,
+                     std::string("cannot be written: ") + std::strerror(errno));
+  }
+  return 0;
+}
+
+bool Sweeper::Launch(size_t slot, int child_jobs, std::string& why) {
+  Child c;
+  c.slot = slot;
+  c.run = RunOf(slot);
+  std::string base = temp_.Path() + "/run-" + std::to_string(c.run);
+  c.stats = base + ".csv";
+  c.messages = base + ".err";
+  std::vector<std::string> args = plan_.Arguments(c.run, c.stats);
+  args.push_back("--jobs");
+  args.push_back(std::to_string(child_jobs));
+  pid_t pid = StartSelf(args, c.messages, why);
+  if (pid < 0) return false;
+  running_[pid] = std::move(c);
+  return true;
+}
+
+bool Sweeper::Finish(const Child& c, int status) {
+  std::string stats, messages, why;
+  ReadRegularFile(c.messages, messages, why);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (failure_ == 0) {
+      std::fprintf(stderr, "tivra-run: sweep run %lld (%s) failed with %s:\n%s", c.run,
+                   plan_.Describe(c.run).c_str(), DescribeExit(status).c_str(), messages.c_str());
+      failure_ = WIFEXITED(status) && WEXITSTATUS(status) == kSweepUsageError ? kSweepUsageError
+                                                                              : kSweepFileError;
+    }
+    return false;
+  }
+  if (!ReadRegularFile(c.stats, stats, why)) {
+    failure_ = SweepFail(kSweepFileError,
+                         "sweep run " + std::to_string(c.run) + ": its --stats file", why);
+    return false;
+  }
+  std::string_view rest = stats;
+  size_t eol = rest.find('\n');
+  if (rest.substr(0, eol) != kStatsHeader) {
+    failure_ =
+        SweepFail(kSweepFileError, "sweep run " + std::to_string(c.run),
+                  "its --stats file does not begin with the columns " + std::string(kStatsHeader));
+    return false;
+  }
+  rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+  const std::string prefix = plan_.LinePrefix(c.run);
+  std::string lines;
+  while (!rest.empty()) {
+    eol = rest.find('\n');
+    std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+    if (line.empty()) continue;
+    lines += prefix;
+    lines += line;
+    lines += '\n';
+  }
+  spans_[c.slot] = JournalSpan{journal_.Size(), lines.size()};
+  if (!journal_.Append(JournalBlock(c.run, lines))) {
+    failure_ = SweepFail(kSweepFileError, journal_path_,
+                         std::string("cannot be written: ") + std::strerror(errno));
+    return false;
+  }
+  done_[c.slot] = 1;
+  std::remove(c.stats.c_str());
+  std::remove(c.messages.c_str());
+  return true;
+}
+
+void Sweeper::StopAll() {
+  for (const auto& entry : running_) kill(entry.first, SIGTERM);
+}
+
+// The output in run order, from the journal's lines.
+int Sweeper::WriteOutput() {
+  MappedFile journal;
+  std::string why;
+  if (!journal.Map(journal_.Fd(), journal_.Size(), why)) {
+    return SweepFail(kSweepFileError, journal_path_, why);
+  }
+  std::string_view bytes = journal.Bytes();
+  AtomicFile out;
+  bool ok = out.Open(o_.out);
+  if (o_.sharded) ok = ok && out.Write(ShardLine(o_.shard, o_.shards, sha_) + "\n");
+  ok = ok && out.Write(plan_.Header() + "\n");
+  for (const JournalSpan& span : spans_) {
+    ok = ok && out.Write(bytes.substr(span.offset, span.size));
+  }
+  ok = ok && out.Commit();
+  if (!ok) return SweepFail(kSweepFileError, o_.out, WriteFailureText(*out.Error()));
+  return 0;
+}
+
+int Sweeper::Run() {
+  const long long total = plan_.Runs();
+  size_t slots =
+      total > o_.shard ? static_cast<size_t>((total - o_.shard + o_.shards - 1) / o_.shards) : 0;
+  spans_.assign(slots, {});
+  done_.assign(slots, 0);
+  if (temp_.Path().empty()) {
+    return SweepFail(kSweepFileError, "sweep",
+                     std::string("cannot make a temporary folder: ") + std::strerror(errno));
+  }
+  if (int code = OpenJournal()) return code;
+
+  std::vector<size_t> todo;
+  for (size_t s = 0; s < slots; ++s) {
+    if (!done_[s]) todo.push_back(s);
+  }
+  const long long resumed = static_cast<long long>(slots - todo.size());
+  const int jobs = o_.jobs > 0 ? o_.jobs : UsableProcessors();
+  const int parallel = static_cast<int>(
+      std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(todo.size(), 1)));
+  const int child_jobs = std::max(1, jobs / parallel);
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  Progress progress(static_cast<long long>(slots), terminal, "runs", 1, resumed);
+  const auto start = std::chrono::steady_clock::now();
+
+  {
+    StopSignals signals;
+    size_t next = 0;
+    long long finished = resumed;
+    bool stopping = false;
+    for (;;) {
+      if (stop_signal != 0 && !stopping) {
+        stopping = true;
+        StopAll();
+      }
+      while (!stopping && failure_ == 0 && next < todo.size() &&
+             running_.size() < static_cast<size_t>(parallel)) {
+        std::string why;
+        if (!Launch(todo[next], child_jobs, why)) {
+          failure_ = SweepFail(kSweepFileError, "sweep", why);
+          break;
+        }
+        ++next;
+      }
+      if (running_.empty()) break;
+      int status = 0;
+      pid_t pid = signals.WaitChild(status);
+      if (pid == 0) continue;  // a stop signal
+      if (pid < 0) {
+        failure_ = SweepFail(kSweepFileError, "sweep",
+                             std::string("waiting for a run: ") + std::strerror(errno));
+        break;
+      }
+      auto it = running_.find(pid);
+      if (it == running_.end()) continue;
+      Child c = std::move(it->second);
+      running_.erase(it);
+      if (stop_signal != 0 && !stopping) {  // the signal may have ended this child too
+        stopping = true;
+        StopAll();
+      }
+      // A run that ends well while the sweep stops still goes into the journal.
+      if (stopping && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) continue;
+      if (Finish(c, status)) {
+        progress.Tick(++finished);
+      }
+    }
+    progress.Done();
+    if (stop_signal != 0) {
+      int sig = stop_signal;
+      stop_signal = 0;
+      std::fprintf(
+          stderr,
+          "tivra-run: sweep stopped by signal %d; %s keeps the finished runs for --resume\n", sig,
+          journal_path_.c_str());
+      return 128 + sig;
+    }
+  }
+  if (failure_ != 0) {
+    std::fprintf(stderr, "tivra-run: %s keeps the finished runs for --resume\n",
+                 journal_path_.c_str());
+    return failure_;
+  }
+
+  if (int code = WriteOutput()) return code;
+  unlink(journal_path_.c_str());
+  if (!terminal) {
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(
+        stderr,
+        "tivra-run: sweep %s: %zu run%s (%lld from the journal) in %.1f s, %d at once: %s\n",
+        o_.sweep.c_str(), slots, slots == 1 ? "" : "s", resumed, seconds, parallel, o_.out.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunSweep(const SweepOptions& options) {
+  LoadedSweep sweep = LoadSweep(options.sweep);
+  if (sweep.code != 0) return sweep.code;
+  std::error_code ec;
+  if (std::filesystem::equivalent(options.sweep, options.out, ec)) {
+    return SweepFail(kSweepUsageError, "--out names the same file as --sweep", options.sweep);
+  }
+  Sweeper sweeper(options, *sweep.plan, sweep.sha);
+  return sweeper.Run();
+}
+
+}  // namespace tivra::cli

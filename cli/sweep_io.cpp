@@ -1,0 +1,113 @@
+#include "cli/sweep_io.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/sha256.h"
+
+namespace tivra::cli {
+
+int SweepFail(int code, const std::string& what, const std::string& why) {
+  std::fprintf(stderr, "tivra-run: %s: %s\n", what.c_str(), why.c_str());
+  return code;
+}
+
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& why) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    why = "cannot be read: not a regular file";
+    return false;
+  }
+  bytes.clear();
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::string("cannot be read: ") + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(data_, size_);
+}
+
+bool MappedFile::Map(int fd, size_t size, std::string& why) {
+  if (size == 0) return true;
+  void* data = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  if (data == MAP_FAILED) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  data_ = data;
+  size_ = size;
+  return true;
+}
+
+bool MappedFile::Open(const std::string& path, std::string& why) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  bool ok = S_ISREG(st.st_mode);
+  if (!ok) why = "cannot be read: not a regular file";
+  ok = ok && Map(fd, static_cast<size_t>(st.st_size), why);
+  close(fd);
+  return ok;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+LoadedSweep LoadSweep(const std::string& path) {
+  LoadedSweep l;
+  std::string bytes, why;
+  if (!ReadRegularFile(path, bytes, why)) {
+    l.code = SweepFail(kSweepFileError, path, why);
+    return l;
+  }
+  SweepFileResult parsed = ParseSweepFile(bytes);
+  if (!parsed.error.empty()) {
+    l.code = SweepFail(kSweepUsageError, path, parsed.error);
+    return l;
+  }
+  l.plan.emplace(std::move(parsed.sweep));
+  l.sha = Sha256Hex(bytes);
+  return l;
+}
+
+std::string ShardLine(int shard, int shards, const std::string& sha) {
+  return "#shard " + std::to_string(shard) + "/" + std::to_string(shards) + " " + sha;
+}
+
+}  // namespace tivra::cli

@@ -1,0 +1,57 @@
+#pragma once
+// What the sweep and the merge share: reading the sweep file and other
+// inputs, the shard line, and failures reported on standard error.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/sweep_plan.h"
+
+namespace tivra::cli {
+
+inline constexpr int kSweepFileError = 1;
+inline constexpr int kSweepUsageError = 2;
+
+// Writes "tivra-run: WHAT: WHY" to standard error and returns `code`.
+int SweepFail(int code, const std::string& what, const std::string& why);
+
+// The whole of a regular file; a FIFO or a device is refused, not waited on.
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& why);
+
+// A regular file mapped read-only, so that a sweep's lines are written out
+// from the page cache instead of being held in memory.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // A regular file by name; a FIFO or a device is refused, not waited on.
+  bool Open(const std::string& path, std::string& why);
+  // The first `size` bytes of an open file.
+  bool Map(int fd, size_t size, std::string& why);
+  std::string_view Bytes() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Every byte, through short writes and signals.
+bool WriteAll(int fd, std::string_view bytes);
+
+struct LoadedSweep {
+  std::optional<SweepPlan> plan;
+  std::string sha;  // SHA-256 of the file's bytes
+  int code = 0;     // non-zero: the failure, already reported
+};
+
+LoadedSweep LoadSweep(const std::string& path);
+
+// "#shard I/N <SHA-256>": the first line of a shard's output.
+std::string ShardLine(int shard, int shards, const std::string& sha);
+
+}  // namespace tivra::cli

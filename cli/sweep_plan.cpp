@@ -1,0 +1,72 @@
+#include "cli/sweep_plan.h"
+
+namespace tivra::cli {
+
+long long SweepPlan::Runs() const {
+  long long n = static_cast<long long>(sweep_.seeds.size());
+  for (const VaryKey& k : sweep_.vary) n *= static_cast<long long>(k.values.size());
+  return n;
+}
+
+unsigned SweepPlan::Seed(long long run) const {
+  for (const VaryKey& k : sweep_.vary) run /= static_cast<long long>(k.values.size());
+  return sweep_.seeds[static_cast<size_t>(run)];
+}
+
+std::vector<size_t> SweepPlan::Values(long long run) const {
+  std::vector<size_t> index(sweep_.vary.size());
+  for (size_t i = sweep_.vary.size(); i-- > 0;) {
+    auto n = static_cast<long long>(sweep_.vary[i].values.size());
+    index[i] = static_cast<size_t>(run % n);
+    run /= n;
+  }
+  return index;
+}
+
+std::vector<std::string> SweepPlan::Arguments(long long run, const std::string& stats) const {
+  std::vector<std::string> a = {"--seed", std::to_string(Seed(run)), "--size",
+                                std::to_string(sweep_.width) + "x" + std::to_string(sweep_.height)};
+  if (sweep_.zoom) a.push_back("--zoom");
+  if (!sweep_.experiment.empty()) {
+    a.push_back("--experiment");
+    a.push_back(sweep_.experiment);
+  }
+  for (const auto& [key, value] : sweep_.set) {
+    a.push_back("--set");
+    a.push_back(key + "=" + value);
+  }
+  std::vector<size_t> index = Values(run);
+  for (size_t i = 0; i < sweep_.vary.size(); ++i) {
+    a.push_back("--set");
+    a.push_back(sweep_.vary[i].key + "=" + sweep_.vary[i].values[index[i]]);
+  }
+  a.push_back("--ticks");
+  a.push_back(std::to_string(sweep_.ticks));
+  a.push_back("--stats");
+  a.push_back(stats);
+  return a;
+}
+
+std::string SweepPlan::Header() const {
+  std::string h = "run,seed";
+  for (const VaryKey& k : sweep_.vary) h += ",vary_" + k.key;
+  return h + "," + kStatsHeader;
+}
+
+std::string SweepPlan::LinePrefix(long long run) const {
+  std::string p = std::to_string(run) + "," + std::to_string(Seed(run)) + ",";
+  std::vector<size_t> index = Values(run);
+  for (size_t i = 0; i < sweep_.vary.size(); ++i) p += sweep_.vary[i].values[index[i]] + ",";
+  return p;
+}
+
+std::string SweepPlan::Describe(long long run) const {
+  std::string d = "seed " + std::to_string(Seed(run));
+  std::vector<size_t> index = Values(run);
+  for (size_t i = 0; i < sweep_.vary.size(); ++i) {
+    d += ", " + sweep_.vary[i].key + "=" + sweep_.vary[i].values[index[i]];
+  }
+  return d;
+}
+
+}  // namespace tivra::cli

@@ -1,0 +1,333 @@
+// What users of desktop programs reach for first, on the real main window:
+// keys, menu letters, Open Recent, the title, dropped files, the window's
+// and the panels' places, and a status bar that shows its figures whole.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/panel_placement.h"
+#include "tests/support/fake_host.h"
+
+namespace tivra {
+namespace {
+
+class DesktopHabits : public ::testing::Test {
+ protected:
+  void SetUp() override { Open(); }
+
+  void Open() {
+    window_.reset();
+    MainWindowOptions o;
+    o.seed = 4711;
+    o.profile = &profile_;
+    o.idle_loop = false;
+    o.file_chooser = [this](const FileDialogRequest&) { return next_path_; };
+    o.message_box = [this](const MessageBoxRequest& m) {
+      messages_.push_back(m);
+      return answer_;
+    };
+    window_ = std::make_unique<MainWindow>(o);
+    ASSERT_TRUE(window_->Ok());
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    QApplication::processEvents();
+  }
+
+  QString Example(const char* name) const { return QString(TIVRA_EXAMPLES_DIR "/") + name; }
+  // A copy of an example in the test folder, under `name`.
+  QString Copy(const char* example, const QString& name) {
+    const QString path = dir_.filePath(name);
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(Example(example), path));
+    return path;
+  }
+  void Trigger(int id) { window_->Action(id)->trigger(); }
+
+  testing::FakeProfile profile_;
+  std::vector<MessageBoxRequest> messages_;
+  QString next_path_;
+  MsgResult answer_ = MsgResult::Yes;
+  QTemporaryDir dir_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(DesktopHabits, CommandsHaveTheirKeys) {
+  const struct {
+    int command;
+    QKeySequence key;
+  } cases[] = {
+      {kCmdOpenExperiment, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {kCmdSaveExperiment, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {kCmdOpenIndividual, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+      {kCmdSaveIndividual, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {kCmdExportPicture, QKeySequence(Qt::CTRL | Qt::Key_E)},
+      {kCmdStep, QKeySequence(Qt::Key_Period)},
+      {kCmdPause, QKeySequence(Qt::Key_Space)},
+      {kCmdHelp, QKeySequence(Qt::Key_F1)},
+  };
+  std::set<QString> seen;
+  for (const auto& c : cases) {
+    EXPECT_EQ(window_->Action(c.command)->shortcut(), c.key) << c.command;
+    EXPECT_TRUE(seen.insert(c.key.toString()).second) << "key used twice: " << c.command;
+  }
+}
+
+// No two items of one menu share their underlined letter, in any menu.
+TEST_F(DesktopHabits, EveryMenuItemHasALetterOfItsOwn) {
+  std::vector<QMenu*> menus;
+  for (QAction* a : window_->menuBar()->actions()) {
+    if (a->menu()) menus.push_back(a->menu());
+  }
+  for (size_t i = 0; i < menus.size(); ++i) {
+    std::set<QChar> letters;
+    for (QAction* a : menus[i]->actions()) {
+      if (a->isSeparator()) continue;
+      if (a->menu()) menus.push_back(a->menu());
+      const QString text = a->text();
+      const qsizetype amp = text.indexOf('&');
+      if (amp < 0 || amp + 1 >= text.size()) continue;
+      EXPECT_TRUE(letters.insert(text[amp + 1].toLower()).second)
+          << menus[i]->title().toStdString() << ": " << text.toStdString();
+    }
+  }
+  std::set<QChar> bar;
+  for (QAction* a : window_->menuBar()->actions()) {
+    const QString text = a->text();
+    const qsizetype amp = text.indexOf('&');
+    if (amp >= 0) {
+      EXPECT_TRUE(bar.insert(text[amp + 1].toLower()).second) << text.toStdString();
+    }
+  }
+}
+
+// A file opened or saved is named in the title and comes first in Open
+// Recent; a failed or declined one changes neither.
+TEST_F(DesktopHabits, TheTitleAndOpenRecentFollowTheFiles) {
+  const QString title = kMainTitle;
+  EXPECT_EQ(window_->windowTitle(), title);
+
+  const struct {
+    const char* what;
+    int command;
+    QString path;
+    MsgResult answer;
+    bool noted;
+  } steps[] = {
+      {"open an experiment", kCmdOpenExperiment, Copy("lambda-sweep.CAS", "one.CAS"),
+       MsgResult::Yes, true},
+      {"save a CA", kCmdSaveIndividual, dir_.filePath("focus.CA"), MsgResult::Yes, true},
+      {"decline to overwrite", kCmdSaveExperiment, Copy("lambda-sweep.CAS", "two.CAS"),
+       MsgResult::No, false},
+      {"open a missing file", kCmdOpenExperiment, dir_.filePath("missing.CAS"), MsgResult::Yes,
+       false},
+      {"save over, agreed", kCmdSaveExperiment, dir_.filePath("two.CAS"), MsgResult::Yes, true},
+  };
+  QStringList expected;
+  QString name = title;
+  for (const auto& s : steps) {
+    next_path_ = s.path;
+    answer_ = s.answer;
+    Trigger(s.command);
+    if (s.noted) {
+      expected.removeAll(s.path);
+      expected.prepend(s.path);
+      name = QFileInfo(s.path).fileName() + " - " + title;
+    }
+    EXPECT_EQ(window_->windowTitle(), name) << s.what;
+    EXPECT_EQ(window_->RecentPaths(), expected) << s.what;
+  }
+
+  // The list is in the settings: a new window has it, and its menu opens the file.
+  Open();
+  EXPECT_EQ(window_->RecentPaths(), expected);
+  window_->FillRecentMenu();
+  const QList<QAction*> items = window_->RecentMenu()->actions();
+  ASSERT_EQ(items.size(), expected.size());
+  EXPECT_EQ(items[0]->text(), "&1 " + expected[0]);
+  items[1]->trigger();
+  EXPECT_EQ(window_->windowTitle(), QFileInfo(expected[1]).fileName() + " - " + title);
+  EXPECT_EQ(window_->RecentPaths().first(), expected[1]);
+}
+
+TEST_F(DesktopHabits, OpenRecentKeepsTheLastEightAndForgetsVanishedFiles) {
+  QStringList opened;
+  for (int i = 0; i < 10; ++i) {
+    opened.prepend(Copy("edge-of-chaos.CAS", QString("e%1.CAS").arg(i)));
+    window_->OpenFile(opened.first());
+  }
+  EXPECT_EQ(window_->RecentPaths(), opened.mid(0, 8));
+  // Opened again: moved to the front, not repeated.
+  window_->OpenFile(opened[5]);
+  EXPECT_EQ(window_->RecentPaths().first(), opened[5]);
+  EXPECT_EQ(window_->RecentPaths().count(opened[5]), 1);
+  // A file that has gone is reported and leaves the list.
+  QFile::remove(opened[2]);
+  window_->OpenFile(opened[2]);
+  EXPECT_FALSE(messages_.empty());
+  EXPECT_FALSE(window_->RecentPaths().contains(opened[2]));
+  window_->FillRecentMenu();
+  EXPECT_EQ(window_->RecentMenu()->actions().size(), 7);
+}
+
+TEST_F(DesktopHabits, DroppedCAAndCASFilesOpenOthersAreRefused) {
+  const struct {
+    QString path;
+    bool accepted;
+  } cases[] = {
+      {Copy("lambda-sweep.CAS", "drop.CAS"), true},
+      {Copy("lambda-sweep.CAS", "drop.cas"), true},
+      {dir_.filePath("picture.png"), false},
+  };
+  for (const auto& c : cases) {
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(c.path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.accepted) << c.path.toStdString();
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &drop);
+    if (c.accepted) {
+      EXPECT_EQ(window_->windowTitle(), QFileInfo(c.path).fileName() + " - " + kMainTitle);
+    }
+    delete data;
+  }
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(window_->RecentPaths().size(), 2);
+}
+
+TEST_F(DesktopHabits, TheWindowComesBackWhereAndAsLargeAsItWas) {
+  window_->resize(520, 430);
+  window_->move(60, 70);
+  QApplication::processEvents();
+  const QSize size = window_->size();
+  window_->close();
+  EXPECT_EQ(profile_.values["Tivra/WINDOWW"], std::to_string(size.width()));
+  EXPECT_EQ(profile_.values["Tivra/WINDOWH"], std::to_string(size.height()));
+  Open();
+  EXPECT_EQ(window_->size(), size);
+}
+
+// At the start size the status bar's labels show their texts whole.
+TEST_F(DesktopHabits, TheStatusBarCutsNoFigure) {
+  window_->Cellmain();
+  window_->Command(kCmdPause);
+  next_path_ = dir_.filePath("status.gif");
+  Trigger(kCmdRecordMovie);
+  QApplication::processEvents();
+  const auto labels = window_->statusBar()->findChildren<QLabel*>();
+  ASSERT_FALSE(labels.isEmpty());
+  for (const QLabel* label : labels) {
+    if (label->text().isEmpty()) continue;
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+        << label->text().toStdString();
+  }
+  EXPECT_TRUE(window_->StatusText().contains("Seed 4711"));
+  EXPECT_TRUE(window_->StatusText().contains("Recording: 0 frames"));
+  Trigger(kCmdRecordMovie);
+}
+
+// A panel the user has not placed opens beside the main window, not on it;
+// one with a saved place opens there (the placing of several panels is
+// the table below: the offscreen screen has room for only one beside).
+TEST_F(DesktopHabits, APanelFirstOpensBesideTheMainWindow) {
+  window_->move(0, 0);
+  QApplication::processEvents();
+  Trigger(kZapCommand);
+  Panel* panel = window_->PanelHandle(kZapCommand);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->frameGeometry().intersects(window_->frameGeometry()));
+  EXPECT_GT(panel->x(), window_->frameGeometry().right());
+  Trigger(kZapCommand);
+  QApplication::processEvents();
+
+  profile_.values["Tivra/ZAPX"] = "40";
+  profile_.values["Tivra/ZAPY"] = "50";
+  Trigger(kZapCommand);
+  ASSERT_NE(window_->PanelHandle(kZapCommand), nullptr);
+  EXPECT_EQ(window_->PanelHandle(kZapCommand)->pos(), QPoint(40, 50));
+}
+
+// Turning the wheel over a closed drop-down changes neither the list nor the
+// CAs; the arrow keys open it rather than step it.
+TEST_F(DesktopHabits, ADropDownShowsOnlyWhatWasApplied) {
+  Trigger(kParamsCommand);
+  Panel* panel = window_->PanelHandle(kParamsCommand);
+  ASSERT_NE(panel, nullptr);
+  const auto lists = panel->findChildren<QComboBox*>();
+  ASSERT_FALSE(lists.isEmpty());
+  const int type = window_->Population()->FocusCA()->Gettype();
+  for (QComboBox* list : lists) {
+    const int index = list->currentIndex();
+    for (int delta : {-120, 120, 120}) {
+      QWheelEvent wheel(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(list, &wheel);
+    }
+    EXPECT_EQ(list->currentIndex(), index);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex(), index);
+    list->hidePopup();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(window_->Population()->FocusCA()->Gettype(), type);
+}
+
+// The help explains recording, rule entry and undo, linked from its contents.
+TEST(HelpDocument, ExplainsMoviesRulesAndUndo) {
+  QFile file(":/help/index.html");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(file.readAll());
+  for (const char* anchor : {"movies", "rules", "undo"}) {
+    EXPECT_TRUE(html.contains(QString("<a name=\"%1\">").arg(anchor))) << anchor;
+    EXPECT_TRUE(html.contains(QString("href=\"#%1\"").arg(anchor))) << anchor;
+  }
+  for (const char* words : {"Record Movie", "Rule #", "Ctrl+Z", "Open Recent"}) {
+    EXPECT_TRUE(html.contains(words)) << words;
+  }
+}
+
+TEST(PanelPlacement, BesideTheWindowBelowTheOthersElseOnTheOtherSide) {
+  const QRect screen(0, 0, 1600, 900);
+  const QSize panel(300, 400);
+  const struct {
+    const char* what;
+    QRect main;
+    std::vector<QRect> others;
+    QPoint expected;
+  } cases[] = {
+      {"right of the window", QRect(0, 0, 800, 600), {}, QPoint(808, 0)},
+      {"below a panel there", QRect(0, 0, 800, 600), {QRect(808, 0, 300, 400)}, QPoint(808, 408)},
+      {"left when the right is full", QRect(700, 10, 800, 600), {}, QPoint(392, 10)},
+      {"left when the right column is taken",
+       QRect(500, 0, 700, 600),
+       {QRect(1208, 0, 300, 400), QRect(1208, 408, 300, 400)},
+       QPoint(192, 0)},
+      {"screen's right edge when neither side has room",
+       QRect(0, 0, 1600, 900),
+       {},
+       QPoint(1300, 0)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BesideMainWindow(c.main, panel, c.others, screen), c.expected) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tivra

@@ -1,0 +1,163 @@
+// tivra-run's movies: the built binary records the window picture, read back
+// by ffprobe and ffmpeg against the PNG of the same tick.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/movie_probe.h"
+
+namespace fs = std::filesystem;
+using tivra::testing::DecodeRgb;
+using tivra::testing::Probe;
+using tivra::testing::Psnr;
+using tivra::testing::RgbOf;
+
+namespace {
+
+class MovieRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->name()) + "_" + std::to_string(::getpid());
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    dir_ = fs::temp_directory_path() / ("tivra_movie_run_" + name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  int Run(const std::vector<std::string>& args, std::string* err = nullptr) const {
+    std::string cmd = "'" TIVRA_RUN_PATH "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    const fs::path err_path = dir_ / "stderr.txt";
+    cmd += " >/dev/null 2>'" + err_path.string() + "' </dev/null";
+    const int status = std::system(cmd.c_str());
+    if (err) {
+      std::ifstream in(err_path);
+      std::stringstream s;
+      s << in.rdbuf();
+      *err = s.str();
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir_;
+};
+
+struct MovieCase {
+  const char* file;
+  const char* codec;
+  const char* size;
+  int width;  // the movie's, after padding
+  int height;
+};
+
+class MovieRunFormats : public MovieRun, public ::testing::WithParamInterface<MovieCase> {};
+
+// Twelve ticks at the default three ticks a frame: four frames, the last of
+// them the picture that --png writes after the last tick.
+TEST_P(MovieRunFormats, TheLastFrameIsThePictureOfTheLastTick) {
+  const MovieCase& c = GetParam();
+  const std::string movie = (dir_ / c.file).string();
+  const std::string png = (dir_ / "end.png").string();
+  ASSERT_EQ(
+      Run({"--seed", "11", "--size", c.size, "--experiment", TIVRA_EXAMPLES_DIR "/lambda-sweep.CAS",
+           "--ticks", "12", "--movie", movie, "--png", png}),
+      0);
+  const auto info = Probe(movie);
+  EXPECT_EQ(info.codec, c.codec);
+  EXPECT_EQ(info.width, c.width);
+  EXPECT_EQ(info.height, c.height);
+  EXPECT_EQ(info.frames, 4);
+
+  QImage picture(QString::fromStdString(png));
+  ASSERT_FALSE(picture.isNull());
+  picture = picture.convertToFormat(QImage::Format_RGB32);
+  const std::string expected =
+      RgbOf(reinterpret_cast<const uint32_t*>(picture.constBits()), picture.width(),
+            picture.height(), static_cast<size_t>(picture.bytesPerLine() / 4), c.width, c.height);
+  const auto frames = DecodeRgb(movie, c.width, c.height);
+  ASSERT_EQ(frames.size(), 4u);
+  if (std::string(c.codec) == "gif") {
+    EXPECT_TRUE(frames.back() == expected) << "the last frame differs from the PNG";
+  } else {
+    EXPECT_GE(Psnr(frames.back(), expected), 35.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MovieRunFormats,
+                         ::testing::Values(MovieCase{"run.mp4", "h264", "320x240", 320, 240},
+                                           MovieCase{"run.webm", "vp9", "161x99", 162, 100},
+                                           MovieCase{"run.gif", "gif", "161x99", 161, 99}),
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.codec);
+                         });
+
+TEST_F(MovieRun, EveryAndFpsSetTheFramesAndTheirRate) {
+  const std::string movie = (dir_ / "every.gif").string();
+  ASSERT_EQ(Run({"--seed", "3", "--size", "64x48", "--ticks", "10", "--movie", movie,
+                 "--movie-every", "2", "--movie-fps", "20"}),
+            0);
+  EXPECT_EQ(Probe(movie).frames, 5);
+  EXPECT_EQ(tivra::testing::Capture("ffprobe -v error -show_entries packet=duration -of csv=p=0 '" +
+                                    movie + "' | head -1"),
+            "5\n");
+}
+
+TEST_F(MovieRun, BadMovieOptionsAreUsageOrFileErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {{"--movie-every", "2"}, 2, "tivra-run: --movie-every needs --movie\n"},
+      {{"--movie", "m.gif", "--movie-every", "0"},
+       2,
+       "tivra-run: --movie-every takes a whole number from 1 to 1000000, not '0'\n"},
+      {{"--movie", "m.gif", "--movie-fps", "101"},
+       2,
+       "tivra-run: --movie-fps takes a whole number from 1 to 100, not '101'\n"},
+      {{"--movie", "m.gif", "--movie-fps", "x"},
+       2,
+       "tivra-run: --movie-fps takes a whole number from 1 to 100, not 'x'\n"},
+      {{"--movie", ""}, 2, "tivra-run: --movie needs a file name\n"},
+      {{"--movie", "m.avi", "--ticks", "3"},
+       1,
+       "tivra-run: m.avi: A movie file name ends in .mp4, .webm or .gif.\n"},
+      {{"--movie", "none/m.mp4", "--ticks", "3"},
+       1,
+       "tivra-run: none/m.mp4: The movie cannot be created: No such file or directory\n"},
+  };
+  const fs::path here = fs::current_path();
+  fs::current_path(dir_);
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_EQ(Run(c.args, &err), c.code) << c.args[0];
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.message);
+  }
+  fs::current_path(here);
+  EXPECT_FALSE(fs::exists(dir_ / "m.gif"));
+  EXPECT_FALSE(fs::exists(dir_ / "m.avi"));
+}
+
+TEST_F(MovieRun, AMovieNamingTheInputIsRefusedBeforeAnythingRuns) {
+  const fs::path input = dir_ / "in.gif";
+  fs::copy_file(TIVRA_EXAMPLES_DIR "/lambda-sweep.CAS", input);
+  std::string err;
+  EXPECT_EQ(Run({"--experiment", input.string(), "--ticks", "3", "--movie", input.string()}, &err),
+            2);
+  EXPECT_NE(err.find("--movie names the same file as --experiment"), std::string::npos) << err;
+}
+
+}  // namespace

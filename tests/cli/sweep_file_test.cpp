@@ -1,0 +1,230 @@
+// The sweep file: what a good one holds after reading, the refusals of bad
+// ones with the key they name, and the runs the plan makes of it.
+
+#include "cli/sweep_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/sweep_plan.h"
+
+namespace tivra::cli {
+namespace {
+
+SweepFile Parse(const std::string& text) {
+  SweepFileResult r = ParseSweepFile(text);
+  EXPECT_EQ(r.error, "") << text;
+  return r.sweep;
+}
+
+TEST(SweepFile, KeepsEverySettingInFileOrder) {
+  SweepFile s = Parse(R"({
+    "experiment": "examples/edge-of-chaos.CAS", "size": "320x200", "zoom": true, "ticks": 3000,
+    "seeds": [7, 3],
+    "set": {"count": 9, "breedflag": 0, "3:lambda": 0.25, "type_ca": 10.0},
+    "vary": {"radius": [2, 1], "lambda": {"from": 0.5, "to": 0.3, "steps": 3}}
+  })");
+  EXPECT_EQ(s.experiment, "examples/edge-of-chaos.CAS");
+  EXPECT_EQ(s.width, 320);
+  EXPECT_EQ(s.height, 200);
+  EXPECT_TRUE(s.zoom);
+  EXPECT_EQ(s.ticks, 3000);
+  EXPECT_EQ(s.seeds, (std::vector<unsigned>{7, 3}));
+  using Setting = std::pair<std::string, std::string>;
+  EXPECT_EQ(s.set,
+            (std::vector<Setting>{
+                {"count", "9"}, {"breedflag", "0"}, {"3:lambda", "0.25"}, {"type_ca", "10"}}));
+  ASSERT_EQ(s.vary.size(), 2u);
+  EXPECT_EQ(s.vary[0].key, "radius");
+  EXPECT_EQ(s.vary[0].values, (std::vector<std::string>{"2", "1"}));
+  EXPECT_EQ(s.vary[1].key, "lambda");
+  EXPECT_EQ(s.vary[1].values, (std::vector<std::string>{"0.5", "0.4", "0.3"}));
+}
+
+TEST(SweepFile, DefaultsAreThoseOfTheSingleRun) {
+  SweepFile s = Parse(R"({"seeds": {"from": 65530, "count": 6}})");
+  EXPECT_EQ(s.experiment, "");
+  EXPECT_EQ(s.width, 640);
+  EXPECT_EQ(s.height, 480);
+  EXPECT_FALSE(s.zoom);
+  EXPECT_EQ(s.ticks, 0);
+  EXPECT_EQ(s.seeds, (std::vector<unsigned>{65530, 65531, 65532, 65533, 65534, 65535}));
+  EXPECT_TRUE(s.set.empty());
+  EXPECT_TRUE(s.vary.empty());
+}
+
+// Each value is from + i x (to - from) / (steps - 1) in doubles, written so
+// that it reads back as that double: neither a running sum of steps nor
+// (to - from) / (steps - 1) x i gives these.
+TEST(SweepFile, RangeValuesAreComputedFromTheirIndex) {
+  struct Case {
+    const char* range;
+    std::vector<std::string> values;
+  } cases[] = {
+      {R"({"from": 0.1, "to": 0.75, "steps": 14})",
+       {"0.1", "0.15000000000000002", "0.2", "0.25", "0.30000000000000004", "0.35", "0.4",
+        "0.44999999999999996", "0.5", "0.55", "0.6", "0.65", "0.7000000000000001",
+        "0.7500000000000001"}},
+      {R"({"from": 0.3, "to": 7, "steps": 1})", {"0.3"}},
+      {R"({"from": 1, "to": 5, "steps": 3})", {"1", "3", "5"}},
+      {R"({"from": 2, "to": -2, "steps": 2})", {"2", "-2"}},
+  };
+  for (const Case& c : cases) {
+    SweepFile s = Parse(std::string(R"({"seeds": [1], "vary": {"lambda": )") + c.range + "}}");
+    ASSERT_EQ(s.vary.size(), 1u) << c.range;
+    EXPECT_EQ(s.vary[0].values, c.values) << c.range;
+  }
+}
+
+TEST(SweepFile, RefusesBadFilesNamingTheKey) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {R"({"seeds": [1], "seeds": [2]})", "key 'seeds': given more than once"},
+      {R"({"seeds": [1], "vary": {"lambda": [1], "radius": [1], "lambda": [2]}})",
+       "key 'vary.lambda': given more than once"},
+      {R"({"seeds": [1], "vary": {"lambda": {"from": 0, "to": 1, "from": 1, "steps": 2}}})",
+       "key 'vary.lambda.from': given more than once"},
+      {R"({"seeds": [1], "set": {"count": 4, "count": 9}})",
+       "key 'set.count': given more than once"},
+      {R"({"ticks": 10})", "key 'seeds': missing"},
+      {R"({"seeds": []})", "key 'seeds': needs at least one seed"},
+      {R"({"seeds": [1, 0]})", "key 'seeds[1]': must be a whole number from 1 to 65535, not 0"},
+      {R"({"seeds": [1.5]})", "key 'seeds[0]': must be a whole number"},
+      {R"({"seeds": {"from": 65530, "count": 7}})",
+       "key 'seeds.count': must be a whole number from 1 to 6"},
+      {R"({"seeds": {"from": 1}})", "key 'seeds': needs 'from', 'count'; 'count' is missing"},
+      {R"({"seeds": "1-3"})", "key 'seeds': must be a list of seeds"},
+      {R"({"seeds": [1], "tick": 3000})", "key 'tick': unknown key"},
+      {R"({"seeds": [1], "size": "640*480"})", "key 'size': must be \"WxH\""},
+      {R"({"seeds": [1], "size": "0x480"})", "key 'size': must be \"WxH\""},
+      {R"({"seeds": [1], "size": "16385x10"})", "key 'size': must be \"WxH\""},
+      {R"({"seeds": [1], "size": "640x"})", "key 'size': must be \"WxH\""},
+      {R"({"seeds": [1], "size": "x480"})", "key 'size': must be \"WxH\""},
+      {R"({"seeds": [1], "size": "640x480x2"})", "key 'size': must be \"WxH\""},
+      {R"({"seeds": [1], "size": 640})", "key 'size': must be \"WxH\""},
+      {R"({"seeds": [1], "zoom": 1})", "key 'zoom': must be true or false"},
+      {R"({"seeds": [1], "ticks": -1})", "key 'ticks': must be a whole number"},
+      {R"({"seeds": [1], "experiment": ""})", "key 'experiment': must be the name"},
+      {R"({"seeds": [1], "set": {"lambda": "0.5"}})", "key 'set.lambda': must be a number"},
+      {R"({"seeds": [1], "set": {"zoom": true}})", "key 'set.zoom': must be a number"},
+      {R"({"seeds": [1], "set": {"lambda": 1e400}})", "not JSON: number overflow parsing '1e400'"},
+      {R"({"seeds": [1], "set": {"Lambda": 0.5}})", "key 'set.Lambda': not a setting key"},
+      {R"({"seeds": [1], "set": {"lambda=0.2": 0.5}})", "key 'set.lambda=0.2': not a setting key"},
+      {R"({"seeds": [1], "set": {"3:": 0.5}})", "key 'set.3:': not a setting key"},
+      {R"({"seeds": [1], "set": {":lambda": 0.5}})", "key 'set.:lambda': not a setting key"},
+      {R"({"seeds": [1], "set": {"1234567:lambda": 0.5}})",
+       "key 'set.1234567:lambda': not a setting key"},
+      {R"({"seeds": [1], "set": {"3:_x": 0.5}})", "key 'set.3:_x': not a setting key"},
+      {R"({"seeds": [1], "set": {"x:y": 0.5}})", "key 'set.x:y': not a setting key"},
+      {R"({"seeds": [1], "set": [1]})", "key 'set': must be an object"},
+      {R"({"seeds": [1], "vary": {"lambda": []}})", "key 'vary.lambda': needs at least one value"},
+      {R"({"seeds": [1], "vary": {"lambda": [0.1, "x"]}})",
+       "key 'vary.lambda[1]': must be a number"},
+      {R"({"seeds": [1], "vary": {"lambda": {"from": -1e308, "to": 1e308, "steps": 3}}})",
+       "key 'vary.lambda': its values overflow a double"},
+      {R"({"seeds": [1], "vary": {"lambda": {"from": 0, "to": -1e999, "steps": 3}}})",
+       "not JSON: number overflow parsing '-1e999'"},
+      {R"({"seeds": [1], "vary": {"lambda": {"from": 0, "to": 1}}})",
+       "key 'vary.lambda': needs 'from', 'to', 'steps'; 'steps' is missing"},
+      {R"({"seeds": [1], "vary": {"lambda": {"from": 0, "to": 1, "steps": 0}}})",
+       "key 'vary.lambda.steps': must be a whole number from 1"},
+      {R"({"seeds": [1], "vary": {"lambda": {"from": 0, "to": 1, "steps": 2, "step": 1}}})",
+       "key 'vary.lambda.step': unknown key"},
+      {R"({"seeds": [1], "vary": {"lambda": {"from": "0", "to": 1, "steps": 2}}})",
+       "key 'vary.lambda.from': must be a number"},
+      {R"({"seeds": [1], "vary": {"lambda": 0.5}})", "key 'vary.lambda': must be a list of values"},
+      {R"({"seeds": {"from": 1, "count": 65535},
+           "vary": {"a": {"from": 0, "to": 1, "steps": 100}, "b": [1, 2]}})",
+       "key 'vary.b': the sweep would hold more than 10000000 runs"},
+      {R"([{"seeds": [1]}])", "the sweep file must hold one JSON object"},
+      {R"({"seeds": [1],})", "not JSON: "},
+      {"", "not JSON: "},
+  };
+  for (const Case& c : cases) {
+    SweepFileResult r = ParseSweepFile(c.text);
+    EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.text << "\n  gives: " << r.error;
+  }
+}
+
+class Plan : public ::testing::Test {
+ protected:
+  SweepPlan plan_{Parse(R"({
+    "experiment": "e.CAS", "zoom": true, "ticks": 50, "seeds": [5, 6],
+    "set": {"count": 4, "breedflag": 0},
+    "vary": {"radius": [1, 2, 3], "3:lambda": [0.25, 0.5]}})")};
+};
+
+// Seeds outermost, the last varied setting fastest.
+TEST_F(Plan, NumbersTheRunsSeedOutermostLastKeyFastest) {
+  ASSERT_EQ(plan_.Runs(), 12);
+  struct Case {
+    long long run;
+    unsigned seed;
+    std::vector<size_t> values;
+  } cases[] = {{0, 5, {0, 0}}, {1, 5, {0, 1}}, {2, 5, {1, 0}},
+               {5, 5, {2, 1}}, {6, 6, {0, 0}}, {11, 6, {2, 1}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(plan_.Seed(c.run), c.seed) << c.run;
+    EXPECT_EQ(plan_.Values(c.run), c.values) << c.run;
+  }
+}
+
+TEST_F(Plan, EachRunIsASingleRunWithFixedSettingsFirst) {
+  EXPECT_EQ(plan_.Arguments(9, "s.csv"),
+            (std::vector<std::string>{"--seed", "6", "--size", "640x480", "--zoom", "--experiment",
+                                      "e.CAS", "--set", "count=4", "--set", "breedflag=0", "--set",
+                                      "radius=2", "--set", "3:lambda=0.5", "--ticks", "50",
+                                      "--stats", "s.csv"}));
+  SweepPlan bare(Parse(R"({"seeds": [9], "size": "100x80"})"));
+  EXPECT_EQ(bare.Arguments(0, "x"), (std::vector<std::string>{"--seed", "9", "--size", "100x80",
+                                                              "--ticks", "0", "--stats", "x"}));
+}
+
+TEST_F(Plan, NamesEveryVariedSettingInTheHeaderAndTheLines) {
+  EXPECT_EQ(plan_.Header(),
+            "run,seed,vary_radius,vary_3:lambda,"
+            "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score,fail_stripe,stripes");
+  EXPECT_EQ(plan_.LinePrefix(9), "9,6,2,0.5,");
+  EXPECT_EQ(plan_.Describe(9), "seed 6, radius=2, 3:lambda=0.5");
+  SweepPlan bare(Parse(R"({"seeds": [9]})"));
+  EXPECT_EQ(bare.LinePrefix(0), "0,9,");
+}
+
+}  // namespace
+}  // namespace tivra::cli
+
+namespace tivra::cli {
+namespace {
+
+// The shipped Langton sweep holds what the README says it does.
+TEST(SweepFile, TheLangtonExampleIsTheDocumentedSweep) {
+  std::ifstream in(std::string(TIVRA_EXAMPLES_DIR) + "/sweeps/langton.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  SweepPlan plan(Parse(text.str()));
+  const SweepFile& s = plan.Sweep();
+  EXPECT_EQ(plan.Runs(), 40 * 14);
+  EXPECT_EQ(s.ticks, 3000);
+  EXPECT_EQ(s.seeds.front(), 1u);
+  EXPECT_EQ(s.seeds.back(), 40u);
+  using Setting = std::pair<std::string, std::string>;
+  EXPECT_EQ(s.set, (std::vector<Setting>{{"count", "9"},
+                                         {"breedflag", "0"},
+                                         {"type_ca", "10"},
+                                         {"radius", "2"},
+                                         {"states", "4"}}));
+  ASSERT_EQ(s.vary.size(), 1u);
+  EXPECT_EQ(s.vary[0].key, "lambda");
+  ASSERT_EQ(s.vary[0].values.size(), 14u);
+  EXPECT_EQ(s.vary[0].values.front(), "0.1");
+  EXPECT_EQ(s.vary[0].values.back(), "0.7500000000000001");
+}
+
+}  // namespace
+}  // namespace tivra::cli

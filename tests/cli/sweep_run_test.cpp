@@ -1,0 +1,362 @@
+// tivra-run --sweep and --merge end to end: the built binary, its children,
+// its files and its exit codes.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/sha256.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using tivra::cli::Sha256Hex;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct RunResult {
+  int code = -1;
+  std::string err;
+};
+
+// 24 runs: two seeds, radius and states varied together (one size change in
+// each run), three lambdas; three CAs, each closing a window every 600 ticks.
+constexpr const char* kSweep = R"({
+  "ticks": 1300, "size": "400x300", "seeds": [7, 8],
+  "set": {"count": 3, "breedflag": 0, "type_ca": 10},
+  "vary": {"radius": [1, 2], "states": [4, 2], "lambda": {"from": 0.2, "to": 0.6, "steps": 3}}
+})";
+constexpr long long kRuns = 24;
+
+class Sweep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("tivra_sweep_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteFile(Path("s.json"), kSweep);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Starts tivra-run in the test's folder, standard error into a file.
+  pid_t Start(const std::vector<std::string>& args) const {
+    std::vector<std::string> all = {TIVRA_RUN_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, Path("stderr.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+  RunResult Wait(pid_t pid) const {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.err = ReadFile(Path("stderr.txt"));
+    return r;
+  }
+  RunResult Run(const std::vector<std::string>& args) const { return Wait(Start(args)); }
+
+  // The whole sweep's output, made once per test with four jobs.
+  std::string Whole() {
+    if (whole_.empty()) {
+      RunResult r = Run({"--sweep", "s.json", "--out", "whole.csv", "--jobs", "4"});
+      EXPECT_EQ(r.code, 0) << r.err;
+      whole_ = ReadFile(Path("whole.csv"));
+    }
+    return whole_;
+  }
+
+  fs::path dir_;
+  std::string whole_;
+};
+
+TEST_F(Sweep, GivesTheSameFileForEveryNumberOfJobs) {
+  const std::string whole = Whole();
+  std::vector<std::string> lines = Lines(whole);
+  ASSERT_GT(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "run,seed,vary_radius,vary_states,vary_lambda,"
+            "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score,fail_stripe,stripes");
+  // Two windows closed for each of the three CAs of every run, runs in order.
+  ASSERT_EQ(lines.size(), 1 + kRuns * 2 * 3);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].substr(0, lines[i].find(',')), std::to_string((i - 1) / 6)) << lines[i];
+  }
+  EXPECT_FALSE(fs::exists(Path("whole.csv.part")));
+  for (const char* jobs : {"1", "3", "16"}) {
+    RunResult r = Run({"--jobs", jobs, "--sweep", "s.json", "--out", "j.csv"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("j.csv")), whole) << "--jobs " << jobs;
+    EXPECT_NE(r.err.find("tivra-run: sweep s.json: 24 runs (0 from the journal) in "),
+              std::string::npos)
+        << r.err;
+  }
+}
+
+// Each run's lines are the single run's --stats lines after its run, seed and
+// values; radius and states of a run are one size change there and here.
+TEST_F(Sweep, EachRunIsExactlyTheSingleRun) {
+  std::vector<std::string> lines = Lines(Whole());
+  ASSERT_EQ(lines.size(), 1 + kRuns * 6);
+  struct Case {
+    long long run;
+    const char* seed;
+    std::string prefix;
+    std::vector<std::string> settings;
+  } cases[] = {
+      {0, "7", "0,7,1,4,0.2,", {"radius=1", "states=4", "lambda=0.2"}},
+      {5, "7", "5,7,1,2,0.6,", {"radius=1", "states=2", "lambda=0.6"}},
+      {10, "7", "10,7,2,2,0.4,", {"radius=2", "states=2", "lambda=0.4"}},
+      {21, "8", "21,8,2,2,0.2,", {"radius=2", "states=2", "lambda=0.2"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--seed",  c.seed,  "--size",      "400x300", "--set",
+                                     "count=3", "--set", "breedflag=0", "--set",   "type_ca=10"};
+    for (const std::string& s : c.settings) {
+      args.push_back("--set");
+      args.push_back(s);
+    }
+    for (const char* a : {"--ticks", "1300", "--stats", "single.csv"}) args.push_back(a);
+    RunResult r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> single = Lines(ReadFile(Path("single.csv")));
+    ASSERT_EQ(single.size(), 7u);
+    for (size_t i = 1; i < single.size(); ++i) {
+      EXPECT_EQ(lines[static_cast<size_t>(c.run) * 6 + i], c.prefix + single[i]) << c.run;
+    }
+  }
+}
+
+TEST_F(Sweep, ShardsMergeIntoTheWholeSweep) {
+  const std::string whole = Whole();
+  for (int shards : {3, 30}) {
+    std::vector<std::string> merge = {"--merge", "s.json", "merged.csv"};
+    for (int i = 0; i < shards; ++i) {
+      std::string part = "part" + std::to_string(i) + ".csv";
+      RunResult r = Run({"--sweep", "s.json", "--out", part, "--jobs", "2", "--shard",
+                         std::to_string(i) + "/" + std::to_string(shards)});
+      ASSERT_EQ(r.code, 0) << r.err;
+      merge.push_back(part);
+    }
+    std::vector<std::string> part = Lines(ReadFile(Path("part1.csv")));
+    ASSERT_GE(part.size(), 2u);
+    EXPECT_EQ(part[0], "#shard 1/" + std::to_string(shards) + " " + Sha256Hex(kSweep));
+    // Merged in any order of the parts.
+    std::swap(merge[3], merge.back());
+    RunResult r = Run(merge);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("merged.csv")), whole) << shards << " shards";
+  }
+}
+
+TEST_F(Sweep, MergeRefusesPartsThatDoNotMakeTheWholeSweep) {
+  for (const char* shard : {"0", "1", "2"}) {
+    std::string part = std::string("p") + shard + ".csv";
+    ASSERT_EQ(Run({"--sweep", "s.json", "--out", part, "--shard", std::string(shard) + "/3"}).code,
+              0);
+  }
+  WriteFile(Path("other.json"), std::string(kSweep) + " ");
+  ASSERT_EQ(Run({"--sweep", "other.json", "--out", "other.csv", "--shard", "1/3"}).code, 0);
+  ASSERT_EQ(Run({"--sweep", "s.json", "--out", "plain.csv"}).code, 0);
+  std::string cut = ReadFile(Path("p2.csv"));
+  WriteFile(Path("cut.csv"), cut.substr(0, cut.size() - 3));
+  // The first line of run 3 before the lines of run 0.
+  std::vector<std::string> mixed = Lines(ReadFile(Path("p0.csv")));
+  ASSERT_GT(mixed.size(), 9u);
+  std::swap(mixed[2], mixed[8]);
+  std::string text;
+  for (const std::string& line : mixed) text += line + "\n";
+  WriteFile(Path("mixed.csv"), text);
+  struct Case {
+    std::vector<std::string> parts;
+    std::string error;
+  } cases[] = {
+      {{"p0.csv", "p2.csv"},
+       "tivra-run: --merge: 8 of 24 runs are in none of the parts: 1, 4, 7, 10, 13, 16, 19, 22\n"},
+      {{"p0.csv", "p1.csv", "p2.csv", "p1.csv"},
+       "tivra-run: p1.csv: holds run 1, which p1.csv holds too\n"},
+      {{"p0.csv", "other.csv", "p2.csv"}, "tivra-run: other.csv: a shard of another sweep file\n"},
+      {{"plain.csv"},
+       "tivra-run: plain.csv: not the output of a sharded sweep (it has no '#shard I/N' first "
+       "line)\n"},
+      {{"p0.csv", "p1.csv", "cut.csv"}, "tivra-run: cut.csv: its last line is cut off\n"},
+      {{"mixed.csv", "p1.csv", "p2.csv"},
+       "tivra-run: mixed.csv: line 10: the lines of run 3 are not together\n"},
+      {{"p0.csv", "p1.csv", "missing.csv"},
+       "tivra-run: missing.csv: cannot be read: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--merge", "s.json", "m.csv"};
+    args.insert(args.end(), c.parts.begin(), c.parts.end());
+    RunResult r = Run(args);
+    EXPECT_EQ(r.code, 1) << c.error;
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_FALSE(fs::exists(Path("m.csv"))) << c.error;
+  }
+}
+
+// A journal's finished runs are kept as they are (the one marked here shows
+// that it was not run again), a torn block is run anew, and the result is the
+// whole sweep's file.
+TEST_F(Sweep, ResumeKeepsTheFinishedRunsOfTheJournal) {
+  const std::vector<std::string> whole = Lines(Whole());
+  ASSERT_EQ(whole.size(), 1 + kRuns * 6);
+  auto block = [&](long long run, const std::string& mark) {
+    std::string b;
+    for (size_t i = 1; i <= 6; ++i) b += whole[static_cast<size_t>(run) * 6 + i] + mark + "\n";
+    return b;
+  };
+  std::string journal = "#sweep " + Sha256Hex(kSweep) + "\n" + whole[0] + "\n";
+  journal += block(9, "") + "#run 9 done\n" + block(3, "0") + "#run 3 done\n";
+  journal += block(4, "").substr(0, 50);
+  WriteFile(Path("r.csv.part"), journal);
+  WriteFile(Path("r.csv"), "an older output\n");
+
+  RunResult r = Run({"--sweep", "s.json", "--out", "r.csv", "--resume", "--jobs", "3"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("24 runs (2 from the journal)"), std::string::npos) << r.err;
+  std::vector<std::string> resumed = Lines(ReadFile(Path("r.csv")));
+  ASSERT_EQ(resumed.size(), whole.size());
+  for (size_t i = 0; i < whole.size(); ++i) {
+    bool marked = i >= 3 * 6 + 1 && i <= 3 * 6 + 6;
+    EXPECT_EQ(resumed[i], whole[i] + (marked ? "0" : "")) << i;
+  }
+  EXPECT_FALSE(fs::exists(Path("r.csv.part")));
+}
+
+TEST_F(Sweep, ResumeRefusesWhatItCannotResume) {
+  const std::string other = "#sweep " + std::string(64, '0') + "\nrun,seed\n";
+  WriteFile(Path("a.csv.part"), other);
+  RunResult r = Run({"--sweep", "s.json", "--out", "a.csv", "--resume"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "tivra-run: a.csv.part: the journal of another sweep file (its digest differs); "
+            "remove it or run without --resume to start anew\n");
+  EXPECT_EQ(ReadFile(Path("a.csv.part")), other);
+  EXPECT_FALSE(fs::exists(Path("a.csv")));
+
+  WriteFile(Path("b.csv"), "done before\n");
+  r = Run({"--sweep", "s.json", "--out", "b.csv", "--resume"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "tivra-run: b.csv: exists and there is no journal b.csv.part to resume from (run "
+            "without --resume to replace it)\n");
+  EXPECT_EQ(ReadFile(Path("b.csv")), "done before\n");
+
+  // Without --resume both are replaced.
+  for (const char* out : {"a.csv", "b.csv"}) {
+    r = Run({"--sweep", "s.json", "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path(out)), Whole());
+    EXPECT_FALSE(fs::exists(Path(std::string(out) + ".part")));
+  }
+}
+
+TEST_F(Sweep, AStoppedSweepResumesToTheSameFile) {
+  const std::string whole = Whole();
+  pid_t pid = Start({"--sweep", "s.json", "--out", "k.csv", "--jobs", "2"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGTERM);
+  RunResult r = Wait(pid);
+  if (r.code != 0) {
+    EXPECT_EQ(r.code, 128 + SIGTERM) << r.err;
+    EXPECT_TRUE(fs::exists(Path("k.csv.part")));
+    EXPECT_FALSE(fs::exists(Path("k.csv")));
+    r = Run({"--sweep", "s.json", "--out", "k.csv", "--resume"});
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  EXPECT_EQ(ReadFile(Path("k.csv")), whole);
+}
+
+TEST_F(Sweep, RefusesABadSweepFileBeforeAnyRun) {
+  struct Case {
+    std::string file;
+    int code;
+    std::string error;
+  } cases[] = {
+      {R"({"seeds": [1], "vary": {"lambda": [0.1], "lambda": [0.2]}})", 2,
+       "tivra-run: bad.json: key 'vary.lambda': given more than once\n"},
+      {R"({"seeds": [1], "vary": {"radius": {"from": 1, "to": 2}}})", 2,
+       "tivra-run: bad.json: key 'vary.radius': needs 'from', 'to', 'steps'; 'steps' is "
+       "missing\n"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("bad.json"), c.file);
+    RunResult r = Run({"--sweep", "bad.json", "--out", "bad.csv"});
+    EXPECT_EQ(r.code, c.code) << c.file;
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_FALSE(fs::exists(Path("bad.csv.part")));
+  }
+  RunResult r = Run({"--sweep", "none.json", "--out", "bad.csv"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "tivra-run: none.json: cannot be read: No such file or directory\n");
+  r = Run({"--sweep", "s.json", "--out", "./s.json"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "tivra-run: --out names the same file as --sweep: s.json\n");
+  EXPECT_EQ(ReadFile(Path("s.json")), kSweep);
+  r = Run({"--sweep", "s.json", "--out", "bad.csv", "--ticks", "5"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err.rfind("tivra-run: no other option applies with --sweep, not --ticks\n", 0), 0u)
+      << r.err;
+}
+
+// A setting the single run refuses stops the sweep with the run's own message.
+TEST_F(Sweep, ARefusedSettingStopsTheSweep) {
+  WriteFile(Path("r.json"),
+            R"({"ticks": 10, "seeds": [1], "set": {"type_ca": 10}, "vary": {"radius": [1, 9]}})");
+  RunResult r = Run({"--sweep", "r.json", "--out", "r.csv", "--jobs", "1"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err.rfind("tivra-run: sweep run 1 (seed 1, radius=9) failed with exit code 2:\n"
+                        "tivra-run: --set radius",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("tivra-run: r.csv.part keeps the finished runs for --resume\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("r.csv")));
+}
+
+}  // namespace
