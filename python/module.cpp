@@ -246,7 +246,7 @@ std::shared_ptr<Session> SingleCA(int width) {
                           std::to_string(cli::kMinRunWidth) + ".." +
                           std::to_string(cli::kMaxRunWidth));
   }
-  auto s = std::make_shared<Session>(width, 480);
+  auto s = std::make_shared<Session>(cli::WideRunClientWidth(width), 480);
   s->seed = last_seed;
   s->population->Changecount(1);
   if (!s->population->FocusCA()->Widen(std::max(width, W))) {

@@ -27,7 +27,7 @@ def elementary(rule, row, steps):
 
 
 def test_rule30_rows_from_one_cell():
-    ca = tivra.CA.from_rule(30, width=130)
+    ca = tivra.CA.from_rule(30, width=128)
     c = centered(ca)
     rows = ca.step(16)
     assert rows.shape == (16, 128) and rows.dtype == np.uint8
@@ -41,7 +41,7 @@ def test_rule30_rows_from_one_cell():
 
 
 def test_rule90_is_pascals_triangle_mod_2():
-    ca = tivra.CA.from_rule(90, width=130)
+    ca = tivra.CA.from_rule(90, width=128)
     c = centered(ca)
     rows = ca.step(40)
     for t, row in enumerate(rows, start=1):
@@ -203,7 +203,7 @@ def test_type_by_name_and_by_code_are_the_same_ca():
 
 
 def test_row_and_lookup_round_trip_and_refusals():
-    ca = tivra.CA(radius=1, states=4, width=130)
+    ca = tivra.CA(radius=1, states=4, width=128)
     row = (np.arange(128) % 4).astype(np.uint8)
     ca.row = row
     assert np.array_equal(ca.row, row)
@@ -228,7 +228,7 @@ def test_row_and_lookup_round_trip_and_refusals():
 
 def test_analog_fields_and_run():
     tivra.seed(8)
-    ca = tivra.CA(type="Oscillators" if False else 15, width=130)
+    ca = tivra.CA(type="Oscillators" if False else 15, width=128)
     intensity = np.linspace(-1, 1, 128, dtype=np.float32)
     ca.intensity = intensity
     ca.velocity = np.zeros(128, np.float32)
@@ -251,7 +251,7 @@ def test_steps_must_not_be_negative():
     ca = tivra.CA(width=128)
     with pytest.raises(ValueError):
         ca.step(-1)
-    assert ca.step(0).shape == (0, 126)
+    assert ca.step(0).shape == (0, 128)
 
 
 def test_ca_file_read_by_the_runner_and_back(runner, runner_rows, tmp_path):
