@@ -126,8 +126,7 @@ int ProcessorsAvailable() {
 }
 
 int Run(const Options& o) {
-  // A wide run has a client area as wide as its CA.
-  const int client_width = o.row_width > 0 ? o.row_width : o.width;
+  const int client_width = o.row_width > 0 ? WideRunClientWidth(o.row_width) : o.width;
   TerminalHost host(client_width, o.height, o.overwrite);
 
   RunInfo info;

@@ -33,8 +33,8 @@ const char* const kUsage =
     "  --jobs N               threads (default: the processors this process may use); outputs are "
     "the same for every N\n"
     "  --width N              run the focus CA alone with N cells (64 to 1048576): count 1, "
-    "zoomed, the client area N wide\n"
-    "                         and as high as --size says; no --png or --movie above 16384\n"
+    "zoomed, the client area N + 2 wide\n"
+    "                         and as high as --size says; no --png or --movie above 16382\n"
     "  --movie FILE           record the window picture: .mp4 (H.264), .webm (VP9), .gif\n"
     "  --movie-every N        ticks per movie frame, 1 to 1000000 (default 3)\n"
     "  --movie-fps F          movie frames per second, 1 to 100 (default 30)\n"
@@ -249,8 +249,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   for (const auto& [name, file] :
        {std::pair<const char*, const std::string&>{"--png", o.png},
         std::pair<const char*, const std::string&>{"--movie", o.movie}}) {
-    if (o.row_width > kMaxPictureWidth && !file.empty()) {
-      result.error = "--width above " + std::to_string(kMaxPictureWidth) + " and " + name +
+    if (o.row_width > 0 && WideRunClientWidth(o.row_width) > kMaxPictureWidth && !file.empty()) {
+      result.error = "--width above " + std::to_string(kMaxPictureWidth - 2) + " and " + name +
                      " do not go together: so wide a picture is not drawn";
       return result;
     }

@@ -55,6 +55,9 @@ inline constexpr int kMaxEdge = 16384;
 inline constexpr int kMinRunWidth = 64;
 inline constexpr int kMaxRunWidth = 1048576;
 inline constexpr int kMaxPictureWidth = 16384;
+// The client area of a run of `cells` cells: the zoomed tile keeps a border
+// pixel on either side, so the CA itself has exactly `cells` cells.
+inline int WideRunClientWidth(int cells) { return cells + 2; }
 // The most threads --jobs accepts.
 inline constexpr int kMaxJobs = 1024;
 

@@ -220,6 +220,11 @@ class CA : public Physics {
   int Getoldstates() const { return oldstates; }
   // Cell i of the newest row (i below Getrowwidth()).
   void Setsourcecell(int i, uint8_t state) { source_row[i] = state; }
+  // Cell i of the newest wave row (i below Getrowwidth()).
+  void Setwavecell(int i, float intensity, float velocity) {
+    wave_source_row[i].intensity = intensity;
+    wave_source_row[i].velocity = velocity;
+  }
   // Cells of every row buffer and wave row: W unless widened.
   int Getrowwidth() const { return row_width; }
   // The next drawn row goes to the tile's top row (cycling down) or to its
@@ -351,6 +356,7 @@ class CA : public Physics {
   // The rule editor's stores into the table (engine/rule_table.h).
   friend bool SetWolframCode(CA& ca, int code);
   friend bool SetTableEntry(CA& ca, int code, int state);
+  friend bool SetWholeTable(CA& ca, const uint8_t* entries, int n);
   friend void FollowTypedTable(CA& ca);
 
   // The helpers of the row and drawing files, as static members so that

@@ -70,6 +70,16 @@ bool SetTableEntry(CA& ca, int code, int state) {
   return true;
 }
 
+bool SetWholeTable(CA& ca, const uint8_t* entries, int n) {
+  if (!IsDigital(ca.Gettype()) || n != ca.Getnabeoptions()) return false;
+  for (int i = 0; i < n; ++i) {
+    if (entries[i] >= ca.Getstates()) return false;
+  }
+  std::copy_n(entries, n, ca.lookup.get());
+  FollowTypedTable(ca);
+  return true;
+}
+
 std::vector<CA*> ShownOfSameSize(const CAlist& population, const CA& like) {
   std::vector<CA*> same;
   for (int i = 0; i < population.Count(); ++i) {

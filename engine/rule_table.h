@@ -38,6 +38,10 @@ std::string WhyNotTypable(const CA& ca);
 std::string NeighbourhoodText(const CA& ca, int code);
 // Sets entry `code` to `state`; false (nothing changed) when out of range.
 bool SetTableEntry(CA& ca, int code, int state);
+// Sets the whole table of a digital CA from `n` entries, n its
+// Getnabeoptions() and each entry below its states, whatever the size of its
+// code space; false (nothing changed) otherwise.
+bool SetWholeTable(CA& ca, const uint8_t* entries, int n);
 
 // "Do it to All!" for a typed rule: the shown digital CAs of the radius and
 // the states of `like`, in index order (`like` itself among them if shown).

@@ -11,6 +11,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTIVRA_WERROR="${TIVRA_WERROR:-O
 cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The Python module's suite, from the build tree (also a ctest test; here
+# once more so that a run with no tests collected, exit 5, fails too).
+TIVRA_BUILD=build PYTHONPATH=build/python /usr/bin/python3 -m pytest -q tests/python
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVRA_SANITIZE=ON \
   -DTIVRA_BUILD_BENCH=OFF

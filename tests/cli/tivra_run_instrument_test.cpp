@@ -376,26 +376,27 @@ TEST_F(TivraRun, WideRunFollowsTheRuleAcrossTheWholeRow) {
     ASSERT_EQ(r.code, 0) << r.err;
     const auto rows = ReadRows(ReadFile(Path("rows.txt")));
     ASSERT_EQ(rows.size(), 12u);
-    ASSERT_EQ(rows[0].size(), 8998u) << "the zoomed tile of a client area 9000 wide";
+    ASSERT_EQ(rows[0].size(), 9000u) << "a run of 9000 cells";
     for (size_t t = 1; t < rows.size(); ++t) {
       ASSERT_EQ(rows[t], ElementaryStep(110, rows[t - 1], wrap)) << "row " << t;
     }
     const QJsonObject s = State(Path("s.json"));
     EXPECT_EQ(s["count"].toInt(), 1);
     EXPECT_EQ(s["zoomflag"].toInt(), 1);
-    EXPECT_EQ(s["cas"].toArray()[0].toObject()["horz_count"].toInt(), 8998);
+    EXPECT_EQ(s["cas"].toArray()[0].toObject()["horz_count"].toInt(), 9000);
   }
   RunResult c = Run({"--seed", "14", "--width", "9000", "--set", "wrapflag=0", "--rule", "30",
                      "--start", "center", "--ticks", "30", "--rows", Path("rows.txt").string()});
   ASSERT_EQ(c.code, 0) << c.err;
-  EXPECT_EQ(ReadRows(ReadFile(Path("rows.txt"))), Elementary(30, 8998, 30));
+  EXPECT_EQ(ReadRows(ReadFile(Path("rows.txt"))), Elementary(30, 9000, 30));
 
-  // The picture is the client area: as wide as the run, as high as --size.
+  // The picture is the client area: the run and the tile's border pixel on
+  // either side, as high as --size.
   RunResult p = Run({"--seed", "14", "--width", "3000", "--size", "640x100", "--rule", "90",
                      "--start", "center", "--ticks", "50", "--png", Path("w.png").string()});
   ASSERT_EQ(p.code, 0) << p.err;
   QImage image(QString::fromStdString(Path("w.png").string()));
-  EXPECT_EQ(image.width(), 3000);
+  EXPECT_EQ(image.width(), 3002);
   EXPECT_EQ(image.height(), 100);
 }
 
@@ -456,7 +457,7 @@ TEST_F(TivraRun, WideRunKeepsTheStartUpOfTheFocus) {
     EXPECT_EQ(ca[key], cb[key]) << key;
   }
   EXPECT_EQ(ca["horz_count"].toInt(), 4096);
-  EXPECT_EQ(cb["horz_count"].toInt(), 5998);
+  EXPECT_EQ(cb["horz_count"].toInt(), 6000);
   const QJsonArray ia = ca["intensity"].toArray();
   const QJsonArray ib = cb["intensity"].toArray();
   for (int i = 0; i < 4096; ++i) ASSERT_EQ(ia[i], ib[i]) << "cell " << i;

@@ -1,0 +1,592 @@
+// The Python module `tivra`: the engine's CAs and populations as Python
+// objects, their rows and tables as numpy arrays.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/focus_rule.h"
+#include "cli/options.h"
+#include "cli/set_keys.h"
+#include "cli/state_json.h"
+#include "engine/ca.h"
+#include "engine/calist.h"
+#include "engine/experiment_file.h"
+#include "engine/parameters.h"
+#include "engine/random.h"
+#include "engine/rule_table.h"
+#include "python/session.h"
+
+namespace py = pybind11;
+
+namespace tivra::python {
+namespace {
+
+// Holds the module lock; waits for it with the GIL released, so that a thread
+// stepping without the GIL can always take the GIL back.
+class Locked {
+ public:
+  Locked() : lock_(EngineMutex(), std::try_to_lock) {
+    if (!lock_.owns_lock()) {
+      py::gil_scoped_release release;
+      lock_.lock();
+    }
+  }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
+
+uint16_t last_seed = 0;
+
+std::string NumberText(double v) {
+  char buffer[64];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+
+// The runner's message without the option's name in front.
+std::string Unprefixed(std::string why) {
+  for (const char* prefix : {"--set: ", "--set "}) {
+    if (why.rfind(prefix, 0) == 0) return why.substr(std::strlen(prefix));
+  }
+  return why;
+}
+
+// Sets `key` to `value` as --set [index:]KEY=VALUE does; ValueError with its
+// message when refused.
+void SetKey(Session& s, int index, const std::string& key, double value) {
+  if (!std::isfinite(value)) {
+    throw py::value_error(key + ": '" + NumberText(value) + "' is not a number");
+  }
+  std::string text =
+      (index >= 0 ? std::to_string(index) + ":" : "") + key + "=" + NumberText(value);
+  cli::SetItem item;
+  if (auto why = cli::ParseSetItem(text, item)) throw py::value_error(Unprefixed(*why));
+  if (auto why = cli::ApplySetItems({item}, *s.population, *s.host)) {
+    throw py::value_error(Unprefixed(*why));
+  }
+  s.host->TakeMessage();
+}
+
+int TypeCode(const py::object& type) {
+  if (py::isinstance<py::str>(type)) {
+    std::string name = type.cast<std::string>();
+    for (int i = 0; i < 10; ++i) {
+      if (name == kTypeLabels[i]) return 10 + i;
+    }
+    std::string names;
+    for (int i = 0; i < 10; ++i) names += std::string(i ? ", " : "") + "'" + kTypeLabels[i] + "'";
+    throw py::value_error("type_ca: '" + name + "' is not a CA type (" + names + ")");
+  }
+  if (py::isinstance<py::bool_>(type) || !py::isinstance<py::int_>(type)) {
+    throw py::value_error("type_ca: a type is a name or a code 10..19");
+  }
+  long long code = type.cast<long long>();
+  if (code < 10 || code > 19) {
+    throw py::value_error("type_ca: " + std::to_string(code) + " is not a type code 10..19");
+  }
+  return static_cast<int>(code);
+}
+
+// One CA of a session: the session's focus CA, or CA `index` of a Population.
+class PyCA {
+ public:
+  PyCA(std::shared_ptr<Session> s, int index) : s_(std::move(s)), index_(index) {}
+
+  CA& ca() const {
+    if (index_ >= s_->population->Count()) {
+      throw py::index_error("CA " + std::to_string(index_) + " is no longer shown (" +
+                            std::to_string(s_->population->Count()) + " CAs)");
+    }
+    return *s_->population->GetCA(index_);
+  }
+  Session& session() const { return *s_; }
+  int index() const { return index_; }
+
+  py::array_t<uint8_t> Row() const {
+    Locked lock;
+    const CA& c = ca();
+    py::array_t<uint8_t> a(c.Gethorzcount());
+    std::memcpy(a.mutable_data(), c.Getsourcerow(), static_cast<size_t>(c.Gethorzcount()));
+    a.attr("flags").attr("writeable") = false;
+    return a;
+  }
+  void SetRow(const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>& a) {
+    Locked lock;
+    CA& c = ca();
+    if (a.ndim() != 1 || a.shape(0) != c.Gethorzcount()) {
+      throw py::value_error("row: " + std::to_string(c.Gethorzcount()) + " cells expected");
+    }
+    const int limit = IsDigital(c.Gettype()) ? c.Getstates() : 256;
+    const uint8_t* p = a.data();
+    for (int i = 0; i < c.Gethorzcount(); ++i) {
+      if (p[i] >= limit) {
+        throw py::value_error("row: cell " + std::to_string(i) + " is " + std::to_string(p[i]) +
+                              ", not below " + std::to_string(limit) + " states");
+      }
+    }
+    for (int i = 0; i < c.Gethorzcount(); ++i) c.Setsourcecell(i, p[i]);
+  }
+
+  py::array_t<uint8_t> Lookup() const {
+    Locked lock;
+    const CA& c = ca();
+    py::array_t<uint8_t> a(c.Getnabeoptions());
+    std::memcpy(a.mutable_data(), c.Getlookup(), static_cast<size_t>(c.Getnabeoptions()));
+    a.attr("flags").attr("writeable") = false;
+    return a;
+  }
+  void SetLookup(const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>& a) {
+    Locked lock;
+    CA& c = ca();
+    if (!IsDigital(c.Gettype())) throw py::value_error("lookup: an analog CA has no rule table");
+    if (a.ndim() != 1 || a.shape(0) != c.Getnabeoptions()) {
+      throw py::value_error("lookup: " + std::to_string(c.Getnabeoptions()) + " entries expected");
+    }
+    const uint8_t* p = a.data();
+    for (int i = 0; i < c.Getnabeoptions(); ++i) {
+      if (p[i] >= c.Getstates()) {
+        throw py::value_error("lookup: entry " + std::to_string(i) + " is " + std::to_string(p[i]) +
+                              ", not below " + std::to_string(c.Getstates()) + " states");
+      }
+    }
+    // Lambda follows the table, as after a typed one; the counts restart.
+    SetWholeTable(c, p, c.Getnabeoptions());
+    c.RefreshIfFocus();
+  }
+
+  py::array_t<float> Field(bool intensity) const {
+    Locked lock;
+    const CA& c = ca();
+    RequireAnalog(c, intensity ? "intensity" : "velocity");
+    py::array_t<float> a(c.Gethorzcount());
+    CopyField(c, intensity, a.mutable_data());
+    a.attr("flags").attr("writeable") = false;
+    return a;
+  }
+  void SetField(bool intensity,
+                const py::array_t<float, py::array::c_style | py::array::forcecast>& a) {
+    Locked lock;
+    CA& c = ca();
+    const char* name = intensity ? "intensity" : "velocity";
+    RequireAnalog(c, name);
+    if (a.ndim() != 1 || a.shape(0) != c.Gethorzcount()) {
+      throw py::value_error(std::string(name) + ": " + std::to_string(c.Gethorzcount()) +
+                            " cells expected");
+    }
+    const float* p = a.data();
+    for (int i = 0; i < c.Gethorzcount(); ++i) {
+      if (!std::isfinite(p[i])) {
+        throw py::value_error(std::string(name) + ": cell " + std::to_string(i) +
+                              " is not a finite number");
+      }
+    }
+    const Wavecell* w = c.Getwaverow();
+    for (int i = 0; i < c.Gethorzcount(); ++i) {
+      c.Setwavecell(i, intensity ? p[i] : w[i].intensity, intensity ? w[i].velocity : p[i]);
+    }
+  }
+
+  // n ticks of the session, `record(row)` after each into an (n, width) array.
+  template <class T, class Record>
+  py::array_t<T> Steps(long long n, Record record) {
+    if (n < 0) throw py::value_error("the number of steps must not be negative");
+    Locked lock;
+    CA& c = ca();
+    const int width = c.Gethorzcount();
+    py::array_t<T> rows({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(width)});
+    T* out = rows.mutable_data();
+    Session& s = *s_;
+    {
+      py::gil_scoped_release release;
+      WindowSurface& hdc = s.bitmap->Window();
+      for (long long t = 0; t < n; ++t) {
+        s.population->Update_and_Show(hdc, 1, nullptr);
+        hdc.TakeDamage();
+        ++s.ticks;
+        record(c, out + t * width);
+      }
+    }
+    return rows;
+  }
+
+ private:
+  static void RequireAnalog(const CA& c, const char* name) {
+    if (IsDigital(c.Gettype())) {
+      throw py::value_error(std::string(name) + ": a digital CA has no " + name);
+    }
+  }
+  static void CopyField(const CA& c, bool intensity, float* out) {
+    const Wavecell* w = c.Getwaverow();
+    for (int i = 0; i < c.Gethorzcount(); ++i) out[i] = intensity ? w[i].intensity : w[i].velocity;
+  }
+
+ public:
+  static void Copy(const CA& c, bool intensity, float* out) { CopyField(c, intensity, out); }
+
+ private:
+  std::shared_ptr<Session> s_;
+  int index_;
+};
+
+// The focus CA of a fresh population, alone and `width` cells wide, as the
+// runner's --width makes it.
+std::shared_ptr<Session> SingleCA(int width) {
+  if (width < cli::kMinRunWidth || width > cli::kMaxRunWidth) {
+    throw py::value_error("width: " + std::to_string(width) + " is not " +
+                          std::to_string(cli::kMinRunWidth) + ".." +
+                          std::to_string(cli::kMaxRunWidth));
+  }
+  auto s = std::make_shared<Session>(cli::WideRunClientWidth(width), 480);
+  s->seed = last_seed;
+  s->population->Changecount(1);
+  if (!s->population->FocusCA()->Widen(std::max(width, W))) {
+    throw std::runtime_error("Memory Problems!: Failure in Rowbuffer Allocation!");
+  }
+  if (s->population->Zoom(1)) s->host->Relayout();
+  // Nothing looks at the picture of a lone CA: its steps draw nothing.
+  s->population->SetDrawing(false);
+  return s;
+}
+
+int IndexOf(const Session& s, const CA* ca) {
+  for (int i = 0; i < s.population->Count(); ++i) {
+    if (s.population->GetCA(i) == ca) return i;
+  }
+  return 0;
+}
+
+PyCA MakeCA(const py::object& type, int radius, int states, double lambda, int width, bool wrap) {
+  const int code = TypeCode(type);
+  Locked lock;
+  auto s = SingleCA(width);
+  std::vector<cli::SetItem> items(4);
+  const std::string texts[4] = {"type_ca=" + std::to_string(code),
+                                "radius=" + std::to_string(radius),
+                                "states=" + std::to_string(states), "lambda=" + NumberText(lambda)};
+  std::vector<cli::SetItem> parsed;
+  for (const std::string& t : texts) {
+    cli::SetItem item;
+    if (auto why = cli::ParseSetItem(t, item)) throw py::value_error(Unprefixed(*why));
+    parsed.push_back(item);
+  }
+  cli::SetItem wrapitem;
+  cli::ParseSetItem(std::string("wrapflag=") + (wrap ? "1" : "0"), wrapitem);
+  parsed.push_back(wrapitem);
+  cli::MergeSizes(parsed);
+  if (auto why = cli::ApplySetItems(parsed, *s->population, *s->host)) {
+    throw py::value_error(Unprefixed(*why));
+  }
+  s->host->TakeMessage();
+  return PyCA(s, IndexOf(*s, s->population->FocusCA()));
+}
+
+[[noreturn]] void FileFailure(Session& s, const std::string& path, const char* what) {
+  std::string m = s.host->TakeMessage();
+  PyErr_SetString(PyExc_OSError, (path + ": " + (m.empty() ? std::string(what) : m)).c_str());
+  throw py::error_already_set();
+}
+
+void Save(Session& s, CA* ca, const std::string& path) {
+  s.host->TakeFailed();
+  s.host->TakeMessage();
+  if (ca != nullptr) {
+    s.population->Saveindividual(path, ca);
+  } else {
+    s.population->Saveall(path);
+  }
+  if (s.host->TakeFailed()) FileFailure(s, path, "cannot be written");
+}
+
+void Load(Session& s, CA* ca, const std::string& path) {
+  s.host->TakeFailed();
+  s.host->TakeMessage();
+  if (ca != nullptr) {
+    s.population->Loadindividual(path, ca);
+  } else {
+    s.population->Loadall(path);
+  }
+  if (s.host->TakeFailed()) FileFailure(s, path, "cannot be read");
+  // A value replaced by a small legal one is reported, not refused.
+  if (std::string m = s.host->TakeMessage(); !m.empty()) {
+    if (PyErr_WarnEx(PyExc_UserWarning, (path + ": " + m).c_str(), 1) < 0) {
+      throw py::error_already_set();
+    }
+  }
+}
+
+py::object Value(const Parameter& p, double v) {
+  if (p.type == ParamType::kInt) return py::int_(static_cast<long long>(v));
+  return py::float_(v);
+}
+
+std::string PropertyName(const char* key) {
+  return std::strcmp(key, "lambda") == 0 ? "lambda_" : key;
+}
+
+std::string Docstring(const Parameter& p) {
+  std::string d = "The parameter '" + std::string(p.key) + "'";
+  if (p.panel_label != nullptr) d += " (\"" + std::string(p.panel_label) + "\")";
+  d += p.Settable() ? "; set as the runner's --set sets it, ValueError when refused."
+                    : "; a read-out.";
+  return d;
+}
+
+struct PyPopulation {
+  std::shared_ptr<Session> s;
+};
+
+}  // namespace
+}  // namespace tivra::python
+
+using namespace tivra;
+using namespace tivra::python;
+
+PYBIND11_MODULE(_tivra, m) {
+  m.doc() =
+      "The tivra engine: one-dimensional cellular automata, digital and analog, their "
+      "population and their files. The engine has one random source: every call holds one "
+      "module-wide lock, and tivra.seed and a new Population reseed that one source.";
+
+  m.def(
+      "seed",
+      [](int n) {
+        if (n < 1 || n > 65535) throw py::value_error("seed: a seed is 1..65535");
+        Locked lock;
+        rseed(static_cast<uint16_t>(n));
+        last_seed = static_cast<uint16_t>(n);
+      },
+      py::arg("n"),
+      "Seeds the engine's one random source with n (1..65535), as tivra-run --seed n. "
+      "Every CA and population made afterwards draws from it in the order they are made.");
+
+  py::class_<PyCA> ca(m, "CA",
+                      "One CA, the focus CA of a population of its own, as tivra-run --width "
+                      "makes it. Its parameters are properties under their JSON keys.");
+  ca.def(py::init(&MakeCA), py::arg("type") = "Standard", py::arg("radius") = 1,
+         py::arg("states") = 2, py::arg("lambda_") = 0.5, py::arg("width") = 1000,
+         py::arg("wrap") = true,
+         "A CA of `type` (a name such as \"Standard\" or a code 10..19), `radius`, `states`, "
+         "`lambda_`, `width` cells, wrapped at its ends or not: after tivra.seed(n) exactly the "
+         "focus CA of tivra-run --seed n --width WIDTH --set type_ca=.. --set radius=.. "
+         "--set states=.. --set lambda=.. --set wrapflag=... Draws from the one random source.");
+  ca.def_static(
+      "from_rule",
+      [](int code, int width) {
+        if (code < 0 || code > 255) throw py::value_error("rule: a Wolfram code is 0..255");
+        Locked lock;
+        auto s = SingleCA(width);
+        cli::InstallWolframCode(*s->population, code);
+        s->host->TakeMessage();
+        return PyCA(s, IndexOf(*s, s->population->FocusCA()));
+      },
+      py::arg("code"), py::arg("width") = 1000,
+      "A Standard CA of radius 1 and 2 states with Wolfram code `code` (0..255) as its table, "
+      "as tivra-run --rule. Its row is the random one the CA starts with.");
+  ca.def_property("row", &PyCA::Row, &PyCA::SetRow,
+                  "The newest row: a numpy uint8 array of the CA's cells (a copy; assign a whole "
+                  "array to change it, each cell below the number of states).");
+  ca.def_property("lookup", &PyCA::Lookup, &PyCA::SetLookup,
+                  "The rule table: numpy uint8, one entry per neighbourhood code (a copy; assign "
+                  "a whole array, each entry below the number of states).");
+  ca.def_property(
+      "intensity", [](const PyCA& c) { return c.Field(true); },
+      [](PyCA& c, const py::array_t<float, py::array::c_style | py::array::forcecast>& a) {
+        c.SetField(true, a);
+      },
+      "Analog CAs: the intensities of the newest row, numpy float32 (a copy; assign to change).");
+  ca.def_property(
+      "velocity", [](const PyCA& c) { return c.Field(false); },
+      [](PyCA& c, const py::array_t<float, py::array::c_style | py::array::forcecast>& a) {
+        c.SetField(false, a);
+      },
+      "Analog CAs: the velocities of the newest row, numpy float32 (a copy; assign to change).");
+  ca.def(
+      "step",
+      [](PyCA& c, long long n) {
+        return c.Steps<uint8_t>(n, [](const CA& x, uint8_t* out) {
+          std::memcpy(out, x.Getsourcerow(), static_cast<size_t>(x.Gethorzcount()));
+        });
+      },
+      py::arg("n") = 1,
+      "Steps the CA's population n ticks with the engine's row step (the GIL released) and "
+      "returns the rows after each step: numpy uint8 (n, width).");
+  ca.def(
+      "run",
+      [](PyCA& c, long long n, const std::string& field) {
+        if (field != "intensity" && field != "velocity") {
+          throw py::value_error("field: 'intensity' or 'velocity', not '" + field + "'");
+        }
+        {
+          Locked lock;
+          if (IsDigital(c.ca().Gettype())) throw py::value_error("run: a digital CA; use step");
+        }
+        const bool intensity = field == "intensity";
+        return c.Steps<float>(
+            n, [intensity](const CA& x, float* out) { PyCA::Copy(x, intensity, out); });
+      },
+      py::arg("n") = 1, py::arg("field") = "intensity",
+      "Analog CAs: steps n ticks and returns `field` (\"intensity\" or \"velocity\") after each "
+      "step: numpy float32 (n, width).");
+  ca.def(
+      "save",
+      [](PyCA& c, const std::string& path) {
+        Locked lock;
+        Save(c.session(), &c.ca(), path);
+      },
+      py::arg("path"),
+      "Writes the CA as a .CA file (replacing one there); OSError with the window's message.");
+  for (const Parameter& p : CAParameters()) {
+    const Parameter* pp = &p;
+    py::cpp_function get([pp](const PyCA& c) {
+      Locked lock;
+      return Value(*pp, pp->get(c.ca()));
+    });
+    if (p.Settable()) {
+      py::cpp_function set([pp](PyCA& c, double v) {
+        Locked lock;
+        c.ca();
+        SetKey(c.session(), c.index(), pp->key, v);
+      });
+      ca.def_property(PropertyName(p.key).c_str(), get, set, Docstring(p).c_str());
+    } else {
+      ca.def_property_readonly(PropertyName(p.key).c_str(), get, Docstring(p).c_str());
+    }
+  }
+
+  m.def(
+      "load_ca",
+      [](const std::string& path) {
+        Locked lock;
+        auto s = std::make_shared<Session>(640, 480);
+        s->seed = last_seed;
+        s->population->Changecount(1);
+        if (s->population->Zoom(1)) s->host->Relayout();
+        s->population->SetDrawing(false);
+        Load(*s, s->population->FocusCA(), path);
+        return PyCA(s, IndexOf(*s, s->population->FocusCA()));
+      },
+      py::arg("path"),
+      "Reads a .CA file into the focus CA of a new population of one CA (640 x 480, zoomed); "
+      "OSError with the window's message. Draws from the one random source.");
+
+  py::class_<PyPopulation> pop(m, "Population",
+                               "The population of a window, as tivra-run makes it.");
+  pop.def(py::init([](std::pair<int, int> size, int seed) {
+            const int edge = cli::kMaxEdge;
+            if (size.first < 1 || size.first > edge || size.second < 1 || size.second > edge) {
+              throw py::value_error("size: width and height from 1 to " + std::to_string(edge));
+            }
+            if (seed < 1 || seed > 65535) throw py::value_error("seed: a seed is 1..65535");
+            Locked lock;
+            rseed(static_cast<uint16_t>(seed));
+            last_seed = static_cast<uint16_t>(seed);
+            auto s = std::make_shared<Session>(size.first, size.second);
+            s->seed = last_seed;
+            return PyPopulation{s};
+          }),
+          py::arg("size") = std::pair<int, int>(640, 480), py::arg("seed") = 1,
+          "The start-up population of a window of size (width, height), after reseeding the "
+          "one random source with `seed`, as tivra-run --seed SEED --size.");
+  pop.def(
+      "tick",
+      [](PyPopulation& p, long long n) {
+        if (n < 0) throw py::value_error("the number of ticks must not be negative");
+        Locked lock;
+        Session& s = *p.s;
+        py::gil_scoped_release release;
+        WindowSurface& hdc = s.bitmap->Window();
+        s.population->SetDrawing(true);
+        s.population->Update_and_Show(hdc, n, s.threads.get());
+        hdc.TakeDamage();
+        s.ticks += n;
+      },
+      py::arg("n") = 1, "n ticks of the population, drawn into its window picture.");
+  pop.def_property_readonly(
+      "cas",
+      [](PyPopulation& p) {
+        Locked lock;
+        py::list l;
+        for (int i = 0; i < p.s->population->Count(); ++i) l.append(PyCA(p.s, i));
+        return l;
+      },
+      "The shown CAs, in index order (they stay the population's).");
+  pop.def(
+      "state",
+      [](PyPopulation& p) {
+        std::string text;
+        {
+          Locked lock;
+          std::ostringstream out;
+          cli::RunInfo info;
+          info.seed = p.s->seed;
+          info.ticks = p.s->ticks;
+          cli::WriteStateJson(out, *p.s->population, info);
+          text = out.str();
+        }
+        return py::module_::import("json").attr("loads")(text);
+      },
+      "The population's state as a dict, the runner's --state JSON.");
+  pop.def(
+      "picture",
+      [](PyPopulation& p) {
+        Locked lock;
+        const Raster& r = p.s->bitmap->Window().Pixels();
+        const int w = std::min(p.s->width, r.Width());
+        const int h = std::min(p.s->height, r.Height());
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        if (w > 0 && h > 0) r.Read({0, 0, w - 1, h - 1}, pixels.data(), static_cast<size_t>(w));
+        py::array_t<uint8_t> a({h, w, 3});
+        uint8_t* out = a.mutable_data();
+        for (uint32_t px : pixels) {
+          *out++ = static_cast<uint8_t>(px >> 16);
+          *out++ = static_cast<uint8_t>(px >> 8);
+          *out++ = static_cast<uint8_t>(px);
+        }
+        return a;
+      },
+      "The window picture: numpy uint8 (height, width, 3), red, green, blue.");
+  pop.def(
+      "load_experiment",
+      [](PyPopulation& p, const std::string& path) {
+        Locked lock;
+        Load(*p.s, nullptr, path);
+      },
+      py::arg("path"), "Reads an experiment file; OSError with the window's message.");
+  pop.def(
+      "save_experiment",
+      [](PyPopulation& p, const std::string& path) {
+        Locked lock;
+        Save(*p.s, nullptr, path);
+      },
+      py::arg("path"),
+      "Writes the experiment file (replacing one there); OSError with the window's message.");
+  pop.def(
+      "set",
+      [](PyPopulation& p, const std::string& key, double value) {
+        Locked lock;
+        std::string k = key;
+        int index = -1;
+        if (size_t colon = key.find(':'); colon != std::string::npos) {
+          k = key.substr(colon + 1);
+          cli::SetItem item;
+          if (auto why = cli::ParseSetItem(key + "=" + NumberText(value), item)) {
+            throw py::value_error(Unprefixed(*why));
+          }
+          index = item.ca;
+        }
+        SetKey(*p.s, index, k, value);
+      },
+      py::arg("key"), py::arg("value"),
+      "Sets KEY (or i:KEY for CA i) to value as tivra-run --set; ValueError naming the key "
+      "when refused.");
+}

@@ -1,0 +1,52 @@
+#pragma once
+// One population as the runner makes it, owned by the Python objects that
+// look into it: its window host, its bitmap and its worker threads. Every
+// engine call of the module holds the module lock (EngineLock), as the
+// engine's one random source is shared by all populations.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "cli/terminal_host.h"
+#include "engine/calist.h"
+#include "engine/tick_threads.h"
+#include "render/bitmap.h"
+
+namespace tivra::python {
+
+// The window host of a module population: as the runner's, but quiet. It
+// answers Yes to the overwrite question and keeps the last message shown
+// for the exception or warning the module raises.
+class ModuleHost : public cli::TerminalHost {
+ public:
+  ModuleHost(int width, int height) : TerminalHost(width, height, true) {}
+  MsgResult MessageBox(std::string_view text, std::string_view caption, MsgButtons buttons,
+                       MsgIcon icon) override;
+  // The last message ("Caption: text"), cleared by the call.
+  std::string TakeMessage();
+  // A message reported a failure since the last call; clears the mark.
+  bool TakeFailed();
+
+ private:
+  std::string message_;
+  bool failed_ = false;
+};
+
+struct Session {
+  // The start-up population of a window of width x height; false in `ok`
+  // when it could not be made (the message in `why`).
+  Session(int width, int height);
+  std::unique_ptr<ModuleHost> host;
+  std::unique_ptr<WindowBitmap> bitmap;
+  std::unique_ptr<CAlist> population;
+  std::unique_ptr<TickThreads> threads;
+  uint16_t seed = 0;
+  long long ticks = 0;
+  int width = 0, height = 0;
+};
+
+// The module lock: one engine call at a time.
+std::mutex& EngineMutex();
+
+}  // namespace tivra::python
