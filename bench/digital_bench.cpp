@@ -71,17 +71,6 @@ void PlainRow(CA& ca, bool reversible) {
   }
 }
 
-void AdvanceRing(CA& ca) {
-  tivra::testing::CAPeer::Sourcerowindex(ca) =
-      static_cast<uint8_t>((tivra::testing::CAPeer::Sourcerowindex(ca) + 1) % 16);
-  tivra::testing::CAPeer::Targetrowindex(ca) =
-      static_cast<uint8_t>((tivra::testing::CAPeer::Targetrowindex(ca) + 1) % 16);
-  tivra::testing::CAPeer::SourceRow(ca) =
-      tivra::testing::CAPeer::Rowbuffer(ca)[tivra::testing::CAPeer::Sourcerowindex(ca)].get();
-  tivra::testing::CAPeer::TargetRow(ca) =
-      tivra::testing::CAPeer::Rowbuffer(ca)[tivra::testing::CAPeer::Targetrowindex(ca)].get();
-}
-
 // Share of cells whose state is not 0.
 double Activity(const CA& ca) {
   int active = 0;
@@ -129,7 +118,7 @@ struct Workload {
   void Run(int steps) {
     for (int step = 0; step < steps; ++step) {
       FastRow();
-      AdvanceRing(*ca);
+      ca->AdvanceRowRing();
     }
   }
 
@@ -358,7 +347,7 @@ std::string CheckKept(Workload& work) {
     } else {
       bytes.StandardRow();
     }
-    AdvanceRing(bytes);
+    bytes.AdvanceRowRing();
     run.Read(row.data());
     if (std::memcmp(row.data(), tivra::testing::CAPeer::SourceRow(bytes), n) != 0)
       error = "rows differ";

@@ -152,6 +152,14 @@ class CA : public Physics {
   // Back to the start of a ring: source 0, target 1 (and past 15), with the
   // pointers following.
   void RestartRowRing();
+  // One step along the ring: the newest row becomes the source and the next
+  // buffer the target (what a drawn row ends with).
+  void AdvanceRowRing() {
+    sourcerowindex = static_cast<uint8_t>((sourcerowindex + 1) % 16);
+    targetrowindex = static_cast<uint8_t>((targetrowindex + 1) % 16);
+    source_row = rowbuffer[sourcerowindex].get();
+    target_row = rowbuffer[targetrowindex].get();
+  }
   void RestartWaveRing();
   void Locate(int itile_number, int dmaxx, int dmaxy, int CA_count_per_edge);
   // Rebuilds the rows for `width` cells (W .. kMaxRowWidth): the first W

@@ -324,10 +324,7 @@ void CA::Show(DC surface) {
       break;
   }
 
-  sourcerowindex = static_cast<uint8_t>((sourcerowindex + 1) % 16);
-  targetrowindex = static_cast<uint8_t>((targetrowindex + 1) % 16);
-  source_row = rowbuffer[sourcerowindex].get();
-  target_row = rowbuffer[targetrowindex].get();
+  AdvanceRowRing();
 
   const int64_t breedcycle =
       calist_ptr != nullptr ? static_cast<int64_t>(calist_ptr->breedcycle) : kDefaultBreedcycle;

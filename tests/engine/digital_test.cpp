@@ -29,25 +29,13 @@ std::unique_ptr<CA> Digital(int type, int radius, int states, int width) {
   return ca;
 }
 
-// What Show does to the ring, without drawing: the new row becomes the source.
-void AdvanceRing(CA& ca) {
-  testing::CAPeer::Sourcerowindex(ca) =
-      static_cast<uint8_t>((testing::CAPeer::Sourcerowindex(ca) + 1) % 16);
-  testing::CAPeer::Targetrowindex(ca) =
-      static_cast<uint8_t>((testing::CAPeer::Targetrowindex(ca) + 1) % 16);
-  testing::CAPeer::SourceRow(ca) =
-      testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Sourcerowindex(ca)].get();
-  testing::CAPeer::TargetRow(ca) =
-      testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Targetrowindex(ca)].get();
-}
-
 void Step(CA& ca) {
   if (testing::CAPeer::TypeCa(ca) == kReversible) {
     ca.ReversibleRow();
   } else {
     ca.StandardRow();
   }
-  AdvanceRing(ca);
+  ca.AdvanceRowRing();
 }
 
 std::vector<uint8_t> Row(const uint8_t* row, int n) { return {row, row + n}; }
@@ -261,8 +249,8 @@ TEST_P(FastRowTest, EqualsThePlainLoop) {
                                    testing::CAPeer::Freqlookup(*plain).get(),
                                    sizeof(uint32_t) * kLookupSize));
           ASSERT_EQ(testing::CAPeer::Pastrowindex(*fast), testing::CAPeer::Pastrowindex(*plain));
-          AdvanceRing(*fast);
-          AdvanceRing(*plain);
+          fast->AdvanceRowRing();
+          plain->AdvanceRowRing();
         }
       }
     }

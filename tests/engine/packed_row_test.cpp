@@ -41,17 +41,6 @@ std::unique_ptr<CA> TwoState(int type, int radius, int width, int wrap) {
   return ca;
 }
 
-void AdvanceRing(CA& ca) {
-  testing::CAPeer::Sourcerowindex(ca) =
-      static_cast<uint8_t>((testing::CAPeer::Sourcerowindex(ca) + 1) % 16);
-  testing::CAPeer::Targetrowindex(ca) =
-      static_cast<uint8_t>((testing::CAPeer::Targetrowindex(ca) + 1) % 16);
-  testing::CAPeer::SourceRow(ca) =
-      testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Sourcerowindex(ca)].get();
-  testing::CAPeer::TargetRow(ca) =
-      testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Targetrowindex(ca)].get();
-}
-
 void Step(CA& ca, bool without_packing, bool without_avx2) {
   const StepWay way(without_packing, without_avx2);
   if (testing::CAPeer::TypeCa(ca) == kReversible) {
@@ -59,7 +48,7 @@ void Step(CA& ca, bool without_packing, bool without_avx2) {
   } else {
     ca.StandardRow();
   }
-  AdvanceRing(ca);
+  ca.AdvanceRowRing();
 }
 
 // The two CAs hold the same rows, the same counts and the same ring.
@@ -362,7 +351,7 @@ TEST(PackedRow, EmptyNeighbourhoodsSettledAtOnce) {
                 std::vector<uint8_t>(kWidth, 1));
       EXPECT_EQ(testing::CAPeer::Freqlookup(*ca)[0], static_cast<uint32_t>(kWidth));
       EXPECT_EQ(testing::CAPeer::Cellcount(*ca), kWidth);
-      AdvanceRing(*ca);
+      ca->AdvanceRowRing();
       ca->StandardRow();
       // Full rows: with wrap every code is the mask; without, the edge cells
       // see zeros beyond the row.
