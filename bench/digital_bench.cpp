@@ -416,10 +416,10 @@ void BM_KeptOverByteStep(benchmark::State& state) {
 void PackedSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"radius", "width", "busy"});
   for (int busy : {1, 0}) {
-    for (int radius : {1, 2, 3}) b->Args({radius, 4096, busy});
+    for (int radius = 1; radius <= 6; ++radius) b->Args({radius, 4096, busy});
   }
   for (int width : {640, 315, 102}) {
-    for (int radius : {1, 2, 3}) b->Args({radius, width, 1});
+    for (int radius = 1; radius <= 6; ++radius) b->Args({radius, width, 1});
   }
 }
 
@@ -428,7 +428,10 @@ void PackedSizes(benchmark::internal::Benchmark* b) {
 void KeptSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"radius", "width", "busy"});
   for (int busy : {1, 0}) {
-    for (int radius : {1, 2, 3}) b->Args({radius, 4096, busy});
+    for (int radius = 1; radius <= 6; ++radius) b->Args({radius, 4096, busy});
+  }
+  for (int width : {318, 104}) {
+    for (int radius = 1; radius <= 6; ++radius) b->Args({radius, width, 1});
   }
 }
 

@@ -29,7 +29,7 @@ constexpr int kLanes = 4;
 // it, and room to round the block loops up to whole blocks.
 constexpr int kWords = W / 64 + 2 + kLanes;
 // The largest radius stepped on packed words (see the header).
-constexpr int kMaxRadius = 3;
+constexpr int kMaxRadius = 6;
 // Radius 3 is stepped on windows of four cells and their neighbourhoods.
 constexpr int kWindowCells = 4;
 constexpr int kWindowBits = 2 * 3 + kWindowCells;
@@ -222,105 +222,203 @@ inline uint64_t Valid(int w, int n) {
   return ~uint64_t{0} << (64 - left);
 }
 
-template <int R, int B>
-inline void Neighbours(const uint64_t* src, int w, uint64_t (&x)[2 * R + 1][kLanes]) {
-  // Code bit B is the cell at offset R - B.
-  for (int l = 0; l < kLanes; ++l) x[B][l] = View<R - B>(src, w + l);
-  if constexpr (B < 2 * R) Neighbours<R, B + 1>(src, w, x);
+// The lane values below live only inside always-inlined kernels, so the
+// ABI of passing them is never in play.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// kLanes words as one value: kept in one register where the kernel is built
+// for AVX2, in two elsewhere; the bits are the same either way.
+typedef uint64_t Lanes __attribute__((vector_size(8 * kLanes)));
+
+inline __attribute__((always_inline)) Lanes LoadLanes(const uint64_t* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-// The counts of the eight codes of radius 1 over cells 0 .. n-1 of a packed
-// row with its border, from four sums over the row's cells i: of the centre
-// cells C (moments[0]), of left and centre both set, L C (moments[1]), of L R
-// (moments[2]) and of L C R (moments[3]). The other sums are these shifted by
-// a cell, which only changes what they see at the row's two ends:
-//   sum L = sum C + x[-1] - x[n-1],   sum R = sum C + x[n] - x[0],
-//   sum C R = sum L C + x[n-1] x[n] - x[-1] x[0];
-// and a code's count is the inclusion-exclusion of the sums of its set
-// cells and of its unset ones.
-inline void AddRadiusOneCounts(const uint64_t* src, int n, const uint32_t (&moments)[4],
-                               uint32_t* counts) {
-  const int64_t before = GetCell(src, -1);
-  const int64_t first = GetCell(src, 0);
-  const int64_t last = GetCell(src, n - 1);
-  const int64_t after = GetCell(src, n);
-  const int64_t c = moments[0];
-  const int64_t lc = moments[1];
-  const int64_t lr = moments[2];
-  const int64_t lcr = moments[3];
-  const int64_t l = c + before - last;
-  const int64_t r = c + after - first;
-  const int64_t cr = lc + last * after - before * first;
-  // Code bits: left 4, centre 2, right 1.
-  counts[7] += static_cast<uint32_t>(lcr);
-  counts[6] += static_cast<uint32_t>(lc - lcr);
-  counts[3] += static_cast<uint32_t>(cr - lcr);
-  counts[5] += static_cast<uint32_t>(lr - lcr);
-  counts[4] += static_cast<uint32_t>(l - lc - lr + lcr);
-  counts[2] += static_cast<uint32_t>(c - lc - cr + lcr);
-  counts[1] += static_cast<uint32_t>(r - cr - lr + lcr);
-  counts[0] += static_cast<uint32_t>(n - l - c - r + lc + cr + lr - lcr);
+inline __attribute__((always_inline)) void StoreLanes(uint64_t* p, Lanes v) {
+  std::memcpy(p, &v, sizeof v);
 }
 
-// Radius 1 and 2: every code's cells as one mask, kLanes words at a time.
-template <int R, bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void MaskRows(PackedRows& p, int n, uint32_t ones,
-                                                    uint32_t* counts) {
+inline __attribute__((always_inline)) uint32_t CountLanes(Lanes v) {
+  uint32_t sum = 0;
+  for (int l = 0; l < kLanes; ++l) sum += static_cast<uint32_t>(std::popcount(v[l]));
+  return sum;
+}
+
+// View<K> of words w .. w + kLanes - 1.
+template <int K>
+inline __attribute__((always_inline)) Lanes ViewLanes(const uint64_t* words, int w) {
+  if constexpr (K == 0) {
+    return LoadLanes(words + w + 1);
+  } else if constexpr (K > 0) {
+    return (LoadLanes(words + w + 1) << K) | (LoadLanes(words + w + 2) >> (64 - K));
+  } else {
+    return (LoadLanes(words + w) << (64 + K)) | (LoadLanes(words + w + 1) >> (-K));
+  }
+}
+
+// x[p]: the cells at offset p - R from the cells of words w .. w + kLanes - 1;
+// x[0] is the leftmost cell of each neighbourhood, code bit 2R.
+template <int R, int P = 0>
+inline __attribute__((always_inline)) void Neighbourhood(const uint64_t* src, int w,
+                                                         Lanes (&x)[2 * R + 1]) {
+  x[P] = ViewLanes<P - R>(src, w);
+  if constexpr (P < 2 * R) Neighbourhood<R, P + 1>(src, w, x);
+}
+
+// The rule's entries for the codes above kHigh << (kLevel + 1), chosen by
+// the cells of code bits kLevel .. 0: a tree of selections whose leaves pair
+// the codes 2c and 2c + 1, keep[c] being entry 2c and flip[c] whether entry
+// 2c + 1 differs from it (each all ones or all zeros).
+template <int R, int kLevel, int kHigh>
+inline __attribute__((always_inline)) Lanes Select(const Lanes (&x)[2 * R + 1],
+                                                   const uint64_t* keep, const uint64_t* flip) {
+  if constexpr (kLevel == 0) {
+    return keep[kHigh] ^ (flip[kHigh] & x[2 * R]);
+  } else {
+    const Lanes low = Select<R, kLevel - 1, 2 * kHigh>(x, keep, flip);
+    const Lanes high = Select<R, kLevel - 1, 2 * kHigh + 1>(x, keep, flip);
+    return low ^ ((low ^ high) & x[2 * R - kLevel]);
+  }
+}
+
+// sums[u] += the cells whose neighbourhood has its leftmost cell and the
+// cells of u's code bits set, for every u above kU << (kBit + 1).
+template <int R, int kBit, int kU>
+inline __attribute__((always_inline)) void Tally(Lanes product, const Lanes (&x)[2 * R + 1],
+                                                 uint32_t* sums) {
+  if constexpr (kBit < 0) {
+    sums[kU] += CountLanes(product);
+  } else {
+    Tally<R, kBit - 1, kU>(product, x, sums);
+    Tally<R, kBit - 1, kU | (1 << kBit)>(product & x[2 * R - kBit], x, sums);
+  }
+}
+
+// The code of the neighbourhood of cell j of a packed row, whose cells lie
+// in the words read (j may lie past the row's end).
+inline unsigned CodeAt(const uint64_t* src, int j, int r) {
+  unsigned code = 0;
+  for (int k = j - r; k <= j + r; ++k) code = (code << 1) | (GetCell(src, k) ? 1u : 0u);
+  return code;
+}
+
+// The counts of the codes of radius R over cells 0 .. n-1 of a packed row
+// with its border in place, added to `counts`. sums[u] holds, over the
+// row's cells, the neighbourhoods with their leftmost cell and the cells of
+// u's code bits set. A set of cells m whose leftmost lies s cells in is the
+// same set as the one that starts at the leftmost cell, taken s cells on:
+// its sum differs from that one's only by the neighbourhoods of the first s
+// cells and of the s cells past the row's end, read from the row and its
+// border. From these "at least the cells of m" sums, inclusion-exclusion
+// gives each code's count.
+template <int R>
+void AddCodeCounts(const uint64_t* src, int n, const uint32_t* sums, uint32_t* counts) {
   constexpr int kBits = 2 * R + 1;
   constexpr int kCodes = 1 << kBits;
-  const int nw = (n + 63) / 64;
-  uint64_t choose[kCodes];
-  // Radius 1 counts its codes from four sums over the row (see
-  // AddRadiusOneCounts) instead of one population count per code.
-  uint32_t moments[4] = {};
-  for (int c = 0; c < kCodes; ++c) choose[c] = ((ones >> c) & 1) != 0 ? ~uint64_t{0} : 0;
-  for (int w = 0; w < nw; w += kLanes) {
-    uint64_t x[kBits][kLanes];
-    Neighbours<R, 0>(p.source, w, x);
-    uint64_t m[kCodes][kLanes];
-    for (int l = 0; l < kLanes; ++l) m[0][l] = ~uint64_t{0};
-    int size = 1;
-    for (int b = kBits - 1; b >= 0; --b) {
-      for (int c = size - 1; c >= 0; --c) {
-        for (int l = 0; l < kLanes; ++l) {
-          const uint64_t prefix = m[c][l];
-          m[2 * c + 1][l] = prefix & x[b][l];
-          m[2 * c][l] = prefix & ~x[b][l];
-        }
-      }
-      size *= 2;
+  unsigned head[2 * R];
+  unsigned tail[2 * R];
+  for (int j = 0; j < 2 * R; ++j) {
+    head[j] = CodeAt(src, j, R);
+    tail[j] = CodeAt(src, n + j, R);
+  }
+  int64_t at_least[kCodes];
+  at_least[0] = n;
+  for (int m = 1; m < kCodes; ++m) {
+    const int shift = 2 * R - (std::bit_width(static_cast<unsigned>(m)) - 1);
+    const unsigned first = static_cast<unsigned>(m) << shift;
+    int64_t sum = sums[first & (kCodes / 2 - 1)];
+    for (int j = 0; j < shift; ++j) {
+      sum += (tail[j] & first) == first;
+      sum -= (head[j] & first) == first;
     }
-    uint64_t out[kLanes] = {};
-    for (int c = 0; c < kCodes; ++c) {
-      for (int l = 0; l < kLanes; ++l) out[l] |= m[c][l] & choose[c];
-    }
-    for (int l = 0; l < kLanes; ++l) {
-      if constexpr (kReversible) out[l] ^= p.past[w + l + 1];
-      p.target[w + l] = out[l];
-    }
-    if constexpr (kCount && R == 1) {
-      // Left, centre and right cells: code bits 2, 1 and 0.
-      for (int l = 0; l < kLanes; ++l) {
-        const uint64_t valid = Valid(w + l, n);
-        const uint64_t lc = x[2][l] & x[1][l] & valid;
-        moments[0] += static_cast<uint32_t>(std::popcount(x[1][l] & valid));
-        moments[1] += static_cast<uint32_t>(std::popcount(lc));
-        moments[2] += static_cast<uint32_t>(std::popcount(x[2][l] & x[0][l] & valid));
-        moments[3] += static_cast<uint32_t>(std::popcount(lc & x[0][l]));
-      }
-    } else if constexpr (kCount) {
-      uint64_t valid[kLanes];
-      for (int l = 0; l < kLanes; ++l) valid[l] = Valid(w + l, n);
-      for (int c = 0; c < kCodes; ++c) {
-        uint32_t sum = 0;
-        for (int l = 0; l < kLanes; ++l) sum += std::popcount(m[c][l] & valid[l]);
-        counts[c] += sum;
-      }
+    at_least[m] = sum;
+  }
+  for (int b = 0; b < kBits; ++b) {
+    for (int m = 0; m < kCodes; ++m) {
+      if ((m & (1 << b)) == 0) at_least[m] -= at_least[m | (1 << b)];
     }
   }
-  if constexpr (kCount && R == 1) AddRadiusOneCounts(p.source, n, moments, counts);
+  for (int c = 0; c < kCodes; ++c) counts[c] += static_cast<uint32_t>(at_least[c]);
 }
 
+// Radius 1 and 2, kLanes words at a time: the new bits from the tree of
+// selections, the counts from the sums of AddCodeCounts (a population
+// count per set of cells that starts at the leftmost, half the codes).
+template <int R, bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void SumRows(PackedRows& p, int n, const uint8_t* rule,
+                                                   uint32_t* counts) {
+  constexpr int kCodes = 1 << (2 * R + 1);
+  const int nw = (n + 63) / 64;
+  uint64_t keep[kCodes / 2];
+  uint64_t flip[kCodes / 2];
+  for (int c = 0; c < kCodes / 2; ++c) {
+    const unsigned even = rule[2 * c] & 1u;
+    const unsigned odd = rule[2 * c + 1] & 1u;
+    keep[c] = even != 0 ? ~uint64_t{0} : 0;
+    flip[c] = even != odd ? ~uint64_t{0} : 0;
+  }
+  uint32_t sums[kCodes / 2] = {};
+  const int whole = n / (64 * kLanes) * kLanes;
+  auto block = [&](int w, Lanes valid) __attribute__((always_inline)) {
+    Lanes x[2 * R + 1];
+    Neighbourhood<R>(p.source, w, x);
+    Lanes out = Select<R, 2 * R, 0>(x, keep, flip);
+    if constexpr (kReversible) out ^= LoadLanes(p.past + w + 1);
+    StoreLanes(p.target + w, out);
+    if constexpr (kCount) Tally<R, 2 * R - 1, 0>(x[0] & valid, x, sums);
+  };
+  for (int w = 0; w < whole; w += kLanes) block(w, ~Lanes{});
+  if (whole < nw) {
+    Lanes valid;
+    for (int l = 0; l < kLanes; ++l) valid[l] = Valid(whole + l, n);
+    block(whole, valid);
+  }
+  if constexpr (kCount) AddCodeCounts<R>(p.source, n, sums, counts);
+}
+
+// Radius 4 to 6 (512 to 8192 codes, more than a row has cells): each cell's
+// code read from the words, its new state from the rule and its count
+// kept in the CA's counts. Words whose cells and neighbours are all 0 take
+// the empty neighbourhood's state and count at once.
+template <int R, bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void CellRows(PackedRows& p, int n, const uint8_t* rule,
+                                                    uint32_t* freq) {
+  constexpr unsigned kMask = (1u << (2 * R + 1)) - 1;
+  const int nw = (n + 63) / 64;
+  const uint64_t empty_bits = (rule[0] & 1) != 0 ? ~uint64_t{0} : 0;
+  auto state = [&](uint64_t t, int j) __attribute__((always_inline)) {
+    const unsigned code = static_cast<unsigned>(t >> (63 - 2 * R - j)) & kMask;
+    if constexpr (kCount) ++freq[code];
+    return static_cast<uint64_t>(rule[code] & 1);
+  };
+  for (int w = 0; w < nw; ++w) {
+    const int cells = n - 64 * w < 64 ? n - 64 * w : 64;
+    // Cells 64w - R on, the first in the top bit of hi; mid from cell
+    // 64w - R + 32 on.
+    const uint64_t hi = View<-R>(p.source, w);
+    const uint64_t lo = View<64 - R>(p.source, w);
+    uint64_t out = 0;
+    if (cells == 64 && (hi | (lo >> (64 - 2 * R))) == 0) {
+      out = empty_bits;
+      if constexpr (kCount) freq[0] += 64;
+    } else {
+      const uint64_t mid = (hi << 32) | (lo >> 32);
+      if (cells == 64) {
+#pragma GCC unroll 32
+        for (int j = 0; j < 32; ++j) {
+          out |= state(hi, j) << (63 - j);
+          out |= state(mid, j) << (31 - j);
+        }
+      } else {
+        for (int j = 0; j < cells; ++j) out |= state(j < 32 ? hi : mid, j & 31) << (63 - j);
+      }
+    }
+    if constexpr (kReversible) out ^= p.past[w + 1];
+    p.target[w] = out;
+  }
+}
 // The packed target row back to bytes: cells 0 .. n-1.
 template <bool kAvx2>
 inline __attribute__((always_inline)) void Unpack(const uint64_t* target, int n, uint8_t* dst) {
@@ -507,26 +605,34 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
 
 template <int R, bool kReversible, bool kCount>
 inline __attribute__((always_inline)) void CA::PackedSteps::Step(CA& ca, PackedRows& p) {
-  const int n = ca.horz_count;
-  uint32_t ones = 0;
-  for (int c = 0; c < (1 << (2 * R + 1)); ++c) {
-    ones |= static_cast<uint32_t>(ca.lookup[c] & 1) << c;
-  }
-  uint32_t counts[1 << (2 * R + 1)] = {};
-  MaskRows<R, kReversible, kCount>(p, n, ones, counts);
-  if constexpr (kCount) {
-    for (int c = 0; c < (1 << (2 * R + 1)); ++c) ca.freqlookup[c] += counts[c];
+  if constexpr (R <= 2) {
+    SumRows<R, kReversible, kCount>(p, ca.horz_count, ca.lookup.get(), ca.freqlookup.get());
+  } else {
+    CellRows<R, kReversible, kCount>(p, ca.horz_count, ca.lookup.get(), ca.freqlookup.get());
   }
 }
 
 template <bool kReversible, bool kCount>
 inline __attribute__((always_inline)) void CA::PackedSteps::StepRadius(CA& ca, PackedRows& p) {
-  if (ca.radius == 1) {
-    Step<1, kReversible, kCount>(ca, p);
-  } else if (ca.radius == 2) {
-    Step<2, kReversible, kCount>(ca, p);
-  } else {
-    WindowStep<kReversible, kCount>(ca, p);
+  switch (ca.radius) {
+    case 1:
+      Step<1, kReversible, kCount>(ca, p);
+      break;
+    case 2:
+      Step<2, kReversible, kCount>(ca, p);
+      break;
+    case 3:
+      WindowStep<kReversible, kCount>(ca, p);
+      break;
+    case 4:
+      Step<4, kReversible, kCount>(ca, p);
+      break;
+    case 5:
+      Step<5, kReversible, kCount>(ca, p);
+      break;
+    default:
+      Step<6, kReversible, kCount>(ca, p);
+      break;
   }
 }
 
@@ -637,7 +743,7 @@ bool CA::PackedSteps::Packable(const CA& ca, bool reversible) {
   // Below these widths the byte step is the faster: the packed step's
   // fixed cost per row (the masks of 32 codes, the tallies of the windows)
   // outweighs what it saves per cell.
-  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 128, 1024, 640};
+  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 128, 1024, 640, 64, 64, 64};
   if (ca.horz_count < kNarrowestOfRadius[ca.radius]) return false;
   // The reversible rule reads only the low bit of an entry; the standard one
   // writes the entry itself.
