@@ -40,7 +40,9 @@ constexpr int kFoldWords = 4095;
 
 struct PackedRows {
   // The rows' words, each row on cache lines of its own: kWords words for
-  // the usual widths, more for a widened CA's row.
+  // the usual widths, more for a widened CA's row. Word w of a row (cells
+  // 64w .. 64w + 63) sits at index w + 1, after the word of the cells left
+  // of the row; a run of kept rows trades the three among themselves.
   uint64_t* source = nullptr;
   uint64_t* past = nullptr;
   uint64_t* target = nullptr;
@@ -298,9 +300,10 @@ inline __attribute__((always_inline)) void Tally(Lanes product, const Lanes (&x)
 
 // The code of the neighbourhood of cell j of a packed row, whose cells lie
 // in the words read (j may lie past the row's end).
-inline unsigned CodeAt(const uint64_t* src, int j, int r) {
+template <int R>
+inline __attribute__((always_inline)) unsigned CodeAt(const uint64_t* src, int j) {
   unsigned code = 0;
-  for (int k = j - r; k <= j + r; ++k) code = (code << 1) | (GetCell(src, k) ? 1u : 0u);
+  for (int k = j - R; k <= j + R; ++k) code = (code << 1) | (GetCell(src, k) ? 1u : 0u);
   return code;
 }
 
@@ -314,33 +317,41 @@ inline unsigned CodeAt(const uint64_t* src, int j, int r) {
 // border. From these "at least the cells of m" sums, inclusion-exclusion
 // gives each code's count.
 template <int R>
-void AddCodeCounts(const uint64_t* src, int n, const uint32_t* sums, uint32_t* counts) {
+inline __attribute__((always_inline)) void AddCodeCounts(const uint64_t* src, int n,
+                                                         const uint32_t* sums, uint32_t* counts) {
   constexpr int kBits = 2 * R + 1;
   constexpr int kCodes = 1 << kBits;
   unsigned head[2 * R];
   unsigned tail[2 * R];
   for (int j = 0; j < 2 * R; ++j) {
-    head[j] = CodeAt(src, j, R);
-    tail[j] = CodeAt(src, n + j, R);
+    head[j] = CodeAt<R>(src, j);
+    tail[j] = CodeAt<R>(src, n + j);
   }
-  int64_t at_least[kCodes];
-  at_least[0] = n;
-  for (int m = 1; m < kCodes; ++m) {
-    const int shift = 2 * R - (std::bit_width(static_cast<unsigned>(m)) - 1);
-    const unsigned first = static_cast<unsigned>(m) << shift;
-    int64_t sum = sums[first & (kCodes / 2 - 1)];
-    for (int j = 0; j < shift; ++j) {
-      sum += (tail[j] & first) == first;
-      sum -= (head[j] & first) == first;
+  // Sums taken modulo 2^32, as the counts are: the differences come out
+  // the same.
+  uint32_t at_least[kCodes];
+  at_least[0] = static_cast<uint32_t>(n);
+#pragma GCC unroll 16
+  for (int shift = 0; shift <= 2 * R; ++shift) {
+    const int top = 2 * R - shift;
+    for (int m = 1 << top; m < 2 << top; ++m) {
+      const unsigned first = static_cast<unsigned>(m) << shift;
+      uint32_t sum = sums[first & (kCodes / 2 - 1)];
+      for (int j = 0; j < shift; ++j) {
+        sum += static_cast<uint32_t>((tail[j] & first) == first);
+        sum -= static_cast<uint32_t>((head[j] & first) == first);
+      }
+      at_least[m] = sum;
     }
-    at_least[m] = sum;
   }
+#pragma GCC unroll 8
   for (int b = 0; b < kBits; ++b) {
-    for (int m = 0; m < kCodes; ++m) {
-      if ((m & (1 << b)) == 0) at_least[m] -= at_least[m | (1 << b)];
+    for (int high = 0; high < kCodes; high += 2 << b) {
+      for (int low = 0; low < (1 << b); ++low)
+        at_least[high + low] -= at_least[high + low + (1 << b)];
     }
   }
-  for (int c = 0; c < kCodes; ++c) counts[c] += static_cast<uint32_t>(at_least[c]);
+  for (int c = 0; c < kCodes; ++c) counts[c] += at_least[c];
 }
 
 // Radius 1 and 2, kLanes words at a time: the new bits from the tree of
@@ -366,7 +377,7 @@ inline __attribute__((always_inline)) void SumRows(PackedRows& p, int n, const u
     Neighbourhood<R>(p.source, w, x);
     Lanes out = Select<R, 2 * R, 0>(x, keep, flip);
     if constexpr (kReversible) out ^= LoadLanes(p.past + w + 1);
-    StoreLanes(p.target + w, out);
+    StoreLanes(p.target + w + 1, out);
     if constexpr (kCount) Tally<R, 2 * R - 1, 0>(x[0] & valid, x, sums);
   };
   for (int w = 0; w < whole; w += kLanes) block(w, ~Lanes{});
@@ -416,7 +427,7 @@ inline __attribute__((always_inline)) void CellRows(PackedRows& p, int n, const 
       }
     }
     if constexpr (kReversible) out ^= p.past[w + 1];
-    p.target[w] = out;
+    p.target[w + 1] = out;
   }
 }
 // The packed target row back to bytes: cells 0 .. n-1.
@@ -452,8 +463,11 @@ inline void FoldTallies(uint16_t (&tally)[2][kWindows], uint32_t* freq) {
   // it: the last three from the sums of the windows' high bits folded
   // away, the first from sums of neighbouring windows.
   alignas(32) uint16_t both[kWindows];
-  for (int w = 0; w < kWindows; ++w) both[w] = static_cast<uint16_t>(tally[0][w] + tally[1][w]);
-  std::memset(tally, 0, sizeof tally);
+  for (int w = 0; w < kWindows; ++w) {
+    both[w] = static_cast<uint16_t>(tally[0][w] + tally[1][w]);
+    tally[0][w] = 0;
+    tally[1][w] = 0;
+  }
   alignas(32) uint16_t half[kWindows / 2];  // w & 511
   for (int j = 0; j < kWindows / 2; ++j)
     half[j] = static_cast<uint16_t>(both[j] + both[j + kWindows / 2]);
@@ -539,7 +553,7 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
   constexpr int R = 3;
   const int n = ca.horz_count;
   const int nw = (n + 63) / 64;
-  const uint8_t* next = WindowTableOf(ca);
+  const uint8_t* __restrict next = WindowTableOf(ca);
   uint32_t* freq = ca.freqlookup.get();
   uint16_t(&tally)[2][kWindows] = p.windows;
   const uint64_t empty_bits = (next[0] & 1) != 0 ? ~uint64_t{0} : 0;
@@ -554,21 +568,26 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
       out = empty_bits;
       if constexpr (kCount) tally[0][0] += 64 / kWindowCells;
     } else if (cells == 64) {
-      uint16_t* even = tally[0];
-      uint16_t* odd = tally[1];
+      uint16_t* __restrict even = tally[0];
+      uint16_t* __restrict odd = tally[1];
       const uint64_t second = (hi << 32) | (lo >> 32);
+      // The new states of each half gathered four bits at a time, so that
+      // the sixteen table reads need not wait in registers.
+      uint64_t first_half = 0;
+      uint64_t second_half = 0;
 #pragma GCC unroll 8
       for (int j = 0; j < 8; ++j) {
         const unsigned a = static_cast<unsigned>(hi >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
         const unsigned b =
             static_cast<unsigned>(second >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
-        out |= static_cast<uint64_t>(next[a]) << (64 - kWindowCells - 4 * j);
-        out |= static_cast<uint64_t>(next[b]) << (32 - kWindowCells - 4 * j);
+        first_half = (first_half << kWindowCells) | next[a];
+        second_half = (second_half << kWindowCells) | next[b];
         if constexpr (kCount) {
           ++((j & 1) != 0 ? odd : even)[a];
           ++((j & 1) != 0 ? even : odd)[b];
         }
       }
+      out = (first_half << 32) | second_half;
     } else {
       for (int half = 0; half < 2; ++half) {
         // Cells 64w - 3 + 32 half on, the first in the top bit.
@@ -592,7 +611,7 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
       }
     }
     if constexpr (kReversible) out ^= p.past[w + 1];
-    p.target[w] = out;
+    p.target[w + 1] = out;
     if constexpr (kCount) {
       if (w + 1 == fold_at) {
         FoldTallies(tally, freq);
@@ -669,7 +688,7 @@ inline __attribute__((always_inline)) bool CA::PackedSteps::Run(CA& ca, bool rev
   } else {
     StepWords<false>(ca, p);
   }
-  Unpack<kAvx2>(p.target, n, ca.target_row);
+  Unpack<kAvx2>(p.target + 1, n, ca.target_row);
   return true;
 }
 
@@ -686,13 +705,20 @@ inline __attribute__((always_inline)) void CA::PackedSteps::RunKept(CA& ca, bool
   }
   const int nw = (n + 63) / 64;
   const int last_read = (nw + kLanes - 1) / kLanes * kLanes + 1;
-  if (reversible) std::memcpy(p.past, p.source, static_cast<size_t>(p.words) * sizeof(uint64_t));
-  // The target's bits past the row's end are whatever the rule made of the
-  // cells beside it; the source row keeps only the row.
-  p.source[0] = 0;
-  std::memcpy(p.source + 1, p.target, static_cast<size_t>(nw) * sizeof(uint64_t));
-  p.source[nw] &= Valid(nw - 1, n);
-  for (int w = nw + 1; w <= last_read; ++w) p.source[w] = 0;
+  // The rows trade places; the new row's bits past the row's end are
+  // whatever the rule made of the cells beside it, and the source row keeps
+  // only the row.
+  uint64_t* made = p.target;
+  if (reversible) {
+    p.target = p.past;
+    p.past = p.source;
+  } else {
+    p.target = p.source;
+  }
+  p.source = made;
+  made[0] = 0;
+  made[nw] &= Valid(nw - 1, n);
+  for (int w = nw + 1; w <= last_read; ++w) made[w] = 0;
   SetBorder(p.source, n, ca.radius, ca.wrapflag != 0);
 }
 
@@ -743,7 +769,7 @@ bool CA::PackedSteps::Packable(const CA& ca, bool reversible) {
   // Below these widths the byte step is the faster: the packed step's
   // fixed cost per row (the masks of 32 codes, the tallies of the windows)
   // outweighs what it saves per cell.
-  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 128, 1024, 640, 64, 64, 64};
+  static constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 64, 64, 64, 64, 64, 64};
   if (ca.horz_count < kNarrowestOfRadius[ca.radius]) return false;
   // The reversible rule reads only the low bit of an entry; the standard one
   // writes the entry itself.
