@@ -37,6 +37,9 @@ constexpr int kWindows = 1 << kWindowBits;
 // Words of a row whose windows the tallies take before they are folded into
 // the counts: at most 16 windows a word, fewer than 65536 in all.
 constexpr int kFoldWords = 4095;
+// Rows of radius 3 from this width on count through the tallies; narrower
+// ones count cell by cell, as folding the tallies would cost them more.
+constexpr int kTalliedCells = 1024;
 
 struct PackedRows {
   // The rows' words, each row on cache lines of its own: kWords words for
@@ -394,8 +397,9 @@ inline __attribute__((always_inline)) void SumRows(PackedRows& p, int n, const u
 // kept in the CA's counts. Words whose cells and neighbours are all 0 take
 // the empty neighbourhood's state and count at once.
 template <int R, bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void CellRows(PackedRows& p, int n, const uint8_t* rule,
-                                                    uint32_t* freq) {
+inline __attribute__((always_inline)) void CellRows(PackedRows& p, int n,
+                                                    const uint8_t* __restrict rule,
+                                                    uint32_t* __restrict freq) {
   constexpr unsigned kMask = (1u << (2 * R + 1)) - 1;
   const int nw = (n + 63) / 64;
   const uint64_t empty_bits = (rule[0] & 1) != 0 ? ~uint64_t{0} : 0;
@@ -506,7 +510,7 @@ inline void SetBorder(uint64_t* words, int n, int r, bool wrap) {
 // The parts of the packed step that read the CA's record.
 struct CA::PackedSteps {
   static const uint8_t* WindowTableOf(CA& ca);
-  template <bool kReversible, bool kCount>
+  template <bool kReversible, bool kCount, bool kTally>
   static void WindowStep(CA& ca, PackedRows& p);
   template <int R, bool kReversible, bool kCount>
   static void Step(CA& ca, PackedRows& p);
@@ -548,7 +552,7 @@ const uint8_t* CA::PackedSteps::WindowTableOf(CA& ca) {
 
 // Radius 3: four cells at a time from the window of their ten neighbours;
 // the windows are tallied and turned into the codes' counts once per row.
-template <bool kReversible, bool kCount>
+template <bool kReversible, bool kCount, bool kTally>
 inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, PackedRows& p) {
   constexpr int R = 3;
   const int n = ca.horz_count;
@@ -557,6 +561,10 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
   uint32_t* freq = ca.freqlookup.get();
   uint16_t(&tally)[2][kWindows] = p.windows;
   const uint64_t empty_bits = (next[0] & 1) != 0 ? ~uint64_t{0} : 0;
+  // Counted through the tallies, or (kTally false: rows too narrow to pay
+  // for folding them) cell by cell.
+  constexpr bool kTallied = kCount && kTally;
+  constexpr bool kCells = kCount && !kTally;
   int fold_at = kFoldWords;
   for (int w = 0; w < nw; ++w) {
     const int cells = n - 64 * w < 64 ? n - 64 * w : 64;
@@ -566,7 +574,8 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
     uint64_t out = 0;
     if (cells == 64 && (hi | (lo >> (64 - 2 * R))) == 0) {
       out = empty_bits;
-      if constexpr (kCount) tally[0][0] += 64 / kWindowCells;
+      if constexpr (kTallied) tally[0][0] += 64 / kWindowCells;
+      if constexpr (kCells) freq[0] += 64;
     } else if (cells == 64) {
       uint16_t* __restrict even = tally[0];
       uint16_t* __restrict odd = tally[1];
@@ -582,12 +591,19 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
             static_cast<unsigned>(second >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
         first_half = (first_half << kWindowCells) | next[a];
         second_half = (second_half << kWindowCells) | next[b];
-        if constexpr (kCount) {
+        if constexpr (kTallied) {
           ++((j & 1) != 0 ? odd : even)[a];
           ++((j & 1) != 0 ? even : odd)[b];
         }
       }
       out = (first_half << 32) | second_half;
+      if constexpr (kCells) {
+#pragma GCC unroll 32
+        for (int j = 0; j < 32; ++j) {
+          ++freq[static_cast<unsigned>(hi >> (63 - 2 * R - j)) & 127];
+          ++freq[static_cast<unsigned>(second >> (63 - 2 * R - j)) & 127];
+        }
+      }
     } else {
       for (int half = 0; half < 2; ++half) {
         // Cells 64w - 3 + 32 half on, the first in the top bit.
@@ -599,10 +615,11 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
               static_cast<unsigned>(t >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
           out |= static_cast<uint64_t>(next[window]) << (64 - kWindowCells - first);
           if constexpr (kCount) {
-            if (first + kWindowCells <= cells) {
+            if (kTally && first + kWindowCells <= cells) {
               ++tally[j & 1][window];
             } else {
-              for (int k = 0; k < cells - first; ++k) {
+              const int counted = std::min(kWindowCells, cells - first);
+              for (int k = 0; k < counted; ++k) {
                 ++freq[(window >> (kWindowCells - 1 - k)) & 127];
               }
             }
@@ -612,14 +629,14 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
     }
     if constexpr (kReversible) out ^= p.past[w + 1];
     p.target[w + 1] = out;
-    if constexpr (kCount) {
+    if constexpr (kTallied) {
       if (w + 1 == fold_at) {
         FoldTallies(tally, freq);
         fold_at += kFoldWords;
       }
     }
   }
-  if constexpr (kCount) FoldTallies(tally, freq);
+  if constexpr (kTallied) FoldTallies(tally, freq);
 }
 
 template <int R, bool kReversible, bool kCount>
@@ -641,7 +658,11 @@ inline __attribute__((always_inline)) void CA::PackedSteps::StepRadius(CA& ca, P
       Step<2, kReversible, kCount>(ca, p);
       break;
     case 3:
-      WindowStep<kReversible, kCount>(ca, p);
+      if (ca.horz_count >= kTalliedCells) {
+        WindowStep<kReversible, kCount, true>(ca, p);
+      } else {
+        WindowStep<kReversible, kCount, false>(ca, p);
+      }
       break;
     case 4:
       Step<4, kReversible, kCount>(ca, p);
