@@ -19,6 +19,7 @@ namespace tivra {
 
 bool ca_step_without_packing = false;
 bool ca_step_without_avx2 = false;
+bool ca_packed_at_any_width = false;
 
 namespace {
 
@@ -301,13 +302,13 @@ inline __attribute__((always_inline)) void Tally(Lanes product, const Lanes (&x)
   }
 }
 
-// The code of the neighbourhood of cell j of a packed row, whose cells lie
-// in the words read (j may lie past the row's end).
-template <int R>
-inline __attribute__((always_inline)) unsigned CodeAt(const uint64_t* src, int j) {
-  unsigned code = 0;
-  for (int k = j - R; k <= j + R; ++k) code = (code << 1) | (GetCell(src, k) ? 1u : 0u);
-  return code;
+// The 64 cells of a packed row from cell j on, the first in the top bit (j
+// may lie left of the row or past its end, in the words read).
+inline __attribute__((always_inline)) uint64_t CellsFrom(const uint64_t* src, int j) {
+  const int g = j + 64;
+  const int bit = g & 63;
+  const uint64_t first = src[g >> 6] << bit;
+  return bit == 0 ? first : first | (src[(g >> 6) + 1] >> (64 - bit));
 }
 
 // The counts of the codes of radius R over cells 0 .. n-1 of a packed row
@@ -319,16 +320,20 @@ inline __attribute__((always_inline)) unsigned CodeAt(const uint64_t* src, int j
 // cells and of the s cells past the row's end, read from the row and its
 // border. From these "at least the cells of m" sums, inclusion-exclusion
 // gives each code's count.
+// Kept scalar: the vectorizer's shuffles of these few sums cost more than
+// they save.
 template <int R>
-inline __attribute__((always_inline)) void AddCodeCounts(const uint64_t* src, int n,
-                                                         const uint32_t* sums, uint32_t* counts) {
+__attribute__((noinline, optimize("no-tree-vectorize", "no-tree-slp-vectorize"))) void
+AddCodeCounts(const uint64_t* src, int n, const uint32_t* sums, uint32_t* counts) {
   constexpr int kBits = 2 * R + 1;
   constexpr int kCodes = 1 << kBits;
   unsigned head[2 * R];
   unsigned tail[2 * R];
+  const uint64_t first_cells = View<-R>(src, 0);
+  const uint64_t last_cells = CellsFrom(src, n - R);
   for (int j = 0; j < 2 * R; ++j) {
-    head[j] = CodeAt<R>(src, j);
-    tail[j] = CodeAt<R>(src, n + j);
+    head[j] = static_cast<unsigned>(first_cells >> (63 - 2 * R - j)) & (kCodes - 1);
+    tail[j] = static_cast<unsigned>(last_cells >> (63 - 2 * R - j)) & (kCodes - 1);
   }
   // Sums taken modulo 2^32, as the counts are: the differences come out
   // the same.
@@ -530,7 +535,7 @@ struct CA::PackedSteps {
                                                                       PackedRows& p);
 #endif
   static bool TableIsBinary(const CA& ca);
-  static bool Packable(const CA& ca, bool reversible);
+  static bool Packable(const CA& ca, bool reversible, bool kept);
 };
 
 // The table of radius 3 for the CA's current rule.
@@ -784,21 +789,28 @@ bool CA::PackedSteps::TableIsBinary(const CA& ca) {
 
 // Whether the packed step gives the byte step's result for the CA and is
 // worth taking (the source row's cells are checked as it is packed).
-bool CA::PackedSteps::Packable(const CA& ca, bool reversible) {
+bool CA::PackedSteps::Packable(const CA& ca, bool reversible, bool kept) {
   if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
-  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0) return false;
-  // Below these widths the byte step is the faster: the packed step's
-  // fixed cost per row (the masks of 32 codes, the tallies of the windows)
-  // outweighs what it saves per cell.
-  static constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 64, 64, 64, 64, 64, 64};
-  if (ca.horz_count < kNarrowestOfRadius[ca.radius]) return false;
+  if (ca.radius < 1 || ca.radius > kMaxRadius) return false;
+  const int n = ca.horz_count;
+  if (n < 2 * ca.radius + 1) return false;
+  // Below these widths the byte step is the faster: the packed step's fixed
+  // cost per row (the sums' corrections at the row's ends, the tallies of
+  // the windows) outweighs what it saves per cell. Kept rows save the
+  // packing and unpacking as well, and pay from narrower rows on.
+  // Radius 5 and 6 (2048 and 8192 codes) count every cell into the counts
+  // as the byte step does, and save too little to pay on busy rows.
+  constexpr int kNever = kMaxRowWidth + 1;
+  static constexpr int kNarrowest[kMaxRadius + 1] = {0, 96, 192, 512, 2048, kNever, kNever};
+  static constexpr int kNarrowestKept[kMaxRadius + 1] = {0, 64, 192, 64, 2048, kNever, kNever};
+  if (!ca_packed_at_any_width && n < (kept ? kNarrowestKept : kNarrowest)[ca.radius]) return false;
   // The reversible rule reads only the low bit of an entry; the standard one
   // writes the entry itself.
   return reversible || TableIsBinary(ca);
 }
 
 bool PackedRow(CA& ca, bool reversible) {
-  if (!CA::PackedSteps::Packable(ca, reversible)) return false;
+  if (!CA::PackedSteps::Packable(ca, reversible, false)) return false;
 #if defined(TIVRA_PACKED_AVX2)
   if (UseAvx2()) return CA::PackedSteps::RunAvx2(ca, reversible);
 #endif
@@ -814,7 +826,7 @@ PackedRowRun::~PackedRowRun() = default;
 
 bool PackedRowRun::Start(const CA& ca, bool reversible) {
   started_ = false;
-  if (!CA::PackedSteps::Packable(ca, reversible)) return false;
+  if (!CA::PackedSteps::Packable(ca, reversible, true)) return false;
   if (rows_ == nullptr) rows_ = std::make_unique<Rows>();
   PackedRows& p = rows_->rows;
   const int n = ca.horz_count;
@@ -833,7 +845,7 @@ bool PackedRowRun::Start(const CA& ca, bool reversible) {
 
 bool PackedRowRun::Step(CA& ca) {
   if (!started_ || ca.horz_count != cells_ || ca.radius != radius_ || (ca.wrapflag != 0) != wrap_ ||
-      !CA::PackedSteps::Packable(ca, reversible_)) {
+      !CA::PackedSteps::Packable(ca, reversible_, true)) {
     return false;
   }
 #if defined(TIVRA_PACKED_AVX2)
