@@ -94,6 +94,7 @@ void CA::Avoidstripes() {
   const bool reseed = list != nullptr && list->stripeseedflag;
   if (!((breeding && fail_stripe != 0) || kill || reseed)) return;
   ++stripe_tests;
+  CatchUpByteRows();
 
   const int n = horz_count;
   bool stripe = UniformInside(source_row, n, radius);

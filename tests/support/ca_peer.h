@@ -111,22 +111,27 @@ struct CAPeer {
   }
   template <class C>
   static auto& Sourcerowindex(C& ca) {
+    ca.MakeByteRows();
     return ca.sourcerowindex;
   }
   template <class C>
   static auto& Targetrowindex(C& ca) {
+    ca.MakeByteRows();
     return ca.targetrowindex;
   }
   template <class C>
   static auto& SourceRow(C& ca) {
+    ca.MakeByteRows();
     return ca.source_row;
   }
   template <class C>
   static auto& TargetRow(C& ca) {
+    ca.MakeByteRows();
     return ca.target_row;
   }
   template <class C>
   static auto& Rowbuffer(C& ca) {
+    ca.MakeByteRows();
     return ca.rowbuffer;
   }
   template <class C>
@@ -175,10 +180,12 @@ struct CAPeer {
   }
   template <class C>
   static auto& Pastrowindex(C& ca) {
+    ca.MakeByteRows();
     return ca.pastrowindex;
   }
   template <class C>
   static auto& PastRow(C& ca) {
+    ca.MakeByteRows();
     return ca.past_row;
   }
   template <class C>
