@@ -515,6 +515,10 @@ class CA : public Physics {
   void MakeBehindRows() const;
   // The target row's bytes made where only its packed row holds it.
   void MakeTargetBytes();
+  // The stripe test on the packed rows: false, with `stripe` untouched,
+  // unless every row it reads is packed; else `stripe` is what the test on
+  // the bytes would find.
+  bool KeptStripeTest(bool& stripe) const;
   // [analog-impl]
   // The row functions instantiated per cell rule, so that the per-cell call
   // inlines; the dispatch table of Settype points at these for the analog

@@ -10,10 +10,12 @@
 // first makes every row's bytes and drops the packed rows (MakeByteRows);
 // the next step packs its rows again from the bytes.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/ca.h"
 #include "engine/ca_packed.h"
+#include "engine/stripe_search.h"
 
 namespace tivra {
 
@@ -74,6 +76,56 @@ bool CA::KeptStep(bool reversible) {
   }
   kept.packed = static_cast<uint16_t>(kept.packed | bit(targetrowindex));
   kept.behind = static_cast<uint16_t>(kept.behind | bit(targetrowindex));
+  return true;
+}
+
+namespace {
+
+// 64 cells of a kept row from cell `pos` on, the first in the top bit.
+inline uint64_t Cells64(const uint64_t* row, int pos) {
+  const uint64_t* w = row + 1 + (pos >> 6);
+  const int s = pos & 63;
+  return s == 0 ? w[0] : (w[0] << s) | (w[1] >> (64 - s));
+}
+
+// Cells a .. a + len - 1 of one kept row equal cells b .. b + len - 1 of another.
+bool SameCells(const uint64_t* x, int a, const uint64_t* y, int b, int len) {
+  for (int done = 0; done < len; done += 64) {
+    const int take = std::min(64, len - done);
+    const uint64_t keep = take == 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> take);
+    if (((Cells64(x, a + done) ^ Cells64(y, b + done)) & keep) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CA::KeptStripeTest(bool& stripe) const {
+  const int n = horz_count;
+  // Every row of the ring up to the source row, kept for this width.
+  const uint16_t needed = static_cast<uint16_t>((2u << sourcerowindex) - 1);
+  if ((kept.packed & needed) != needed || kept.cells != n || n <= 0) return false;
+  const uint64_t* row = KeptRow(sourcerowindex);
+  auto uniform = [&] {
+    // Cells radius .. n - radius - 1 all the same.
+    const int first = radius;
+    const int len = n - 2 * radius;
+    if (len <= 0) return true;
+    const uint64_t all = (Cells64(row, first) >> 63) != 0 ? ~uint64_t{0} : 0;
+    for (int done = 0; done < len; done += 64) {
+      const int take = std::min(64, len - done);
+      const uint64_t keep = take == 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> take);
+      if (((Cells64(row, first + done) ^ all) & keep) != 0) return false;
+    }
+    return true;
+  };
+  auto matches = [&](int j, int k) {
+    // Cell i against cell (i + k) mod n of row j, in two straight pieces.
+    const int start = ((k % n) + n) % n;
+    const uint64_t* older = KeptRow(j);
+    return SameCells(row, 0, older, start, n - start) && SameCells(row, n - start, older, 0, start);
+  };
+  stripe = FindStripe(sourcerowindex, n, radius, uniform, matches);
   return true;
 }
 

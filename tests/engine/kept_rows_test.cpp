@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -209,6 +210,125 @@ TEST_P(KeptRows, EqualTheByteStepThroughEveryCommand) {
     }
   }
   ASSERT_TRUE(twins.Same());
+}
+
+// Rules that make stripes in every way the test looks for them: a row
+// that dies out, one that stands still, rows that move by one and by three
+// cells a row (found around the ring's wrap), and a busy reversible rule;
+// the stripe test on the packed rows must find what the one on bytes finds,
+// or the scores, the rules the kill draws and the random numbers part.
+struct StripeCase {
+  const char* name;
+  int client_width;
+  bool kill;
+};
+
+class KeptStripes : public ::testing::TestWithParam<StripeCase> {};
+
+TEST_P(KeptStripes, FindWhatTheByteTestFinds) {
+  const StripeCase c = GetParam();
+  KeptTwins twins(31);
+  twins.Both([&](World& w) {
+    w.pop->Setviewmode(kCycleDown);
+    MakeDigital(Ca(w, 0), kStandard, 1, 2);
+    MakeDigital(Ca(w, 1), kStandard, 1, 2);
+    MakeDigital(Ca(w, 2), kStandard, 3, 2);
+    MakeDigital(Ca(w, 3), kReversible, 2, 2);
+    for (int code = 0; code < 8; ++code) {
+      CAPeer::Lookup(Ca(w, 0))[code] = static_cast<uint8_t>((code >> 2) & (code >> 1) & code & 1);
+      CAPeer::Lookup(Ca(w, 1))[code] = static_cast<uint8_t>((code >> 1) & 1);
+    }
+    for (int code = 0; code < 128; ++code)
+      CAPeer::Lookup(Ca(w, 2))[code] = static_cast<uint8_t>((code >> 6) & 1);
+    w.pop->Setbreedflag(1);
+    w.pop->Setstripekillflag(c.kill ? 1 : 0);
+    w.pop->Locate(c.client_width, kClientH);
+    w.pop->ClearPicture(w.wbm.Window(), kClientW, kClientH);
+  });
+  for (int tick = 1; tick <= 160; ++tick) {
+    twins.Both([](World& w) { w.pop->Update_and_Show(w.wbm.Window()); });
+    if (tick % 40 == 0) {
+      ASSERT_TRUE(twins.Same()) << "tick " << tick;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, KeptStripes,
+                         ::testing::Values(StripeCase{"Wide", kClientW, false},
+                                           StripeCase{"WideKilled", kClientW, true},
+                                           StripeCase{"OddWidth", 457, false},
+                                           StripeCase{"OddWidthKilled", 457, true}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// The stripe test on packed rows against a plain reading of what it looks
+// for, on rings made to sit just on either side of a stripe: the newest row
+// a shifted copy of an older one but for one cell (at the ends of the two
+// pieces the comparison runs in, at word boundaries), and uniform but for
+// one cell at the edges of the margin.
+bool PlainStripe(const CA& ca) {
+  const int n = ca.Gethorzcount();
+  const int r = ca.Getradius();
+  const int s = CAPeer::Sourcerowindex(ca);
+  const uint8_t* row = CAPeer::Rowbuffer(ca)[s].get();
+  bool uniform = true;
+  for (int i = r; i < n - r; ++i) uniform = uniform && row[i] == row[r];
+  if (uniform) return true;
+  for (int j = 0; j < s; ++j) {
+    const uint8_t* older = CAPeer::Rowbuffer(ca)[j].get();
+    const int cone = std::min(r * (s - j), n - 1);
+    for (int k = -cone; k <= cone; ++k) {
+      bool same = true;
+      for (int i = 0; i < n && same; ++i) same = row[i] == older[((i + k) % n + n) % n];
+      if (same) return true;
+    }
+  }
+  return false;
+}
+
+TEST(KeptStripeTest, FindsWhatAPlainReadingFinds) {
+  uint32_t state = 12345;
+  auto bit = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<uint8_t>((state >> 16) & 1);
+  };
+  int stripes = 0;
+  int cases = 0;
+  for (int n : {130, 191, 256, 318}) {
+    for (int radius : {1, 3}) {
+      for (int shift : {0, 1, -2, 7, -9}) {
+        for (int flip : {-1, 0, 5, 63, 64, n - 1, n - 10}) {
+          CA ca(nullptr);
+          MakeDigital(ca, kStandard, radius, 2);
+          CAPeer::HorzCount(ca) = n;
+          CAPeer::Sourcerowindex(ca) = 15;
+          auto& rows = CAPeer::Rowbuffer(ca);
+          for (int k = 0; k < 15; ++k) {
+            for (int i = 0; i < n; ++i) rows[k][i] = bit();
+          }
+          // Row 15: row 12 read `shift` cells further right, one cell flipped.
+          for (int i = 0; i < n; ++i) rows[15][i] = rows[12][((i + shift) % n + n) % n];
+          if (flip >= 0) rows[15][flip] ^= 1;
+          for (bool uniform : {false, true}) {
+            if (uniform) {
+              for (int i = 0; i < n; ++i) rows[15][i] = i < radius || i >= n - radius ? bit() : 1;
+              if (flip >= 0 && flip < n) rows[15][std::clamp(flip, radius, n - radius - 1)] = 0;
+            }
+            const bool expected = PlainStripe(ca);
+            CAPeer::PackRing(ca);
+            bool found = !expected;
+            ASSERT_TRUE(CAPeer::KeptStripeTest(ca, found));
+            EXPECT_EQ(found, expected) << "n " << n << " radius " << radius << " shift " << shift
+                                       << " flip " << flip << (uniform ? " uniform" : "");
+            stripes += expected ? 1 : 0;
+            ++cases;
+          }
+        }
+      }
+    }
+  }
+  // Both answers came up, or the cases mean nothing.
+  EXPECT_GT(stripes, 0);
+  EXPECT_LT(stripes, cases);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryView, KeptRows,

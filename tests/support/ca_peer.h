@@ -4,10 +4,24 @@
 // Each accessor takes a CA or a const CA and gives the field itself.
 
 #include "engine/ca.h"
+#include "engine/ca_packed.h"
 
 namespace tivra::testing {
 
 struct CAPeer {
+  // Every ring row packed as the kept rows hold them, for the tests of what
+  // reads the packed rows (the row buffers stay as they are).
+  static void PackRing(CA& ca) {
+    ca.MakeByteRows();
+    for (int k = 0; k < 16; ++k) {
+      PackKeptRow(ca.rowbuffer[k].get(), ca.horz_count, ca.radius, ca.wrapflag != 0, ca.KeptRow(k));
+    }
+    ca.kept.packed = 0xFFFF;
+    ca.kept.cells = ca.horz_count;
+    ca.kept.radius = ca.radius;
+    ca.kept.wrap = ca.wrapflag != 0;
+  }
+  static bool KeptStripeTest(const CA& ca, bool& stripe) { return ca.KeptStripeTest(stripe); }
   // The analog row step made for one cell rule.
   template <CA::CellFn Rule>
   static CA::UpdateFn WaveRow() {
