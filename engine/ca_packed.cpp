@@ -510,6 +510,18 @@ inline void SetBorder(uint64_t* words, int n, int r, bool wrap) {
   }
 }
 
+// A new row placed one word into `words` made a source row: the bits past
+// the row's end are whatever the rule made of the cells beside it, so the
+// row keeps only its own cells and then takes its borders.
+inline void CutToRow(uint64_t* words, int n, int r, bool wrap) {
+  const int nw = (n + 63) / 64;
+  const int last_read = (nw + kLanes - 1) / kLanes * kLanes + 1;
+  words[0] = 0;
+  words[nw] &= Valid(nw - 1, n);
+  for (int w = nw + 1; w <= last_read; ++w) words[w] = 0;
+  SetBorder(words, n, r, wrap);
+}
+
 }  // namespace
 
 // The parts of the packed step that read the CA's record.
@@ -535,7 +547,17 @@ struct CA::PackedSteps {
                                                                       PackedRows& p);
 #endif
   static bool TableIsBinary(const CA& ca);
-  static bool Packable(const CA& ca, bool reversible, bool kept);
+  static bool Exact(const CA& ca, bool reversible);
+  static bool Pays(const CA& ca, bool kept);
+  static bool Packable(const CA& ca, bool reversible);
+  static bool KeptPackable(const CA& ca, bool reversible);
+  template <bool kAvx2>
+  static void KeptStep(CA& ca, bool reversible, PackedRows& p, uint64_t* to);
+  static void KeptStepPlain(CA& ca, bool reversible, PackedRows& p, uint64_t* to);
+#if defined(TIVRA_PACKED_AVX2)
+  __attribute__((target("avx2,bmi2,popcnt"))) static void KeptStepAvx2(CA& ca, bool reversible,
+                                                                       PackedRows& p, uint64_t* to);
+#endif
 };
 
 // The table of radius 3 for the CA's current rule.
@@ -730,7 +752,6 @@ inline __attribute__((always_inline)) void CA::PackedSteps::RunKept(CA& ca, bool
     StepWords<false>(ca, p);
   }
   const int nw = (n + 63) / 64;
-  const int last_read = (nw + kLanes - 1) / kLanes * kLanes + 1;
   // The rows trade places; the new row's bits past the row's end are
   // whatever the rule made of the cells beside it, and the source row keeps
   // only the row.
@@ -742,10 +763,7 @@ inline __attribute__((always_inline)) void CA::PackedSteps::RunKept(CA& ca, bool
     p.target = p.source;
   }
   p.source = made;
-  made[0] = 0;
-  made[nw] &= Valid(nw - 1, n);
-  for (int w = nw + 1; w <= last_read; ++w) made[w] = 0;
-  SetBorder(p.source, n, ca.radius, ca.wrapflag != 0);
+  CutToRow(made, n, ca.radius, ca.wrapflag != 0);
 }
 
 bool CA::PackedSteps::RunPlain(CA& ca, bool reversible) { return Run<false>(ca, reversible); }
@@ -787,13 +805,21 @@ bool CA::PackedSteps::TableIsBinary(const CA& ca) {
   return (seen & ~0x0101010101010101ull) == 0;
 }
 
-// Whether the packed step gives the byte step's result for the CA and is
-// worth taking (the source row's cells are checked as it is packed).
-bool CA::PackedSteps::Packable(const CA& ca, bool reversible, bool kept) {
+// Whether the packed step gives the byte step's result for the CA (the
+// source row's cells are checked as it is packed).
+bool CA::PackedSteps::Exact(const CA& ca, bool reversible) {
   if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
+  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count < 2 * ca.radius + 1) return false;
+  // The reversible rule reads only the low bit of an entry; the standard one
+  // writes the entry itself.
+  return reversible || TableIsBinary(ca);
+}
+
+// Whether the CA's row is wide enough for the packed step to pay, for rows
+// packed and unpacked each step or for `kept` rows.
+bool CA::PackedSteps::Pays(const CA& ca, bool kept) {
   if (ca.radius < 1 || ca.radius > kMaxRadius) return false;
-  const int n = ca.horz_count;
-  if (n < 2 * ca.radius + 1) return false;
+  if (ca_packed_at_any_width) return true;
   // Below these widths the byte step is the faster: the packed step's fixed
   // cost per row (the sums' corrections at the row's ends, the tallies of
   // the windows) outweighs what it saves per cell. Kept rows save the
@@ -803,14 +829,25 @@ bool CA::PackedSteps::Packable(const CA& ca, bool reversible, bool kept) {
   constexpr int kNever = kMaxRowWidth + 1;
   static constexpr int kNarrowest[kMaxRadius + 1] = {0, 96, 192, 512, 2048, kNever, kNever};
   static constexpr int kNarrowestKept[kMaxRadius + 1] = {0, 64, 192, 64, 2048, kNever, kNever};
-  if (!ca_packed_at_any_width && n < (kept ? kNarrowestKept : kNarrowest)[ca.radius]) return false;
-  // The reversible rule reads only the low bit of an entry; the standard one
-  // writes the entry itself.
-  return reversible || TableIsBinary(ca);
+  return ca.horz_count >= (kept ? kNarrowestKept : kNarrowest)[ca.radius];
+}
+
+// Whether the packed step gives the byte step's result and is worth taking.
+bool CA::PackedSteps::Packable(const CA& ca, bool reversible) {
+  return Pays(ca, false) && Exact(ca, reversible);
+}
+
+// The same for rows kept packed inside the CA, which hold at most W cells.
+bool CA::PackedSteps::KeptPackable(const CA& ca, bool reversible) {
+  return ca.horz_count <= W && Pays(ca, true) && Exact(ca, reversible);
+}
+
+bool KeptRowsApply(const CA& ca, bool reversible) {
+  return CA::PackedSteps::KeptPackable(ca, reversible);
 }
 
 bool PackedRow(CA& ca, bool reversible) {
-  if (!CA::PackedSteps::Packable(ca, reversible, false)) return false;
+  if (!CA::PackedSteps::Packable(ca, reversible)) return false;
 #if defined(TIVRA_PACKED_AVX2)
   if (UseAvx2()) return CA::PackedSteps::RunAvx2(ca, reversible);
 #endif
@@ -826,7 +863,7 @@ PackedRowRun::~PackedRowRun() = default;
 
 bool PackedRowRun::Start(const CA& ca, bool reversible) {
   started_ = false;
-  if (!CA::PackedSteps::Packable(ca, reversible, true)) return false;
+  if (!CA::PackedSteps::Pays(ca, true) || !CA::PackedSteps::Exact(ca, reversible)) return false;
   if (rows_ == nullptr) rows_ = std::make_unique<Rows>();
   PackedRows& p = rows_->rows;
   const int n = ca.horz_count;
@@ -845,7 +882,7 @@ bool PackedRowRun::Start(const CA& ca, bool reversible) {
 
 bool PackedRowRun::Step(CA& ca) {
   if (!started_ || ca.horz_count != cells_ || ca.radius != radius_ || (ca.wrapflag != 0) != wrap_ ||
-      !CA::PackedSteps::Packable(ca, reversible_, true)) {
+      !CA::PackedSteps::Pays(ca, true) || !CA::PackedSteps::Exact(ca, reversible_)) {
     return false;
   }
 #if defined(TIVRA_PACKED_AVX2)
@@ -862,6 +899,88 @@ void PackedRowRun::Read(uint8_t* out) const {
   if (!started_) return;
   // The source row sits one word in; Unpack reads from the row's first word.
   Unpack<false>(rows_->rows.source + 1, cells_, out);
+}
+
+// A step into a kept row: the new row is made one word into `to`, then
+// cut to the row and given its borders, as RunKept does with its source row.
+template <bool kAvx2>
+inline __attribute__((always_inline)) void CA::PackedSteps::KeptStep(CA& ca, bool reversible,
+                                                                     PackedRows& p, uint64_t* to) {
+  const int n = ca.horz_count;
+  if (reversible) {
+    StepWords<true>(ca, p);
+  } else {
+    StepWords<false>(ca, p);
+  }
+  CutToRow(to, n, ca.radius, ca.wrapflag != 0);
+}
+
+void CA::PackedSteps::KeptStepPlain(CA& ca, bool reversible, PackedRows& p, uint64_t* to) {
+  KeptStep<false>(ca, reversible, p, to);
+}
+
+#if defined(TIVRA_PACKED_AVX2)
+__attribute__((target("avx2,bmi2,popcnt"))) void CA::PackedSteps::KeptStepAvx2(CA& ca,
+                                                                               bool reversible,
+                                                                               PackedRows& p,
+                                                                               uint64_t* to) {
+  KeptStep<true>(ca, reversible, p, to);
+}
+#endif
+
+static_assert(kKeptRowWords >= kWords, "a kept row holds every word the step reads");
+
+bool PackKeptRow(const uint8_t* row, int n, int r, bool wrap, uint64_t* slot) {
+  if (n <= 0 || n > W) return false;
+  constexpr uint64_t kLowBits = 0x0101010101010101ull;
+  std::fill(slot, slot + kKeptRowWords, uint64_t{0});
+  const bool binary = (Pack<false>(row, n, slot, kLowBits) & ~kLowBits) == 0;
+  SetBorder(slot, n, r, wrap);
+  return binary;
+}
+
+bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past,
+                 uint64_t* to) {
+  if (!CA::PackedSteps::KeptPackable(ca, reversible)) return false;
+  // The scratch rows lend their tallies; the rows are the kept ones.
+  PackedRows& p = Scratch(ca.horz_count);
+  uint64_t* const own[3] = {p.source, p.past, p.target};
+  p.source = const_cast<uint64_t*>(from);
+  p.past = const_cast<uint64_t*>(past != nullptr ? past : from);
+  p.target = to;
+#if defined(TIVRA_PACKED_AVX2)
+  if (UseAvx2()) {
+    CA::PackedSteps::KeptStepAvx2(ca, reversible, p, to);
+  } else {
+    CA::PackedSteps::KeptStepPlain(ca, reversible, p, to);
+  }
+#else
+  CA::PackedSteps::KeptStepPlain(ca, reversible, p, to);
+#endif
+  p.source = own[0];
+  p.past = own[1];
+  p.target = own[2];
+  return true;
+}
+
+#if defined(TIVRA_PACKED_AVX2)
+namespace {
+
+__attribute__((target("avx2"))) void UnpackKeptAvx2(const uint64_t* words, int n, uint8_t* out) {
+  Unpack<true>(words, n, out);
+}
+
+}  // namespace
+#endif
+
+void UnpackKeptRow(const uint64_t* slot, int n, uint8_t* out) {
+#if defined(TIVRA_PACKED_AVX2)
+  if (UseAvx2()) {
+    UnpackKeptAvx2(slot + 1, n, out);
+    return;
+  }
+#endif
+  Unpack<false>(slot + 1, n, out);
 }
 
 }  // namespace tivra
