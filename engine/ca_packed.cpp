@@ -390,8 +390,18 @@ inline __attribute__((always_inline)) void SumRows(PackedRows& p, int n, const u
   };
   for (int w = 0; w < whole; w += kLanes) block(w, ~Lanes{});
   if (whole < nw) {
-    Lanes valid;
-    for (int l = 0; l < kLanes; ++l) valid[l] = Valid(whole + l, n);
+    // The cells of the last block that lie in the row: its whole words from
+    // the first table, the partial word's mask placed by the second (loaded,
+    // not put together lane by lane, so that no load waits on its lanes).
+    static constexpr uint64_t kWhole[2 * kLanes] = {
+        ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, 0, 0, 0, 0};
+    static constexpr uint64_t kPart[2 * kLanes] = {0, 0, 0, 0, ~uint64_t{0}, 0, 0, 0};
+    const int left = n - 64 * whole;
+    const int full = left / 64;
+    const int bits = left % 64;
+    const uint64_t part = bits == 0 ? 0 : ~uint64_t{0} << (64 - bits);
+    const Lanes valid =
+        LoadLanes(kWhole + kLanes - full) | (LoadLanes(kPart + kLanes - full) & part);
     block(whole, valid);
   }
   if constexpr (kCount) AddCodeCounts<R>(p.source, n, sums, counts);
@@ -535,6 +545,14 @@ struct CA::PackedSteps {
   static void StepRadius(CA& ca, PackedRows& p);
   template <bool kReversible>
   static void StepWords(CA& ca, PackedRows& p);
+  template <bool kReversible>
+  static void StepWordsPlain(CA& ca, PackedRows& p);
+#if defined(TIVRA_PACKED_AVX2)
+  template <bool kReversible>
+  __attribute__((target("avx2,bmi2,popcnt"))) static void StepWordsAvx2(CA& ca, PackedRows& p);
+#endif
+  template <bool kAvx2, bool kReversible>
+  static void StepWordsOn(CA& ca, PackedRows& p);
   template <bool kAvx2>
   static bool Run(CA& ca, bool reversible);
   template <bool kAvx2>
@@ -721,6 +739,33 @@ inline __attribute__((always_inline)) void CA::PackedSteps::StepWords(CA& ca, Pa
   }
 }
 
+// The step itself one function for each rule and each instruction set, so
+// that every caller (rows packed each step, kept runs, the CA's kept rows)
+// runs the same code.
+template <bool kReversible>
+__attribute__((noinline)) void CA::PackedSteps::StepWordsPlain(CA& ca, PackedRows& p) {
+  StepWords<kReversible>(ca, p);
+}
+
+#if defined(TIVRA_PACKED_AVX2)
+template <bool kReversible>
+__attribute__((noinline, target("avx2,bmi2,popcnt"))) void CA::PackedSteps::StepWordsAvx2(
+    CA& ca, PackedRows& p) {
+  StepWords<kReversible>(ca, p);
+}
+#endif
+
+template <bool kAvx2, bool kReversible>
+inline __attribute__((always_inline)) void CA::PackedSteps::StepWordsOn(CA& ca, PackedRows& p) {
+#if defined(TIVRA_PACKED_AVX2)
+  if constexpr (kAvx2) {
+    StepWordsAvx2<kReversible>(ca, p);
+    return;
+  }
+#endif
+  StepWordsPlain<kReversible>(ca, p);
+}
+
 // The whole row: pack, step, count, unpack. False (nothing written) when a
 // cell of the source row is neither 0 nor 1.
 template <bool kAvx2>
@@ -732,9 +777,9 @@ inline __attribute__((always_inline)) bool CA::PackedSteps::Run(CA& ca, bool rev
   SetBorder(p.source, n, ca.radius, ca.wrapflag != 0);
   if (reversible) {
     Pack<kAvx2>(ca.past_row, n, p.past, kLowBits);
-    StepWords<true>(ca, p);
+    StepWordsOn<kAvx2, true>(ca, p);
   } else {
-    StepWords<false>(ca, p);
+    StepWordsOn<kAvx2, false>(ca, p);
   }
   Unpack<kAvx2>(p.target + 1, n, ca.target_row);
   return true;
@@ -747,9 +792,9 @@ inline __attribute__((always_inline)) void CA::PackedSteps::RunKept(CA& ca, bool
                                                                     PackedRows& p) {
   const int n = ca.horz_count;
   if (reversible) {
-    StepWords<true>(ca, p);
+    StepWordsOn<kAvx2, true>(ca, p);
   } else {
-    StepWords<false>(ca, p);
+    StepWordsOn<kAvx2, false>(ca, p);
   }
   const int nw = (n + 63) / 64;
   // The rows trade places; the new row's bits past the row's end are
@@ -908,9 +953,9 @@ inline __attribute__((always_inline)) void CA::PackedSteps::KeptStep(CA& ca, boo
                                                                      PackedRows& p, uint64_t* to) {
   const int n = ca.horz_count;
   if (reversible) {
-    StepWords<true>(ca, p);
+    StepWordsOn<kAvx2, true>(ca, p);
   } else {
-    StepWords<false>(ca, p);
+    StepWordsOn<kAvx2, false>(ca, p);
   }
   CutToRow(to, n, ca.radius, ca.wrapflag != 0);
 }
