@@ -320,11 +320,9 @@ inline __attribute__((always_inline)) uint64_t CellsFrom(const uint64_t* src, in
 // cells and of the s cells past the row's end, read from the row and its
 // border. From these "at least the cells of m" sums, inclusion-exclusion
 // gives each code's count.
-// Kept scalar: the vectorizer's shuffles of these few sums cost more than
-// they save.
 template <int R>
-__attribute__((noinline, optimize("no-tree-vectorize", "no-tree-slp-vectorize"))) void
-AddCodeCounts(const uint64_t* src, int n, const uint32_t* sums, uint32_t* counts) {
+inline __attribute__((always_inline)) void AddCodeCounts(const uint64_t* src, int n,
+                                                         const uint32_t* sums, uint32_t* counts) {
   constexpr int kBits = 2 * R + 1;
   constexpr int kCodes = 1 << kBits;
   unsigned head[2 * R];
@@ -349,17 +347,27 @@ AddCodeCounts(const uint64_t* src, int n, const uint32_t* sums, uint32_t* counts
         sum += static_cast<uint32_t>((tail[j] & first) == first);
         sum -= static_cast<uint32_t>((head[j] & first) == first);
       }
+      // Kept in a register: the vectorizer's shuffles of these few sums
+      // cost more than they save.
+      asm("" : "+r"(sum));
       at_least[m] = sum;
     }
   }
 #pragma GCC unroll 8
   for (int b = 0; b < kBits; ++b) {
     for (int high = 0; high < kCodes; high += 2 << b) {
-      for (int low = 0; low < (1 << b); ++low)
-        at_least[high + low] -= at_least[high + low + (1 << b)];
+      for (int low = 0; low < (1 << b); ++low) {
+        uint32_t exact = at_least[high + low] - at_least[high + low + (1 << b)];
+        asm("" : "+r"(exact));
+        at_least[high + low] = exact;
+      }
     }
   }
-  for (int c = 0; c < kCodes; ++c) counts[c] += at_least[c];
+  for (int c = 0; c < kCodes; ++c) {
+    uint32_t count = counts[c] + at_least[c];
+    asm("" : "+r"(count));
+    counts[c] = count;
+  }
 }
 
 // Radius 1 and 2, kLanes words at a time: the new bits from the tree of
