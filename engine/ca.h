@@ -570,6 +570,15 @@ class CA : public Physics {
     int busy_rows = 0;
   };
   WireLine wire_line;
+  // The colour table of a CA whose cells take all 256 values, converted to
+  // stored pixels, and the colours it was converted from: made again only
+  // when they change.
+  struct PixelTable {
+    bool made = false;
+    uint32_t colors[256] = {};
+    uint32_t pixels[256] = {};
+  };
+  PixelTable pixel_table;
 };
 
 }  // namespace tivra
