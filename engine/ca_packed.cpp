@@ -804,7 +804,6 @@ inline __attribute__((always_inline)) void CA::PackedSteps::RunKept(CA& ca, bool
   } else {
     StepWordsOn<kAvx2, false>(ca, p);
   }
-  const int nw = (n + 63) / 64;
   // The rows trade places; the new row's bits past the row's end are
   // whatever the rule made of the cells beside it, and the source row keeps
   // only the row.
