@@ -1,0 +1,215 @@
+#include "render/graph_dots.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+// Left out with TIVRA_PORTABLE_KERNELS, as the AVX2 rules are (engine/ca_analog.cpp).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TIVRA_PORTABLE_KERNELS)
+#include <immintrin.h>
+#define TIVRA_DOTS_AVX2 1
+#endif
+
+namespace tivra {
+
+bool graph_dots_without_avx2 = false;
+
+namespace {
+
+constexpr uint32_t kDot = PixelFromColor(0xFFFFFF);
+constexpr uint32_t kGround = PixelFromColor(0);
+
+// The extent of the pixels changed.
+struct Extent {
+  int left = std::numeric_limits<int>::max();
+  int top = std::numeric_limits<int>::max();
+  int right = std::numeric_limits<int>::min();
+  int bottom = std::numeric_limits<int>::min();
+  void Add(int x0, int x1, int y) {
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  Rect AsRect() const { return left > right ? Rect{} : Rect{left, top, right, bottom}; }
+};
+
+// The dot of one cell moved, when its row changed. The rasters' place is
+// held here by value: the pixel stores cannot then be taken to change it.
+struct OneByOne {
+  uint32_t* bitmap;
+  uint32_t* window;
+  ptrdiff_t stride;
+  unsigned height;
+  const int16_t* now;
+  const int16_t* before;
+  Extent& changed;
+
+  void Move(int x, uint8_t value, uint8_t old) const {
+    const int y = now[value];
+    const int was = before[old];
+    if (y == was) return;
+    if (static_cast<unsigned>(was) < height) {
+      const ptrdiff_t at = static_cast<ptrdiff_t>(was) * stride + x;
+      bitmap[at] = kGround;
+      window[at] = kGround;
+      changed.Add(x, x, was);
+    }
+    if (static_cast<unsigned>(y) < height) {
+      const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride + x;
+      bitmap[at] = kDot;
+      window[at] = kDot;
+      changed.Add(x, x, y);
+    }
+  }
+};
+
+// Eight cells at a time: the bytes that differ are the non-zero bytes of the
+// two words' XOR.
+int MovePlain(const OneByOne& dots, int x0, const uint8_t* cells, uint8_t* drawn, int first,
+              int last) {
+  int i = first;
+  for (; i + 8 <= last; i += 8) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    std::memcpy(&a, cells + i, 8);
+    std::memcpy(&b, drawn + i, 8);
+    uint64_t x = a ^ b;
+    if (x == 0) continue;
+    while (x != 0) {
+      const int k = std::countr_zero(x) / 8;
+      dots.Move(x0 + i + k, cells[i + k], drawn[i + k]);
+      x &= ~(uint64_t{0xFF} << (8 * k));
+    }
+    std::memcpy(drawn + i, cells + i, 8);
+  }
+  return i;
+}
+
+#if defined(TIVRA_DOTS_AVX2)
+// Thirty-two cells at a time. Values below 16 under one table are turned
+// into the index of their raster row among the table's first 16 rows with
+// one shuffle; for each of those rows the dots on it before and now are two
+// byte masks, and the row's 32 pixels are rewritten from the mask of now
+// where the two differ. The tile holds the dots as drawn, so the pixels
+// that did not change are written as they are. A row shorter than 32 cells
+// ends with the 32 that end it: the cells taken already are the same as
+// drawn there.
+__attribute__((target("avx2,bmi,lzcnt"))) int MoveAvx2(const OneByOne& dots, int x0,
+                                                       const uint8_t* cells, uint8_t* drawn,
+                                                       int first, int last) {
+  if (last - first < 32) return first;
+  const bool one_table = dots.now == dots.before;
+  int16_t plane_rows[16];
+  int planes = 0;
+  alignas(16) uint8_t index[16];
+  for (int v = 0; v < 16; ++v) {
+    int k = 0;
+    while (k < planes && plane_rows[k] != dots.now[v]) ++k;
+    if (k == planes) plane_rows[planes++] = dots.now[v];
+    index[v] = static_cast<uint8_t>(k);
+  }
+  // The rows inside the rasters, and where each starts.
+  ptrdiff_t plane_at[16];
+  uint8_t plane_index[16];
+  int shown = 0;
+  for (int k = 0; k < planes; ++k) {
+    if (static_cast<unsigned>(plane_rows[k]) >= dots.height) continue;
+    plane_at[shown] = static_cast<ptrdiff_t>(plane_rows[k]) * dots.stride + x0;
+    plane_index[shown++] = static_cast<uint8_t>(k);
+  }
+  uint32_t plane_moved[16] = {};
+  int moved_left = std::numeric_limits<int>::max();
+  int moved_right = std::numeric_limits<int>::min();
+  uint32_t* const bitmap = dots.bitmap;
+  uint32_t* const window = dots.window;
+  const __m256i to_plane =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(index)));
+  const __m256i high_bits = _mm256_set1_epi8(static_cast<char>(0xF0));
+  const __m256i ground = _mm256_set1_epi32(static_cast<int>(kGround));
+  for (int i = first;; i += 32) {
+    if (i + 32 > last) {
+      if (i == last) break;
+      i = last - 32;
+    }
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + i));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(drawn + i));
+    uint32_t moved = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, d)));
+    if (moved == 0) continue;
+    if (!one_table || !_mm256_testz_si256(_mm256_or_si256(c, d), high_bits)) {
+      while (moved != 0) {
+        const int k = std::countr_zero(moved);
+        dots.Move(x0 + i + k, cells[i + k], drawn[i + k]);
+        moved &= moved - 1;
+      }
+    } else {
+      const __m256i pc = _mm256_shuffle_epi8(to_plane, c);
+      const __m256i pd = _mm256_shuffle_epi8(to_plane, d);
+      uint32_t any = 0;
+      for (int s = 0; s < shown; ++s) {
+        const __m256i plane = _mm256_set1_epi8(static_cast<char>(plane_index[s]));
+        const __m256i on = _mm256_cmpeq_epi8(pc, plane);
+        const __m256i was = _mm256_cmpeq_epi8(pd, plane);
+        const uint32_t differ =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_xor_si256(on, was)));
+        if (differ == 0) continue;
+        plane_moved[s] |= differ;
+        any |= differ;
+        uint32_t* const b = bitmap + plane_at[s] + i;
+        uint32_t* const w = window + plane_at[s] + i;
+        const __m128i low = _mm256_castsi256_si128(on);
+        const __m128i high = _mm256_extracti128_si256(on, 1);
+        const __m256i px[4] = {
+            _mm256_or_si256(_mm256_cvtepi8_epi32(low), ground),
+            _mm256_or_si256(_mm256_cvtepi8_epi32(_mm_srli_si128(low, 8)), ground),
+            _mm256_or_si256(_mm256_cvtepi8_epi32(high), ground),
+            _mm256_or_si256(_mm256_cvtepi8_epi32(_mm_srli_si128(high, 8)), ground),
+        };
+        for (int g = 0; g < 4; ++g) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + 8 * g), px[g]);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 8 * g), px[g]);
+        }
+      }
+      if (any != 0) {
+        moved_left = std::min(moved_left, x0 + i + std::countr_zero(any));
+        moved_right = std::max(moved_right, x0 + i + 31 - std::countl_zero(any));
+      }
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(drawn + i), c);
+  }
+  for (int s = 0; s < shown; ++s) {
+    if (plane_moved[s] != 0) dots.changed.Add(moved_left, moved_right, plane_rows[plane_index[s]]);
+  }
+  return last;
+}
+
+bool UseAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                          __builtin_cpu_supports("lzcnt");
+  return has && !graph_dots_without_avx2;
+}
+#endif
+
+}  // namespace
+
+Rect MoveGraphDots(const DotRasters& to, int x0, const uint8_t* cells, uint8_t* drawn, int first,
+                   int last, const int16_t* now, const int16_t* before) {
+  Extent changed;
+  const OneByOne dots{
+      to.bitmap, to.window, to.stride, static_cast<unsigned>(std::max(to.height, 0)),
+      now,       before,    changed};
+  int i = first;
+#if defined(TIVRA_DOTS_AVX2)
+  if (UseAvx2()) i = MoveAvx2(dots, x0, cells, drawn, first, last);
+#endif
+  i = MovePlain(dots, x0, cells, drawn, i, last);
+  for (; i < last; ++i) {
+    dots.Move(x0 + i, cells[i], drawn[i]);
+    drawn[i] = cells[i];
+  }
+  return changed.AsRect();
+}
+
+}  // namespace tivra
