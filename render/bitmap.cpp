@@ -25,8 +25,6 @@ constexpr size_t kMaxDamageRects = 8;
 // Drawn rectangles kept apart likewise: enough for two pieces of each of the
 // 36 tiles, so that a present never has to copy the gaps between them.
 constexpr size_t kMaxDirtyRects = 160;
-// Graph dots kept one by one; more than this many unpresented ones are
-// merged into their bounding rectangle.
 // Rings kept at once; a further one turns back the oldest.
 constexpr size_t kMaxRings = 64;
 

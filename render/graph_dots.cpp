@@ -89,7 +89,7 @@ int MovePlain(const OneByOne& dots, int x0, const uint8_t* cells, uint8_t* drawn
 }
 
 #if defined(TIVRA_DOTS_AVX2)
-// Thirty-two cells at a time. Values below 16 under one table are turned
+// Thirty-two cells at a time, under one table. Values below 16 are turned
 // into the index of their raster row among the table's first 16 rows with
 // one shuffle; for each of those rows the dots on it before and now are two
 // byte masks, and the row's 32 pixels are rewritten from the mask of now
@@ -101,7 +101,6 @@ __attribute__((target("avx2,bmi,lzcnt"))) int MoveAvx2(const OneByOne& dots, int
                                                        const uint8_t* cells, uint8_t* drawn,
                                                        int first, int last) {
   if (last - first < 32) return first;
-  const bool one_table = dots.now == dots.before;
   int16_t plane_rows[16];
   int planes = 0;
   alignas(16) uint8_t index[16];
@@ -138,7 +137,7 @@ __attribute__((target("avx2,bmi,lzcnt"))) int MoveAvx2(const OneByOne& dots, int
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(drawn + i));
     uint32_t moved = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, d)));
     if (moved == 0) continue;
-    if (!one_table || !_mm256_testz_si256(_mm256_or_si256(c, d), high_bits)) {
+    if (!_mm256_testz_si256(_mm256_or_si256(c, d), high_bits)) {
       while (moved != 0) {
         const int k = std::countr_zero(moved);
         dots.Move(x0 + i + k, cells[i + k], drawn[i + k]);
@@ -201,10 +200,14 @@ Rect MoveGraphDots(const DotRasters& to, int x0, const uint8_t* cells, uint8_t* 
       to.bitmap, to.window, to.stride, static_cast<unsigned>(std::max(to.height, 0)),
       now,       before,    changed};
   int i = first;
+  // Under a new table a dot can move while its value stays: every cell is
+  // looked at.
+  if (now == before) {
 #if defined(TIVRA_DOTS_AVX2)
-  if (UseAvx2()) i = MoveAvx2(dots, x0, cells, drawn, first, last);
+    if (UseAvx2()) i = MoveAvx2(dots, x0, cells, drawn, first, last);
 #endif
-  i = MovePlain(dots, x0, cells, drawn, i, last);
+    i = MovePlain(dots, x0, cells, drawn, i, last);
+  }
   for (; i < last; ++i) {
     dots.Move(x0 + i, cells[i], drawn[i]);
     drawn[i] = cells[i];

@@ -1,1 +1,2 @@
 tivra_gtest(NAME bitmap_test SOURCES render/bitmap_test.cpp LIBS render)
+tivra_gtest(NAME graph_dots_test SOURCES render/graph_dots_test.cpp LIBS render)
