@@ -62,13 +62,12 @@ void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
   }
   // Rows a table puts dots on: from its bottom up to its height.
   auto top_of = [](int height, int bottom) { return bottom - std::max(height - 1, 0); };
-  int16_t before[256];
   int dots_top = top_of(memo.value_height, memo.value_bottom);
   int dots_bottom = memo.value_bottom;
   const bool remapped = memo.value_states != ca.states || memo.value_height != ca.vert_count ||
                         memo.value_bottom != ca.maxy;
   if (remapped) {
-    std::copy(std::begin(memo.value_rows), std::end(memo.value_rows), before);
+    if (same) memo.rows_before = memo.value_rows;
     const double top_step = ca.vert_count - 1.0;
     const double top_value = ca.states - 1.0;
     const int highest = std::max(ca.vert_count - 1, 0);
@@ -77,15 +76,18 @@ void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
       if (ca.states > 1) t = static_cast<int>(v / top_value * top_step);
       // A dot never leaves its own tile, even for a tile too small to hold it.
       t = std::clamp(t, 0, highest);
-      memo.value_rows[v] = static_cast<int16_t>(ca.maxy - t);
+      memo.value_rows.row[v] = static_cast<int16_t>(ca.maxy - t);
     }
+    memo.value_rows.Plan();
     memo.value_states = ca.states;
     memo.value_height = ca.vert_count;
     memo.value_bottom = ca.maxy;
     dots_top = std::min(dots_top, top_of(ca.vert_count, ca.maxy));
     dots_bottom = std::max(dots_bottom, static_cast<int>(ca.maxy));
   }
-  const int16_t* const rows_before = remapped ? before : memo.value_rows;
+  const DotTable& table_before = remapped ? memo.rows_before : memo.value_rows;
+  const int16_t* const rows_before = table_before.row;
+  const int16_t* const rows = memo.value_rows.row;
   const CellSpan span = VisibleCells(ca.minx, n, wbm.Width());
   const uint8_t* const cells = ca.target_row;
   uint8_t* const drawn = memo.drawn.get();
@@ -96,10 +98,10 @@ void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
            : DotRasters{};
   if (both.bitmap != nullptr) {
     wbm.DotsShown(MoveGraphDots(both, ca.minx, cells, drawn, span.first, span.last, memo.value_rows,
-                                rows_before));
+                                table_before));
   } else {
     for (int i = span.first; i < span.last; ++i) {
-      const int y = memo.value_rows[cells[i]];
+      const int y = rows[cells[i]];
       const int old = rows_before[drawn[i]];
       drawn[i] = cells[i];
       if (same) {

@@ -43,6 +43,7 @@ struct OneByOne {
   uint32_t* window;
   ptrdiff_t stride;
   unsigned height;
+  const DotTable& table;
   const int16_t* now;
   const int16_t* before;
   Extent& changed;
@@ -101,22 +102,14 @@ __attribute__((target("avx2,bmi,lzcnt"))) int MoveAvx2(const OneByOne& dots, int
                                                        const uint8_t* cells, uint8_t* drawn,
                                                        int first, int last) {
   if (last - first < 32) return first;
-  int16_t plane_rows[16];
-  int planes = 0;
-  alignas(16) uint8_t index[16];
-  for (int v = 0; v < 16; ++v) {
-    int k = 0;
-    while (k < planes && plane_rows[k] != dots.now[v]) ++k;
-    if (k == planes) plane_rows[planes++] = dots.now[v];
-    index[v] = static_cast<uint8_t>(k);
-  }
+  const DotTable& table = dots.table;
   // The rows inside the rasters, and where each starts.
   ptrdiff_t plane_at[16];
   uint8_t plane_index[16];
   int shown = 0;
-  for (int k = 0; k < planes; ++k) {
-    if (static_cast<unsigned>(plane_rows[k]) >= dots.height) continue;
-    plane_at[shown] = static_cast<ptrdiff_t>(plane_rows[k]) * dots.stride + x0;
+  for (int k = 0; k < table.planes; ++k) {
+    if (static_cast<unsigned>(table.plane_rows[k]) >= dots.height) continue;
+    plane_at[shown] = static_cast<ptrdiff_t>(table.plane_rows[k]) * dots.stride + x0;
     plane_index[shown++] = static_cast<uint8_t>(k);
   }
   uint32_t plane_moved[16] = {};
@@ -124,8 +117,8 @@ __attribute__((target("avx2,bmi,lzcnt"))) int MoveAvx2(const OneByOne& dots, int
   int moved_right = std::numeric_limits<int>::min();
   uint32_t* const bitmap = dots.bitmap;
   uint32_t* const window = dots.window;
-  const __m256i to_plane =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(index)));
+  const __m256i to_plane = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.plane_of)));
   const __m256i high_bits = _mm256_set1_epi8(static_cast<char>(0xF0));
   const __m256i ground = _mm256_set1_epi32(static_cast<int>(kGround));
   for (int i = first;; i += 32) {
@@ -179,7 +172,9 @@ __attribute__((target("avx2,bmi,lzcnt"))) int MoveAvx2(const OneByOne& dots, int
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(drawn + i), c);
   }
   for (int s = 0; s < shown; ++s) {
-    if (plane_moved[s] != 0) dots.changed.Add(moved_left, moved_right, plane_rows[plane_index[s]]);
+    if (plane_moved[s] != 0) {
+      dots.changed.Add(moved_left, moved_right, table.plane_rows[plane_index[s]]);
+    }
   }
   return last;
 }
@@ -193,16 +188,26 @@ bool UseAvx2() {
 
 }  // namespace
 
+void DotTable::Plan() {
+  planes = 0;
+  for (int v = 0; v < 16; ++v) {
+    int k = 0;
+    while (k < planes && plane_rows[k] != row[v]) ++k;
+    if (k == planes) plane_rows[planes++] = row[v];
+    plane_of[v] = static_cast<uint8_t>(k);
+  }
+}
+
 Rect MoveGraphDots(const DotRasters& to, int x0, const uint8_t* cells, uint8_t* drawn, int first,
-                   int last, const int16_t* now, const int16_t* before) {
+                   int last, const DotTable& now, const DotTable& before) {
   Extent changed;
   const OneByOne dots{
-      to.bitmap, to.window, to.stride, static_cast<unsigned>(std::max(to.height, 0)),
-      now,       before,    changed};
+      to.bitmap, to.window, to.stride,  static_cast<unsigned>(std::max(to.height, 0)),
+      now,       now.row,   before.row, changed};
   int i = first;
   // Under a new table a dot can move while its value stays: every cell is
   // looked at.
-  if (now == before) {
+  if (&now == &before) {
 #if defined(TIVRA_DOTS_AVX2)
     if (UseAvx2()) i = MoveAvx2(dots, x0, cells, drawn, first, last);
 #endif

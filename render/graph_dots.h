@@ -21,15 +21,25 @@ namespace tivra {
 // check both ways on any machine.
 extern bool graph_dots_without_avx2;
 
+// The raster row of the dot of each cell value, and the rows the first 16
+// values put dots on (Plan() makes them again after `row` changed).
+struct DotTable {
+  int16_t row[256] = {};
+  int planes = 0;
+  int16_t plane_rows[16] = {};
+  uint8_t plane_of[16] = {};  // the index in plane_rows of value v's row
+  void Plan();
+};
+
 // Cells [first, last) of a row whose cell i is drawn in column x0 + i (the
 // columns inside the rasters): the dot of cell i moves from raster row
-// before[drawn[i]] to row now[cells[i]], black left where it was, white set
-// where it goes, in both rasters; a dot's pixel on a row outside the
-// rasters' height is left out. The tile must hold the dots of `drawn` as
+// before.row[drawn[i]] to row now.row[cells[i]], black left where it was,
+// white set where it goes, in both rasters; a dot's pixel on a row outside
+// the rasters' height is left out. The tile must hold the dots of `drawn` as
 // `before` places them. drawn[i] then holds cells[i]. Returns the rectangle
 // of the pixels that changed (empty when none did); `before` and `now` may be
 // the same table.
 Rect MoveGraphDots(const DotRasters& to, int x0, const uint8_t* cells, uint8_t* drawn, int first,
-                   int last, const int16_t* now, const int16_t* before);
+                   int last, const DotTable& now, const DotTable& before);
 
 }  // namespace tivra

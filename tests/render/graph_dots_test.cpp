@@ -99,13 +99,15 @@ TEST(MoveGraphDots, LeavesTheGraphOfTheNewRowInBothRasters) {
     graph_dots_without_avx2 = plain;
     for (const Case& c : kCases) {
       SCOPED_TRACE(std::string(c.name) + (plain ? ", without AVX2" : ""));
-      int16_t before[256];
-      int16_t now[256];
+      DotTable before;
+      DotTable now;
       for (int v = 0; v < 256; ++v) {
-        before[v] = static_cast<int16_t>(c.before(v));
-        now[v] = static_cast<int16_t>(c.now ? c.now(v) : c.before(v));
+        before.row[v] = static_cast<int16_t>(c.before(v));
+        now.row[v] = static_cast<int16_t>(c.now ? c.now(v) : c.before(v));
       }
-      const int16_t* now_table = c.now ? now : before;
+      before.Plan();
+      now.Plan();
+      const DotTable& now_table = c.now ? now : before;
       std::mt19937 random(7);
       std::uniform_int_distribution<int> value(0, c.values - 1);
       std::bernoulli_distribution moves(c.moved);
@@ -119,14 +121,15 @@ TEST(MoveGraphDots, LeavesTheGraphOfTheNewRowInBothRasters) {
       }
       const std::vector<uint8_t> drawn_at_first = drawn;
       Rasters r;
-      r.bitmap = Graph(drawn.data(), c.x0, c.first, c.last, before);
+      r.bitmap = Graph(drawn.data(), c.x0, c.first, c.last, before.row);
       r.window = r.bitmap;
       const std::vector<uint32_t> old_picture = r.bitmap;
 
       const Rect changed = MoveGraphDots(r.Target(), c.x0, cells.data(), drawn.data(), c.first,
                                          c.last, now_table, before);
 
-      const std::vector<uint32_t> expected = Graph(cells.data(), c.x0, c.first, c.last, now_table);
+      const std::vector<uint32_t> expected =
+          Graph(cells.data(), c.x0, c.first, c.last, now_table.row);
       EXPECT_TRUE(r.bitmap == expected) << "bitmap";
       EXPECT_TRUE(r.window == expected) << "window";
       EXPECT_EQ(changed, Differences(old_picture, expected));
