@@ -6,10 +6,10 @@
 //
 // Cells are compared with what was drawn many at a time. Where one table
 // maps both rows and the values are below 16 (every digital row), the dots
-// lie on at most 16 raster rows, and each of them is rewritten eight pixels
-// at a time where its dots changed; elsewhere the moved dots are set one by
-// one. The pixels are the same whichever way the processor allows (AVX2 or
-// plain, chosen at run time).
+// lie on at most 16 raster rows; where they are 8 or fewer, each of them is
+// rewritten many pixels at a time where its dots changed; elsewhere the
+// moved dots are set one by one. The pixels are the same whichever way the
+// processor allows (AVX2 or plain, chosen at run time).
 
 #include <cstdint>
 
@@ -21,10 +21,13 @@ namespace tivra {
 // check both ways on any machine.
 extern bool graph_dots_without_avx2;
 
-// The raster row of the dot of each cell value, and the rows the first 16
-// values put dots on (Plan() makes them again after `row` changed).
+// The raster row of the dot of each cell value, the lowest and highest of
+// them, and the rows the first 16 values put dots on (Plan() makes these
+// again after `row` changed).
 struct DotTable {
   int16_t row[256] = {};
+  int16_t lowest = 0;
+  int16_t highest = 0;
   int planes = 0;
   int16_t plane_rows[16] = {};
   uint8_t plane_of[16] = {};  // the index in plane_rows of value v's row

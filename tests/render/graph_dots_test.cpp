@@ -72,6 +72,9 @@ int SixteenRows(int v) { return 38 - std::min(v, 15) * 2; }
 int EightOnThree(int v) { return 20 - std::min(v, 7) / 3; }  // values sharing rows
 int Analog(int v) { return 39 - v * 39 / 255; }
 int HalfOutside(int v) { return v == 0 ? kH + 3 : v == 1 ? 5 : -2; }
+int EightRows(int v) { return 30 - std::min(v, 7) * 3; }
+int AnalogBelow(int v) { return kH + 5 - v * 30 / 255; }
+int AnalogAbove(int v) { return 30 - v * 40 / 255; }
 
 const Case kCases[] = {
     {"two states, a whole row", 0, 0, kW, 2, 0.5, TwoRows, nullptr, -1},
@@ -89,7 +92,10 @@ const Case kCases[] = {
     {"a value beyond the states", 0, 0, kW, 4, 0.5, FourRows, nullptr, 200},
     {"a value beyond 15", 0, 0, kW, 2, 0.5, TwoRows, nullptr, 16},
     {"rows outside the rasters", 0, 0, kW, 3, 0.6, HalfOutside, nullptr, -1},
+    {"eight states on eight rows", 0, 2, 83, 8, 0.8, EightRows, nullptr, -1},
     {"analog values", 0, 0, kW, 256, 0.8, Analog, nullptr, -1},
+    {"analog values reaching below the rasters", 0, 0, kW, 256, 0.8, AnalogBelow, nullptr, -1},
+    {"analog values reaching above the rasters", 0, 0, kW, 256, 0.8, AnalogAbove, nullptr, -1},
     {"a new table", 0, 3, 93, 4, 0.5, FourRows, SixteenRows, -1},
     {"a new table, no value changed", 0, 0, kW, 4, 0.0, FourRows, TwoRows, -1},
 };
