@@ -15,10 +15,13 @@
 #include <iterator>
 
 #include "engine/ca.h"
+#include "engine/ca_packed.h"
 #include "engine/calist.h"
 #include "engine/random.h"
+#include "render/bit_row_draw.h"
 #include "render/colors.h"
 #include "render/graph_dots.h"
+#include "render/pixel_row_draw.h"
 #include "render/row_draw.h"
 
 namespace tivra {
@@ -40,11 +43,38 @@ int UsedColors(const CA& ca) {
 
 }  // namespace
 
-// The two views that remember what they drew in the CA's record.
+// The two views that remember what they drew in the CA's record, and the
+// rows of many colours drawn through the CA's converted colour table.
 struct CA::Drawing {
+  static const uint32_t* Pixels(CA& ca);
+  static void Row(WindowBitmap& wbm, CA& ca, int y, int x0, const uint8_t* cells, int n,
+                  bool trace);
   static void DrawGraph(WindowBitmap& wbm, CA& ca, int n);
   static void DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, int n);
 };
+
+// The CA's colours as stored pixels, converted again only when they changed.
+const uint32_t* CA::Drawing::Pixels(CA& ca) {
+  CA::PixelTable& t = ca.pixel_table;
+  if (!t.made || std::memcmp(t.colors, ca.colortable, sizeof t.colors) != 0) {
+    std::memcpy(t.colors, ca.colortable, sizeof t.colors);
+    for (int v = 0; v < 256; ++v) t.pixels[v] = PixelFromColor(t.colors[v]);
+    t.made = true;
+  }
+  return t.pixels;
+}
+
+// Cells of the CA drawn from x0 on: through the converted table where they
+// take many colours (an analog CA), else through the colour table.
+void CA::Drawing::Row(WindowBitmap& wbm, CA& ca, int y, int x0, const uint8_t* cells, int n,
+                      bool trace) {
+  const int used = UsedColors(ca);
+  if (used > 16) {
+    DrawPixelRow(wbm, y, x0, cells, n, Pixels(ca), trace);
+  } else {
+    DrawCellRow(wbm, y, x0, cells, n, ca.colortable, used, trace);
+  }
+}
 
 // The graph of the target row: one white dot per cell on a black tile. When
 // the tile still holds the dots this CA drew last, only the dots that moved
@@ -208,13 +238,12 @@ void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, in
     if (whole) memo.busy_rows = kBusyRows;
   }
   if (whole) {
-    DrawCellRow(wbm, y, ca.minx, cells, n, ca.colortable, used, true);
+    Row(wbm, ca, y, ca.minx, cells, n, true);
     wbm.WBMWireBlt(surface, ca.minx, y, ca.maxx, 1);
   } else {
     for (int k = 0; k < run_count; ++k) {
       const Run& r = runs[k];
-      DrawCellRow(wbm, y, ca.minx + r.first, cells + r.first, r.last - r.first + 1, ca.colortable,
-                  used, true);
+      Row(wbm, ca, y, ca.minx + r.first, cells + r.first, r.last - r.first + 1, true);
       wbm.WBMWireBlt(surface, ca.minx + r.first, y, ca.minx + r.last, 1);
     }
   }
@@ -249,15 +278,25 @@ void CA::Show(DC surface) {
   // A population that draws nothing leaves the picture as it is; the row
   // position still moves, so drawing can start again at any tick.
   WindowBitmap* const wbm = calist_ptr == nullptr || calist_ptr->drawing ? WBM : nullptr;
+  // A row kept packed is drawn from its bits; the other views read bytes.
+  const bool packed = ((kept.behind >> targetrowindex) & 1) != 0;
+  auto draw_row = [&]() {
+    if (packed) {
+      DrawBitRow(*wbm, row_number, minx, KeptRow(targetrowindex) + 1, n, colortable);
+    } else {
+      Drawing::Row(*wbm, *this, row_number, minx, target_row, n, false);
+    }
+  };
+  if (packed && wbm && (mode == kWireView || mode == kGraphView)) MakeTargetBytes();
   switch (mode) {
     case kCycleDown:
-      if (wbm) DrawCellRow(*wbm, row_number, minx, target_row, n, colortable, UsedColors(*this));
+      if (wbm) draw_row();
       ++row_number;
       if (row_number > maxy) row_number = miny;
       break;
     case kScrollUp:
       if (row_number == maxy - 2 && wbm) wbm->ScrollUp(minx, miny, maxx, maxy, 3);
-      if (wbm) DrawCellRow(*wbm, row_number, minx, target_row, n, colortable, UsedColors(*this));
+      if (wbm) draw_row();
       ++row_number;
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
       break;
