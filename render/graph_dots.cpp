@@ -7,6 +7,8 @@
 #include <iterator>
 #include <limits>
 
+#include "render/colors.h"
+
 // Left out with TIVRA_PORTABLE_KERNELS, as the AVX2 rules are (engine/ca_analog.cpp).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(TIVRA_PORTABLE_KERNELS)
 #include <immintrin.h>
@@ -19,8 +21,8 @@ bool graph_dots_without_avx2 = false;
 
 namespace {
 
-constexpr uint32_t kDot = PixelFromColor(0xFFFFFF);
-constexpr uint32_t kGround = PixelFromColor(0);
+constexpr uint32_t kDot = PixelFromColor(kWhite);
+constexpr uint32_t kGround = PixelFromColor(kBlack);
 
 // The extent of the pixels changed.
 struct Extent {
@@ -102,10 +104,10 @@ __attribute__((target("avx2"), always_inline)) inline void StoreEight(uint32_t* 
 // put dots on at most 8 rows, values below 16 are turned into the index of
 // their raster row among those rows with one shuffle; for each of the rows
 // the dots on it before and now are two byte masks, and the row's 32 pixels
-// are rewritten from the mask of now where the two differ. The tile holds the dots as drawn, so the pixels
-// that did not change are written as they are. A row not a multiple of 32
-// cells long ends with the 32 that end it, the cells taken already left out
-// (a row of them rewritten is rewritten as it is).
+// are rewritten from the mask of now where the two differ. The tile holds the dots as drawn, so the
+// pixels that did not change are written as they are. A row not a multiple of 32 cells long ends
+// with the 32 that end it, the cells taken already left out (a row of them rewritten is rewritten
+// as it is).
 __attribute__((target("avx2,bmi,lzcnt"))) int MoveAvx2(OneByOne& moves, int x0,
                                                        const uint8_t* cells, uint8_t* drawn,
                                                        int first, int last) {
