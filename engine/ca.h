@@ -32,6 +32,7 @@
 #include "engine/host.h"
 #include "engine/physics.h"
 #include "render/bitmap.h"
+#include "render/graph_dots.h"
 
 namespace tivra {
 
@@ -545,11 +546,14 @@ class CA : public Physics {
     uint64_t writes = 0;
     int16_t minx = 0, miny = 0, maxx = 0, maxy = 0;
     int cells = 0;
-    std::unique_ptr<int16_t[]> rows;  // the logical row of each cell's dot
+    std::unique_ptr<uint8_t[]> drawn;  // the value each cell's dot shows
     // The row of a dot for each cell value, for these states, tile height
-    // and bottom row.
+    // and bottom row: the rows of the values drawn.
     int16_t value_states = 0, value_height = -1, value_bottom = 0;
-    int16_t value_rows[256] = {};
+    DotTable value_rows;
+    // The table the values were drawn with, for the row that moves their
+    // dots under a new one.
+    DotTable rows_before;
   };
   GraphDots graph_dots;
   // What the wire view last drew of a digital CA's line, so that the next

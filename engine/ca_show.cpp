@@ -20,6 +20,7 @@
 #include "engine/random.h"
 #include "render/bit_row_draw.h"
 #include "render/colors.h"
+#include "render/graph_dots.h"
 #include "render/pixel_row_draw.h"
 #include "render/row_draw.h"
 
@@ -42,14 +43,12 @@ int UsedColors(const CA& ca) {
 
 }  // namespace
 
-// The two views that remember what they drew in the CA's record, the
-// graph's moves of its dots kept there, and the rows of many colours drawn
-// through the CA's converted colour table.
+// The two views that remember what they drew in the CA's record, and the
+// rows of many colours drawn through the CA's converted colour table.
 struct CA::Drawing {
   static const uint32_t* Pixels(CA& ca);
   static void Row(WindowBitmap& wbm, CA& ca, int y, int x0, const uint8_t* cells, int n,
                   bool trace);
-  static bool MoveFewRows(WindowBitmap& wbm, CA& ca, CellSpan span);
   static void DrawGraph(WindowBitmap& wbm, CA& ca, int n);
   static void DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, int n);
 };
@@ -77,92 +76,28 @@ void CA::Drawing::Row(WindowBitmap& wbm, CA& ca, int y, int x0, const uint8_t* c
   }
 }
 
-// The graph's dots moved where a few states keep them on a few rows: the
-// dots that moved are found first, then each row they leave or reach is
-// taken as one run over the columns from the leftmost of them to the
-// rightmost (so that the next present copies runs, not single pixels, and
-// reports the same rectangle as for the dots), and the dots are moved in
-// them. False, with nothing drawn, where that does not apply: more states or
-// rows than a few, a row outside the bitmap, or a ring over the tile.
-bool CA::Drawing::MoveFewRows(WindowBitmap& wbm, CA& ca, CellSpan span) {
-  constexpr int kFewStates = 2;
-  constexpr int kFewRows = 2;
-  CA::GraphDots& memo = ca.graph_dots;
-  if (ca.states < 1 || ca.states > kFewStates) return false;
-  const Rect tile{ca.minx, ca.miny, ca.maxx, ca.maxy};
-  for (const Ring& g : wbm.Bitmap().Rings()) {
-    if (g.area.left <= tile.right && tile.left <= g.area.right && g.area.top <= tile.bottom &&
-        tile.top <= g.area.bottom) {
-      return false;
-    }
-  }
-  const uint8_t* cells = ca.target_row;
-  int16_t to[W];
-  int rows[kFewRows];
-  int row_count = 0;
-  auto note = [&](int y) {
-    for (int k = 0; k < row_count; ++k) {
-      if (rows[k] == y) return true;
-    }
-    if (row_count == kFewRows || y < 0 || y >= wbm.Height()) return false;
-    rows[row_count++] = y;
-    return true;
-  };
-  int first = span.last;
-  int last = -1;
-  for (int i = span.first; i < span.last; ++i) {
-    const int y = memo.value_rows[cells[i]];
-    to[i] = static_cast<int16_t>(y);
-    const int old = memo.rows[i];
-    if (old == y) continue;
-    if (!note(y) || !note(old)) return false;
-    first = std::min(first, i);
-    last = i;
-  }
-  if (last < 0) return true;
-  const int x0 = ca.minx + first;
-  const int run_width = last - first + 1;
-  int top = rows[0];
-  uint32_t* origin = nullptr;
-  for (int k = 0; k < row_count; ++k) {
-    uint32_t* run = wbm.TraceRow(x0, rows[k], run_width);
-    if (origin == nullptr || rows[k] < top) {
-      origin = run;
-      top = rows[k];
-    }
-  }
-  // Outside any ring, logical rows lie one raster row apart.
-  const ptrdiff_t stride = wbm.Bitmap().Width();
-  uint32_t* const column0 = origin - first - static_cast<ptrdiff_t>(top) * stride;
-  constexpr uint32_t white = PixelFromColor(kWhite);
-  constexpr uint32_t black = PixelFromColor(kBlack);
-  for (int i = first; i <= last; ++i) {
-    const int y = to[i];
-    const int old = memo.rows[i];
-    if (old == y) continue;
-    column0[static_cast<ptrdiff_t>(old) * stride + i] = black;
-    column0[static_cast<ptrdiff_t>(y) * stride + i] = white;
-    memo.rows[i] = static_cast<int16_t>(y);
-  }
-  return true;
-}
-
 // The graph of the target row: one white dot per cell on a black tile. When
 // the tile still holds the dots this CA drew last, only the dots that moved
-// are redrawn; else the tile is cleared and every dot drawn.
+// are redrawn (in both rasters at once where the tick's present is sure to
+// copy them); else the tile is cleared and every dot drawn.
 void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
   CA::GraphDots& memo = ca.graph_dots;
   const bool same = !present_whole_areas && memo.bitmap == wbm.Id() &&
                     memo.writes == wbm.Writes() && memo.minx == ca.minx && memo.miny == ca.miny &&
                     memo.maxx == ca.maxx && memo.maxy == ca.maxy && memo.cells == n &&
-                    memo.rows != nullptr;
+                    memo.drawn != nullptr;
   if (!same) {
-    if (memo.rows == nullptr) memo.rows = std::make_unique<int16_t[]>(W);
+    if (memo.drawn == nullptr) memo.drawn = std::make_unique<uint8_t[]>(W);
     wbm.ClearDots(ca.minx, ca.miny, ca.maxx, ca.maxy);
   }
+  // Rows a table puts dots on: from its bottom up to its height.
+  auto top_of = [](int height, int bottom) { return bottom - std::max(height - 1, 0); };
+  int dots_top = top_of(memo.value_height, memo.value_bottom);
+  int dots_bottom = memo.value_bottom;
   const bool remapped = memo.value_states != ca.states || memo.value_height != ca.vert_count ||
                         memo.value_bottom != ca.maxy;
   if (remapped) {
+    if (same) memo.rows_before = memo.value_rows;
     const double top_step = ca.vert_count - 1.0;
     const double top_value = ca.states - 1.0;
     const int highest = std::max(ca.vert_count - 1, 0);
@@ -171,27 +106,39 @@ void CA::Drawing::DrawGraph(WindowBitmap& wbm, CA& ca, int n) {
       if (ca.states > 1) t = static_cast<int>(v / top_value * top_step);
       // A dot never leaves its own tile, even for a tile too small to hold it.
       t = std::clamp(t, 0, highest);
-      memo.value_rows[v] = static_cast<int16_t>(ca.maxy - t);
+      memo.value_rows.row[v] = static_cast<int16_t>(ca.maxy - t);
     }
+    memo.value_rows.Plan();
     memo.value_states = ca.states;
     memo.value_height = ca.vert_count;
     memo.value_bottom = ca.maxy;
+    dots_top = std::min(dots_top, top_of(ca.vert_count, ca.maxy));
+    dots_bottom = std::max(dots_bottom, static_cast<int>(ca.maxy));
   }
+  const DotTable& table_before = remapped ? memo.rows_before : memo.value_rows;
+  const int16_t* const rows_before = table_before.row;
+  const int16_t* const rows = memo.value_rows.row;
   const CellSpan span = VisibleCells(ca.minx, n, wbm.Width());
+  const uint8_t* const cells = ca.target_row;
+  uint8_t* const drawn = memo.drawn.get();
   constexpr uint32_t white = PixelFromColor(kWhite);
   constexpr uint32_t black = PixelFromColor(kBlack);
-  if (same && !remapped && MoveFewRows(wbm, ca, span)) {
-    // Done by rows.
+  const DotRasters both =
+      same ? wbm.DotsInBoth({ca.minx + span.first, dots_top, ca.minx + span.last - 1, dots_bottom})
+           : DotRasters{};
+  if (both.bitmap != nullptr) {
+    wbm.DotsShown(MoveGraphDots(both, ca.minx, cells, drawn, span.first, span.last, memo.value_rows,
+                                table_before));
   } else {
     for (int i = span.first; i < span.last; ++i) {
-      const int y = memo.value_rows[ca.target_row[i]];
+      const int y = rows[cells[i]];
+      const int old = rows_before[drawn[i]];
+      drawn[i] = cells[i];
       if (same) {
-        const int old = memo.rows[i];
         if (old == y) continue;
         wbm.PlotDot(ca.minx + i, old, black);
       }
       wbm.PlotDot(ca.minx + i, y, white);
-      memo.rows[i] = static_cast<int16_t>(y);
     }
   }
   memo.bitmap = wbm.Id();

@@ -115,9 +115,15 @@ void CAlist::Update_and_Show(DC surface) {
   if (sleep) return;
   ++tick_count;
 
+  // The graph view's present follows its dots for sure: they may be set in
+  // the window as they are drawn (WindowBitmap::ExpectPresent).
+  const bool graph_present = drawing && viewmode == kGraphView && WBM != nullptr;
   if (zoomflag) {
     CA* f = focus;
     f->Setrowtick(tick_count);
+    if (graph_present && !TileEmpty(*f)) {
+      WBM->ExpectPresent({f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy()});
+    }
     if (!TileEmpty(*f)) f->Update(surface);
     ++blt_flag;
     if (TileEmpty(*f)) return;
@@ -152,6 +158,19 @@ void CAlist::Update_and_Show(DC surface) {
     return;
   }
 
+  const CA* first_ca = list[0].get();
+  // The whole tiled area: its right and bottom edges are the furthest of any
+  // shown tile, which for a full square grid is the last tile.
+  auto tiled_area = [&]() {
+    int right = first_ca->Getmaxx();
+    int bottom = first_ca->Getmaxy();
+    for (int i = 1; i < count; ++i) {
+      right = std::max<int>(right, list[i]->Getmaxx());
+      bottom = std::max<int>(bottom, list[i]->Getmaxy());
+    }
+    return Rect{first_ca->Getminx(), first_ca->Getminy(), right, bottom};
+  };
+  if (graph_present && !TileEmpty(*first_ca)) WBM->ExpectPresent(tiled_area());
   for (int i = 0; i < count; ++i) {
     CA* ca = list[i].get();
     ca->Setrowtick(tick_count);
@@ -159,7 +178,6 @@ void CAlist::Update_and_Show(DC surface) {
   }
   ++blt_flag;
 
-  const CA* first_ca = list[0].get();
   if (!drawing) {
     AdvanceCopyCadence();
   } else if (!TileEmpty(*first_ca)) {
@@ -187,15 +205,8 @@ void CAlist::Update_and_Show(DC surface) {
       case kScrollUp:
       case kGraphView:
         if (viewmode == kGraphView || blt_flag % 3 == 0) {
-          // The whole tiled area: its right and bottom edges are the furthest
-          // of any shown tile, which for a full square grid is the last tile.
-          int right = first_ca->Getmaxx();
-          int bottom = first_ca->Getmaxy();
-          for (int i = 1; i < count; ++i) {
-            right = std::max<int>(right, list[i]->Getmaxx());
-            bottom = std::max<int>(bottom, list[i]->Getmaxy());
-          }
-          WBM->WBMBitBlt(surface, first_ca->Getminx(), first_ca->Getminy(), right, bottom);
+          const Rect area = tiled_area();
+          WBM->WBMBitBlt(surface, area.left, area.top, area.right, area.bottom);
           if (viewmode == kScrollUp) blt_flag = 0;
         }
         break;

@@ -25,8 +25,6 @@ constexpr size_t kMaxDamageRects = 8;
 // Drawn rectangles kept apart likewise: enough for two pieces of each of the
 // 36 tiles, so that a present never has to copy the gaps between them.
 constexpr size_t kMaxDirtyRects = 160;
-// Graph dots kept one by one; more than this many unpresented ones are
-// merged into their bounding rectangle.
 // Rings kept at once; a further one turns back the oldest.
 constexpr size_t kMaxRings = 64;
 
@@ -504,13 +502,39 @@ void WindowBitmap::ClearDots(int left, int top, int right, int bottom) {
   DirtyLogical({left, top, right, bottom});
 }
 
+void WindowBitmap::ExpectPresent(Rect area) { expected_present_ = bitmap_.Clip(area); }
+
+DotRasters WindowBitmap::DotsInBoth(Rect tile) {
+  const Rect t = bitmap_.Clip(tile);
+  if (expected_present_.Empty() || t.Empty() || !Contains(expected_present_, t)) return {};
+  for (const Ring& g : bitmap_.rings_) {
+    if (Intersects(g.area, t)) return {};
+  }
+  return {bitmap_.Row(0), window_.raster_.Row(0), static_cast<ptrdiff_t>(bitmap_.Width()),
+          bitmap_.Height()};
+}
+
+void WindowBitmap::DotsShown(Rect r) {
+  r = bitmap_.Clip(r);
+  if (r.Empty()) return;
+  shown_dots_ = shown_dots_.Empty() ? r : Bounding(shown_dots_, r);
+}
+
 void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
   Raster& dst = surface.raster_;
+  // Dots already set in the window are reported with this present's changes.
+  const Rect shown_dots = shown_dots_;
+  shown_dots_ = {};
+  expected_present_ = {};
   r = dst.Clip(bitmap_.Clip(r));
-  if (r.Empty()) return;
+  if (r.Empty()) {
+    surface.Damage(shown_dots);
+    return;
+  }
   ++window_writes_;
   if (present_whole_areas) {
     surface.Damage(CopySame(bitmap_, dst, r, copy_row));
+    surface.Damage(shown_dots);
     return;
   }
   // What changed in the window, reported as one rectangle: the present's
@@ -576,6 +600,7 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
     dirty_pixels_.resize(kept);
     if (!dots.Empty()) add(dots);
   }
+  if (!shown_dots.Empty()) add(shown_dots);
   surface.Damage(changed);
 }
 

@@ -63,6 +63,16 @@ constexpr uint32_t ColorFromPixel(uint32_t pixel) {
 // other.
 extern bool present_whole_areas;
 
+// Where a graph sets its dots in both rasters at once (WindowBitmap::
+// DotsInBoth): pixel (0, 0) of each and the pixels from one row to the next,
+// the same in both; `height` rows.
+struct DotRasters {
+  uint32_t* bitmap = nullptr;
+  uint32_t* window = nullptr;
+  ptrdiff_t stride = 0;
+  int height = 0;
+};
+
 // A rectangle of a raster whose rows turn in a ring (see the file comment).
 struct Ring {
   Rect area;
@@ -203,6 +213,21 @@ class WindowBitmap {
   // A graph's tile cleared to black before its dots are drawn afresh; like
   // PlotDot, not counted as a change of anyone else's pixels.
   void ClearDots(int left, int top, int right, int bottom);
+  // Said before the CAs draw when the present that ends the tick copies
+  // `area` (logical, clipped like the present) before anything else reads
+  // or writes the window: until that present, graph dots inside it may be
+  // set in both rasters at once (DotsInBoth), as the present would copy
+  // them anyway. Any present ends it.
+  void ExpectPresent(Rect area);
+  // Both rasters' pixel (0, 0) for the dots of a graph whose tile, clipped
+  // to the bitmap, lies inside the expected present's area and meets no
+  // ring: a dot set at the same offset in both needs no other note, only
+  // its rectangle given to DotsShown. Null pointers where that does not
+  // apply; the dots then go through PlotDot.
+  DotRasters DotsInBoth(Rect tile);
+  // Pixels of r set in both rasters through DotsInBoth: reported as changed
+  // by the next present.
+  void DotsShown(Rect r);
   // Counts every change of the bitmap's pixels other than by TraceRow,
   // PlotDot and ClearDots: a graph or a wire line that finds it unchanged
   // since it last drew may redraw only what changed of itself.
@@ -254,6 +279,10 @@ class WindowBitmap {
   std::vector<Rect> dirty_;
   size_t dirty_cursor_ = 0;  // where AddDrawn last found a row's rectangle
   std::vector<DirtyPixel> dirty_pixels_;
+  // The area of the present the CAs draw for (ExpectPresent), and what graph
+  // dots changed in both rasters since the last present.
+  Rect expected_present_;
+  Rect shown_dots_;
   std::vector<uint32_t> spare_row_;
   uint64_t id_ = 0;
   uint64_t writes_ = 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/host.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
+#include "render/graph_dots.h"
 #include "tests/engine/population_fixture.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
@@ -288,6 +290,93 @@ TEST(PictureTest, QuietWireLinesEqualThePlainWay) {
     ASSERT_TRUE(twins.Same()) << "tick " << tick;
   }
 }
+
+// The graph view's dots under everything that moves them besides a new row:
+// states changed under the drawn dots (more, and fewer with the old values
+// still drawn), tiles too short for a row per state, tiles reaching past the
+// bitmap's edges, zoom, a view with rings over the tiles and back; each way
+// the processor allows.
+struct GraphLayout {
+  const char* name;
+  int width;
+  int height;
+  int count;
+  bool without_avx2;
+};
+
+void PrintTo(const GraphLayout& layout, std::ostream* os) { *os << layout.name; }
+
+class GraphPictureTest : public ::testing::TestWithParam<GraphLayout> {};
+
+TEST_P(GraphPictureTest, EqualsThePlainWayAtEveryTick) {
+  const GraphLayout& layout = GetParam();
+  graph_dots_without_avx2 = layout.without_avx2;
+  Twins twins(layout.width, layout.height, 777);
+  twins.Both([&](World& w) {
+    w.pop->Changecount(layout.count);
+    MakeDigital(*w.pop->GetCA(0), kStandard, 1, 2);
+    MakeDigital(*w.pop->GetCA(1), kReversible, 1, 2);
+    MakeDigital(*w.pop->GetCA(2), kStandard, 1, 8);
+    MakeDigital(*w.pop->GetCA(3), kStandard, 3, 4);
+    MakeDigital(*w.pop->GetCA(5), kReversible, 2, 16);
+    MakeDigital(*w.pop->GetCA(7), kStandard, 2, 16);
+    w.pop->Setviewmode(kGraphView);
+    Twins::Resize(w, w.width, w.height);
+  });
+  ASSERT_TRUE(twins.Same());
+  const std::vector<Command> script = {
+      {10, "more states under the dots",
+       [](World& w) { w.pop->GetCA(0)->Changeradiusandstates(1, 4); }},
+      {25, "fewer states under the dots",
+       [](World& w) { w.pop->GetCA(7)->Changeradiusandstates(1, 2); }},
+      {40, "repaint between presents",
+       [](World& w) {
+         w.wbm.Repaint(w.wbm.Window(), {0, 0, w.width - 1, w.height - 1});
+       }},
+      {55, "zoom in",
+       [](World& w) {
+         w.pop->Setfocus(w.wbm.Window(), w.pop->GetCA(3));
+         w.pop->Zoom(1);
+         Twins::Resize(w, w.width, w.height);
+       }},
+      {70, "states changed while zoomed",
+       [](World& w) { w.pop->FocusCA()->Changeradiusandstates(1, 16); }},
+      {80, "zoom out",
+       [](World& w) {
+         w.pop->Zoom(0);
+         Twins::Resize(w, w.width, w.height);
+       }},
+      {95, "resize", [](World& w) { Twins::Resize(w, w.width - 37, w.height - 21); }},
+      {110, "clear", [](World& w) { w.pop->ClearPicture(w.wbm.Window(), w.width, w.height); }},
+      {120, "scroll up, no clear", [](World& w) { w.pop->Setviewmode(kScrollUp); }},
+      {135, "graph again, no clear", [](World& w) { w.pop->Setviewmode(kGraphView); }},
+      {150, "focus", [](World& w) { w.pop->Setfocus(w.wbm.Window(), w.pop->GetCA(1)); }},
+      {165, "show velocity", [](World& w) { w.pop->Setshowvelocity(1); }},
+      {180, "fewer CAs",
+       [](World& w) {
+         w.pop->Changecount(4);
+         w.pop->ClearPicture(w.wbm.Window(), w.width, w.height);
+       }},
+  };
+  size_t next = 0;
+  for (int tick = 1; tick <= 200; ++tick) {
+    while (next < script.size() && script[next].tick == tick) {
+      twins.Both(script[next].run);
+      ASSERT_TRUE(twins.Same()) << "after " << script[next].name << " at tick " << tick;
+      ++next;
+    }
+    twins.Both([](World& w) { w.pop->Update_and_Show(w.wbm.Window()); });
+    ASSERT_TRUE(twins.Same()) << "tick " << tick;
+  }
+  graph_dots_without_avx2 = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, GraphPictureTest,
+                         ::testing::Values(GraphLayout{"NineTiles", 318, 240, 9, false},
+                                           GraphLayout{"NineTilesWithoutAvx2", 318, 240, 9, true},
+                                           GraphLayout{"ShortTiles", 398, 90, 36, false},
+                                           GraphLayout{"PastTheBitmapsEdges", 460, 350, 16, false}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(EveryView, PictureTest,
                          ::testing::Values(int{kCycleDown}, int{kScrollUp}, int{kWireView},

@@ -663,5 +663,91 @@ TEST(Dots, APresentShowsTheDotsInsideItsRectangle) {
   }
 }
 
+// Dots may go into both rasters only inside the area of the present said to
+// follow, away from rings, and only until a present comes.
+TEST(Dots, BothRastersOnlyInsideTheExpectedPresent) {
+  const struct {
+    const char* name;
+    std::function<void(WindowBitmap&)> before;  // after ExpectPresent({2, 2, 20, 15})
+    Rect tile;
+    bool both;
+  } cases[] = {
+      {"inside", [](WindowBitmap&) {}, {4, 3, 12, 9}, true},
+      {"the whole area", [](WindowBitmap&) {}, {2, 2, 20, 15}, true},
+      {"partly outside", [](WindowBitmap&) {}, {4, 3, 21, 9}, false},
+      {"outside", [](WindowBitmap&) {}, {22, 3, 30, 9}, false},
+      {"after a present",
+       [](WindowBitmap& w) { w.WBMBitBlt(w.Window(), 0, 0, 1, 1); },
+       {4, 3, 12, 9},
+       false},
+      {"after a repaint",
+       [](WindowBitmap& w) {
+         w.Repaint(w.Window(), {0, 0, 1, 1});
+       },
+       {4, 3, 12, 9},
+       false},
+      {"a ring over it",
+       [](WindowBitmap& w) { w.ScrollUp(10, 8, 14, 14, 2); },
+       {4, 3, 12, 9},
+       false},
+      {"a ring beside it",
+       [](WindowBitmap& w) { w.ScrollUp(14, 8, 18, 14, 2); },
+       {4, 3, 12, 9},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap wbm = Marked();
+    wbm.ExpectPresent({2, 2, 20, 15});
+    c.before(wbm);
+    const DotRasters both = wbm.DotsInBoth(c.tile);
+    EXPECT_EQ(both.bitmap != nullptr, c.both);
+    EXPECT_EQ(both.window != nullptr, c.both);
+    if (!c.both) continue;
+    EXPECT_EQ(both.stride, kW);
+    EXPECT_EQ(both.height, kH);
+    EXPECT_EQ(both.bitmap + 5 * both.stride + 7, wbm.Bitmap().At(7, 5));
+    EXPECT_EQ(both.window + 5 * both.stride + 7, wbm.Window().Pixels().At(7, 5));
+  }
+  WindowBitmap wbm = Marked();
+  EXPECT_EQ(wbm.DotsInBoth({4, 3, 12, 9}).bitmap, nullptr) << "no present expected";
+  // A tile reaching past the rasters counts by its part inside them.
+  wbm.ExpectPresent({0, 0, kW + 5, kH + 5});
+  EXPECT_NE(wbm.DotsInBoth({kW - 4, kH - 3, kW + 2, kH + 1}).bitmap, nullptr);
+}
+
+// Dots set in both rasters are reported by the next present, in the one
+// rectangle of what it changed, whatever its own rectangle and way.
+TEST(Dots, ThePresentReportsTheDotsShown) {
+  const struct {
+    const char* name;
+    bool plain;
+    bool draw_row;  // a row drawn in the bitmap too
+    Rect present;
+    std::vector<Rect> damage;
+  } cases[] = {
+      {"dots alone", false, false, {0, 0, kW - 1, kH - 1}, {{3, 4, 9, 6}}},
+      {"with a row drawn", false, true, {0, 0, kW - 1, kH - 1}, {{3, 4, 15, 12}}},
+      {"an empty present", false, false, {5, 5, 4, 4}, {{3, 4, 9, 6}}},
+      {"the plain way", true, false, {0, 0, 1, 1}, {{0, 0, 1, 1}, {3, 4, 9, 6}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap wbm = Marked();
+    wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+    wbm.Window().TakeDamage();
+    if (c.draw_row) DrawRowAt(wbm, 10, 12, 6, 3);
+    wbm.DotsShown({3, 4, 3, 6});
+    wbm.DotsShown({9, 5, 9, 5});
+    wbm.DotsShown({kW, 0, kW + 3, 2});  // outside: nothing
+    present_whole_areas = c.plain;
+    wbm.WBMBitBlt(wbm.Window(), c.present.left, c.present.top, c.present.right, c.present.bottom);
+    present_whole_areas = false;
+    EXPECT_EQ(wbm.Window().TakeDamage(), c.damage);
+    wbm.WBMBitBlt(wbm.Window(), 0, 0, 1, 1);
+    EXPECT_EQ(wbm.Window().TakeDamage(), std::vector<Rect>{}) << "reported once";
+  }
+}
+
 }  // namespace
 }  // namespace tivra
