@@ -139,7 +139,7 @@ void CAlist::Update_and_Show(DC surface) {
         break;
       case kScrollUp:
         if (blt_flag % 3 == 0) {
-          WBM->WBMBitBlt(surface, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
+          WBM->WBMStreamBlt(surface, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
           blt_flag = 0;
         }
         break;
@@ -195,8 +195,14 @@ void CAlist::Update_and_Show(DC surface) {
             right = std::max<int>(right, list[i]->Getmaxx());
             bottom = std::max<int>(bottom, list[i]->Getmaxy());
           }
-          WBM->WBMBitBlt(surface, first_ca->Getminx(), first_ca->Getminy(), right, bottom);
-          if (viewmode == kScrollUp) blt_flag = 0;
+          // Scroll up copies only the newest rows of each tile, which the
+          // window paints at its next frame, if at all: they are streamed.
+          if (viewmode == kScrollUp) {
+            WBM->WBMStreamBlt(surface, first_ca->Getminx(), first_ca->Getminy(), right, bottom);
+            blt_flag = 0;
+          } else {
+            WBM->WBMBitBlt(surface, first_ca->Getminx(), first_ca->Getminy(), right, bottom);
+          }
         }
         break;
       default:

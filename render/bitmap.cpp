@@ -414,7 +414,7 @@ WindowBitmap::WindowBitmap(int cx, int cy, uint32_t background)
   window_.Damage({0, 0, WBM_CX - 1, WBM_CY - 1});
 }
 
-void WindowBitmap::Dirty(Rect physical) {
+void WindowBitmap::Dirty(Rect physical) const {
   physical = bitmap_.Clip(physical);
   if (physical.Empty()) return;
   AddDrawn(dirty_, physical, kMaxDirtyRects, dirty_cursor_);
@@ -432,12 +432,40 @@ void WindowBitmap::DirtyLogical(Rect r) {
   bitmap_.Runs(r, [&](int, int left, int right, int row) { Dirty({left, row, right, row}); });
 }
 
+void WindowBitmap::SettleAll() const {
+  for (Ring& g : bitmap_.rings_) {
+    if (g.owed != 0) SettleRing(g);
+  }
+}
+
+void WindowBitmap::SettleRing(Ring& g) const {
+  const Rect& a = g.area;
+  const int h = a.bottom - a.top + 1;
+  const size_t bytes = static_cast<size_t>(a.right - a.left + 1) * sizeof(uint32_t);
+  for (int k = 0; k < g.owed_length; ++k) {
+    if ((g.owed >> k & 1u) == 0) continue;
+    const int t = h - g.owed_length + k;
+    const int to = a.top + (t + g.start) % h;
+    const int from = a.top + (t - g.owed_length + g.start) % h;
+    std::memcpy(bitmap_.Row(to) + a.left, bitmap_.Row(from) + a.left, bytes);
+    Dirty({a.left, to, a.right, to});
+  }
+  g.owed = 0;
+  --owing_rings_;
+}
+
+void WindowBitmap::EraseRing(size_t i) {
+  if (bitmap_.rings_[i].owed != 0) --owing_rings_;
+  bitmap_.rings_.erase(bitmap_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+  window_.raster_.rings_.erase(window_.raster_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
 void WindowBitmap::UnrollRing(size_t i) {
+  if (bitmap_.rings_[i].owed != 0) SettleRing(bitmap_.rings_[i]);
   const Rect area = bitmap_.rings_[i].area;
   RotateRows(bitmap_, area, bitmap_.rings_[i].start, spare_row_.data());
   RotateRows(window_.raster_, area, window_.raster_.rings_[i].start, spare_row_.data());
-  bitmap_.rings_.erase(bitmap_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
-  window_.raster_.rings_.erase(window_.raster_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+  EraseRing(i);
   // What was kept of the area in raster rows no longer applies.
   std::erase_if(dirty_pixels_, [&](const DirtyPixel& p) {
     return p.x >= area.left && p.x <= area.right && p.y >= area.top && p.y <= area.bottom;
@@ -466,11 +494,10 @@ void WindowBitmap::Clear(Rect client, uint32_t col) {
   ++window_writes_;
   const Rect shown = window_.raster_.Clip(client);
   // A ring the window's fill covers is one colour in both rasters, in any
-  // order of its rows.
+  // order of its rows, and owes nothing.
   for (size_t i = bitmap_.rings_.size(); i-- > 0;) {
     if (!shown.Empty() && Contains(shown, bitmap_.rings_[i].area)) {
-      bitmap_.rings_.erase(bitmap_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
-      window_.raster_.rings_.erase(window_.raster_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+      EraseRing(i);
     } else {
       UnrollRing(i);
     }
@@ -495,11 +522,13 @@ void WindowBitmap::Clear(Rect client, uint32_t col) {
 
 void WindowBitmap::ClearSection(int left, int top, int right, int bottom) {
   ++writes_;
+  Settle();
   bitmap_.Fill({left, top, right, bottom}, 0);
   DirtyLogical({left, top, right, bottom});
 }
 
 void WindowBitmap::ClearDots(int left, int top, int right, int bottom) {
+  Settle();
   bitmap_.Fill({left, top, right, bottom}, 0);
   DirtyLogical({left, top, right, bottom});
 }
@@ -509,6 +538,7 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
   r = dst.Clip(bitmap_.Clip(r));
   if (r.Empty()) return;
   ++window_writes_;
+  Settle();
   if (present_whole_areas) {
     surface.Damage(CopySame(bitmap_, dst, r, copy_row));
     return;
@@ -604,6 +634,7 @@ void WindowBitmap::WBMMoveTo(WindowSurface& surface, int x, int y) {
 void WindowBitmap::WBMLineTo(WindowSurface& surface, int x, int y) {
   ++writes_;
   ++window_writes_;
+  Settle();
   // Lines are drawn where the rows lie plainly.
   Unroll({std::min(bmpx_, x), std::min(bmpy_, y), std::max(bmpx_, x), std::max(bmpy_, y)});
   Unroll({std::min(surface.penx_, x), std::min(surface.peny_, y), std::max(surface.penx_, x),
@@ -631,6 +662,7 @@ void WindowBitmap::WBMOnlyPutPixel(int x, int y, uint32_t color) {
     return;
   }
   ++writes_;
+  Settle();
   const int row = bitmap_.RowOf(x, y);
   bitmap_.Row(row)[x] = PixelFromColor(color);
   Dirty({x, row, x, row});
@@ -638,13 +670,36 @@ void WindowBitmap::WBMOnlyPutPixel(int x, int y, uint32_t color) {
 
 uint32_t* WindowBitmap::PaintRow(int x, int y, int n) {
   ++writes_;
-  return TraceRow(x, y, n);
+  return DrawnRow(x, y, n, true);
 }
 
-uint32_t* WindowBitmap::TraceRow(int x, int y, int n) {
+uint32_t* WindowBitmap::TraceRow(int x, int y, int n) { return DrawnRow(x, y, n, false); }
+
+uint32_t* WindowBitmap::DrawnRow(int x, int y, int n, bool whole) {
   const int right = x + n - 1;
   if (!OneRegion(x, right, y)) Unroll({x, y, right, y});
-  const int row = bitmap_.RowOf(x, y);
+  int row = y;
+  const int i = bitmap_.RingAt(x, y);
+  if (i >= 0) {
+    Ring& g = bitmap_.rings_[static_cast<size_t>(i)];
+    const Rect& a = g.area;
+    const int h = a.bottom - a.top + 1;
+    const int t = y - a.top;
+    if (g.owed != 0) {
+      // A row drawn wholly no longer owes its copy; any other write may
+      // change what an owed row takes or keeps, so the ring pays first.
+      const int k = t - (h - g.owed_length);
+      if (whole && k >= 0 && x == a.left && right == a.right) {
+        g.owed &= ~(1u << k);
+        if (g.owed == 0) --owing_rings_;
+      } else {
+        SettleRing(g);
+      }
+    }
+    row = t + g.start;
+    if (row >= h) row -= h;
+    row += a.top;
+  }
   Dirty({x, row, right, row});
   return bitmap_.Row(row) + x;
 }
@@ -663,6 +718,7 @@ void WindowBitmap::WBMBumpup(int left, int top, int right, int bottom, int lengt
   if (length <= 0) return;
   const Rect r = bitmap_.Clip({left, top, right, bottom});
   if (r.Empty()) return;
+  Settle();
   // Rows r.top .. r.bottom - length take rows r.top + length .. r.bottom.
   const int64_t last_dest = static_cast<int64_t>(r.bottom) - length;
   if (last_dest < r.top) return;
@@ -694,9 +750,17 @@ void WindowBitmap::ScrollUp(int left, int top, int right, int bottom, int length
     i = bitmap_.rings_.size() - 1;
   }
   Ring& g = bitmap_.rings_[i];
+  if (g.owed != 0) SettleRing(g);
   g.start = (g.start + length) % h;
   // The bottom rows keep what they showed: each takes the row `length`
-  // above it, which now holds what it held.
+  // above it, which now holds what it held. The copies wait until someone
+  // needs them (see SettleRing).
+  g.owed_length = length;
+  g.owed = length >= 32 ? 0 : (1u << length) - 1;
+  if (g.owed != 0) {
+    ++owing_rings_;
+    return;
+  }
   const size_t bytes = static_cast<size_t>(right - left + 1) * sizeof(uint32_t);
   for (int t = h - length; t < h; ++t) {
     const int to = top + (t + g.start) % h;
@@ -728,6 +792,7 @@ void WindowBitmap::WBMWireBlt(WindowSurface& surface, int left, int top, int rig
   Rect r = dst.Clip({left, top, right, bottom});
   r.right = std::min(r.right, bitmap_.Width() - 1);
   if (r.Empty()) return;
+  Settle();
   // The stretched rows are copied where the rows lie plainly.
   Unroll(r);
   const size_t n = static_cast<size_t>(r.right - r.left + 1) * sizeof(uint32_t);
