@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -22,9 +23,6 @@ namespace {
 // Damage rectangles kept apart before they are merged into one bounding box:
 // enough for the strips of one cycle-down copy, few enough to scan cheaply.
 constexpr size_t kMaxDamageRects = 8;
-// Drawn rectangles kept apart likewise: enough for two pieces of each of the
-// 36 tiles, so that a present never has to copy the gaps between them.
-constexpr size_t kMaxDirtyRects = 160;
 // Graph dots kept one by one; more than this many unpresented ones are
 // merged into their bounding rectangle.
 // Rings kept at once; a further one turns back the oldest.
@@ -89,39 +87,6 @@ void AddRect(std::vector<Rect>& list, Rect r, size_t most) {
     Rect all = list.front();
     for (const Rect& d : list) all = Bounding(all, d);
     list.assign(1, all);
-  }
-}
-
-// Adds r to the drawn rectangles, cheaply, as it runs once for every row
-// drawn: a rectangle holding r or extended by it into a rectangle takes it;
-// else r is added, and the list merged into its bounding box when it grows
-// beyond `most`. The search starts after the rectangle that took the last
-// row: the tiles draw in turn, so that is usually the next tile's strip. The
-// list may hold rectangles that overlap; it only has to cover.
-void AddDrawn(std::vector<Rect>& list, const Rect& r, size_t most, size_t& cursor) {
-  const size_t n = list.size();
-  size_t i = cursor;
-  for (size_t k = 0; k < n; ++k) {
-    // The next one after i, around the end of the list.
-    i = i + 1 < n ? i + 1 : 0;
-    Rect& d = list[i];
-    if (Contains(d, r)) {
-      cursor = i;
-      return;
-    }
-    if (UnionIsRect(d, r)) {
-      d = Bounding(d, r);
-      cursor = i;
-      return;
-    }
-  }
-  list.push_back(r);
-  cursor = list.size() - 1;
-  if (list.size() > most) {
-    Rect all = list.front();
-    for (const Rect& d : list) all = Bounding(all, d);
-    list.assign(1, all);
-    cursor = 0;
   }
 }
 
@@ -404,7 +369,9 @@ WindowBitmap::WindowBitmap(int cx, int cy, uint32_t background)
     window_.raster_ = Raster(WBM_CX, WBM_CY, background);
     window_.raster_.KeepApartFrom(bitmap_);
     spare_row_.assign(static_cast<size_t>(bitmap_.Width()), 0);
-    dirty_.reserve(kMaxDirtyRects + 1);
+    drawn_count_.assign(static_cast<size_t>(bitmap_.Height()), 0);
+    drawn_.resize(static_cast<size_t>(bitmap_.Height()) * kRowSpans);
+    drawn_rows_.assign((static_cast<size_t>(bitmap_.Height()) + 63) / 64, 0);
   } catch (const std::length_error&) {
     throw std::bad_alloc();
   }
@@ -417,7 +384,32 @@ WindowBitmap::WindowBitmap(int cx, int cy, uint32_t background)
 void WindowBitmap::Dirty(Rect physical) const {
   physical = bitmap_.Clip(physical);
   if (physical.Empty()) return;
-  AddDrawn(dirty_, physical, kMaxDirtyRects, dirty_cursor_);
+  for (int y = physical.top; y <= physical.bottom; ++y) DirtyRun(y, physical.left, physical.right);
+}
+
+void WindowBitmap::DirtyRun(int y, int left, int right) const {
+  uint8_t& count = drawn_count_[static_cast<size_t>(y)];
+  Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
+  // A run that overlaps or touches one kept already widens it. The tiles of
+  // a row draw in turn from left to right, so that is usually the last.
+  for (int k = count; k-- > 0;) {
+    Span& s = spans[k];
+    if (left <= s.right + 1 && s.left <= right + 1) {
+      s.left = static_cast<int16_t>(std::min<int>(s.left, left));
+      s.right = static_cast<int16_t>(std::max<int>(s.right, right));
+      return;
+    }
+  }
+  if (count == 0) drawn_rows_[static_cast<size_t>(y) / 64] |= uint64_t{1} << (y % 64);
+  if (count == kRowSpans) {
+    // One run over them all: the gaps between are copied too, unchanged.
+    for (int k = 0; k < count; ++k) {
+      left = std::min<int>(left, spans[k].left);
+      right = std::max<int>(right, spans[k].right);
+    }
+    count = 0;
+  }
+  spans[count++] = {static_cast<int16_t>(left), static_cast<int16_t>(right)};
 }
 
 void WindowBitmap::DirtyLogical(Rect r) {
@@ -509,7 +501,17 @@ void WindowBitmap::Clear(Rect client, uint32_t col) {
     Dirty({0, 0, WBM_CX - 1, WBM_CY - 1});
     return;
   }
-  std::erase_if(dirty_, [&](const Rect& d) { return Contains(shown, d); });
+  // What was drawn inside the window's fill is shown as it is.
+  for (int y = shown.top; y <= shown.bottom; ++y) {
+    uint8_t& count = drawn_count_[static_cast<size_t>(y)];
+    Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
+    int kept = 0;
+    for (int k = 0; k < count; ++k) {
+      if (spans[k].left < shown.left || spans[k].right > shown.right) spans[kept++] = spans[k];
+    }
+    count = static_cast<uint8_t>(kept);
+    if (kept == 0) drawn_rows_[static_cast<size_t>(y) / 64] &= ~(uint64_t{1} << (y % 64));
+  }
   std::erase_if(dirty_pixels_, [&](const DirtyPixel& p) {
     return p.x >= shown.left && p.x <= shown.right && p.y >= shown.top && p.y <= shown.bottom;
   });
@@ -565,24 +567,40 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
     }
   }
   // Inside r both rasters now keep every ring's rows in the same raster rows,
-  // so what was drawn is copied from raster row to raster row.
-  for (size_t k = 0; k < dirty_.size();) {
-    const Rect d = dirty_[k];
-    const Rect c = Intersection(d, r);
-    if (!c.Empty()) {
-      const size_t n = static_cast<size_t>(c.right - c.left + 1);
-      for (int y = c.top; y <= c.bottom; ++y)
-        copy_row(dst.Row(y) + c.left, bitmap_.Row(y) + c.left, n);
-      add(c);
-      for (const Ring& g : bitmap_.rings_) {
-        if (Intersects(g.area, c)) add(g.area);
-      }
+  // so what was drawn is copied from raster row to raster row. A run in a
+  // ring shows somewhere in the ring's area.
+  auto shown = [&](int y, int left, int right) {
+    const int i = bitmap_.RingAt(left, y);
+    if (i >= 0 && right <= bitmap_.rings_[static_cast<size_t>(i)].area.right) {
+      add(bitmap_.rings_[static_cast<size_t>(i)].area);
+      return;
     }
-    if (Contains(r, d)) {
-      dirty_[k] = dirty_.back();
-      dirty_.pop_back();
-    } else {
-      ++k;
+    add({left, y, right, y});
+    for (const Ring& g : bitmap_.rings_) {
+      if (Intersects(g.area, {left, y, right, y})) add(g.area);
+    }
+  };
+  for (int word = r.top / 64; word <= r.bottom / 64; ++word) {
+    uint64_t rows = drawn_rows_[static_cast<size_t>(word)];
+    while (rows != 0) {
+      const int y = word * 64 + std::countr_zero(rows);
+      rows &= rows - 1;
+      if (y < r.top || y > r.bottom) continue;
+      uint8_t& count = drawn_count_[static_cast<size_t>(y)];
+      Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
+      int kept = 0;
+      for (int k = 0; k < count; ++k) {
+        const Span s = spans[k];
+        const int left = std::max<int>(s.left, r.left);
+        const int right = std::min<int>(s.right, r.right);
+        if (left <= right) {
+          copy_row(dst.Row(y) + left, bitmap_.Row(y) + left, static_cast<size_t>(right - left + 1));
+          shown(y, left, right);
+        }
+        if (s.left < r.left || s.right > r.right) spans[kept++] = s;
+      }
+      count = static_cast<uint8_t>(kept);
+      if (kept == 0) drawn_rows_[static_cast<size_t>(word)] &= ~(uint64_t{1} << (y % 64));
     }
   }
   // The single pixels inside r are copied and dropped, the others kept.

@@ -282,10 +282,23 @@ class WindowBitmap {
     int16_t y;    // logical row
     int16_t unused = 0;
   };
-  // The bookkeeping of what differs from the window, and the bitmap itself,
-  // change as owed copies are made on a look (see Settle).
-  mutable std::vector<Rect> dirty_;
-  mutable size_t dirty_cursor_ = 0;  // where AddDrawn last found a row's rectangle
+  // Columns left .. right of one raster row of the bitmap.
+  struct Span {
+    int16_t left;
+    int16_t right;
+  };
+  // Runs of a row kept apart before they become one: enough for the tiles
+  // side by side in a row of the grid.
+  static constexpr int kRowSpans = 8;
+  // Raster row y's run marked as possibly differing from the window.
+  void DirtyRun(int y, int left, int right) const;
+  // What may differ from the window, by raster row: drawn_count_[y] runs
+  // from drawn_[y * kRowSpans] on, and bit y of drawn_rows_ set while there
+  // are any. This bookkeeping, and the bitmap itself, change as owed copies
+  // are made on a look (see Settle).
+  mutable std::vector<uint8_t> drawn_count_;
+  mutable std::vector<Span> drawn_;
+  mutable std::vector<uint64_t> drawn_rows_;
   std::vector<DirtyPixel> dirty_pixels_;
   std::vector<uint32_t> spare_row_;
   uint64_t id_ = 0;
