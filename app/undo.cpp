@@ -56,6 +56,7 @@ CASettings UndoAccess::SettingsOf(const CA& ca) {
 
 CARows UndoAccess::RowsOf(const CA& ca) {
   CARows r;
+  ca.MakeByteRows();
   r.source.assign(ca.source_row, ca.source_row + W);
   r.past.assign(ca.past_row, ca.past_row + W);
   r.intensity.resize(W);
@@ -98,6 +99,7 @@ void UndoAccess::PutSettings(CA& ca, const CASettings& s) {
 void UndoAccess::PutRows(CA& ca, const CARows& r) {
   // Past first: a Standard CA's source row can share the past row's buffer,
   // and then the source row must be the one that stays.
+  ca.MakeByteRows();
   std::copy(r.past.begin(), r.past.end(), ca.past_row);
   std::copy(r.source.begin(), r.source.end(), ca.source_row);
   for (int i = 0; i < W; ++i) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/ca_packed.h"
 #include "engine/ca_testing.h"
 #include "engine/calist.h"
 #include "engine/random.h"
@@ -158,6 +159,11 @@ bool CA::Allocate() {
     waverowbuffer[i] = TryAllocate<Wavecell>(W, false);
     if (!waverowbuffer[i]) failure = "Failure in Waverow Allocation!";
   }
+  // The packed rows beside the row buffers (see KeptRows).
+  if (!failure) {
+    kept.words = TryAllocate<uint64_t>(16 * kKeptRowWords, true);
+    if (!kept.words) failure = "Failure in Rowbuffer Allocation!";
+  }
   if (failure) {
     source_row = target_row = past_row = nullptr;
     allocated = false;
@@ -173,6 +179,7 @@ bool CA::Allocate() {
 }
 
 bool CA::Widen(int width) {
+  MakeByteRows();
   if (width < row_width || width > kMaxRowWidth) return false;
   if (width == row_width) return true;
   const auto n = static_cast<size_t>(width);
@@ -276,6 +283,8 @@ void CA::Changeradiusandstates(int iradius, int istates) {
 
 void CA::CopyCA(const CA& goodCA) {
   if (!Compatible(type_ca, goodCA.type_ca)) return;
+  MakeByteRows();
+  goodCA.CatchUpByteRows();
   Changeradiusandstates(goodCA.radius, goodCA.states);
   std::copy_n(goodCA.lookup.get(), std::min<int>(nabeoptions, kLookupSize), lookup.get());
   const int cells = std::min(row_width, goodCA.row_width);
@@ -299,6 +308,7 @@ void CA::CopyCA(const CA& goodCA) {
 }
 
 void CA::SyncRows() {
+  MakeByteRows();
   const int n = std::clamp<int>(horz_count, 0, row_width);
   if (source_row != rowbuffer[0].get()) {
     uint8_t* row0 = rowbuffer[0].get();
@@ -322,6 +332,7 @@ void CA::SyncRows() {
 }
 
 void CA::RestartRowRing() {
+  MakeByteRows();
   sourcerowindex = 0;
   targetrowindex = 1;
   pastrowindex = 15;

@@ -199,13 +199,19 @@ class CA : public Physics {
   // The tile's width in cells, the newest row, the newest wave row and the
   // rule table (nabeoptions entries) as they stand.
   int Gethorzcount() const { return horz_count; }
-  const uint8_t* Getsourcerow() const { return source_row; }
+  const uint8_t* Getsourcerow() const {
+    CatchUpByteRows();
+    return source_row;
+  }
   const Wavecell* Getwaverow() const { return wave_source_row; }
   const uint8_t* Getlookup() const { return lookup.get(); }
   int Getnabeoptions() const { return nabeoptions; }
   uint32_t Getcolor(int i) const { return colortable[i]; }
   // The reversible rule's row before the newest one.
-  const uint8_t* Getpastrow() const { return past_row; }
+  const uint8_t* Getpastrow() const {
+    CatchUpByteRows();
+    return past_row;
+  }
   int Getstatebits() const { return statebits; }
   int Getnabesize() const { return nabesize; }
   double Getactuallambda() const { return actual_lambda; }
@@ -227,7 +233,10 @@ class CA : public Physics {
   int Getoldradius() const { return oldradius; }
   int Getoldstates() const { return oldstates; }
   // Cell i of the newest row (i below Getrowwidth()).
-  void Setsourcecell(int i, uint8_t state) { source_row[i] = state; }
+  void Setsourcecell(int i, uint8_t state) {
+    MakeByteRows();
+    source_row[i] = state;
+  }
   // Cell i of the newest wave row (i below Getrowwidth()).
   void Setwavecell(int i, float intensity, float velocity) {
     wave_source_row[i].intensity = intensity;
@@ -340,6 +349,17 @@ class CA : public Physics {
   // Asks for a panel refresh when this CA is the focus: the panels show it.
   void RefreshIfFocus();
 
+  // --- rows kept packed --------------------------------------------------
+  // A 2-state digital CA may keep its newest rows packed between steps and
+  // make their bytes only when something reads them (see KeptRows below).
+  // MakeByteRows brings every row buffer up to date and lets the next step
+  // pack its rows afresh: everything that reads or writes the row buffers
+  // outside the step calls it first (the getters above do so themselves).
+  void MakeByteRows() const {
+    CatchUpByteRows();
+    kept.packed = 0;
+  }
+
   // --- one digital row --------------------------------------------------
   // One digital row without the generator step and the drawing: writes
   // target_row from source_row (and past_row) and counts the codes. The row
@@ -359,6 +379,8 @@ class CA : public Physics {
   friend struct ParameterAccess;
   friend void InstallCARecord(const CARecord& record, CA& ca);
   friend bool PackedRow(CA& ca, bool reversible);
+  friend bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past,
+                          uint64_t* to);
   friend class PackedRowRun;
   friend struct UndoAccess;  // app/undo.cpp
   // The rule editor's stores into the table (engine/rule_table.h).
@@ -467,6 +489,36 @@ class CA : public Physics {
     uint8_t next[1024] = {};
   };
   WindowTable window_table;
+  // The ring's rows kept packed (engine/ca_kept_rows.cpp): one packed row
+  // for each of the 16 ring buffers. Bit k of `packed` says the packed row
+  // k holds row buffer k's row; bit k of `behind` says only the packed row
+  // does (its bytes are still to be made; behind implies packed). They hold
+  // for rows of `cells` cells made with `radius`, `wrap` and `reversible`.
+  struct KeptRows {
+    std::unique_ptr<uint64_t[]> words;
+    uint16_t packed = 0;
+    uint16_t behind = 0;
+    int32_t cells = 0;
+    int16_t radius = 0;
+    bool wrap = false;
+    bool reversible = false;
+  };
+  mutable KeptRows kept;
+  uint64_t* KeptRow(int index) const;
+  // The step on the kept rows; false, with every row buffer up to date and
+  // nothing stepped, where it does not apply.
+  bool KeptStep(bool reversible);
+  // The bytes of every row that only its packed row holds, made.
+  void CatchUpByteRows() const {
+    if (kept.behind != 0) MakeBehindRows();
+  }
+  void MakeBehindRows() const;
+  // The target row's bytes made where only its packed row holds it.
+  void MakeTargetBytes();
+  // The stripe test on the packed rows: false, with `stripe` untouched,
+  // unless every row it reads is packed; else `stripe` is what the test on
+  // the bytes would find.
+  bool KeptStripeTest(bool& stripe) const;
   // [analog-impl]
   // The row functions instantiated per cell rule, so that the per-cell call
   // inlines; the dispatch table of Settype points at these for the analog

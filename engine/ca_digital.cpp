@@ -94,6 +94,7 @@ void CA::Symmetrize() {
 
 void CA::Reverse() {
   if (type_ca != kReversible) return;
+  MakeByteRows();
   for (int i = 0; i < horz_count; ++i) {
     const uint8_t t = source_row[i];
     source_row[i] = past_row[i];
@@ -414,13 +415,14 @@ void CA::DigitalSteps::Row(CA& ca) {
 // byte step), else the split, else the byte step.
 void CA::StandardRow() {
   if (!RowFits()) return;
+  if (KeptStep(false)) return;
   if (horz_count > W && PackedRow(*this, false)) return;
   if (!SplitRow(false)) DigitalSteps::Row<false>(*this);
 }
 
 void CA::ReversibleRow() {
   if (!RowFits()) return;
-  if (!(horz_count > W && PackedRow(*this, true)) && !SplitRow(true))
+  if (!KeptStep(true) && !(horz_count > W && PackedRow(*this, true)) && !SplitRow(true))
     DigitalSteps::Row<true>(*this);
   pastrowindex = static_cast<uint8_t>((pastrowindex + 1) % 16);
   past_row = rowbuffer[pastrowindex].get();

@@ -5,6 +5,7 @@
 
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "engine/stripe_search.h"
 #include "engine/window_stats.h"
 
 namespace tivra {
@@ -96,21 +97,12 @@ void CA::Avoidstripes() {
   ++stripe_tests;
 
   const int n = horz_count;
-  bool stripe = UniformInside(source_row, n, radius);
-  if (!stripe && n > 0) {
-    for (int j = sourcerowindex - 1; j >= 0 && !stripe; --j) {
-      const int age = sourcerowindex - j;
-      int lightcone = radius * age;
-      // Shifts beyond the ring's width repeat ones already compared.
-      if (lightcone > n - 1) lightcone = n - 1;
-      const uint8_t* older = rowbuffer[j].get();
-      for (int k = -lightcone; k <= lightcone; ++k) {
-        if (MatchesShifted(source_row, older, n, k)) {
-          stripe = true;
-          break;
-        }
-      }
-    }
+  bool stripe = false;
+  if (!KeptStripeTest(stripe)) {
+    CatchUpByteRows();
+    stripe = FindStripe(
+        sourcerowindex, n, radius, [&] { return UniformInside(source_row, n, radius); },
+        [&](int j, int k) { return MatchesShifted(source_row, rowbuffer[j].get(), n, k); });
   }
   if (!stripe) return;
   ++stripes_found;

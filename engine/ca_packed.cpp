@@ -389,6 +389,18 @@ inline void SetBorder(uint64_t* words, int n, int r, bool wrap) {
   }
 }
 
+// A new row placed one word into `words` made a source row: the bits past
+// the row's end are whatever the rule made of the cells beside it, so the
+// row keeps only its own cells and then takes its borders.
+inline void CutToRow(uint64_t* words, int n, int r, bool wrap) {
+  const int nw = (n + 63) / 64;
+  const int last_read = (nw + kLanes - 1) / kLanes * kLanes + 1;
+  words[0] = 0;
+  words[nw] &= Valid(nw - 1, n);
+  for (int w = nw + 1; w <= last_read; ++w) words[w] = 0;
+  SetBorder(words, n, r, wrap);
+}
+
 }  // namespace
 
 // The parts of the packed step that read the CA's record.
@@ -415,6 +427,13 @@ struct CA::PackedSteps {
 #endif
   static bool TableIsBinary(const CA& ca);
   static bool Packable(const CA& ca, bool reversible);
+  template <bool kAvx2>
+  static void KeptStep(CA& ca, bool reversible, PackedRows& p, uint64_t* to);
+  static void KeptStepPlain(CA& ca, bool reversible, PackedRows& p, uint64_t* to);
+#if defined(TIVRA_PACKED_AVX2)
+  __attribute__((target("avx2,bmi2,popcnt"))) static void KeptStepAvx2(CA& ca, bool reversible,
+                                                                       PackedRows& p, uint64_t* to);
+#endif
 };
 
 // The table of radius 3 for the CA's current rule.
@@ -579,15 +598,9 @@ inline __attribute__((always_inline)) void CA::PackedSteps::RunKept(CA& ca, bool
     StepWords<false>(ca, p);
   }
   const int nw = (n + 63) / 64;
-  const int last_read = (nw + kLanes - 1) / kLanes * kLanes + 1;
   if (reversible) std::memcpy(p.past, p.source, static_cast<size_t>(p.words) * sizeof(uint64_t));
-  // The target's bits past the row's end are whatever the rule made of the
-  // cells beside it; the source row keeps only the row.
-  p.source[0] = 0;
   std::memcpy(p.source + 1, p.target, static_cast<size_t>(nw) * sizeof(uint64_t));
-  p.source[nw] &= Valid(nw - 1, n);
-  for (int w = nw + 1; w <= last_read; ++w) p.source[w] = 0;
-  SetBorder(p.source, n, ca.radius, ca.wrapflag != 0);
+  CutToRow(p.source, n, ca.radius, ca.wrapflag != 0);
 }
 
 bool CA::PackedSteps::RunPlain(CA& ca, bool reversible) { return Run<false>(ca, reversible); }
@@ -697,6 +710,88 @@ void PackedRowRun::Read(uint8_t* out) const {
   if (!started_) return;
   // The source row sits one word in; Unpack reads from the row's first word.
   Unpack<false>(rows_->rows.source + 1, cells_, out);
+}
+
+// A step into a kept row: the new row is made one word into `to`, then
+// cut to the row and given its borders, as RunKept does with its source row.
+template <bool kAvx2>
+inline __attribute__((always_inline)) void CA::PackedSteps::KeptStep(CA& ca, bool reversible,
+                                                                     PackedRows& p, uint64_t* to) {
+  const int n = ca.horz_count;
+  if (reversible) {
+    StepWords<true>(ca, p);
+  } else {
+    StepWords<false>(ca, p);
+  }
+  CutToRow(to, n, ca.radius, ca.wrapflag != 0);
+}
+
+void CA::PackedSteps::KeptStepPlain(CA& ca, bool reversible, PackedRows& p, uint64_t* to) {
+  KeptStep<false>(ca, reversible, p, to);
+}
+
+#if defined(TIVRA_PACKED_AVX2)
+__attribute__((target("avx2,bmi2,popcnt"))) void CA::PackedSteps::KeptStepAvx2(CA& ca,
+                                                                               bool reversible,
+                                                                               PackedRows& p,
+                                                                               uint64_t* to) {
+  KeptStep<true>(ca, reversible, p, to);
+}
+#endif
+
+static_assert(kKeptRowWords >= kWords, "a kept row holds every word the step reads");
+
+bool PackKeptRow(const uint8_t* row, int n, int r, bool wrap, uint64_t* slot) {
+  if (n <= 0 || n > W) return false;
+  constexpr uint64_t kLowBits = 0x0101010101010101ull;
+  std::fill(slot, slot + kKeptRowWords, uint64_t{0});
+  const bool binary = (Pack<false>(row, n, slot, kLowBits) & ~kLowBits) == 0;
+  SetBorder(slot, n, r, wrap);
+  return binary;
+}
+
+bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past,
+                 uint64_t* to) {
+  if (ca.horz_count > W || !CA::PackedSteps::Packable(ca, reversible)) return false;
+  // The scratch rows lend their tallies; the rows are the kept ones.
+  PackedRows& p = Scratch(ca.horz_count);
+  uint64_t* const own[3] = {p.source, p.past, p.target};
+  p.source = const_cast<uint64_t*>(from);
+  p.past = const_cast<uint64_t*>(past != nullptr ? past : from);
+  p.target = to + 1;
+#if defined(TIVRA_PACKED_AVX2)
+  if (UseAvx2()) {
+    CA::PackedSteps::KeptStepAvx2(ca, reversible, p, to);
+  } else {
+    CA::PackedSteps::KeptStepPlain(ca, reversible, p, to);
+  }
+#else
+  CA::PackedSteps::KeptStepPlain(ca, reversible, p, to);
+#endif
+  p.source = own[0];
+  p.past = own[1];
+  p.target = own[2];
+  return true;
+}
+
+#if defined(TIVRA_PACKED_AVX2)
+namespace {
+
+__attribute__((target("avx2"))) void UnpackKeptAvx2(const uint64_t* words, int n, uint8_t* out) {
+  Unpack<true>(words, n, out);
+}
+
+}  // namespace
+#endif
+
+void UnpackKeptRow(const uint64_t* slot, int n, uint8_t* out) {
+#if defined(TIVRA_PACKED_AVX2)
+  if (UseAvx2()) {
+    UnpackKeptAvx2(slot + 1, n, out);
+    return;
+  }
+#endif
+  Unpack<false>(slot + 1, n, out);
 }
 
 }  // namespace tivra

@@ -68,4 +68,22 @@ class PackedRowRun {
   int radius_ = 0;
 };
 
+// Rows kept packed inside a CA between its steps (see CA::KeptRows). A
+// kept row takes kKeptRowWords words: word 0 holds the cells left of the
+// row, words 1 .. hold cells 0 .. n-1 (cell 64w in the top bit of word
+// w + 1), then the cells right of the row; every other bit is 0. The cells
+// beside the row are the other end's with wrap, else 0, for the radius the
+// row was made with.
+inline constexpr int kKeptRowWords = (W / 64 + 2 + 4 + 7) / 8 * 8;
+
+// Packs cells 0 .. n-1 of `row` (n <= W) into `slot` for radius r and the
+// wrap, each cell by its low bit; false when a cell is neither 0 nor 1.
+bool PackKeptRow(const uint8_t* row, int n, int r, bool wrap, uint64_t* slot);
+// One step of the CA's rule from kept row `from` (and the kept past row,
+// for `reversible`) into kept row `to`, counting as the byte step does. Does
+// nothing and returns false where PackedRow would take the byte step.
+bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past, uint64_t* to);
+// Cells 0 .. n-1 of a kept row as bytes of 0 or 1.
+void UnpackKeptRow(const uint64_t* slot, int n, uint8_t* out);
+
 }  // namespace tivra

@@ -45,6 +45,7 @@ void SeedFrame(CA& ca, Generator& generator, CellPattern cell) {
 }  // namespace
 
 void CA::InitSeed() {
+  MakeByteRows();
   for (auto& row : rowbuffer) std::fill_n(row.get(), row_width, uint8_t{0});
   for (auto& wrow : waverowbuffer) {
     for (int i = 0; i < row_width; ++i) {
@@ -59,6 +60,7 @@ bool CA::Showsvelocity() const {
 }
 
 void CA::Seed() {
+  MakeByteRows();
   const bool analog = !IsDigital(type_ca);
   const bool velocity_shown = Showsvelocity();
   const auto n = static_cast<uint16_t>(states);
@@ -76,6 +78,7 @@ void CA::Seed() {
 }
 
 void CA::Sineseed() {
+  MakeByteRows();
   const bool analog = !IsDigital(type_ca);
   const bool velocity_shown = Showsvelocity();
   const int top = states - 1;
@@ -100,6 +103,7 @@ void CA::Sineseed() {
 }
 
 void CA::Oneseed() {
+  MakeByteRows();
   const bool analog = !IsDigital(type_ca);
   const uint8_t rest = analog ? DisplayByte(0.0f, max_intensity) : 0;
   SeedFrame(*this, *generator_ptr, [&](int i) {
@@ -115,6 +119,7 @@ void CA::Oneseed() {
 }
 
 void CA::Zeroseed() {
+  MakeByteRows();
   const uint8_t rest = IsDigital(type_ca) ? 0 : DisplayByte(0.0f, max_intensity);
   SeedFrame(*this, *generator_ptr, [&](int i) {
     source_row[i] = rest;

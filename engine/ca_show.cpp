@@ -15,8 +15,10 @@
 #include <iterator>
 
 #include "engine/ca.h"
+#include "engine/ca_packed.h"
 #include "engine/calist.h"
 #include "engine/random.h"
+#include "render/bit_row_draw.h"
 #include "render/colors.h"
 #include "render/row_draw.h"
 
@@ -302,15 +304,25 @@ void CA::Show(DC surface) {
   // A population that draws nothing leaves the picture as it is; the row
   // position still moves, so drawing can start again at any tick.
   WindowBitmap* const wbm = calist_ptr == nullptr || calist_ptr->drawing ? WBM : nullptr;
+  // A row kept packed is drawn from its bits; the other views read bytes.
+  const bool packed = ((kept.behind >> targetrowindex) & 1) != 0;
+  auto draw_row = [&]() {
+    if (packed) {
+      DrawBitRow(*wbm, row_number, minx, KeptRow(targetrowindex) + 1, n, colortable);
+    } else {
+      DrawCellRow(*wbm, row_number, minx, target_row, n, colortable, UsedColors(*this));
+    }
+  };
+  if (packed && wbm && (mode == kWireView || mode == kGraphView)) MakeTargetBytes();
   switch (mode) {
     case kCycleDown:
-      if (wbm) DrawCellRow(*wbm, row_number, minx, target_row, n, colortable, UsedColors(*this));
+      if (wbm) draw_row();
       ++row_number;
       if (row_number > maxy) row_number = miny;
       break;
     case kScrollUp:
       if (row_number == maxy - 2 && wbm) wbm->ScrollUp(minx, miny, maxx, maxy, 3);
-      if (wbm) DrawCellRow(*wbm, row_number, minx, target_row, n, colortable, UsedColors(*this));
+      if (wbm) draw_row();
       ++row_number;
       if (row_number > maxy) row_number = static_cast<int16_t>(maxy - 2);
       break;

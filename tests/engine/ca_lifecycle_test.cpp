@@ -521,9 +521,11 @@ TEST_P(CAAllocationFailure, ShowsOneMessageAndSendsDestroy) {
   const char* text = n == 1    ? "Failure in Lookup Allocation!"
                      : n == 2  ? "Failure in Freqlookup Allocation!"
                      : n <= 18 ? "Failure in Rowbuffer Allocation!"
-                               : "Failure in Waverow Allocation!";
-  // Only the wave cells built before the failure draw (8 per cell).
-  const int draws = n == 20 ? 8 * W : 0;
+                     : n <= 20 ? "Failure in Waverow Allocation!"
+                               : "Failure in Rowbuffer Allocation!";
+  // Only the wave cells built before the failure draw (8 per cell); after
+  // both wave rows the count of steps has gone round to where it began.
+  const int draws = n == 20 ? 8 * W : n == 21 ? (16 * W) % 65536 : 0;
   ca_fail_allocation = n;
   const uint16_t mark = count;
   auto ca = std::make_unique<CA>(&list);
@@ -544,7 +546,7 @@ TEST_P(CAAllocationFailure, ShowsOneMessageAndSendsDestroy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKindOfBuffer, CAAllocationFailure,
-                         ::testing::Values(1, 2, 3, 18, 19, 20));
+                         ::testing::Values(1, 2, 3, 18, 19, 20, 21));
 
 TEST(CAAllocationFailureWithoutWindow, StopsQuietly) {
   ca_fail_allocation = 5;

@@ -63,8 +63,8 @@ TEST(CAlistConstruction, NewPopulationDefaults) {
 
 TEST(CAlistConstruction, FailedCAStopsConstructionAndDestructsCleanly) {
   FakeHost host;
-  // Twenty checked allocations per CA: the fifth CA's rule table fails.
-  ca_fail_allocation = 4 * 20 + 1;
+  // Twenty-one checked allocations per CA: the fifth CA's rule table fails.
+  ca_fail_allocation = 4 * 21 + 1;
   {
     CAlist pop(&host, kMaxCAs);
     ca_fail_allocation = 0;

@@ -21,37 +21,17 @@
 #include "tests/engine/population_fixture.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/random_state.h"
 
 namespace tivra {
 namespace {
 
 using testing::FakeHost;
 using testing::MakeDigital;
+using testing::RandomState;
 
 constexpr int kBitmapW = 400;
 constexpr int kBitmapH = 300;
-
-struct RandomState {
-  uint16_t shift = 0;
-  uint16_t steps = 0;
-  uint8_t permute[128] = {};
-
-  static RandomState Now() {
-    RandomState s;
-    s.shift = shiftregister;
-    s.steps = count;
-    std::memcpy(s.permute, permute_buffer, sizeof s.permute);
-    return s;
-  }
-  void Restore() const {
-    shiftregister = shift;
-    count = steps;
-    std::memcpy(permute_buffer, permute, sizeof permute);
-  }
-  bool operator==(const RandomState& o) const {
-    return shift == o.shift && steps == o.steps && std::memcmp(permute, o.permute, 128) == 0;
-  }
-};
 
 // One population with its own host and bitmap, drawn one way or the other.
 struct World {
@@ -330,18 +310,7 @@ TEST(PictureTest, QuietWireLinesEqualThePlainWay) {
 INSTANTIATE_TEST_SUITE_P(EveryView, PictureTest,
                          ::testing::Values(int{kCycleDown}, int{kScrollUp}, int{kWireView},
                                            int{kGraphView}),
-                         [](const auto& tp) {
-                           switch (tp.param) {
-                             case kCycleDown:
-                               return std::string("CycleDown");
-                             case kScrollUp:
-                               return std::string("ScrollUp");
-                             case kWireView:
-                               return std::string("WireView");
-                             default:
-                               return std::string("GraphView");
-                           }
-                         });
+                         [](const auto& tp) { return testing::ViewName(tp.param); });
 
 }  // namespace
 }  // namespace tivra

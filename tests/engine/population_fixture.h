@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/calist.h"
 #include "engine/random.h"
@@ -41,6 +42,23 @@ inline void MakeDigital(CA& ca, int type, int radius, int states) {
 // Fill the used part of a digital CA's rule table with one value.
 inline void FillTable(CA& ca, uint8_t value) {
   std::fill_n(testing::CAPeer::Lookup(ca).get(), testing::CAPeer::Nabeoptions(ca), value);
+}
+
+// A view mode's name for a parameterised test: "CycleDown", "ScrollUp",
+// "WireView", "GraphView", else "NoView".
+inline std::string ViewName(int mode) {
+  switch (mode) {
+    case kCycleDown:
+      return "CycleDown";
+    case kScrollUp:
+      return "ScrollUp";
+    case kWireView:
+      return "WireView";
+    case kGraphView:
+      return "GraphView";
+    default:
+      return "NoView";
+  }
 }
 
 }  // namespace tivra::testing

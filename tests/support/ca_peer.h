@@ -4,10 +4,24 @@
 // Each accessor takes a CA or a const CA and gives the field itself.
 
 #include "engine/ca.h"
+#include "engine/ca_packed.h"
 
 namespace tivra::testing {
 
 struct CAPeer {
+  // Every ring row packed as the kept rows hold them, for the tests of what
+  // reads the packed rows (the row buffers stay as they are).
+  static void PackRing(CA& ca) {
+    ca.MakeByteRows();
+    for (int k = 0; k < 16; ++k) {
+      PackKeptRow(ca.rowbuffer[k].get(), ca.horz_count, ca.radius, ca.wrapflag != 0, ca.KeptRow(k));
+    }
+    ca.kept.packed = 0xFFFF;
+    ca.kept.cells = ca.horz_count;
+    ca.kept.radius = ca.radius;
+    ca.kept.wrap = ca.wrapflag != 0;
+  }
+  static bool KeptStripeTest(const CA& ca, bool& stripe) { return ca.KeptStripeTest(stripe); }
   // The analog row step made for one cell rule.
   template <CA::CellFn Rule>
   static CA::UpdateFn WaveRow() {
@@ -111,22 +125,27 @@ struct CAPeer {
   }
   template <class C>
   static auto& Sourcerowindex(C& ca) {
+    ca.MakeByteRows();
     return ca.sourcerowindex;
   }
   template <class C>
   static auto& Targetrowindex(C& ca) {
+    ca.MakeByteRows();
     return ca.targetrowindex;
   }
   template <class C>
   static auto& SourceRow(C& ca) {
+    ca.MakeByteRows();
     return ca.source_row;
   }
   template <class C>
   static auto& TargetRow(C& ca) {
+    ca.MakeByteRows();
     return ca.target_row;
   }
   template <class C>
   static auto& Rowbuffer(C& ca) {
+    ca.MakeByteRows();
     return ca.rowbuffer;
   }
   template <class C>
@@ -175,10 +194,12 @@ struct CAPeer {
   }
   template <class C>
   static auto& Pastrowindex(C& ca) {
+    ca.MakeByteRows();
     return ca.pastrowindex;
   }
   template <class C>
   static auto& PastRow(C& ca) {
+    ca.MakeByteRows();
     return ca.past_row;
   }
   template <class C>
