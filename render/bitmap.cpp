@@ -720,10 +720,6 @@ uint32_t* WindowBitmap::DrawnRow(int x, int y, int n, bool whole) {
   }
   Dirty({x, row, right, row});
   uint32_t* const pixels = bitmap_.Row(row) + x;
-  // The views draw the row below next: its lines are fetched meanwhile.
-  if (row + 1 < WBM_CY) {
-    for (int i = 0; i < n; i += 16) __builtin_prefetch(pixels + WBM_CX + i, 1, 3);
-  }
   return pixels;
 }
 
