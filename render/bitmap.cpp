@@ -551,6 +551,9 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
   auto add = [&changed](const Rect& c) { changed = changed.Empty() ? c : Bounding(changed, c); };
   // A ring wholly inside shows the bitmap's start from now on; one that is
   // only partly inside is turned back, as its rows would be copied apart.
+  // When every ring inside turned (the scroll-up view's present), all their
+  // areas are shown already.
+  bool every_ring_shown = true;
   for (size_t i = 0; i < bitmap_.rings_.size();) {
     const Rect area = bitmap_.rings_[i].area;
     if (!Intersects(area, r)) {
@@ -560,6 +563,8 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
       if (shown_start != bitmap_.rings_[i].start) {
         shown_start = bitmap_.rings_[i].start;
         add(area);
+      } else {
+        every_ring_shown = false;
       }
       ++i;
     } else {
@@ -570,6 +575,10 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
   // so what was drawn is copied from raster row to raster row. A run in a
   // ring shows somewhere in the ring's area.
   auto shown = [&](int y, int left, int right) {
+    if (every_ring_shown) {
+      add({left, y, right, y});
+      return;
+    }
     const int i = bitmap_.RingAt(left, y);
     if (i >= 0 && right <= bitmap_.rings_[static_cast<size_t>(i)].area.right) {
       add(bitmap_.rings_[static_cast<size_t>(i)].area);
@@ -759,8 +768,12 @@ void WindowBitmap::ScrollUp(int left, int top, int right, int bottom, int length
     return;
   }
   ++writes_;
-  size_t i = 0;
-  while (i < bitmap_.rings_.size() && bitmap_.rings_[i].area != area) ++i;
+  // Rings never overlap: the tile's ring, if it has one, holds its corner.
+  const int found = bitmap_.RingAt(left, top);
+  size_t i = bitmap_.rings_.size();
+  if (found >= 0 && bitmap_.rings_[static_cast<size_t>(found)].area == area) {
+    i = static_cast<size_t>(found);
+  }
   if (i == bitmap_.rings_.size()) {
     Unroll(area);
     if (bitmap_.rings_.size() >= kMaxRings) UnrollRing(0);
