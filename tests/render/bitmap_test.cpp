@@ -738,6 +738,44 @@ TEST(Rings, PresentCopiesWhatWasDrawnRepaintEverything) {
   }
 }
 
+// Runs drawn on one row, more of them than are kept apart, and a present of
+// part of the row: what was drawn inside it is shown, what lies outside
+// waits for the next present, and the gaps between runs show the bitmap's
+// pixels, unchanged.
+TEST(Rings, APresentShowsTheRunsOfARowHoweverMany) {
+  const struct {
+    const char* name;
+    int runs;
+  } cases[] = {{"a few runs", 3}, {"more runs than are kept apart", 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap wbm = Marked();
+    wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+    wbm.Window().TakeDamage();
+    for (int k = 0; k < c.runs; ++k) DrawRowAt(wbm, 9 + 2 * k, 7, 1, static_cast<uint32_t>(k));
+    DrawRowAt(wbm, 0, 9, kW, 40);
+    wbm.WBMBitBlt(wbm.Window(), 8, 0, 21, 8);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const bool shown = y < 7 || y > 9 || (y == 7 && x >= 8 && x <= 21);
+        const uint32_t want = shown ? wbm.Bitmap().ColorAt(x, y) : Marker(x, y);
+        ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), want) << x << "," << y;
+      }
+    }
+    const std::vector<Rect> damage = wbm.Window().TakeDamage();
+    ASSERT_EQ(damage.size(), 1u);
+    const int last_shown = std::min(9 + 2 * (c.runs - 1), 21);
+    EXPECT_TRUE(Inside(damage[0], 9, 7) && Inside(damage[0], last_shown, 7)) << "the runs shown";
+    EXPECT_FALSE(Inside(damage[0], 8, 7) || Inside(damage[0], 10, 9)) << "nothing else";
+    wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), wbm.Bitmap().ColorAt(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
 // A graph's dots reach the window at the present whose rectangle holds them,
 // in a ring where the ring keeps the row, and all of them once there are
 // too many to keep one by one; the damage is the dots' bounding rectangle.
