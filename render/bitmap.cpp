@@ -704,9 +704,15 @@ uint32_t* WindowBitmap::TraceRow(int x, int y, int n) { return DrawnRow(x, y, n,
 
 uint32_t* WindowBitmap::DrawnRow(int x, int y, int n, bool whole) {
   const int right = x + n - 1;
-  if (!OneRegion(x, right, y)) Unroll({x, y, right, y});
   int row = y;
-  const int i = bitmap_.RingAt(x, y);
+  int i = bitmap_.rings_.empty() ? -1 : bitmap_.RingAt(x, y);
+  const bool one_region = i >= 0 ? right <= bitmap_.rings_[static_cast<size_t>(i)].area.right
+                                 : bitmap_.rings_.empty() || OneRegion(x, right, y);
+  if (!one_region) {
+    // Every ring the run touches is turned back, the one holding x too.
+    Unroll({x, y, right, y});
+    i = -1;
+  }
   if (i >= 0) {
     Ring& g = bitmap_.rings_[static_cast<size_t>(i)];
     const Rect& a = g.area;
@@ -727,9 +733,14 @@ uint32_t* WindowBitmap::DrawnRow(int x, int y, int n, bool whole) {
     if (row >= h) row -= h;
     row += a.top;
   }
-  Dirty({x, row, right, row});
-  uint32_t* const pixels = bitmap_.Row(row) + x;
-  return pixels;
+  // The caller keeps the run within the bitmap; the marks are kept there
+  // whatever it passes.
+  if (static_cast<unsigned>(row) < static_cast<unsigned>(WBM_CY)) {
+    const int left = std::max(x, 0);
+    const int last = std::min(right, WBM_CX - 1);
+    if (left <= last) DirtyRun(row, left, last);
+  }
+  return bitmap_.Row(row) + x;
 }
 
 int WindowBitmap::DotRow(int x, int y) const { return bitmap_.RowOf(x, y); }
