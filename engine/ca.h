@@ -379,6 +379,7 @@ class CA : public Physics {
   friend struct ParameterAccess;
   friend void InstallCARecord(const CARecord& record, CA& ca);
   friend bool PackedRow(CA& ca, bool reversible);
+  friend bool KeptRowsApply(const CA& ca, bool reversible);
   friend bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past,
                           uint64_t* to);
   friend class PackedRowRun;
@@ -569,6 +570,15 @@ class CA : public Physics {
     int busy_rows = 0;
   };
   WireLine wire_line;
+  // The colour table of a CA whose cells take all 256 values, converted to
+  // stored pixels, and the colours it was converted from: made again only
+  // when they change.
+  struct PixelTable {
+    bool made = false;
+    uint32_t colors[256] = {};
+    uint32_t pixels[256] = {};
+  };
+  PixelTable pixel_table;
 };
 
 }  // namespace tivra

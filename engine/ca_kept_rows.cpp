@@ -45,7 +45,7 @@ bool CA::KeptStep(bool reversible) {
                     past_row == rowbuffer[pastrowindex].get() && sourcerowindex != targetrowindex &&
                     !(reversible && pastrowindex == targetrowindex);
   // The generator writes a cell of the new row as bytes.
-  if (!kept.words || !ring || generatorflag || horz_count > W || statebits != 1) {
+  if (!kept.words || !ring || generatorflag || !KeptRowsApply(*this, reversible)) {
     MakeByteRows();
     return false;
   }

@@ -426,7 +426,9 @@ struct CA::PackedSteps {
                                                                       PackedRows& p);
 #endif
   static bool TableIsBinary(const CA& ca);
+  static bool Exact(const CA& ca, bool reversible);
   static bool Packable(const CA& ca, bool reversible);
+  static bool KeptPackable(const CA& ca, bool reversible);
   template <bool kAvx2>
   static void KeptStep(CA& ca, bool reversible, PackedRows& p, uint64_t* to);
   static void KeptStepPlain(CA& ca, bool reversible, PackedRows& p, uint64_t* to);
@@ -644,17 +646,39 @@ bool CA::PackedSteps::TableIsBinary(const CA& ca) {
 
 // Whether the packed step gives the byte step's result for the CA and is
 // worth taking (the source row's cells are checked as it is packed).
-bool CA::PackedSteps::Packable(const CA& ca, bool reversible) {
+// Whether the packed step gives the byte step's result for the CA (the
+// source row's cells are checked as it is packed).
+bool CA::PackedSteps::Exact(const CA& ca, bool reversible) {
   if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
   if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0) return false;
+  // The reversible rule reads only the low bit of an entry; the standard one
+  // writes the entry itself.
+  return reversible || TableIsBinary(ca);
+}
+
+// Whether the packed step gives the byte step's result and is worth taking.
+bool CA::PackedSteps::Packable(const CA& ca, bool reversible) {
   // Below these widths the byte step is the faster: the packed step's
   // fixed cost per row (the masks of 32 codes, the tallies of the windows)
   // outweighs what it saves per cell.
   constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 128, 1024, 640};
-  if (ca.horz_count < kNarrowestOfRadius[ca.radius]) return false;
-  // The reversible rule reads only the low bit of an entry; the standard one
-  // writes the entry itself.
-  return reversible || TableIsBinary(ca);
+  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count < kNarrowestOfRadius[ca.radius])
+    return false;
+  return Exact(ca, reversible);
+}
+
+// The same for rows kept packed: with no packing and unpacking each step,
+// narrower rows pay.
+bool CA::PackedSteps::KeptPackable(const CA& ca, bool reversible) {
+  constexpr int kNarrowestKept[kMaxRadius + 1] = {0, 64, 512, 640};
+  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count < kNarrowestKept[ca.radius] ||
+      ca.horz_count > W)
+    return false;
+  return Exact(ca, reversible);
+}
+
+bool KeptRowsApply(const CA& ca, bool reversible) {
+  return CA::PackedSteps::KeptPackable(ca, reversible);
 }
 
 bool PackedRow(CA& ca, bool reversible) {
@@ -752,7 +776,7 @@ bool PackKeptRow(const uint8_t* row, int n, int r, bool wrap, uint64_t* slot) {
 
 bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past,
                  uint64_t* to) {
-  if (ca.horz_count > W || !CA::PackedSteps::Packable(ca, reversible)) return false;
+  if (!CA::PackedSteps::KeptPackable(ca, reversible)) return false;
   // The scratch rows lend their tallies; the rows are the kept ones.
   PackedRows& p = Scratch(ca.horz_count);
   uint64_t* const own[3] = {p.source, p.past, p.target};

@@ -82,6 +82,8 @@ bool PackKeptRow(const uint8_t* row, int n, int r, bool wrap, uint64_t* slot);
 // One step of the CA's rule from kept row `from` (and the kept past row,
 // for `reversible`) into kept row `to`, counting as the byte step does. Does
 // nothing and returns false where PackedRow would take the byte step.
+// Whether StepKeptRow steps the CA as it stands (its rows aside).
+bool KeptRowsApply(const CA& ca, bool reversible);
 bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past, uint64_t* to);
 // Cells 0 .. n-1 of a kept row as bytes of 0 or 1.
 void UnpackKeptRow(const uint64_t* slot, int n, uint8_t* out);

@@ -20,6 +20,7 @@
 #include "engine/random.h"
 #include "render/bit_row_draw.h"
 #include "render/colors.h"
+#include "render/pixel_row_draw.h"
 #include "render/row_draw.h"
 
 namespace tivra {
@@ -41,13 +42,40 @@ int UsedColors(const CA& ca) {
 
 }  // namespace
 
-// The two views that remember what they drew in the CA's record, and the
-// graph's moves of its dots kept there.
+// The two views that remember what they drew in the CA's record, the
+// graph's moves of its dots kept there, and the rows of many colours drawn
+// through the CA's converted colour table.
 struct CA::Drawing {
+  static const uint32_t* Pixels(CA& ca);
+  static void Row(WindowBitmap& wbm, CA& ca, int y, int x0, const uint8_t* cells, int n,
+                  bool trace);
   static bool MoveFewRows(WindowBitmap& wbm, CA& ca, CellSpan span);
   static void DrawGraph(WindowBitmap& wbm, CA& ca, int n);
   static void DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, int n);
 };
+
+// The CA's colours as stored pixels, converted again only when they changed.
+const uint32_t* CA::Drawing::Pixels(CA& ca) {
+  CA::PixelTable& t = ca.pixel_table;
+  if (!t.made || std::memcmp(t.colors, ca.colortable, sizeof t.colors) != 0) {
+    std::memcpy(t.colors, ca.colortable, sizeof t.colors);
+    for (int v = 0; v < 256; ++v) t.pixels[v] = PixelFromColor(t.colors[v]);
+    t.made = true;
+  }
+  return t.pixels;
+}
+
+// Cells of the CA drawn from x0 on: through the converted table where they
+// take many colours (an analog CA), else through the colour table.
+void CA::Drawing::Row(WindowBitmap& wbm, CA& ca, int y, int x0, const uint8_t* cells, int n,
+                      bool trace) {
+  const int used = UsedColors(ca);
+  if (used > 16) {
+    DrawPixelRow(wbm, y, x0, cells, n, Pixels(ca), trace);
+  } else {
+    DrawCellRow(wbm, y, x0, cells, n, ca.colortable, used, trace);
+  }
+}
 
 // The graph's dots moved where a few states keep them on a few rows: the
 // dots that moved are found first, then each row they leave or reach is
@@ -263,13 +291,12 @@ void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, in
     if (whole) memo.busy_rows = kBusyRows;
   }
   if (whole) {
-    DrawCellRow(wbm, y, ca.minx, cells, n, ca.colortable, used, true);
+    Row(wbm, ca, y, ca.minx, cells, n, true);
     wbm.WBMWireBlt(surface, ca.minx, y, ca.maxx, 1);
   } else {
     for (int k = 0; k < run_count; ++k) {
       const Run& r = runs[k];
-      DrawCellRow(wbm, y, ca.minx + r.first, cells + r.first, r.last - r.first + 1, ca.colortable,
-                  used, true);
+      Row(wbm, ca, y, ca.minx + r.first, cells + r.first, r.last - r.first + 1, true);
       wbm.WBMWireBlt(surface, ca.minx + r.first, y, ca.minx + r.last, 1);
     }
   }
@@ -310,7 +337,7 @@ void CA::Show(DC surface) {
     if (packed) {
       DrawBitRow(*wbm, row_number, minx, KeptRow(targetrowindex) + 1, n, colortable);
     } else {
-      DrawCellRow(*wbm, row_number, minx, target_row, n, colortable, UsedColors(*this));
+      Drawing::Row(*wbm, *this, row_number, minx, target_row, n, false);
     }
   };
   if (packed && wbm && (mode == kWireView || mode == kGraphView)) MakeTargetBytes();

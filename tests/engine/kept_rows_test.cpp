@@ -31,8 +31,10 @@ using testing::CAPeer;
 using testing::MakeDigital;
 using testing::RandomState;
 
-constexpr int kClientW = 640;
-constexpr int kClientH = 480;
+// Four tiles of about 700 cells: wide enough for every radius to keep its
+// rows packed.
+constexpr int kClientW = 1400;
+constexpr int kClientH = 300;
 
 struct World {
   explicit World(bool bytes)
@@ -57,6 +59,10 @@ class KeptTwins {
     });
   }
   ~KeptTwins() { ca_step_without_packing = false; }
+
+  // CA i of the packed world holds rows only packed, as it should after a
+  // step that kept its rows (asked before Same(), which makes the bytes).
+  bool KeptRowsHeld(int i) const { return CAPeer::KeptBehind(*kept_.pop->GetCA(i)) != 0; }
 
   void Both(const std::function<void(World&)>& f) {
     World* worlds[2] = {&bytes_, &kept_};
@@ -194,6 +200,8 @@ TEST_P(KeptRows, EqualTheByteStepThroughEveryCommand) {
     w.pop->ClearPicture(w.wbm.Window(), kClientW, kClientH);
   });
   ASSERT_TRUE(twins.Same());
+  twins.Both([](World& w) { w.pop->Update_and_Show(w.wbm.Window()); });
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(twins.KeptRowsHeld(i)) << "CA " << i;
   const std::vector<Command> script = Script(mode);
   size_t next = 0;
   for (int tick = 1; tick <= 300; ++tick) {
@@ -247,6 +255,9 @@ TEST_P(KeptStripes, FindWhatTheByteTestFinds) {
   });
   for (int tick = 1; tick <= 160; ++tick) {
     twins.Both([](World& w) { w.pop->Update_and_Show(w.wbm.Window()); });
+    if (tick == 1) {
+      for (int i = 0; i < 4; ++i) EXPECT_TRUE(twins.KeptRowsHeld(i)) << "CA " << i;
+    }
     if (tick % 40 == 0) {
       ASSERT_TRUE(twins.Same()) << "tick " << tick;
     }
@@ -256,8 +267,8 @@ TEST_P(KeptStripes, FindWhatTheByteTestFinds) {
 INSTANTIATE_TEST_SUITE_P(Widths, KeptStripes,
                          ::testing::Values(StripeCase{"Wide", kClientW, false},
                                            StripeCase{"WideKilled", kClientW, true},
-                                           StripeCase{"OddWidth", 457, false},
-                                           StripeCase{"OddWidthKilled", 457, true}),
+                                           StripeCase{"OddWidth", 1345, false},
+                                           StripeCase{"OddWidthKilled", 1345, true}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 // The stripe test on packed rows against a plain reading of what it looks

@@ -22,6 +22,8 @@ struct CAPeer {
     ca.kept.wrap = ca.wrapflag != 0;
   }
   static bool KeptStripeTest(const CA& ca, bool& stripe) { return ca.KeptStripeTest(stripe); }
+  // The ring rows that only their packed rows hold.
+  static uint16_t KeptBehind(const CA& ca) { return ca.kept.behind; }
   // The analog row step made for one cell rule.
   template <CA::CellFn Rule>
   static CA::UpdateFn WaveRow() {
