@@ -27,8 +27,9 @@
 //
 // A present (`WBMBitBlt`, `WBMStreamBlt`, `Repaint`) leaves the window's
 // rectangle equal to the bitmap's. It copies only what may differ: the
-// bitmap keeps the rectangles (and single pixels) it drew since they were
-// last presented, and a ring inside the rectangle adopts the bitmap's start.
+// bitmap keeps, by raster row, the runs of columns (and single pixels) it
+// drew since they were last presented, and a ring inside the rectangle
+// adopts the bitmap's start.
 //
 // Colours at every interface are packed red + 256*green + 65536*blue. They are
 // converted once, where a pixel is stored, to the raster's 0xFFRRGGBB form
