@@ -275,8 +275,15 @@ void ReversibleSizes(benchmark::internal::Benchmark* b) {
 // The 2-state row on packed words against today's byte step (the fast byte
 // row the packed one replaces), in turn on the same rows, each timed on its
 // own. Byte rows go in and come out of both.
+// Every width takes the packed step, so that the figures show where it pays.
+struct AnyWidth {
+  AnyWidth() { tivra::ca_packed_at_any_width = true; }
+  ~AnyWidth() { tivra::ca_packed_at_any_width = false; }
+};
+
 template <bool kReversible>
 void BM_PackedOverByteStep(benchmark::State& state) {
+  const AnyWidth any_width;
   Workload work(static_cast<int>(state.range(0)), 2, static_cast<int>(state.range(1)), kReversible,
                 state.range(2) != 0);
   if (std::string e = work.Check(); !e.empty()) {
@@ -367,6 +374,7 @@ std::string CheckKept(Workload& work) {
 // Counting is on in both.
 template <bool kReversible>
 void BM_KeptOverByteStep(benchmark::State& state) {
+  const AnyWidth any_width;
   Workload work(static_cast<int>(state.range(0)), 2, static_cast<int>(state.range(1)), kReversible,
                 state.range(2) != 0);
   if (std::string e = work.Check(); !e.empty()) {
@@ -416,19 +424,21 @@ void BM_KeptOverByteStep(benchmark::State& state) {
 void PackedSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"radius", "width", "busy"});
   for (int busy : {1, 0}) {
-    for (int radius : {1, 2, 3}) b->Args({radius, 4096, busy});
+    for (int radius = 1; radius <= 6; ++radius) b->Args({radius, 4096, busy});
   }
-  for (int width : {640, 315, 102}) {
-    for (int radius : {1, 2, 3}) b->Args({radius, width, 1});
+  for (int width : {2048, 1024, 640, 315, 208, 102, 64}) {
+    for (int radius = 1; radius <= 6; ++radius) b->Args({radius, width, 1});
   }
 }
 
-// radius, width, busy (1) or quiet (0) rows, at the widths the packed step
-// takes for every radius
+// radius, width, busy (1) or quiet (0) rows
 void KeptSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"radius", "width", "busy"});
   for (int busy : {1, 0}) {
-    for (int radius : {1, 2, 3}) b->Args({radius, 4096, busy});
+    for (int radius = 1; radius <= 6; ++radius) b->Args({radius, 4096, busy});
+  }
+  for (int width : {2048, 1024, 640, 318, 208, 104, 64}) {
+    for (int radius = 1; radius <= 6; ++radius) b->Args({radius, width, 1});
   }
 }
 

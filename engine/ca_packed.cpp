@@ -19,6 +19,7 @@ namespace tivra {
 
 bool ca_step_without_packing = false;
 bool ca_step_without_avx2 = false;
+bool ca_packed_at_any_width = false;
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr int kLanes = 4;
 // it, and room to round the block loops up to whole blocks.
 constexpr int kWords = W / 64 + 2 + kLanes;
 // The largest radius stepped on packed words (see the header).
-constexpr int kMaxRadius = 3;
+constexpr int kMaxRadius = 6;
 // Radius 3 is stepped on windows of four cells and their neighbourhoods.
 constexpr int kWindowCells = 4;
 constexpr int kWindowBits = 2 * 3 + kWindowCells;
@@ -37,10 +38,15 @@ constexpr int kWindows = 1 << kWindowBits;
 // Words of a row whose windows the tallies take before they are folded into
 // the counts: at most 16 windows a word, fewer than 65536 in all.
 constexpr int kFoldWords = 4095;
+// Rows of radius 3 from this width on count through the tallies; narrower
+// ones count cell by cell, as folding the tallies would cost them more.
+constexpr int kTalliedCells = 1024;
 
 struct PackedRows {
   // The rows' words, each row on cache lines of its own: kWords words for
-  // the usual widths, more for a widened CA's row.
+  // the usual widths, more for a widened CA's row. Word w of a row (cells
+  // 64w .. 64w + 63) sits at index w + 1, after the word of the cells left
+  // of the row; a run of kept rows trades the three among themselves.
   uint64_t* source = nullptr;
   uint64_t* past = nullptr;
   uint64_t* target = nullptr;
@@ -222,105 +228,235 @@ inline uint64_t Valid(int w, int n) {
   return ~uint64_t{0} << (64 - left);
 }
 
-template <int R, int B>
-inline void Neighbours(const uint64_t* src, int w, uint64_t (&x)[2 * R + 1][kLanes]) {
-  // Code bit B is the cell at offset R - B.
-  for (int l = 0; l < kLanes; ++l) x[B][l] = View<R - B>(src, w + l);
-  if constexpr (B < 2 * R) Neighbours<R, B + 1>(src, w, x);
+// The lane values below live only inside always-inlined kernels, so the
+// ABI of passing them is never in play.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// kLanes words as one value: kept in one register where the kernel is built
+// for AVX2, in two elsewhere; the bits are the same either way.
+typedef uint64_t Lanes __attribute__((vector_size(8 * kLanes)));
+
+inline __attribute__((always_inline)) Lanes LoadLanes(const uint64_t* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-// The counts of the eight codes of radius 1 over cells 0 .. n-1 of a packed
-// row with its border, from four sums over the row's cells i: of the centre
-// cells C (moments[0]), of left and centre both set, L C (moments[1]), of L R
-// (moments[2]) and of L C R (moments[3]). The other sums are these shifted by
-// a cell, which only changes what they see at the row's two ends:
-//   sum L = sum C + x[-1] - x[n-1],   sum R = sum C + x[n] - x[0],
-//   sum C R = sum L C + x[n-1] x[n] - x[-1] x[0];
-// and a code's count is the inclusion-exclusion of the sums of its set
-// cells and of its unset ones.
-inline void AddRadiusOneCounts(const uint64_t* src, int n, const uint32_t (&moments)[4],
-                               uint32_t* counts) {
-  const int64_t before = GetCell(src, -1);
-  const int64_t first = GetCell(src, 0);
-  const int64_t last = GetCell(src, n - 1);
-  const int64_t after = GetCell(src, n);
-  const int64_t c = moments[0];
-  const int64_t lc = moments[1];
-  const int64_t lr = moments[2];
-  const int64_t lcr = moments[3];
-  const int64_t l = c + before - last;
-  const int64_t r = c + after - first;
-  const int64_t cr = lc + last * after - before * first;
-  // Code bits: left 4, centre 2, right 1.
-  counts[7] += static_cast<uint32_t>(lcr);
-  counts[6] += static_cast<uint32_t>(lc - lcr);
-  counts[3] += static_cast<uint32_t>(cr - lcr);
-  counts[5] += static_cast<uint32_t>(lr - lcr);
-  counts[4] += static_cast<uint32_t>(l - lc - lr + lcr);
-  counts[2] += static_cast<uint32_t>(c - lc - cr + lcr);
-  counts[1] += static_cast<uint32_t>(r - cr - lr + lcr);
-  counts[0] += static_cast<uint32_t>(n - l - c - r + lc + cr + lr - lcr);
+inline __attribute__((always_inline)) void StoreLanes(uint64_t* p, Lanes v) {
+  std::memcpy(p, &v, sizeof v);
 }
 
-// Radius 1 and 2: every code's cells as one mask, kLanes words at a time.
-template <int R, bool kReversible, bool kCount>
-inline __attribute__((always_inline)) void MaskRows(PackedRows& p, int n, uint32_t ones,
-                                                    uint32_t* counts) {
+inline __attribute__((always_inline)) uint32_t CountLanes(Lanes v) {
+  uint32_t sum = 0;
+  for (int l = 0; l < kLanes; ++l) sum += static_cast<uint32_t>(std::popcount(v[l]));
+  return sum;
+}
+
+// View<K> of words w .. w + kLanes - 1.
+template <int K>
+inline __attribute__((always_inline)) Lanes ViewLanes(const uint64_t* words, int w) {
+  if constexpr (K == 0) {
+    return LoadLanes(words + w + 1);
+  } else if constexpr (K > 0) {
+    return (LoadLanes(words + w + 1) << K) | (LoadLanes(words + w + 2) >> (64 - K));
+  } else {
+    return (LoadLanes(words + w) << (64 + K)) | (LoadLanes(words + w + 1) >> (-K));
+  }
+}
+
+// x[p]: the cells at offset p - R from the cells of words w .. w + kLanes - 1;
+// x[0] is the leftmost cell of each neighbourhood, code bit 2R.
+template <int R, int P = 0>
+inline __attribute__((always_inline)) void Neighbourhood(const uint64_t* src, int w,
+                                                         Lanes (&x)[2 * R + 1]) {
+  x[P] = ViewLanes<P - R>(src, w);
+  if constexpr (P < 2 * R) Neighbourhood<R, P + 1>(src, w, x);
+}
+
+// The rule's entries for the codes above kHigh << (kLevel + 1), chosen by
+// the cells of code bits kLevel .. 0: a tree of selections whose leaves pair
+// the codes 2c and 2c + 1, keep[c] being entry 2c and flip[c] whether entry
+// 2c + 1 differs from it (each all ones or all zeros).
+template <int R, int kLevel, int kHigh>
+inline __attribute__((always_inline)) Lanes Select(const Lanes (&x)[2 * R + 1],
+                                                   const uint64_t* keep, const uint64_t* flip) {
+  if constexpr (kLevel == 0) {
+    return keep[kHigh] ^ (flip[kHigh] & x[2 * R]);
+  } else {
+    const Lanes low = Select<R, kLevel - 1, 2 * kHigh>(x, keep, flip);
+    const Lanes high = Select<R, kLevel - 1, 2 * kHigh + 1>(x, keep, flip);
+    return low ^ ((low ^ high) & x[2 * R - kLevel]);
+  }
+}
+
+// sums[u] += the cells whose neighbourhood has its leftmost cell and the
+// cells of u's code bits set, for every u above kU << (kBit + 1).
+template <int R, int kBit, int kU>
+inline __attribute__((always_inline)) void Tally(Lanes product, const Lanes (&x)[2 * R + 1],
+                                                 uint32_t* sums) {
+  if constexpr (kBit < 0) {
+    sums[kU] += CountLanes(product);
+  } else {
+    Tally<R, kBit - 1, kU>(product, x, sums);
+    Tally<R, kBit - 1, kU | (1 << kBit)>(product & x[2 * R - kBit], x, sums);
+  }
+}
+
+// The 64 cells of a packed row from cell j on, the first in the top bit (j
+// may lie left of the row or past its end, in the words read).
+inline __attribute__((always_inline)) uint64_t CellsFrom(const uint64_t* src, int j) {
+  const int g = j + 64;
+  const int bit = g & 63;
+  const uint64_t first = src[g >> 6] << bit;
+  return bit == 0 ? first : first | (src[(g >> 6) + 1] >> (64 - bit));
+}
+
+// The counts of the codes of radius R over cells 0 .. n-1 of a packed row
+// with its border in place, added to `counts`. sums[u] holds, over the
+// row's cells, the neighbourhoods with their leftmost cell and the cells of
+// u's code bits set. A set of cells m whose leftmost lies s cells in is the
+// same set as the one that starts at the leftmost cell, taken s cells on:
+// its sum differs from that one's only by the neighbourhoods of the first s
+// cells and of the s cells past the row's end, read from the row and its
+// border. From these "at least the cells of m" sums, inclusion-exclusion
+// gives each code's count.
+template <int R>
+inline __attribute__((always_inline)) void AddCodeCounts(const uint64_t* src, int n,
+                                                         const uint32_t* sums, uint32_t* counts) {
   constexpr int kBits = 2 * R + 1;
   constexpr int kCodes = 1 << kBits;
-  const int nw = (n + 63) / 64;
-  uint64_t choose[kCodes];
-  // Radius 1 counts its codes from four sums over the row (see
-  // AddRadiusOneCounts) instead of one population count per code.
-  uint32_t moments[4] = {};
-  for (int c = 0; c < kCodes; ++c) choose[c] = ((ones >> c) & 1) != 0 ? ~uint64_t{0} : 0;
-  for (int w = 0; w < nw; w += kLanes) {
-    uint64_t x[kBits][kLanes];
-    Neighbours<R, 0>(p.source, w, x);
-    uint64_t m[kCodes][kLanes];
-    for (int l = 0; l < kLanes; ++l) m[0][l] = ~uint64_t{0};
-    int size = 1;
-    for (int b = kBits - 1; b >= 0; --b) {
-      for (int c = size - 1; c >= 0; --c) {
-        for (int l = 0; l < kLanes; ++l) {
-          const uint64_t prefix = m[c][l];
-          m[2 * c + 1][l] = prefix & x[b][l];
-          m[2 * c][l] = prefix & ~x[b][l];
-        }
+  unsigned head[2 * R];
+  unsigned tail[2 * R];
+  const uint64_t first_cells = View<-R>(src, 0);
+  const uint64_t last_cells = CellsFrom(src, n - R);
+  for (int j = 0; j < 2 * R; ++j) {
+    head[j] = static_cast<unsigned>(first_cells >> (63 - 2 * R - j)) & (kCodes - 1);
+    tail[j] = static_cast<unsigned>(last_cells >> (63 - 2 * R - j)) & (kCodes - 1);
+  }
+  // Sums taken modulo 2^32, as the counts are: the differences come out
+  // the same.
+  uint32_t at_least[kCodes];
+  at_least[0] = static_cast<uint32_t>(n);
+#pragma GCC unroll 16
+  for (int shift = 0; shift <= 2 * R; ++shift) {
+    const int top = 2 * R - shift;
+    for (int m = 1 << top; m < 2 << top; ++m) {
+      const unsigned first = static_cast<unsigned>(m) << shift;
+      uint32_t sum = sums[first & (kCodes / 2 - 1)];
+      for (int j = 0; j < shift; ++j) {
+        sum += static_cast<uint32_t>((tail[j] & first) == first);
+        sum -= static_cast<uint32_t>((head[j] & first) == first);
       }
-      size *= 2;
+      // Kept in a register: the vectorizer's shuffles of these few sums
+      // cost more than they save.
+      asm("" : "+r"(sum));
+      at_least[m] = sum;
     }
-    uint64_t out[kLanes] = {};
-    for (int c = 0; c < kCodes; ++c) {
-      for (int l = 0; l < kLanes; ++l) out[l] |= m[c][l] & choose[c];
-    }
-    for (int l = 0; l < kLanes; ++l) {
-      if constexpr (kReversible) out[l] ^= p.past[w + l + 1];
-      p.target[w + l] = out[l];
-    }
-    if constexpr (kCount && R == 1) {
-      // Left, centre and right cells: code bits 2, 1 and 0.
-      for (int l = 0; l < kLanes; ++l) {
-        const uint64_t valid = Valid(w + l, n);
-        const uint64_t lc = x[2][l] & x[1][l] & valid;
-        moments[0] += static_cast<uint32_t>(std::popcount(x[1][l] & valid));
-        moments[1] += static_cast<uint32_t>(std::popcount(lc));
-        moments[2] += static_cast<uint32_t>(std::popcount(x[2][l] & x[0][l] & valid));
-        moments[3] += static_cast<uint32_t>(std::popcount(lc & x[0][l]));
-      }
-    } else if constexpr (kCount) {
-      uint64_t valid[kLanes];
-      for (int l = 0; l < kLanes; ++l) valid[l] = Valid(w + l, n);
-      for (int c = 0; c < kCodes; ++c) {
-        uint32_t sum = 0;
-        for (int l = 0; l < kLanes; ++l) sum += std::popcount(m[c][l] & valid[l]);
-        counts[c] += sum;
+  }
+#pragma GCC unroll 8
+  for (int b = 0; b < kBits; ++b) {
+    for (int high = 0; high < kCodes; high += 2 << b) {
+      for (int low = 0; low < (1 << b); ++low) {
+        uint32_t exact = at_least[high + low] - at_least[high + low + (1 << b)];
+        asm("" : "+r"(exact));
+        at_least[high + low] = exact;
       }
     }
   }
-  if constexpr (kCount && R == 1) AddRadiusOneCounts(p.source, n, moments, counts);
+  for (int c = 0; c < kCodes; ++c) {
+    uint32_t count = counts[c] + at_least[c];
+    asm("" : "+r"(count));
+    counts[c] = count;
+  }
 }
 
+// Radius 1 and 2, kLanes words at a time: the new bits from the tree of
+// selections, the counts from the sums of AddCodeCounts (a population
+// count per set of cells that starts at the leftmost, half the codes).
+template <int R, bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void SumRows(PackedRows& p, int n, const uint8_t* rule,
+                                                   uint32_t* counts) {
+  constexpr int kCodes = 1 << (2 * R + 1);
+  const int nw = (n + 63) / 64;
+  uint64_t keep[kCodes / 2];
+  uint64_t flip[kCodes / 2];
+  for (int c = 0; c < kCodes / 2; ++c) {
+    const unsigned even = rule[2 * c] & 1u;
+    const unsigned odd = rule[2 * c + 1] & 1u;
+    keep[c] = even != 0 ? ~uint64_t{0} : 0;
+    flip[c] = even != odd ? ~uint64_t{0} : 0;
+  }
+  uint32_t sums[kCodes / 2] = {};
+  const int whole = n / (64 * kLanes) * kLanes;
+  auto block = [&](int w, Lanes valid) __attribute__((always_inline)) {
+    Lanes x[2 * R + 1];
+    Neighbourhood<R>(p.source, w, x);
+    Lanes out = Select<R, 2 * R, 0>(x, keep, flip);
+    if constexpr (kReversible) out ^= LoadLanes(p.past + w + 1);
+    StoreLanes(p.target + w + 1, out);
+    if constexpr (kCount) Tally<R, 2 * R - 1, 0>(x[0] & valid, x, sums);
+  };
+  for (int w = 0; w < whole; w += kLanes) block(w, ~Lanes{});
+  if (whole < nw) {
+    // The cells of the last block that lie in the row: its whole words from
+    // the first table, the partial word's mask placed by the second (loaded,
+    // not put together lane by lane, so that no load waits on its lanes).
+    static constexpr uint64_t kWhole[2 * kLanes] = {
+        ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, 0, 0, 0, 0};
+    static constexpr uint64_t kPart[2 * kLanes] = {0, 0, 0, 0, ~uint64_t{0}, 0, 0, 0};
+    const int left = n - 64 * whole;
+    const int full = left / 64;
+    const int bits = left % 64;
+    const uint64_t part = bits == 0 ? 0 : ~uint64_t{0} << (64 - bits);
+    const Lanes valid =
+        LoadLanes(kWhole + kLanes - full) | (LoadLanes(kPart + kLanes - full) & part);
+    block(whole, valid);
+  }
+  if constexpr (kCount) AddCodeCounts<R>(p.source, n, sums, counts);
+}
+
+// Radius 4 to 6 (512 to 8192 codes, more than a row has cells): each cell's
+// code read from the words, its new state from the rule and its count
+// kept in the CA's counts. Words whose cells and neighbours are all 0 take
+// the empty neighbourhood's state and count at once.
+template <int R, bool kReversible, bool kCount>
+inline __attribute__((always_inline)) void CellRows(PackedRows& p, int n,
+                                                    const uint8_t* __restrict rule,
+                                                    uint32_t* __restrict freq) {
+  constexpr unsigned kMask = (1u << (2 * R + 1)) - 1;
+  const int nw = (n + 63) / 64;
+  const uint64_t empty_bits = (rule[0] & 1) != 0 ? ~uint64_t{0} : 0;
+  auto state = [&](uint64_t t, int j) __attribute__((always_inline)) {
+    const unsigned code = static_cast<unsigned>(t >> (63 - 2 * R - j)) & kMask;
+    if constexpr (kCount) ++freq[code];
+    return static_cast<uint64_t>(rule[code] & 1);
+  };
+  for (int w = 0; w < nw; ++w) {
+    const int cells = n - 64 * w < 64 ? n - 64 * w : 64;
+    // Cells 64w - R on, the first in the top bit of hi; mid from cell
+    // 64w - R + 32 on.
+    const uint64_t hi = View<-R>(p.source, w);
+    const uint64_t lo = View<64 - R>(p.source, w);
+    uint64_t out = 0;
+    if (cells == 64 && (hi | (lo >> (64 - 2 * R))) == 0) {
+      out = empty_bits;
+      if constexpr (kCount) freq[0] += 64;
+    } else {
+      const uint64_t mid = (hi << 32) | (lo >> 32);
+      if (cells == 64) {
+#pragma GCC unroll 32
+        for (int j = 0; j < 32; ++j) {
+          out |= state(hi, j) << (63 - j);
+          out |= state(mid, j) << (31 - j);
+        }
+      } else {
+        for (int j = 0; j < cells; ++j) out |= state(j < 32 ? hi : mid, j & 31) << (63 - j);
+      }
+    }
+    if constexpr (kReversible) out ^= p.past[w + 1];
+    p.target[w + 1] = out;
+  }
+}
 // The packed target row back to bytes: cells 0 .. n-1.
 template <bool kAvx2>
 inline __attribute__((always_inline)) void Unpack(const uint64_t* target, int n, uint8_t* dst) {
@@ -354,8 +490,11 @@ inline void FoldTallies(uint16_t (&tally)[2][kWindows], uint32_t* freq) {
   // it: the last three from the sums of the windows' high bits folded
   // away, the first from sums of neighbouring windows.
   alignas(32) uint16_t both[kWindows];
-  for (int w = 0; w < kWindows; ++w) both[w] = static_cast<uint16_t>(tally[0][w] + tally[1][w]);
-  std::memset(tally, 0, sizeof tally);
+  for (int w = 0; w < kWindows; ++w) {
+    both[w] = static_cast<uint16_t>(tally[0][w] + tally[1][w]);
+    tally[0][w] = 0;
+    tally[1][w] = 0;
+  }
   alignas(32) uint16_t half[kWindows / 2];  // w & 511
   for (int j = 0; j < kWindows / 2; ++j)
     half[j] = static_cast<uint16_t>(both[j] + both[j + kWindows / 2]);
@@ -406,7 +545,7 @@ inline void CutToRow(uint64_t* words, int n, int r, bool wrap) {
 // The parts of the packed step that read the CA's record.
 struct CA::PackedSteps {
   static const uint8_t* WindowTableOf(CA& ca);
-  template <bool kReversible, bool kCount>
+  template <bool kReversible, bool kCount, bool kTally>
   static void WindowStep(CA& ca, PackedRows& p);
   template <int R, bool kReversible, bool kCount>
   static void Step(CA& ca, PackedRows& p);
@@ -414,6 +553,14 @@ struct CA::PackedSteps {
   static void StepRadius(CA& ca, PackedRows& p);
   template <bool kReversible>
   static void StepWords(CA& ca, PackedRows& p);
+  template <bool kReversible>
+  static void StepWordsPlain(CA& ca, PackedRows& p);
+#if defined(TIVRA_PACKED_AVX2)
+  template <bool kReversible>
+  __attribute__((target("avx2,bmi2,popcnt"))) static void StepWordsAvx2(CA& ca, PackedRows& p);
+#endif
+  template <bool kAvx2, bool kReversible>
+  static void StepWordsOn(CA& ca, PackedRows& p);
   template <bool kAvx2>
   static bool Run(CA& ca, bool reversible);
   template <bool kAvx2>
@@ -427,6 +574,7 @@ struct CA::PackedSteps {
 #endif
   static bool TableIsBinary(const CA& ca);
   static bool Exact(const CA& ca, bool reversible);
+  static bool Pays(const CA& ca, bool kept);
   static bool Packable(const CA& ca, bool reversible);
   static bool KeptPackable(const CA& ca, bool reversible);
   template <bool kAvx2>
@@ -457,15 +605,19 @@ const uint8_t* CA::PackedSteps::WindowTableOf(CA& ca) {
 
 // Radius 3: four cells at a time from the window of their ten neighbours;
 // the windows are tallied and turned into the codes' counts once per row.
-template <bool kReversible, bool kCount>
+template <bool kReversible, bool kCount, bool kTally>
 inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, PackedRows& p) {
   constexpr int R = 3;
   const int n = ca.horz_count;
   const int nw = (n + 63) / 64;
-  const uint8_t* next = WindowTableOf(ca);
+  const uint8_t* __restrict next = WindowTableOf(ca);
   uint32_t* freq = ca.freqlookup.get();
   uint16_t(&tally)[2][kWindows] = p.windows;
   const uint64_t empty_bits = (next[0] & 1) != 0 ? ~uint64_t{0} : 0;
+  // Counted through the tallies, or (kTally false: rows too narrow to pay
+  // for folding them) cell by cell.
+  constexpr bool kTallied = kCount && kTally;
+  constexpr bool kCells = kCount && !kTally;
   int fold_at = kFoldWords;
   for (int w = 0; w < nw; ++w) {
     const int cells = n - 64 * w < 64 ? n - 64 * w : 64;
@@ -475,21 +627,34 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
     uint64_t out = 0;
     if (cells == 64 && (hi | (lo >> (64 - 2 * R))) == 0) {
       out = empty_bits;
-      if constexpr (kCount) tally[0][0] += 64 / kWindowCells;
+      if constexpr (kTallied) tally[0][0] += 64 / kWindowCells;
+      if constexpr (kCells) freq[0] += 64;
     } else if (cells == 64) {
-      uint16_t* even = tally[0];
-      uint16_t* odd = tally[1];
+      uint16_t* __restrict even = tally[0];
+      uint16_t* __restrict odd = tally[1];
       const uint64_t second = (hi << 32) | (lo >> 32);
+      // The new states of each half gathered four bits at a time, so that
+      // the sixteen table reads need not wait in registers.
+      uint64_t first_half = 0;
+      uint64_t second_half = 0;
 #pragma GCC unroll 8
       for (int j = 0; j < 8; ++j) {
         const unsigned a = static_cast<unsigned>(hi >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
         const unsigned b =
             static_cast<unsigned>(second >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
-        out |= static_cast<uint64_t>(next[a]) << (64 - kWindowCells - 4 * j);
-        out |= static_cast<uint64_t>(next[b]) << (32 - kWindowCells - 4 * j);
-        if constexpr (kCount) {
+        first_half = (first_half << kWindowCells) | next[a];
+        second_half = (second_half << kWindowCells) | next[b];
+        if constexpr (kTallied) {
           ++((j & 1) != 0 ? odd : even)[a];
           ++((j & 1) != 0 ? even : odd)[b];
+        }
+      }
+      out = (first_half << 32) | second_half;
+      if constexpr (kCells) {
+#pragma GCC unroll 32
+        for (int j = 0; j < 32; ++j) {
+          ++freq[static_cast<unsigned>(hi >> (63 - 2 * R - j)) & 127];
+          ++freq[static_cast<unsigned>(second >> (63 - 2 * R - j)) & 127];
         }
       }
     } else {
@@ -503,10 +668,11 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
               static_cast<unsigned>(t >> (64 - kWindowBits - 4 * j)) & (kWindows - 1);
           out |= static_cast<uint64_t>(next[window]) << (64 - kWindowCells - first);
           if constexpr (kCount) {
-            if (first + kWindowCells <= cells) {
+            if (kTally && first + kWindowCells <= cells) {
               ++tally[j & 1][window];
             } else {
-              for (int k = 0; k < cells - first; ++k) {
+              const int counted = std::min(kWindowCells, cells - first);
+              for (int k = 0; k < counted; ++k) {
                 ++freq[(window >> (kWindowCells - 1 - k)) & 127];
               }
             }
@@ -515,39 +681,51 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
       }
     }
     if constexpr (kReversible) out ^= p.past[w + 1];
-    p.target[w] = out;
-    if constexpr (kCount) {
+    p.target[w + 1] = out;
+    if constexpr (kTallied) {
       if (w + 1 == fold_at) {
         FoldTallies(tally, freq);
         fold_at += kFoldWords;
       }
     }
   }
-  if constexpr (kCount) FoldTallies(tally, freq);
+  if constexpr (kTallied) FoldTallies(tally, freq);
 }
 
 template <int R, bool kReversible, bool kCount>
 inline __attribute__((always_inline)) void CA::PackedSteps::Step(CA& ca, PackedRows& p) {
-  const int n = ca.horz_count;
-  uint32_t ones = 0;
-  for (int c = 0; c < (1 << (2 * R + 1)); ++c) {
-    ones |= static_cast<uint32_t>(ca.lookup[c] & 1) << c;
-  }
-  uint32_t counts[1 << (2 * R + 1)] = {};
-  MaskRows<R, kReversible, kCount>(p, n, ones, counts);
-  if constexpr (kCount) {
-    for (int c = 0; c < (1 << (2 * R + 1)); ++c) ca.freqlookup[c] += counts[c];
+  if constexpr (R <= 2) {
+    SumRows<R, kReversible, kCount>(p, ca.horz_count, ca.lookup.get(), ca.freqlookup.get());
+  } else {
+    CellRows<R, kReversible, kCount>(p, ca.horz_count, ca.lookup.get(), ca.freqlookup.get());
   }
 }
 
 template <bool kReversible, bool kCount>
 inline __attribute__((always_inline)) void CA::PackedSteps::StepRadius(CA& ca, PackedRows& p) {
-  if (ca.radius == 1) {
-    Step<1, kReversible, kCount>(ca, p);
-  } else if (ca.radius == 2) {
-    Step<2, kReversible, kCount>(ca, p);
-  } else {
-    WindowStep<kReversible, kCount>(ca, p);
+  switch (ca.radius) {
+    case 1:
+      Step<1, kReversible, kCount>(ca, p);
+      break;
+    case 2:
+      Step<2, kReversible, kCount>(ca, p);
+      break;
+    case 3:
+      if (ca.horz_count >= kTalliedCells) {
+        WindowStep<kReversible, kCount, true>(ca, p);
+      } else {
+        WindowStep<kReversible, kCount, false>(ca, p);
+      }
+      break;
+    case 4:
+      Step<4, kReversible, kCount>(ca, p);
+      break;
+    case 5:
+      Step<5, kReversible, kCount>(ca, p);
+      break;
+    default:
+      Step<6, kReversible, kCount>(ca, p);
+      break;
   }
 }
 
@@ -569,6 +747,33 @@ inline __attribute__((always_inline)) void CA::PackedSteps::StepWords(CA& ca, Pa
   }
 }
 
+// The step itself one function for each rule and each instruction set, so
+// that every caller (rows packed each step, kept runs, the CA's kept rows)
+// runs the same code.
+template <bool kReversible>
+__attribute__((noinline)) void CA::PackedSteps::StepWordsPlain(CA& ca, PackedRows& p) {
+  StepWords<kReversible>(ca, p);
+}
+
+#if defined(TIVRA_PACKED_AVX2)
+template <bool kReversible>
+__attribute__((noinline, target("avx2,bmi2,popcnt"))) void CA::PackedSteps::StepWordsAvx2(
+    CA& ca, PackedRows& p) {
+  StepWords<kReversible>(ca, p);
+}
+#endif
+
+template <bool kAvx2, bool kReversible>
+inline __attribute__((always_inline)) void CA::PackedSteps::StepWordsOn(CA& ca, PackedRows& p) {
+#if defined(TIVRA_PACKED_AVX2)
+  if constexpr (kAvx2) {
+    StepWordsAvx2<kReversible>(ca, p);
+    return;
+  }
+#endif
+  StepWordsPlain<kReversible>(ca, p);
+}
+
 // The whole row: pack, step, count, unpack. False (nothing written) when a
 // cell of the source row is neither 0 nor 1.
 template <bool kAvx2>
@@ -580,11 +785,11 @@ inline __attribute__((always_inline)) bool CA::PackedSteps::Run(CA& ca, bool rev
   SetBorder(p.source, n, ca.radius, ca.wrapflag != 0);
   if (reversible) {
     Pack<kAvx2>(ca.past_row, n, p.past, kLowBits);
-    StepWords<true>(ca, p);
+    StepWordsOn<kAvx2, true>(ca, p);
   } else {
-    StepWords<false>(ca, p);
+    StepWordsOn<kAvx2, false>(ca, p);
   }
-  Unpack<kAvx2>(p.target, n, ca.target_row);
+  Unpack<kAvx2>(p.target + 1, n, ca.target_row);
   return true;
 }
 
@@ -595,14 +800,23 @@ inline __attribute__((always_inline)) void CA::PackedSteps::RunKept(CA& ca, bool
                                                                     PackedRows& p) {
   const int n = ca.horz_count;
   if (reversible) {
-    StepWords<true>(ca, p);
+    StepWordsOn<kAvx2, true>(ca, p);
   } else {
-    StepWords<false>(ca, p);
+    StepWordsOn<kAvx2, false>(ca, p);
   }
   const int nw = (n + 63) / 64;
-  if (reversible) std::memcpy(p.past, p.source, static_cast<size_t>(p.words) * sizeof(uint64_t));
-  std::memcpy(p.source + 1, p.target, static_cast<size_t>(nw) * sizeof(uint64_t));
-  CutToRow(p.source, n, ca.radius, ca.wrapflag != 0);
+  // The rows trade places; the new row's bits past the row's end are
+  // whatever the rule made of the cells beside it, and the source row keeps
+  // only the row.
+  uint64_t* made = p.target;
+  if (reversible) {
+    p.target = p.past;
+    p.past = p.source;
+  } else {
+    p.target = p.source;
+  }
+  p.source = made;
+  CutToRow(made, n, ca.radius, ca.wrapflag != 0);
 }
 
 bool CA::PackedSteps::RunPlain(CA& ca, bool reversible) { return Run<false>(ca, reversible); }
@@ -644,37 +858,41 @@ bool CA::PackedSteps::TableIsBinary(const CA& ca) {
   return (seen & ~0x0101010101010101ull) == 0;
 }
 
-// Whether the packed step gives the byte step's result for the CA and is
-// worth taking (the source row's cells are checked as it is packed).
 // Whether the packed step gives the byte step's result for the CA (the
 // source row's cells are checked as it is packed).
 bool CA::PackedSteps::Exact(const CA& ca, bool reversible) {
   if (ca_step_without_packing || ca.states != 2 || ca.statebits != 1) return false;
-  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count <= 0) return false;
+  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count < 2 * ca.radius + 1) return false;
   // The reversible rule reads only the low bit of an entry; the standard one
   // writes the entry itself.
   return reversible || TableIsBinary(ca);
 }
 
-// Whether the packed step gives the byte step's result and is worth taking.
-bool CA::PackedSteps::Packable(const CA& ca, bool reversible) {
-  // Below these widths the byte step is the faster: the packed step's
-  // fixed cost per row (the masks of 32 codes, the tallies of the windows)
-  // outweighs what it saves per cell.
-  constexpr int kNarrowestOfRadius[kMaxRadius + 1] = {0, 128, 1024, 640};
-  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count < kNarrowestOfRadius[ca.radius])
-    return false;
-  return Exact(ca, reversible);
+// Whether the CA's row is wide enough for the packed step to pay, for rows
+// packed and unpacked each step or for `kept` rows.
+bool CA::PackedSteps::Pays(const CA& ca, bool kept) {
+  if (ca.radius < 1 || ca.radius > kMaxRadius) return false;
+  if (ca_packed_at_any_width) return true;
+  // Below these widths the byte step is the faster: the packed step's fixed
+  // cost per row (the sums' corrections at the row's ends, the tallies of
+  // the windows) outweighs what it saves per cell. Kept rows save the
+  // packing and unpacking as well, and pay from narrower rows on.
+  // Radius 5 and 6 (2048 and 8192 codes) count every cell into the counts
+  // as the byte step does, and save too little to pay on busy rows.
+  constexpr int kNever = kMaxRowWidth + 1;
+  static constexpr int kNarrowest[kMaxRadius + 1] = {0, 96, 192, 512, 2048, kNever, kNever};
+  static constexpr int kNarrowestKept[kMaxRadius + 1] = {0, 64, 192, 64, 2048, kNever, kNever};
+  return ca.horz_count >= (kept ? kNarrowestKept : kNarrowest)[ca.radius];
 }
 
-// The same for rows kept packed: with no packing and unpacking each step,
-// narrower rows pay.
+// Whether the packed step gives the byte step's result and is worth taking.
+bool CA::PackedSteps::Packable(const CA& ca, bool reversible) {
+  return Pays(ca, false) && Exact(ca, reversible);
+}
+
+// The same for rows kept packed inside the CA, which hold at most W cells.
 bool CA::PackedSteps::KeptPackable(const CA& ca, bool reversible) {
-  constexpr int kNarrowestKept[kMaxRadius + 1] = {0, 64, 512, 640};
-  if (ca.radius < 1 || ca.radius > kMaxRadius || ca.horz_count < kNarrowestKept[ca.radius] ||
-      ca.horz_count > W)
-    return false;
-  return Exact(ca, reversible);
+  return ca.horz_count <= W && Pays(ca, true) && Exact(ca, reversible);
 }
 
 bool KeptRowsApply(const CA& ca, bool reversible) {
@@ -698,7 +916,7 @@ PackedRowRun::~PackedRowRun() = default;
 
 bool PackedRowRun::Start(const CA& ca, bool reversible) {
   started_ = false;
-  if (!CA::PackedSteps::Packable(ca, reversible)) return false;
+  if (!CA::PackedSteps::Pays(ca, true) || !CA::PackedSteps::Exact(ca, reversible)) return false;
   if (rows_ == nullptr) rows_ = std::make_unique<Rows>();
   PackedRows& p = rows_->rows;
   const int n = ca.horz_count;
@@ -717,7 +935,7 @@ bool PackedRowRun::Start(const CA& ca, bool reversible) {
 
 bool PackedRowRun::Step(CA& ca) {
   if (!started_ || ca.horz_count != cells_ || ca.radius != radius_ || (ca.wrapflag != 0) != wrap_ ||
-      !CA::PackedSteps::Packable(ca, reversible_)) {
+      !CA::PackedSteps::Pays(ca, true) || !CA::PackedSteps::Exact(ca, reversible_)) {
     return false;
   }
 #if defined(TIVRA_PACKED_AVX2)
@@ -743,9 +961,9 @@ inline __attribute__((always_inline)) void CA::PackedSteps::KeptStep(CA& ca, boo
                                                                      PackedRows& p, uint64_t* to) {
   const int n = ca.horz_count;
   if (reversible) {
-    StepWords<true>(ca, p);
+    StepWordsOn<kAvx2, true>(ca, p);
   } else {
-    StepWords<false>(ca, p);
+    StepWordsOn<kAvx2, false>(ca, p);
   }
   CutToRow(to, n, ca.radius, ca.wrapflag != 0);
 }
@@ -782,7 +1000,7 @@ bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* 
   uint64_t* const own[3] = {p.source, p.past, p.target};
   p.source = const_cast<uint64_t*>(from);
   p.past = const_cast<uint64_t*>(past != nullptr ? past : from);
-  p.target = to + 1;
+  p.target = to;
 #if defined(TIVRA_PACKED_AVX2)
   if (UseAvx2()) {
     CA::PackedSteps::KeptStepAvx2(ca, reversible, p, to);

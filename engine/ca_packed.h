@@ -6,20 +6,26 @@
 // outside the row (the other end's cells with wrap, zeros without) beside
 // it. The new row and the neighbourhood counts come out the same as the byte
 // step's, bit for bit:
-//  - radius 1 and 2 (8 and 32 codes): every code's cells form one mask of
-//    the word; the new bits are the OR of the masks whose rule entry is 1.
-//    Radius 2 counts a code with one population count of its mask; radius
-//    1 counts four products of the left, centre and right cells over the
-//    row and takes the eight codes' counts from them;
+//  - radius 1 and 2 (8 and 32 codes): the new bits from a tree of
+//    selections on the neighbourhood's cells whose leaves are the rule's
+//    entries; the counts from one population count per set of cells that
+//    starts at the neighbourhood's leftmost cell (4 and 16 of them), the
+//    other sets being these shifted, corrected at the row's two ends, and
+//    inclusion-exclusion from "these cells set" to each code's count;
 //  - radius 3 (128 codes): four cells at a time, their new states read from
-//    a table of the ten-cell windows made once per rule, and the windows
-//    tallied; once a row the tallies become the codes' counts.
-// Wider rules, and rows too narrow for the packed step to pay (radius 1
-// below 128 cells, radius 2 below 1024, radius 3 below 640), take the byte
-// step. The new row is written back as bytes for the drawing, the files and
-// the stripe test (PackedRowRun keeps it packed instead).
+//    a table of the ten-cell windows made once per rule; from 1024 cells on
+//    the windows are tallied and once a row the tallies become the codes'
+//    counts, narrower rows count cell by cell;
+//  - radius 4 to 6 (512 to 8192 codes, more than most rows have cells):
+//    each cell's code read from the words, counted as the byte step counts
+//    it; words of empty neighbourhoods are stepped and counted at once.
+// Rows too narrow for the packed step to pay take the byte step (see
+// Packable in ca_packed.cpp for the widths; radius 5 and 6 never pay on busy
+// rows and always take it). The new row is written back as bytes for the
+// drawing, the files and the stripe test (PackedRowRun keeps it packed
+// instead).
 // Where the processor has AVX2 (chosen at run time) the packing and the
-// masks run 32 cells and four words at a time; the results are the same
+// words run 32 cells and four words at a time; the results are the same
 // either way.
 
 #include <cstdint>
@@ -31,9 +37,10 @@ namespace tivra {
 
 // One row step of `ca` (target row from source row and, for `reversible`,
 // the past row, with the counts when entropyflag is set). Does nothing and
-// returns false when the packed step would not give the byte step's result:
-// the CA does not have 2 states, has a radius above 3 or too narrow a row, a row holds a cell that
-// is neither 0 nor 1, or a rule entry in use is above 1. The caller then takes the byte step.
+// returns false when the packed step would not give the byte step's result
+// or would not pay: the CA does not have 2 states, has too narrow a row for
+// its radius, a row holds a cell that is neither 0 nor 1, or a rule entry in
+// use is above 1. The caller then takes the byte step.
 bool PackedRow(CA& ca, bool reversible);
 
 // The rows of one CA kept packed from step to step, for a run that wants
@@ -48,7 +55,9 @@ class PackedRowRun {
   PackedRowRun& operator=(const PackedRowRun&) = delete;
 
   // Packs the CA's source row (and past row, for `reversible`). False, and
-  // nothing to step, where PackedRow would take the byte step.
+  // nothing to step, where PackedRow would take the byte step, except that
+  // kept rows pay from narrower rows on than PackedRow's (no packing and
+  // unpacking each step), and are taken there.
   bool Start(const CA& ca, bool reversible);
   // One step of the CA's rule on the packed rows, counting into the CA as
   // the byte step does; the new row becomes the source row and the source
@@ -79,11 +88,13 @@ inline constexpr int kKeptRowWords = (W / 64 + 2 + 4 + 7) / 8 * 8;
 // Packs cells 0 .. n-1 of `row` (n <= W) into `slot` for radius r and the
 // wrap, each cell by its low bit; false when a cell is neither 0 nor 1.
 bool PackKeptRow(const uint8_t* row, int n, int r, bool wrap, uint64_t* slot);
+// Whether StepKeptRow steps the CA as it stands (its rows aside): the
+// packed step gives the byte step's result and pays for kept rows (from
+// narrower rows on than PackedRow, which packs and unpacks each step).
+bool KeptRowsApply(const CA& ca, bool reversible);
 // One step of the CA's rule from kept row `from` (and the kept past row,
 // for `reversible`) into kept row `to`, counting as the byte step does. Does
-// nothing and returns false where PackedRow would take the byte step.
-// Whether StepKeptRow steps the CA as it stands (its rows aside).
-bool KeptRowsApply(const CA& ca, bool reversible);
+// nothing and returns false where KeptRowsApply is false.
 bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past, uint64_t* to);
 // Cells 0 .. n-1 of a kept row as bytes of 0 or 1.
 void UnpackKeptRow(const uint64_t* slot, int n, uint8_t* out);

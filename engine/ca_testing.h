@@ -12,6 +12,8 @@
 // step, the reference the packed step is held against.
 // `ca_step_without_avx2`: when true, the packed step runs as on a processor
 // without AVX2.
+// `ca_packed_at_any_width`: when true, the packed step is taken at every
+// width where it gives the byte step's result, not only where it pays.
 //
 // `file_fault`: a failure the next file writer meets at one of its steps (a
 // full disk, a failed close or rename), which a test cannot otherwise
@@ -24,6 +26,7 @@ namespace tivra {
 extern int ca_fail_allocation;
 extern bool ca_step_without_packing;
 extern bool ca_step_without_avx2;
+extern bool ca_packed_at_any_width;
 extern FileFault file_fault;
 
 }  // namespace tivra

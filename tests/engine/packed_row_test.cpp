@@ -1,7 +1,10 @@
 // The 2-state row step on packed words against the byte step: long runs of
-// the radii it takes, both rules, both ring modes and odd widths, with and without
-// AVX2, the rows the packed step must hand back to the byte step, and rows
-// kept packed from step to step.
+// every radius, both rules, both ring modes and widths around every word
+// boundary and every width the packed step starts to pay at, with and
+// without AVX2, rows of one repeated pattern, the rows the packed step must
+// hand back to the byte step, and rows kept packed from step to step. The
+// packed side takes the packed step at every width, so that narrow rows
+// test it as well.
 
 #include <gtest/gtest.h>
 
@@ -20,16 +23,27 @@
 namespace tivra {
 namespace {
 
-// Sets the step's seams for the lifetime of the object.
+// Sets the step's seams for the lifetime of the object, and puts back what
+// they were (a byte step taken inside a packed run's way must not end it).
 struct StepWay {
-  StepWay(bool without_packing, bool without_avx2) {
+  StepWay(bool without_packing, bool without_avx2)
+      : packing(ca_step_without_packing),
+        avx2(ca_step_without_avx2),
+        any_width(ca_packed_at_any_width) {
     ca_step_without_packing = without_packing;
     ca_step_without_avx2 = without_avx2;
+    ca_packed_at_any_width = true;
   }
   ~StepWay() {
-    ca_step_without_packing = false;
-    ca_step_without_avx2 = false;
+    ca_step_without_packing = packing;
+    ca_step_without_avx2 = avx2;
+    ca_packed_at_any_width = any_width;
   }
+  StepWay(const StepWay&) = delete;
+  StepWay& operator=(const StepWay&) = delete;
+  bool packing;
+  bool avx2;
+  bool any_width;
 };
 
 std::unique_ptr<CA> TwoState(int type, int radius, int width, int wrap) {
@@ -86,7 +100,9 @@ class PackedRun : public ::testing::TestWithParam<RunCase> {};
 TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
   const RunCase c = GetParam();
   const int narrow = 2 * c.radius + 1;
-  for (int width : {narrow, 63, 64, 65, 128, 211, 1001, 1087, 2049, 2111, W}) {
+  for (int width : {narrow, narrow + 1, 63,   64,   65,   103,  104,  127,  128,  129,
+                    191,    192,        255,  256,  257,  318,  320,  639,  640,  641,
+                    1023,   1024,       1025, 1087, 2047, 2048, 2049, 2111, 4095, W}) {
     for (int wrap : {0, 1}) {
       for (bool without_avx2 : {false, true}) {
         SCOPED_TRACE("width " + std::to_string(width) + " wrap " + std::to_string(wrap) +
@@ -126,7 +142,7 @@ TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
 TEST_P(PackedRun, RowsKeptPackedEqualTheByteStep) {
   const RunCase c = GetParam();
   const bool reversible = c.type == kReversible;
-  for (int width : {128, 1087, 2111, W}) {
+  for (int width : {2 * c.radius + 1, 64, 104, 128, 318, 1023, 1087, 2111, W}) {
     for (int wrap : {0, 1}) {
       for (bool without_avx2 : {false, true}) {
         SCOPED_TRACE("width " + std::to_string(width) + " wrap " + std::to_string(wrap) +
@@ -149,11 +165,7 @@ TEST_P(PackedRun, RowsKeptPackedEqualTheByteStep) {
         bytes->Resetfreq();
         kept->Resetfreq();
         PackedRowRun run;
-        if (!run.Start(*kept, reversible)) {
-          // Only rows too narrow for the radius are left to the byte step.
-          ASSERT_LT(width, 2048);
-          continue;
-        }
+        ASSERT_TRUE(run.Start(*kept, reversible));
         std::vector<uint8_t> row(W, 0xEE);
         for (int step = 0; step < 400; ++step) {
           const uint8_t counting = step < 150 || step >= 200;
@@ -180,20 +192,22 @@ TEST_P(PackedRun, RowsKeptPackedEqualTheByteStep) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllRadii, PackedRun,
-                         ::testing::Values(RunCase{kStandard, 1, 0.3f}, RunCase{kStandard, 1, 0.6f},
-                                           RunCase{kStandard, 2, 0.3f}, RunCase{kStandard, 2, 0.1f},
-                                           RunCase{kStandard, 2, 0.9f}, RunCase{kStandard, 3, 0.3f},
-                                           RunCase{kStandard, 3, 0.1f}, RunCase{kStandard, 3, 0.6f},
-                                           RunCase{kReversible, 1, 0.3f},
-                                           RunCase{kReversible, 2, 0.5f},
-                                           RunCase{kReversible, 3, 0.3f}),
-                         [](const auto& tp) {
-                           return std::string(tp.param.type == kStandard ? "Standard"
-                                                                         : "Reversible") +
-                                  "R" + std::to_string(tp.param.radius) + "L" +
-                                  std::to_string(static_cast<int>(tp.param.lambda * 10));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllRadii, PackedRun,
+    ::testing::Values(RunCase{kStandard, 1, 0.3f}, RunCase{kStandard, 1, 0.6f},
+                      RunCase{kStandard, 2, 0.3f}, RunCase{kStandard, 2, 0.1f},
+                      RunCase{kStandard, 2, 0.9f}, RunCase{kStandard, 3, 0.3f},
+                      RunCase{kStandard, 3, 0.1f}, RunCase{kStandard, 3, 0.6f},
+                      RunCase{kStandard, 4, 0.3f}, RunCase{kStandard, 4, 0.1f},
+                      RunCase{kStandard, 5, 0.4f}, RunCase{kStandard, 6, 0.2f},
+                      RunCase{kReversible, 1, 0.3f}, RunCase{kReversible, 2, 0.5f},
+                      RunCase{kReversible, 3, 0.3f}, RunCase{kReversible, 4, 0.5f},
+                      RunCase{kReversible, 5, 0.3f}, RunCase{kReversible, 6, 0.5f}),
+    [](const auto& tp) {
+      return std::string(tp.param.type == kStandard ? "Standard" : "Reversible") + "R" +
+             std::to_string(tp.param.radius) + "L" +
+             std::to_string(static_cast<int>(tp.param.lambda * 10));
+    });
 
 // Rows and tables the packed words cannot hold: a cell that is neither 0 nor
 // 1 in the source row, and for the standard rule a rule entry above 1 (the
@@ -219,7 +233,7 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
       {"past cell 3, reversible", kReversible, -1, -1, 7, 3},
   };
   for (const Damage& d : cases) {
-    for (int radius : {1, 2, 3}) {
+    for (int radius = 1; radius <= 6; ++radius) {
       SCOPED_TRACE(std::string(d.name) + " radius " + std::to_string(radius));
       rseed(5);
       auto packed = TwoState(d.type, radius, kWidth, 1);
@@ -250,6 +264,76 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
   }
 }
 
+// Rows of one repeated pattern: the same code in every cell, or a few
+// codes, or one cell alone next to the row's ends or a word boundary, where
+// the sums' corrections at the ends, the empty words' shortcut and the
+// tallies of repeated windows are put to the test. The past row of the
+// reversible rule is the pattern's complement.
+TEST(PackedRow, PatternedRowsStepAsTheByteStepDoes) {
+  struct Pattern {
+    const char* name;
+    bool (*cell)(int i, int n);
+  };
+  const Pattern patterns[] = {
+      {"empty", [](int, int) { return false; }},
+      {"full", [](int, int) { return true; }},
+      {"first cell", [](int i, int) { return i == 0; }},
+      {"last cell", [](int i, int n) { return i == n - 1; }},
+      {"both ends", [](int i, int n) { return i < 3 || i >= n - 3; }},
+      {"alternating", [](int i, int) { return i % 2 == 0; }},
+      {"period 3", [](int i, int) { return i % 3 == 1; }},
+      {"across a word", [](int i, int) { return i >= 60 && i < 70; }},
+  };
+  for (const Pattern& pattern : patterns) {
+    for (int type : {kStandard, kReversible}) {
+      for (int radius = 1; radius <= 6; ++radius) {
+        for (int width : {2 * radius + 1, 64, 65, 104, 129, 318, 1025, W}) {
+          for (int wrap : {0, 1}) {
+            for (bool without_avx2 : {false, true}) {
+              SCOPED_TRACE(std::string(pattern.name) +
+                           (type == kStandard ? " standard" : " reversible") + " radius " +
+                           std::to_string(radius) + " width " + std::to_string(width) + " wrap " +
+                           std::to_string(wrap) + (without_avx2 ? " without AVX2" : ""));
+              rseed(static_cast<uint16_t>(7 * radius + width));
+              auto packed = TwoState(type, radius, width, wrap);
+              packed->Setlambda(0.5f);
+              packed->Lambdalookup();
+              for (int slot = 0; slot < 16; ++slot)
+                std::memset(testing::CAPeer::Rowbuffer(*packed)[slot].get(), 0, W);
+              for (int i = 0; i < width; ++i) {
+                const bool on = pattern.cell(i, width);
+                testing::CAPeer::SourceRow(*packed)[i] = on ? 1 : 0;
+                testing::CAPeer::PastRow(*packed)[i] = on ? 0 : 1;
+              }
+              auto bytes = TwoState(type, radius, width, wrap);
+              std::memcpy(testing::CAPeer::Lookup(*bytes).get(),
+                          testing::CAPeer::Lookup(*packed).get(), kLookupSize);
+              for (int slot = 0; slot < 16; ++slot) {
+                std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
+                            testing::CAPeer::Rowbuffer(*packed)[slot].get(), W);
+              }
+              packed->Resetfreq();
+              bytes->Resetfreq();
+              for (int step = 0; step < 24; ++step) {
+                const uint8_t counting = step % 8 != 5;
+                testing::CAPeer::Entropyflag(*packed) = counting;
+                testing::CAPeer::Entropyflag(*bytes) = counting;
+                Step(*packed, false, without_avx2);
+                Step(*bytes, true, false);
+                ASSERT_TRUE(Same(*packed, *bytes)) << "step " << step;
+                if (counting) {
+                  ASSERT_EQ(testing::CAPeer::ZeroCodes(*packed), testing::CAPeer::ZeroCodes(*bytes))
+                      << "step " << step;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A run of kept rows stops stepping once the CA no longer suits it, and
 // does not start on rows the packed words cannot hold.
 TEST(PackedRow, KeptRowsRefuseWhatThePackedStepCannotTake) {
@@ -263,6 +347,7 @@ TEST(PackedRow, KeptRowsRefuseWhatThePackedStepCannotTake) {
       {"another width", [](CA& ca) { testing::CAPeer::HorzCount(ca) = kWidth - 1; }},
       {"wrap switched", [](CA& ca) { ca.Setwrapflag(0); }},
       {"four states", [](CA& ca) { ca.Changeradiusandstates(1, 4); }},
+      {"another radius", [](CA& ca) { ca.Changeradiusandstates(4, 2); }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
