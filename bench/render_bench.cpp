@@ -1,9 +1,11 @@
 // The bitmap's block operations against a plain memcpy of the same bytes, and
 // the drawing of one row per CA in each view mode against the bare row step,
-// for 36 tiles in a 1920 x 1080 client area.
+// for 36 tiles in a 1920 x 1080 client area; and the bitmap's part of three
+// scroll-up ticks alone, for 36 tiles at 1920 x 1080 and at 640 x 480.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,12 +28,12 @@ void SetBytes(benchmark::State& state, int64_t pixels) {
 }
 
 struct Population {
-  Population() : host(kCx, kCy), wbm(kCx, kCy, 0) {
+  Population(int cx = kCx, int cy = kCy) : host(cx, cy), wbm(kCx, kCy, 0) {
     rseed(1946);
     pop = std::make_unique<CAlist>(&host, kMaxCAs);
     pop->SetWindowBitmap(&wbm);
     pop->Changecount(36);
-    pop->Locate(kCx, kCy);
+    pop->Locate(cx, cy);
     for (int i = 0; i < 36; ++i) {
       pop->GetCA(i)->Settype(kStandard);
       pop->GetCA(i)->Changeradiusandstates(1, 2);
@@ -107,6 +109,53 @@ void BM_ClearSectionAllTiles(benchmark::State& state) {
                       testing::CAPeer::VertCount(ca));
 }
 BENCHMARK(BM_ClearSectionAllTiles);
+
+// Three ticks of the scroll-up view as the bitmap sees them, without the row
+// steps: every tile scrolled by 3 pixels, its three bottom rows drawn one
+// tick after another, and the tiled area presented (streamed, as the view
+// does). Arguments: client width (1920 or 640), way (0 the program's: rings,
+// owed rows, only the drawn rows copied; 1 plain: pixels moved, the whole
+// area copied).
+void BM_ScrollUpCycle(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  Population p(width, width == 640 ? 480 : kCy);
+  present_whole_areas = state.range(1) != 0;
+  const CA& first = *p.pop->GetCA(0);
+  const CA& last = *p.pop->GetCA(35);
+  int64_t drawn = 0;
+  for (int i = 0; i < 36; ++i) drawn += 3 * testing::CAPeer::HorzCount(*p.pop->GetCA(i));
+  WindowSurface& dc = p.wbm.Window();
+  uint32_t color = 0;
+  for (auto _ : state) {
+    for (int row = 0; row < 3; ++row) {
+      for (int i = 0; i < 36; ++i) {
+        const CA& ca = *p.pop->GetCA(i);
+        const int minx = testing::CAPeer::Minx(ca);
+        const int maxy = testing::CAPeer::Maxy(ca);
+        const int n = testing::CAPeer::HorzCount(ca);
+        if (row == 0) {
+          p.wbm.ScrollUp(minx, testing::CAPeer::Miny(ca), testing::CAPeer::Maxx(ca), maxy, 3);
+        }
+        uint32_t* pixels = p.wbm.PaintRow(minx, maxy - 2 + row, n);
+        std::fill(pixels, pixels + n, PixelFromColor(++color));
+      }
+    }
+    p.wbm.WBMStreamBlt(dc, testing::CAPeer::Minx(first), testing::CAPeer::Miny(first),
+                       testing::CAPeer::Maxx(last), testing::CAPeer::Maxy(last));
+    benchmark::DoNotOptimize(dc.TakeDamage());
+  }
+  present_whole_areas = false;
+  state.counters["rows_drawn/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * 3 * 36, benchmark::Counter::kIsRate);
+  SetBytes(state, drawn);
+}
+BENCHMARK(BM_ScrollUpCycle)
+    ->ArgNames({"width", "plain"})
+    ->Args({1920, 0})
+    ->Args({1920, 1})
+    ->Args({640, 0})
+    ->Args({640, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // One row step of each of the 36 CAs without drawing.
 void BM_RowStepsOnly(benchmark::State& state) {

@@ -145,7 +145,7 @@ void CAlist::Update_and_Show(DC surface) {
         break;
       case kScrollUp:
         if (blt_flag % 3 == 0) {
-          WBM->WBMBitBlt(surface, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
+          WBM->WBMStreamBlt(surface, f->Getminx(), f->Getminy(), f->Getmaxx(), f->Getmaxy());
           blt_flag = 0;
         }
         break;
@@ -206,8 +206,14 @@ void CAlist::Update_and_Show(DC surface) {
       case kGraphView:
         if (viewmode == kGraphView || blt_flag % 3 == 0) {
           const Rect area = tiled_area();
-          WBM->WBMBitBlt(surface, area.left, area.top, area.right, area.bottom);
-          if (viewmode == kScrollUp) blt_flag = 0;
+          // Scroll up copies only the newest rows of each tile, which the
+          // window paints at its next frame, if at all: they are streamed.
+          if (viewmode == kScrollUp) {
+            WBM->WBMStreamBlt(surface, area.left, area.top, area.right, area.bottom);
+            blt_flag = 0;
+          } else {
+            WBM->WBMBitBlt(surface, area.left, area.top, area.right, area.bottom);
+          }
         }
         break;
       default:

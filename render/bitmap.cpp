@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -22,9 +23,6 @@ namespace {
 // Damage rectangles kept apart before they are merged into one bounding box:
 // enough for the strips of one cycle-down copy, few enough to scan cheaply.
 constexpr size_t kMaxDamageRects = 8;
-// Drawn rectangles kept apart likewise: enough for two pieces of each of the
-// 36 tiles, so that a present never has to copy the gaps between them.
-constexpr size_t kMaxDirtyRects = 160;
 // Rings kept at once; a further one turns back the oldest.
 constexpr size_t kMaxRings = 64;
 
@@ -44,12 +42,6 @@ Rect Bounding(const Rect& a, const Rect& b) {
 
 bool Intersects(const Rect& a, const Rect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
-Rect Intersection(const Rect& a, const Rect& b) {
-  const Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-  return r.Empty() ? Rect{} : r;
 }
 
 // True when the union of the two rectangles is itself a rectangle.
@@ -87,39 +79,6 @@ void AddRect(std::vector<Rect>& list, Rect r, size_t most) {
     Rect all = list.front();
     for (const Rect& d : list) all = Bounding(all, d);
     list.assign(1, all);
-  }
-}
-
-// Adds r to the drawn rectangles, cheaply, as it runs once for every row
-// drawn: a rectangle holding r or extended by it into a rectangle takes it;
-// else r is added, and the list merged into its bounding box when it grows
-// beyond `most`. The search starts after the rectangle that took the last
-// row: the tiles draw in turn, so that is usually the next tile's strip. The
-// list may hold rectangles that overlap; it only has to cover.
-void AddDrawn(std::vector<Rect>& list, const Rect& r, size_t most, size_t& cursor) {
-  const size_t n = list.size();
-  size_t i = cursor;
-  for (size_t k = 0; k < n; ++k) {
-    // The next one after i, around the end of the list.
-    i = i + 1 < n ? i + 1 : 0;
-    Rect& d = list[i];
-    if (Contains(d, r)) {
-      cursor = i;
-      return;
-    }
-    if (UnionIsRect(d, r)) {
-      d = Bounding(d, r);
-      cursor = i;
-      return;
-    }
-  }
-  list.push_back(r);
-  cursor = list.size() - 1;
-  if (list.size() > most) {
-    Rect all = list.front();
-    for (const Rect& d : list) all = Bounding(all, d);
-    list.assign(1, all);
-    cursor = 0;
   }
 }
 
@@ -402,7 +361,9 @@ WindowBitmap::WindowBitmap(int cx, int cy, uint32_t background)
     window_.raster_ = Raster(WBM_CX, WBM_CY, background);
     window_.raster_.KeepApartFrom(bitmap_);
     spare_row_.assign(static_cast<size_t>(bitmap_.Width()), 0);
-    dirty_.reserve(kMaxDirtyRects + 1);
+    drawn_count_.assign(static_cast<size_t>(bitmap_.Height()), 0);
+    drawn_.resize(static_cast<size_t>(bitmap_.Height()) * kRowSpans);
+    drawn_rows_.assign((static_cast<size_t>(bitmap_.Height()) + 63) / 64, 0);
   } catch (const std::length_error&) {
     throw std::bad_alloc();
   }
@@ -412,10 +373,35 @@ WindowBitmap::WindowBitmap(int cx, int cy, uint32_t background)
   window_.Damage({0, 0, WBM_CX - 1, WBM_CY - 1});
 }
 
-void WindowBitmap::Dirty(Rect physical) {
+void WindowBitmap::Dirty(Rect physical) const {
   physical = bitmap_.Clip(physical);
   if (physical.Empty()) return;
-  AddDrawn(dirty_, physical, kMaxDirtyRects, dirty_cursor_);
+  for (int y = physical.top; y <= physical.bottom; ++y) DirtyRun(y, physical.left, physical.right);
+}
+
+void WindowBitmap::DirtyRun(int y, int left, int right) const {
+  uint8_t& count = drawn_count_[static_cast<size_t>(y)];
+  Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
+  // A run that overlaps or touches one kept already widens it. The tiles of
+  // a row draw in turn from left to right, so that is usually the last.
+  for (int k = count; k-- > 0;) {
+    Span& s = spans[k];
+    if (left <= s.right + 1 && s.left <= right + 1) {
+      s.left = static_cast<int16_t>(std::min<int>(s.left, left));
+      s.right = static_cast<int16_t>(std::max<int>(s.right, right));
+      return;
+    }
+  }
+  if (count == 0) drawn_rows_[static_cast<size_t>(y) / 64] |= uint64_t{1} << (y % 64);
+  if (count == kRowSpans) {
+    // One run over them all: the gaps between are copied too, unchanged.
+    for (int k = 0; k < count; ++k) {
+      left = std::min<int>(left, spans[k].left);
+      right = std::max<int>(right, spans[k].right);
+    }
+    count = 0;
+  }
+  spans[count++] = {static_cast<int16_t>(left), static_cast<int16_t>(right)};
 }
 
 void WindowBitmap::DirtyLogical(Rect r) {
@@ -430,12 +416,40 @@ void WindowBitmap::DirtyLogical(Rect r) {
   bitmap_.Runs(r, [&](int, int left, int right, int row) { Dirty({left, row, right, row}); });
 }
 
+void WindowBitmap::SettleAll() const {
+  for (Ring& g : bitmap_.rings_) {
+    if (g.owed != 0) SettleRing(g);
+  }
+}
+
+void WindowBitmap::SettleRing(Ring& g) const {
+  const Rect& a = g.area;
+  const int h = a.bottom - a.top + 1;
+  const size_t bytes = static_cast<size_t>(a.right - a.left + 1) * sizeof(uint32_t);
+  for (int k = 0; k < g.owed_length; ++k) {
+    if ((g.owed >> k & 1u) == 0) continue;
+    const int t = h - g.owed_length + k;
+    const int to = a.top + (t + g.start) % h;
+    const int from = a.top + (t - g.owed_length + g.start) % h;
+    std::memcpy(bitmap_.Row(to) + a.left, bitmap_.Row(from) + a.left, bytes);
+    Dirty({a.left, to, a.right, to});
+  }
+  g.owed = 0;
+  --owing_rings_;
+}
+
+void WindowBitmap::EraseRing(size_t i) {
+  if (bitmap_.rings_[i].owed != 0) --owing_rings_;
+  bitmap_.rings_.erase(bitmap_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+  window_.raster_.rings_.erase(window_.raster_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
 void WindowBitmap::UnrollRing(size_t i) {
+  if (bitmap_.rings_[i].owed != 0) SettleRing(bitmap_.rings_[i]);
   const Rect area = bitmap_.rings_[i].area;
   RotateRows(bitmap_, area, bitmap_.rings_[i].start, spare_row_.data());
   RotateRows(window_.raster_, area, window_.raster_.rings_[i].start, spare_row_.data());
-  bitmap_.rings_.erase(bitmap_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
-  window_.raster_.rings_.erase(window_.raster_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+  EraseRing(i);
   // What was kept of the area in raster rows no longer applies.
   std::erase_if(dirty_pixels_, [&](const DirtyPixel& p) {
     return p.x >= area.left && p.x <= area.right && p.y >= area.top && p.y <= area.bottom;
@@ -464,11 +478,10 @@ void WindowBitmap::Clear(Rect client, uint32_t col) {
   ++window_writes_;
   const Rect shown = window_.raster_.Clip(client);
   // A ring the window's fill covers is one colour in both rasters, in any
-  // order of its rows.
+  // order of its rows, and owes nothing.
   for (size_t i = bitmap_.rings_.size(); i-- > 0;) {
     if (!shown.Empty() && Contains(shown, bitmap_.rings_[i].area)) {
-      bitmap_.rings_.erase(bitmap_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
-      window_.raster_.rings_.erase(window_.raster_.rings_.begin() + static_cast<std::ptrdiff_t>(i));
+      EraseRing(i);
     } else {
       UnrollRing(i);
     }
@@ -480,7 +493,17 @@ void WindowBitmap::Clear(Rect client, uint32_t col) {
     Dirty({0, 0, WBM_CX - 1, WBM_CY - 1});
     return;
   }
-  std::erase_if(dirty_, [&](const Rect& d) { return Contains(shown, d); });
+  // What was drawn inside the window's fill is shown as it is.
+  for (int y = shown.top; y <= shown.bottom; ++y) {
+    uint8_t& count = drawn_count_[static_cast<size_t>(y)];
+    Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
+    int kept = 0;
+    for (int k = 0; k < count; ++k) {
+      if (spans[k].left < shown.left || spans[k].right > shown.right) spans[kept++] = spans[k];
+    }
+    count = static_cast<uint8_t>(kept);
+    if (kept == 0) drawn_rows_[static_cast<size_t>(y) / 64] &= ~(uint64_t{1} << (y % 64));
+  }
   std::erase_if(dirty_pixels_, [&](const DirtyPixel& p) {
     return p.x >= shown.left && p.x <= shown.right && p.y >= shown.top && p.y <= shown.bottom;
   });
@@ -493,11 +516,13 @@ void WindowBitmap::Clear(Rect client, uint32_t col) {
 
 void WindowBitmap::ClearSection(int left, int top, int right, int bottom) {
   ++writes_;
+  Settle();
   bitmap_.Fill({left, top, right, bottom}, 0);
   DirtyLogical({left, top, right, bottom});
 }
 
 void WindowBitmap::ClearDots(int left, int top, int right, int bottom) {
+  Settle();
   bitmap_.Fill({left, top, right, bottom}, 0);
   DirtyLogical({left, top, right, bottom});
 }
@@ -505,6 +530,9 @@ void WindowBitmap::ClearDots(int left, int top, int right, int bottom) {
 void WindowBitmap::ExpectPresent(Rect area) { expected_present_ = bitmap_.Clip(area); }
 
 DotRasters WindowBitmap::DotsInBoth(Rect tile) {
+  // The dots are set in the raster rows themselves: whatever scrolls owe is
+  // made first.
+  Settle();
   const Rect t = bitmap_.Clip(tile);
   if (expected_present_.Empty() || t.Empty() || !Contains(expected_present_, t)) return {};
   for (const Ring& g : bitmap_.rings_) {
@@ -532,6 +560,7 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
     return;
   }
   ++window_writes_;
+  Settle();
   if (present_whole_areas) {
     surface.Damage(CopySame(bitmap_, dst, r, copy_row));
     surface.Damage(shown_dots);
@@ -543,6 +572,9 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
   auto add = [&changed](const Rect& c) { changed = changed.Empty() ? c : Bounding(changed, c); };
   // A ring wholly inside shows the bitmap's start from now on; one that is
   // only partly inside is turned back, as its rows would be copied apart.
+  // When every ring inside turned (the scroll-up view's present), all their
+  // areas are shown already.
+  bool every_ring_shown = true;
   for (size_t i = 0; i < bitmap_.rings_.size();) {
     const Rect area = bitmap_.rings_[i].area;
     if (!Intersects(area, r)) {
@@ -552,6 +584,8 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
       if (shown_start != bitmap_.rings_[i].start) {
         shown_start = bitmap_.rings_[i].start;
         add(area);
+      } else {
+        every_ring_shown = false;
       }
       ++i;
     } else {
@@ -559,24 +593,44 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
     }
   }
   // Inside r both rasters now keep every ring's rows in the same raster rows,
-  // so what was drawn is copied from raster row to raster row.
-  for (size_t k = 0; k < dirty_.size();) {
-    const Rect d = dirty_[k];
-    const Rect c = Intersection(d, r);
-    if (!c.Empty()) {
-      const size_t n = static_cast<size_t>(c.right - c.left + 1);
-      for (int y = c.top; y <= c.bottom; ++y)
-        copy_row(dst.Row(y) + c.left, bitmap_.Row(y) + c.left, n);
-      add(c);
-      for (const Ring& g : bitmap_.rings_) {
-        if (Intersects(g.area, c)) add(g.area);
-      }
+  // so what was drawn is copied from raster row to raster row. A run in a
+  // ring shows somewhere in the ring's area.
+  auto shown = [&](int y, int left, int right) {
+    if (every_ring_shown) {
+      add({left, y, right, y});
+      return;
     }
-    if (Contains(r, d)) {
-      dirty_[k] = dirty_.back();
-      dirty_.pop_back();
-    } else {
-      ++k;
+    const int i = bitmap_.RingAt(left, y);
+    if (i >= 0 && right <= bitmap_.rings_[static_cast<size_t>(i)].area.right) {
+      add(bitmap_.rings_[static_cast<size_t>(i)].area);
+      return;
+    }
+    add({left, y, right, y});
+    for (const Ring& g : bitmap_.rings_) {
+      if (Intersects(g.area, {left, y, right, y})) add(g.area);
+    }
+  };
+  for (int word = r.top / 64; word <= r.bottom / 64; ++word) {
+    uint64_t rows = drawn_rows_[static_cast<size_t>(word)];
+    while (rows != 0) {
+      const int y = word * 64 + std::countr_zero(rows);
+      rows &= rows - 1;
+      if (y < r.top || y > r.bottom) continue;
+      uint8_t& count = drawn_count_[static_cast<size_t>(y)];
+      Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
+      int kept = 0;
+      for (int k = 0; k < count; ++k) {
+        const Span s = spans[k];
+        const int left = std::max<int>(s.left, r.left);
+        const int right = std::min<int>(s.right, r.right);
+        if (left <= right) {
+          copy_row(dst.Row(y) + left, bitmap_.Row(y) + left, static_cast<size_t>(right - left + 1));
+          shown(y, left, right);
+        }
+        if (s.left < r.left || s.right > r.right) spans[kept++] = s;
+      }
+      count = static_cast<uint8_t>(kept);
+      if (kept == 0) drawn_rows_[static_cast<size_t>(word)] &= ~(uint64_t{1} << (y % 64));
     }
   }
   // The single pixels inside r are copied and dropped, the others kept.
@@ -629,6 +683,7 @@ void WindowBitmap::WBMMoveTo(WindowSurface& surface, int x, int y) {
 void WindowBitmap::WBMLineTo(WindowSurface& surface, int x, int y) {
   ++writes_;
   ++window_writes_;
+  Settle();
   // Lines are drawn where the rows lie plainly.
   Unroll({std::min(bmpx_, x), std::min(bmpy_, y), std::max(bmpx_, x), std::max(bmpy_, y)});
   Unroll({std::min(surface.penx_, x), std::min(surface.peny_, y), std::max(surface.penx_, x),
@@ -656,6 +711,7 @@ void WindowBitmap::WBMOnlyPutPixel(int x, int y, uint32_t color) {
     return;
   }
   ++writes_;
+  Settle();
   const int row = bitmap_.RowOf(x, y);
   bitmap_.Row(row)[x] = PixelFromColor(color);
   Dirty({x, row, x, row});
@@ -663,14 +719,49 @@ void WindowBitmap::WBMOnlyPutPixel(int x, int y, uint32_t color) {
 
 uint32_t* WindowBitmap::PaintRow(int x, int y, int n) {
   ++writes_;
-  return TraceRow(x, y, n);
+  return DrawnRow(x, y, n, true);
 }
 
-uint32_t* WindowBitmap::TraceRow(int x, int y, int n) {
+uint32_t* WindowBitmap::TraceRow(int x, int y, int n) { return DrawnRow(x, y, n, false); }
+
+uint32_t* WindowBitmap::DrawnRow(int x, int y, int n, bool whole) {
   const int right = x + n - 1;
-  if (!OneRegion(x, right, y)) Unroll({x, y, right, y});
-  const int row = bitmap_.RowOf(x, y);
-  Dirty({x, row, right, row});
+  int row = y;
+  int i = bitmap_.rings_.empty() ? -1 : bitmap_.RingAt(x, y);
+  const bool one_region = i >= 0 ? right <= bitmap_.rings_[static_cast<size_t>(i)].area.right
+                                 : bitmap_.rings_.empty() || OneRegion(x, right, y);
+  if (!one_region) {
+    // Every ring the run touches is turned back, the one holding x too.
+    Unroll({x, y, right, y});
+    i = -1;
+  }
+  if (i >= 0) {
+    Ring& g = bitmap_.rings_[static_cast<size_t>(i)];
+    const Rect& a = g.area;
+    const int h = a.bottom - a.top + 1;
+    const int t = y - a.top;
+    if (g.owed != 0) {
+      // A row drawn wholly no longer owes its copy; any other write may
+      // change what an owed row takes or keeps, so the ring pays first.
+      const int k = t - (h - g.owed_length);
+      if (whole && k >= 0 && x == a.left && right == a.right) {
+        g.owed &= ~(1u << k);
+        if (g.owed == 0) --owing_rings_;
+      } else {
+        SettleRing(g);
+      }
+    }
+    row = t + g.start;
+    if (row >= h) row -= h;
+    row += a.top;
+  }
+  // The caller keeps the run within the bitmap; the marks are kept there
+  // whatever it passes.
+  if (static_cast<unsigned>(row) < static_cast<unsigned>(WBM_CY)) {
+    const int left = std::max(x, 0);
+    const int last = std::min(right, WBM_CX - 1);
+    if (left <= last) DirtyRun(row, left, last);
+  }
   return bitmap_.Row(row) + x;
 }
 
@@ -688,6 +779,7 @@ void WindowBitmap::WBMBumpup(int left, int top, int right, int bottom, int lengt
   if (length <= 0) return;
   const Rect r = bitmap_.Clip({left, top, right, bottom});
   if (r.Empty()) return;
+  Settle();
   // Rows r.top .. r.bottom - length take rows r.top + length .. r.bottom.
   const int64_t last_dest = static_cast<int64_t>(r.bottom) - length;
   if (last_dest < r.top) return;
@@ -709,8 +801,12 @@ void WindowBitmap::ScrollUp(int left, int top, int right, int bottom, int length
     return;
   }
   ++writes_;
-  size_t i = 0;
-  while (i < bitmap_.rings_.size() && bitmap_.rings_[i].area != area) ++i;
+  // Rings never overlap: the tile's ring, if it has one, holds its corner.
+  const int found = bitmap_.RingAt(left, top);
+  size_t i = bitmap_.rings_.size();
+  if (found >= 0 && bitmap_.rings_[static_cast<size_t>(found)].area == area) {
+    i = static_cast<size_t>(found);
+  }
   if (i == bitmap_.rings_.size()) {
     Unroll(area);
     if (bitmap_.rings_.size() >= kMaxRings) UnrollRing(0);
@@ -719,9 +815,17 @@ void WindowBitmap::ScrollUp(int left, int top, int right, int bottom, int length
     i = bitmap_.rings_.size() - 1;
   }
   Ring& g = bitmap_.rings_[i];
+  if (g.owed != 0) SettleRing(g);
   g.start = (g.start + length) % h;
   // The bottom rows keep what they showed: each takes the row `length`
-  // above it, which now holds what it held.
+  // above it, which now holds what it held. The copies wait until someone
+  // needs them (see SettleRing).
+  g.owed_length = length;
+  g.owed = length >= 32 ? 0 : (1u << length) - 1;
+  if (g.owed != 0) {
+    ++owing_rings_;
+    return;
+  }
   const size_t bytes = static_cast<size_t>(right - left + 1) * sizeof(uint32_t);
   for (int t = h - length; t < h; ++t) {
     const int to = top + (t + g.start) % h;
@@ -753,6 +857,7 @@ void WindowBitmap::WBMWireBlt(WindowSurface& surface, int left, int top, int rig
   Rect r = dst.Clip({left, top, right, bottom});
   r.right = std::min(r.right, bitmap_.Width() - 1);
   if (r.Empty()) return;
+  Settle();
   // The stretched rows are copied where the rows lie plainly.
   Unroll(r);
   const size_t n = static_cast<size_t>(r.right - r.left + 1) * sizeof(uint32_t);

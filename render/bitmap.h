@@ -20,10 +20,16 @@
 // only a reader of the raw rows (the painter) asks where the pieces of a
 // rectangle lie (`Raster::Pieces`).
 //
+// A scroll (`ScrollUp`) leaves the rows it uncovers at the bottom owing
+// their copy: a row the tile then draws wholly (`PaintRow`) never takes it,
+// and every other operation, and every look at the bitmap (`Bitmap`), first
+// pays what is owed, so nobody sees the difference.
+//
 // A present (`WBMBitBlt`, `WBMStreamBlt`, `Repaint`) leaves the window's
 // rectangle equal to the bitmap's. It copies only what may differ: the
-// bitmap keeps the rectangles (and single pixels) it drew since they were
-// last presented, and a ring inside the rectangle adopts the bitmap's start.
+// bitmap keeps, by raster row, the runs of columns (and single pixels) it
+// drew since they were last presented, and a ring inside the rectangle
+// adopts the bitmap's start.
 //
 // Colours at every interface are packed red + 256*green + 65536*blue. They are
 // converted once, where a pixel is stored, to the raster's 0xFFRRGGBB form
@@ -77,6 +83,13 @@ struct DotRasters {
 struct Ring {
   Rect area;
   int start = 0;
+  // Bitmap only: the bottom rows that a scroll left showing what they
+  // showed before it, but whose pixels it has not moved yet. Bit k stands
+  // for logical row height - owed_length + k, which owes the copy of the
+  // row owed_length above it. Most such rows are drawn over before anyone
+  // looks, and so never copied.
+  uint32_t owed = 0;
+  int owed_length = 0;
 };
 
 // A raster of 0xFFRRGGBB pixels, row after row, with its rings. The pixels
@@ -172,7 +185,12 @@ class WindowBitmap {
   // A number no other bitmap of this run has had, for those who remember
   // what they drew into one.
   uint64_t Id() const { return id_; }
-  const Raster& Bitmap() const { return bitmap_; }
+  // The off-screen bitmap as drawn so far; the reference shows it until the
+  // next operation on this bitmap.
+  const Raster& Bitmap() const {
+    Settle();
+    return bitmap_;
+  }
   // The window target: passed as `surface` to every drawing operation.
   WindowSurface& Window() { return window_; }
   const WindowSurface& Window() const { return window_; }
@@ -193,9 +211,11 @@ class WindowBitmap {
   void WBMOnlyPutPixel(int x, int y, uint32_t color);
   // Where to write pixels x .. x + n - 1 of logical row y of the bitmap at
   // once (already converted with PixelFromColor); the caller keeps the run
-  // within the bitmap. The run counts as drawn for the next present.
+  // within the bitmap and writes every pixel of it before the next call on
+  // this bitmap. The run counts as drawn for the next present.
   uint32_t* PaintRow(int x, int y, int n);
-  // The same for the wire view's own line, not counted in Writes().
+  // The same for the wire view's own line, not counted in Writes(); the
+  // caller may leave pixels of the run as they are.
   uint32_t* TraceRow(int x, int y, int n);
   // One pixel of a graph's dot (stored form) set in the bitmap; counts as
   // drawn for the next present but not as a change of anyone else's pixels.
@@ -204,6 +224,7 @@ class WindowBitmap {
         static_cast<unsigned>(y) >= static_cast<unsigned>(WBM_CY)) {
       return;
     }
+    Settle();
     const int row = bitmap_.rings_.empty() ? y : DotRow(x, y);
     bitmap_.Row(row)[x] = pixel;
     dirty_pixels_.push_back(
@@ -254,12 +275,23 @@ class WindowBitmap {
   // The window's rectangle r made equal to the bitmap's.
   void Present(WindowSurface& surface, Rect r, CopyRowFn copy_row);
   // Physical rectangle of the bitmap that may differ from the window.
-  void Dirty(Rect physical);
+  void Dirty(Rect physical) const;
   // Logical rectangle r's runs marked as possibly differing.
   void DirtyLogical(Rect r);
   // The rings touching r turned back to start 0 and dropped, in both rasters.
   void Unroll(Rect r);
   void UnrollRing(size_t i);
+  // Ring i dropped from both rasters as it stands.
+  void EraseRing(size_t i);
+  // The copies that scrolls still owe made: of every ring, or of ring g.
+  // What a look at the bitmap sees does not change, so a look may do this.
+  void Settle() const {
+    if (owing_rings_ != 0) SettleAll();
+  }
+  void SettleAll() const;
+  void SettleRing(Ring& g) const;
+  // PaintRow and TraceRow: `whole` when the caller writes every pixel.
+  uint32_t* DrawnRow(int x, int y, int n, bool whole);
   // Whether logical run x .. right of row y lies in one ring or in none.
   bool OneRegion(int x, int right, int y) const;
   // The raster row of a dot inside a ring.
@@ -276,8 +308,23 @@ class WindowBitmap {
     int16_t y;    // logical row
     int16_t unused = 0;
   };
-  std::vector<Rect> dirty_;
-  size_t dirty_cursor_ = 0;  // where AddDrawn last found a row's rectangle
+  // Columns left .. right of one raster row of the bitmap.
+  struct Span {
+    int16_t left;
+    int16_t right;
+  };
+  // Runs of a row kept apart before they become one: enough for the tiles
+  // side by side in a row of the grid.
+  static constexpr int kRowSpans = 8;
+  // Raster row y's run marked as possibly differing from the window.
+  void DirtyRun(int y, int left, int right) const;
+  // What may differ from the window, by raster row: drawn_count_[y] runs
+  // from drawn_[y * kRowSpans] on, and bit y of drawn_rows_ set while there
+  // are any. This bookkeeping, and the bitmap itself, change as owed copies
+  // are made on a look (see Settle).
+  mutable std::vector<uint8_t> drawn_count_;
+  mutable std::vector<Span> drawn_;
+  mutable std::vector<uint64_t> drawn_rows_;
   std::vector<DirtyPixel> dirty_pixels_;
   // The area of the present the CAs draw for (ExpectPresent), and what graph
   // dots changed in both rasters since the last present.
@@ -287,9 +334,11 @@ class WindowBitmap {
   uint64_t id_ = 0;
   uint64_t writes_ = 0;
   uint64_t window_writes_ = 0;
+  // Rings of the bitmap with rows still owed.
+  mutable int owing_rings_ = 0;
   int16_t WBM_CX;
   int16_t WBM_CY;
-  Raster bitmap_;
+  mutable Raster bitmap_;
   WindowSurface window_;
   uint32_t pen_color_ = 0;
   uint32_t old_pen_color_ = 0;

@@ -88,8 +88,9 @@ class Twins {
 
   // Window and bitmap equal in both worlds, read as everyone reads them; in
   // the world with rings, every window pixel that changed since the last
-  // check lies in the damage it reported.
-  ::testing::AssertionResult Same() {
+  // check lies in the damage it reported. A look at the bitmap makes the
+  // copies a scroll still owes; `bitmaps` false leaves them owed.
+  ::testing::AssertionResult Same(bool bitmaps = true) {
     const Rect all{0, 0, kBitmapW - 1, kBitmapH - 1};
     std::vector<uint32_t> a(kBitmapW * kBitmapH), b(kBitmapW * kBitmapH);
     plain_.wbm.Window().Pixels().Read(all, a.data(), kBitmapW);
@@ -118,6 +119,7 @@ class Twins {
       }
     }
     shown_ = b;
+    if (!bitmaps) return ::testing::AssertionSuccess();
     plain_.wbm.Bitmap().Read(all, a.data(), kBitmapW);
     rings_.wbm.Bitmap().Read(all, b.data(), kBitmapW);
     for (size_t i = 0; i < a.size(); ++i) {
@@ -155,6 +157,14 @@ std::vector<Command> Script(int mode) {
       {20, "repaint between presents",
        [](World& w) {
          w.wbm.Repaint(w.wbm.Window(), {0, 0, w.width - 1, w.height - 1});
+       }},
+      {24, "repaint one tick later",
+       [](World& w) {
+         w.wbm.Repaint(w.wbm.Window(), {0, 0, w.width - 1, w.height - 1});
+       }},
+      {28, "repaint of part, a tick later again",
+       [](World& w) {
+         w.wbm.Repaint(w.wbm.Window(), {0, 0, w.width / 2, w.height / 3});
        }},
       {35, "resize smaller", [](World& w) { Twins::Resize(w, 301, 205); }},
       {61, "zoom in",
@@ -201,8 +211,9 @@ std::vector<Command> Script(int mode) {
 
 class PictureTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(PictureTest, EqualsThePlainWayAtEveryTick) {
-  const int mode = GetParam();
+// The script run in view `mode`, both worlds' windows compared at every
+// tick and their bitmaps every `bitmap_ticks` ticks.
+void RunScript(int mode, int bitmap_ticks) {
   Twins twins(318, 240, 4242);
   // Digital and analog CAs side by side, breeding so that rules change.
   twins.Both([](World& w) {
@@ -226,14 +237,21 @@ TEST_P(PictureTest, EqualsThePlainWayAtEveryTick) {
       ++next;
     }
     twins.Both([](World& w) { w.pop->Update_and_Show(w.wbm.Window()); });
-    ASSERT_TRUE(twins.Same()) << "tick " << tick;
-    rings_seen = rings_seen || twins.RingsUsed();
+    const bool bitmaps = tick % bitmap_ticks == 0;
+    ASSERT_TRUE(twins.Same(bitmaps)) << "tick " << tick;
+    rings_seen = rings_seen || (bitmaps && twins.RingsUsed());
   }
   // The scroll-up runs must have turned rings, or nothing was compared.
   if (mode == kScrollUp) {
     EXPECT_TRUE(rings_seen);
   }
 }
+
+TEST_P(PictureTest, EqualsThePlainWayAtEveryTick) { RunScript(GetParam(), 1); }
+
+// Between looks at the bitmap, scrolls leave copies owed over many ticks,
+// presents and repaints among them.
+TEST_P(PictureTest, EqualsThePlainWayWhenTheBitmapIsSeldomLookedAt) { RunScript(GetParam(), 7); }
 
 // Wire lines that change little or not at all, so that only what changed of
 // them is redrawn, then everything that must make a line whole again: a

@@ -551,6 +551,126 @@ TEST(Rings, ScrollUpGivesThePictureOfBumpup) {
   }
 }
 
+// Every logical pixel of the two windows agrees; the bitmaps are not looked
+// at, as a look makes the copies a scroll still owes.
+::testing::AssertionResult SameWindow(const WindowBitmap& a, const WindowBitmap& b) {
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      if (a.Window().Pixels().ColorAt(x, y) != b.Window().Pixels().ColorAt(x, y)) {
+        return ::testing::AssertionFailure() << "window at " << x << "," << y;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// After a scroll the tile draws its bottom rows one by one. Whatever happens
+// at any point of that, to the rows still owed or to those they copy, the
+// picture is the one of pixels moved at once.
+TEST(Rings, TheRowsAScrollUncoversShowTheSameToEveryOperation) {
+  static constexpr Rect kTile{2, 3, 20, 11};
+  constexpr int kLength = 3;
+  constexpr int kCells = kTile.right - kTile.left + 1;
+  constexpr uint32_t kDot = PixelFromColor(0xABCDEF);
+  // The operation, given whether the bitmap scrolls by rings.
+  const struct {
+    const char* name;
+    std::function<void(WindowBitmap&, bool)> run;
+  } cases[] = {
+      {"nothing", [](WindowBitmap&, bool) {}},
+      {"present", [](WindowBitmap& w, bool) { w.WBMBitBlt(w.Window(), 0, 0, kW - 1, kH - 1); }},
+      {"present of the tile streamed",
+       [](WindowBitmap& w, bool) {
+         w.WBMStreamBlt(w.Window(), kTile.left, kTile.top, kTile.right, kTile.bottom);
+       }},
+      {"present of a few rows",
+       [](WindowBitmap& w, bool) { w.WBMBitBlt(w.Window(), 0, 9, kW - 1, 10); }},
+      {"repaint",
+       [](WindowBitmap& w, bool) {
+         w.Repaint(w.Window(), {0, 0, kW - 1, kH - 1});
+       }},
+      {"part of the bottom row drawn",
+       [](WindowBitmap& w, bool) { DrawRowAt(w, kTile.left + 3, kTile.bottom, 5, 71); }},
+      {"a row the bottom rows copy drawn",
+       [](WindowBitmap& w, bool) { DrawRowAt(w, kTile.left, kTile.bottom - 4, kCells, 72); }},
+      {"a pixel of a row the bottom rows copy",
+       [](WindowBitmap& w, bool) { w.WBMOnlyPutPixel(5, kTile.bottom - kLength, 0x0F0F0F); }},
+      {"part of a bottom row traced",
+       [](WindowBitmap& w, bool) {
+         uint32_t* row = w.TraceRow(kTile.left + 1, kTile.bottom - 1, 2);
+         row[0] = kDot;
+       }},
+      {"a dot on a bottom row", [](WindowBitmap& w, bool) { w.PlotDot(7, kTile.bottom, kDot); }},
+      {"a row drawn across the tile's edge",
+       [](WindowBitmap& w, bool) { DrawRowAt(w, 0, kTile.bottom, kW, 73); }},
+      {"a wire line", [](WindowBitmap& w, bool) { w.WBMWireBlt(w.Window(), 0, 9, kW - 1, 1); }},
+      {"a frame",
+       [](WindowBitmap& w, bool) { w.PutRectangle(w.Window(), 1, 6, 15, kTile.bottom, 0x00FF00); }},
+      {"part cleared", [](WindowBitmap& w, bool) { w.ClearSection(4, 8, 9, kTile.bottom); }},
+      {"cleared",
+       [](WindowBitmap& w, bool) {
+         w.Clear({0, 0, kW - 1, kH - 1}, 0x445566);
+       }},
+      {"cleared, the window in part",
+       [](WindowBitmap& w, bool) {
+         w.Clear({0, 0, 10, 10}, 0x445566);
+       }},
+      {"pixels moved",
+       [](WindowBitmap& w, bool) {
+         w.WBMBumpup(kTile.left, kTile.top, kTile.right, kTile.bottom, 2);
+       }},
+      {"another scroll",
+       [](WindowBitmap& w, bool rings) {
+         if (rings) {
+           w.ScrollUp(kTile.left, kTile.top, kTile.right, kTile.bottom, kLength);
+         } else {
+           w.WBMBumpup(kTile.left, kTile.top, kTile.right, kTile.bottom, kLength);
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    for (int look = 0; look < 4 * 2; ++look) {
+      // Bottom rows drawn before the operation, and whether a present shows
+      // the owed rows before the rest are drawn.
+      const int drawn = look / 2;
+      const bool shown_between = look % 2 == 1;
+      SCOPED_TRACE(std::string(c.name) + ", bottom rows drawn: " + std::to_string(drawn) +
+                   (shown_between ? ", then a present" : ""));
+      WindowBitmap rings = Marked();
+      WindowBitmap plain = Marked();
+      auto both = [&](const std::function<void(WindowBitmap&, bool)>& f) {
+        f(rings, true);
+        f(plain, false);
+      };
+      auto draw_bottom = [&](int from, int to, uint32_t seed) {
+        for (int k = from; k < to; ++k) {
+          const int y = kTile.bottom - kLength + 1 + k;
+          both([&](WindowBitmap& w, bool) { DrawRowAt(w, kTile.left, y, kCells, seed + k); });
+        }
+      };
+      // Scrolls enough that the ring's rows wrap, each fully drawn and shown.
+      for (int scroll = 0; scroll <= 4; ++scroll) {
+        both(cases[std::size(cases) - 1].run);
+        draw_bottom(0, scroll < 4 ? kLength : drawn, static_cast<uint32_t>(scroll * 8));
+        if (scroll < 4) {
+          both([](WindowBitmap& w, bool) { w.WBMBitBlt(w.Window(), 0, 0, kW - 1, kH - 1); });
+        }
+      }
+      ASSERT_TRUE(rings.Window().Pixels().Rings().size() == 1u);
+      both(c.run);
+      ASSERT_TRUE(SameWindow(rings, plain)) << "after the operation";
+      if (shown_between) {
+        both([](WindowBitmap& w, bool) { w.WBMBitBlt(w.Window(), 0, 0, kW - 1, kH - 1); });
+        ASSERT_TRUE(SameWindow(rings, plain)) << "at the present after the operation";
+      }
+      draw_bottom(drawn, kLength, 90);
+      ASSERT_TRUE(SameWindow(rings, plain)) << "after the rest was drawn";
+      both([](WindowBitmap& w, bool) { w.WBMBitBlt(w.Window(), 0, 0, kW - 1, kH - 1); });
+      ASSERT_TRUE(SamePicture(rings, plain)) << "after the next present";
+    }
+  }
+}
+
 // The painter's pieces of a rectangle cover it once, each found where the
 // ring keeps its rows.
 TEST(Rings, PiecesFindEveryPixelOfARectangleOnce) {
@@ -615,6 +735,44 @@ TEST(Rings, PresentCopiesWhatWasDrawnRepaintEverything) {
     EXPECT_EQ(wbm.Window().Pixels().ColorAt(1, 1), c.repaint ? Marker(1, 1) : 0x777777u);
     EXPECT_EQ(wbm.Window().TakeDamage(),
               c.repaint ? Only({0, 0, kW - 1, kH - 1}) : Only({4, 10, 11, 10}));
+  }
+}
+
+// Runs drawn on one row, more of them than are kept apart, and a present of
+// part of the row: what was drawn inside it is shown, what lies outside
+// waits for the next present, and the gaps between runs show the bitmap's
+// pixels, unchanged.
+TEST(Rings, APresentShowsTheRunsOfARowHoweverMany) {
+  const struct {
+    const char* name;
+    int runs;
+  } cases[] = {{"a few runs", 3}, {"more runs than are kept apart", 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap wbm = Marked();
+    wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+    wbm.Window().TakeDamage();
+    for (int k = 0; k < c.runs; ++k) DrawRowAt(wbm, 9 + 2 * k, 7, 1, static_cast<uint32_t>(k));
+    DrawRowAt(wbm, 0, 9, kW, 40);
+    wbm.WBMBitBlt(wbm.Window(), 8, 0, 21, 8);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const bool shown = y < 7 || y > 9 || (y == 7 && x >= 8 && x <= 21);
+        const uint32_t want = shown ? wbm.Bitmap().ColorAt(x, y) : Marker(x, y);
+        ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), want) << x << "," << y;
+      }
+    }
+    const std::vector<Rect> damage = wbm.Window().TakeDamage();
+    ASSERT_EQ(damage.size(), 1u);
+    const int last_shown = std::min(9 + 2 * (c.runs - 1), 21);
+    EXPECT_TRUE(Inside(damage[0], 9, 7) && Inside(damage[0], last_shown, 7)) << "the runs shown";
+    EXPECT_FALSE(Inside(damage[0], 8, 7) || Inside(damage[0], 10, 9)) << "nothing else";
+    wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), wbm.Bitmap().ColorAt(x, y)) << x << "," << y;
+      }
+    }
   }
 }
 
