@@ -875,12 +875,13 @@ bool CA::PackedSteps::Pays(const CA& ca, bool kept) {
   // Below these widths the byte step is the faster: the packed step's fixed
   // cost per row (the sums' corrections at the row's ends, the tallies of
   // the windows) outweighs what it saves per cell. Kept rows save the
-  // packing and unpacking as well, and pay from narrower rows on.
+  // packing and unpacking as well, and pay from narrower rows on (radius 3
+  // kept rows still lose to the byte step between about 100 and 250 cells).
   // Radius 5 and 6 (2048 and 8192 codes) count every cell into the counts
   // as the byte step does, and save too little to pay on busy rows.
   constexpr int kNever = kMaxRowWidth + 1;
   static constexpr int kNarrowest[kMaxRadius + 1] = {0, 96, 192, 512, 2048, kNever, kNever};
-  static constexpr int kNarrowestKept[kMaxRadius + 1] = {0, 64, 192, 64, 2048, kNever, kNever};
+  static constexpr int kNarrowestKept[kMaxRadius + 1] = {0, 64, 192, 288, 2048, kNever, kNever};
   return ca.horz_count >= (kept ? kNarrowestKept : kNarrowest)[ca.radius];
 }
 
