@@ -100,6 +100,9 @@ double BareStepSeconds(Population& p, int64_t rounds) {
   ca_step_without_packing = true;
   testing::CAlistPeer::Viewmode(*p.pop) = 0;
   WindowSurface& dc = p.wbm.Window();
+  // The byte step starts from byte rows: making them from rows the tick kept
+  // packed is no part of it.
+  for (int i = 0; i < kMaxCAs; ++i) p.pop->GetCA(i)->MakeByteRows();
   const auto t0 = std::chrono::steady_clock::now();
   for (int64_t r = 0; r < rounds; ++r) {
     for (int i = 0; i < kMaxCAs; ++i) p.pop->GetCA(i)->Update(dc);

@@ -381,7 +381,7 @@ class CA : public Physics {
   friend void InstallCARecord(const CARecord& record, CA& ca);
   friend bool PackedRow(CA& ca, bool reversible);
   friend bool KeptRowsApply(const CA& ca, bool reversible);
-  friend bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past,
+  friend void StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past,
                           uint64_t* to);
   friend class PackedRowRun;
   friend struct UndoAccess;  // app/undo.cpp

@@ -68,12 +68,12 @@ bool CA::KeptStep(bool reversible) {
     if (binary) kept.packed = static_cast<uint16_t>(kept.packed | bit(index));
     return binary || past;
   };
-  if (!have(sourcerowindex, false) || (reversible && !have(pastrowindex, true)) ||
-      !StepKeptRow(*this, reversible, KeptRow(sourcerowindex),
-                   reversible ? KeptRow(pastrowindex) : nullptr, KeptRow(targetrowindex))) {
+  if (!have(sourcerowindex, false) || (reversible && !have(pastrowindex, true))) {
     MakeByteRows();
     return false;
   }
+  StepKeptRow(*this, reversible, KeptRow(sourcerowindex),
+              reversible ? KeptRow(pastrowindex) : nullptr, KeptRow(targetrowindex));
   kept.packed = static_cast<uint16_t>(kept.packed | bit(targetrowindex));
   kept.behind = static_cast<uint16_t>(kept.behind | bit(targetrowindex));
   return true;

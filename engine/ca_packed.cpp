@@ -992,9 +992,8 @@ bool PackKeptRow(const uint8_t* row, int n, int r, bool wrap, uint64_t* slot) {
   return binary;
 }
 
-bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past,
+void StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past,
                  uint64_t* to) {
-  if (!CA::PackedSteps::KeptPackable(ca, reversible)) return false;
   // The scratch rows lend their tallies; the rows are the kept ones.
   PackedRows& p = Scratch(ca.horz_count);
   uint64_t* const own[3] = {p.source, p.past, p.target};
@@ -1013,7 +1012,6 @@ bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* 
   p.source = own[0];
   p.past = own[1];
   p.target = own[2];
-  return true;
 }
 
 #if defined(TIVRA_PACKED_AVX2)

@@ -93,9 +93,9 @@ bool PackKeptRow(const uint8_t* row, int n, int r, bool wrap, uint64_t* slot);
 // narrower rows on than PackedRow, which packs and unpacks each step).
 bool KeptRowsApply(const CA& ca, bool reversible);
 // One step of the CA's rule from kept row `from` (and the kept past row,
-// for `reversible`) into kept row `to`, counting as the byte step does. Does
-// nothing and returns false where KeptRowsApply is false.
-bool StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past, uint64_t* to);
+// for `reversible`) into kept row `to`, counting as the byte step does. Only
+// where KeptRowsApply holds: the caller asks it first.
+void StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past, uint64_t* to);
 // Cells 0 .. n-1 of a kept row as bytes of 0 or 1.
 void UnpackKeptRow(const uint64_t* slot, int n, uint8_t* out);
 
