@@ -228,9 +228,19 @@ __attribute__((target("avx2,bmi,lzcnt"))) int MoveAvx2(OneByOne& moves, int x0,
   return last;
 }
 
+// Whether the processor counts leading zeros in one instruction. clang has
+// no name for it here; every processor with AVX2 and BMI has it.
+bool HasLzcnt() {
+#if defined(__clang__)
+  return true;
+#else
+  return __builtin_cpu_supports("lzcnt");
+#endif
+}
+
 bool UseAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                          __builtin_cpu_supports("lzcnt");
+  static const bool has =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && HasLzcnt();
   return has && !graph_dots_without_avx2;
 }
 #endif
