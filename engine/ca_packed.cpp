@@ -465,7 +465,14 @@ inline __attribute__((always_inline)) void Unpack(const uint64_t* target, int n,
 #if defined(TIVRA_PACKED_AVX2)
   if constexpr (kAvx2) {
     UnpackWholeWordsAvx2(target, whole_words, dst);
-    w = whole_words;
+    if (whole_words * 64 < n) {
+      // The last word whole into a scratch row, then only the row's cells:
+      // the bytes past the row's end keep what they hold.
+      alignas(32) uint8_t last[64];
+      UnpackWholeWordsAvx2(target + whole_words, 1, last);
+      std::memcpy(dst + 64 * whole_words, last, static_cast<size_t>(n - 64 * whole_words));
+    }
+    return;
   }
 #endif
   for (; w < whole_words; ++w) {
