@@ -469,7 +469,7 @@ def test_sweep_returns_the_rows_of_the_runners_csv(runner, tmp_path, jobs):
 
 
 @pytest.mark.parametrize(
-    "spec,jobs,words",
+    "plan,jobs,words",
     [
         ({"ticks": 10}, None, "seeds"),
         ({"ticks": 10, "seeds": [1], "vary": {"lambda": "x"}}, None, "vary"),
@@ -478,9 +478,9 @@ def test_sweep_returns_the_rows_of_the_runners_csv(runner, tmp_path, jobs):
         ({"ticks": 10, "seeds": [1]}, 0, "jobs"),
     ],
 )
-def test_bad_sweeps_raise_value_error(spec, jobs, words):
+def test_bad_sweeps_raise_value_error(plan, jobs, words):
     with pytest.raises(ValueError, match=words):
-        tivra.sweep(spec, jobs=jobs)
+        tivra.sweep(plan, jobs=jobs)
 
 
 def test_other_python_threads_run_during_a_long_step():
