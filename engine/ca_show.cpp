@@ -278,8 +278,13 @@ void CA::Show(DC surface) {
   // A population that draws nothing leaves the picture as it is; the row
   // position still moves, so drawing can start again at any tick.
   WindowBitmap* const wbm = calist_ptr == nullptr || calist_ptr->drawing ? WBM : nullptr;
-  // A row kept packed is drawn from its bits; the other views read bytes.
-  const bool packed = ((kept.behind >> targetrowindex) & 1) != 0;
+  // A row kept packed is drawn from its bits, where they are the tile's
+  // width; the wire and graph views read bytes.
+  bool packed = ((kept.behind >> targetrowindex) & 1) != 0;
+  if (packed && wbm && (kept.cells != horz_count || mode == kWireView || mode == kGraphView)) {
+    MakeTargetBytes();
+    packed = false;
+  }
   auto draw_row = [&]() {
     if (packed) {
       DrawBitRow(*wbm, row_number, minx, KeptRow(targetrowindex) + 1, n, colortable);
@@ -287,7 +292,6 @@ void CA::Show(DC surface) {
       Drawing::Row(*wbm, *this, row_number, minx, target_row, n, false);
     }
   };
-  if (packed && wbm && (mode == kWireView || mode == kGraphView)) MakeTargetBytes();
   switch (mode) {
     case kCycleDown:
       if (wbm) draw_row();
