@@ -37,11 +37,6 @@ __attribute__((target("avx2"))) void DrawBitsAvx2(uint32_t* row, const uint64_t*
   }
   for (; i < count; ++i) row[i] = Bit(words, first + i) ? pixel1 : pixel0;
 }
-
-bool UseAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && !draw_rows_without_avx2;
-}
 #endif
 
 }  // namespace
@@ -56,7 +51,7 @@ void DrawBitRow(WindowBitmap& wbm, int y, int x0, const uint64_t* words, int n,
   const uint32_t pixel0 = PixelFromColor(colortable[0]);
   const uint32_t pixel1 = PixelFromColor(colortable[1]);
 #if defined(TIVRA_BIT_DRAW_AVX2)
-  if (UseAvx2()) {
+  if (DrawRowsWithAvx2()) {
     DrawBitsAvx2(row, words, span.first, count, pixel0, pixel1);
     return;
   }

@@ -26,11 +26,6 @@ __attribute__((target("avx2"))) void DrawPixelsAvx2(uint32_t* row, const uint8_t
   }
   for (; i < count; ++i) row[i] = pixels[c[i]];
 }
-
-bool UseAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && !draw_rows_without_avx2;
-}
 #endif
 
 }  // namespace
@@ -45,7 +40,7 @@ void DrawPixelRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
       trace ? wbm.TraceRow(x0 + span.first, y, count) : wbm.PaintRow(x0 + span.first, y, count);
   const uint8_t* c = cells + span.first;
 #if defined(TIVRA_PIXEL_DRAW_AVX2)
-  if (UseAvx2()) {
+  if (DrawRowsWithAvx2()) {
     DrawPixelsAvx2(row, c, count, pixels);
     return;
   }

@@ -129,13 +129,18 @@ __attribute__((target("avx2"))) void DrawPaletteRowAvx2(uint32_t* row, const uin
   one_by_one(done, count);
 }
 
-bool UseAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && !draw_rows_without_avx2;
-}
 #endif
 
 }  // namespace
+
+bool DrawRowsWithAvx2() {
+#if defined(TIVRA_DRAW_AVX2)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && !draw_rows_without_avx2;
+#else
+  return false;
+#endif
+}
 
 // Only the first `used` colours can occur (the states of a digital CA, all
 // 256 for an analog one), so just those are converted up front. With at most
@@ -149,7 +154,7 @@ void DrawCellRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
   if (span.first == span.last) return;
   const bool small_power_of_two = used >= 2 && used <= 16 && (used & (used - 1)) == 0;
 #if defined(TIVRA_DRAW_AVX2)
-  if (small_power_of_two && UseAvx2()) {
+  if (small_power_of_two && DrawRowsWithAvx2()) {
     DrawPaletteRowAvx2(trace ? wbm.TraceRow(x0 + span.first, y, span.last - span.first)
                              : wbm.PaintRow(x0 + span.first, y, span.last - span.first),
                        cells + span.first, span.last - span.first, colortable, used);

@@ -19,6 +19,10 @@ namespace tivra {
 // tests check both ways of drawing on any machine.
 extern bool draw_rows_without_avx2;
 
+// Whether rows are drawn with AVX2: the processor has it, the build takes
+// it, and draw_rows_without_avx2 is clear. Every row drawer asks this.
+bool DrawRowsWithAvx2();
+
 // Cells [first, last) of a row that starts at bitmap column x0 and has n
 // cells land inside a bitmap of the given width.
 struct CellSpan {
