@@ -93,7 +93,8 @@ void Counters(benchmark::State& state, long cells) {
                                                  benchmark::Counter::kIsRate);
 }
 
-// The bare row steps, taken with the byte step.
+// The bare row steps, taken the plain way (the byte step; analog display
+// bytes counted through four tables).
 double BareStepSeconds(Population& p, int64_t rounds) {
   const int16_t mode = p.pop->Getviewmode();
   const bool packing_off = ca_step_without_packing;

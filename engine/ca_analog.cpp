@@ -27,6 +27,7 @@
 #include <type_traits>
 
 #include "engine/ca.h"
+#include "engine/ca_testing.h"
 #include "engine/calist.h"
 #include "engine/wave_cos.h"
 
@@ -604,10 +605,21 @@ inline void Rest(Wavecell& cell) {
   cell.velocity = 0.0f;
 }
 
+// Rows from this many cells on count through four tables (see CountBytes).
+constexpr int kFourTablesFrom = 1024;
+
 // Neighbouring cells of a wave row mostly share their byte, so one table
-// would make each increment wait for the one before; four tables, merged at
-// the end, keep four increments in flight.
+// makes each increment wait for the one before; on a long row four tables,
+// merged at the end, keep four increments in flight. On a row of a tiled
+// population (a few hundred cells) clearing and merging the four tables
+// costs more than the waits, and the row counts straight into freqlookup.
+// The four tables at every width are the reference the tests and the
+// benchmarks hold the direct count against.
 void CountBytes(const uint8_t* bytes, int n, uint32_t* freq) {
+  if (n < kFourTablesFrom && !ca_step_without_packing) {
+    for (int i = 0; i < n; ++i) ++freq[bytes[i]];
+    return;
+  }
   uint32_t part[4][256] = {};
   int i = 0;
   for (; i + 4 <= n; i += 4) {

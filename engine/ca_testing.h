@@ -8,8 +8,10 @@
 // 16 row buffers 3 to 18, the two wave rows 19 and 20); the counter then
 // rests at 0 and nothing else fails.
 //
-// `ca_step_without_packing`: when true, 2-state digital rows take the byte
-// step, the reference the packed step is held against.
+// `ca_step_without_packing`: when true, rows take the plain step, the
+// reference the faster steps are held against: 2-state digital rows take the
+// byte step, and analog rows count their display bytes through four tables
+// at every width.
 // `ca_step_without_avx2`: when true, the packed step runs as on a processor
 // without AVX2.
 // `ca_packed_at_any_width`: when true, the packed step is taken at every

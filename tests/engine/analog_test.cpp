@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_testing.h"
 #include "engine/random.h"
 #include "engine/wave_cos.h"
 #include "tests/engine/population_fixture.h"
@@ -524,6 +525,51 @@ TEST_F(AnalogTest, CountingAddsOneRowOfDisplayBytes) {
     EXPECT_EQ(testing::CAPeer::Freqlookup(ca)[76], flag ? 1u : 0u);
     EXPECT_EQ(testing::CAPeer::Freqlookup(ca)[127], flag ? 2u : 0u);
     EXPECT_EQ(testing::CAPeer::Freqlookup(ca)[178], flag ? 3u : 0u);
+  }
+}
+
+// Rows of a tiled population count their bytes straight into freqlookup,
+// long rows through four tables; the plain count uses the four tables at
+// every width. Both give the same counts, on rows of mixed bytes and on rows
+// whose neighbouring cells share their byte (where one increment waits for
+// the last), on either side of the width where the count changes form.
+TEST_F(AnalogTest, CountsOfEveryWidthEqualThePlainCount) {
+  struct CountCase {
+    int n;
+    float amplitude;  // 0: every cell at rest, all bytes 127
+  };
+  for (const CountCase& cc :
+       {CountCase{97, 70.0f}, CountCase{1023, 70.0f}, CountCase{1024, 70.0f},
+        CountCase{3001, 70.0f}, CountCase{300, 0.0f}, CountCase{2000, 0.0f}}) {
+    SCOPED_TRACE(::testing::Message() << cc.n << " cells, amplitude " << cc.amplitude);
+    CA& ca = Prepare(kWaveEquation, cc.n);
+    testing::CAPeer::Wrapflag(ca) = 1;
+    ca.max_intensity = 60.0f;
+    rseed(77);
+    RandomRow(ca, cc.n, cc.amplitude);
+    const std::vector<Wavecell> start = Row(ca, cc.n);
+    const uint8_t source = testing::CAPeer::Wavesourceindex(ca);
+    const uint8_t target = testing::CAPeer::Wavetargetindex(ca);
+    const float time = testing::CAPeer::Time(ca);
+    std::vector<uint32_t> counts[2];
+    for (bool plain : {false, true}) {
+      std::copy(start.begin(), start.end(), testing::CAPeer::Waverowbuffer(ca)[source].get());
+      testing::CAPeer::Wavesourceindex(ca) = source;
+      testing::CAPeer::Wavetargetindex(ca) = target;
+      testing::CAPeer::WaveSourceRow(ca) = testing::CAPeer::Waverowbuffer(ca)[source].get();
+      testing::CAPeer::WaveTargetRow(ca) = testing::CAPeer::Waverowbuffer(ca)[target].get();
+      testing::CAPeer::Time(ca) = time;
+      ca.Setentropyflag(1);
+      ca_step_without_packing = plain;
+      for (int step = 0; step < 3; ++step) Step(ca);
+      ca_step_without_packing = false;
+      const uint32_t* freq = testing::CAPeer::Freqlookup(ca).get();
+      counts[plain].assign(freq, freq + 256);
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    uint64_t total = 0;
+    for (uint32_t c : counts[0]) total += c;
+    EXPECT_EQ(total, 3u * static_cast<uint64_t>(cc.n));
   }
 }
 
