@@ -606,13 +606,13 @@ inline void Rest(Wavecell& cell) {
 }
 
 // Rows from this many cells on count through four tables (see CountBytes).
-constexpr int kFourTablesFrom = 1024;
+constexpr int kFourTablesFrom = 256;
 
 // Neighbouring cells of a wave row mostly share their byte, so one table
 // makes each increment wait for the one before; on a long row four tables,
-// merged at the end, keep four increments in flight. On a row of a tiled
-// population (a few hundred cells) clearing and merging the four tables
-// costs more than the waits, and the row counts straight into freqlookup.
+// merged at the end, keep four increments in flight. On a short row (the
+// tiles of a small window) clearing and merging the four tables costs more
+// than the waits, and the row counts straight into freqlookup.
 // The four tables at every width are the reference the tests and the
 // benchmarks hold the direct count against.
 void CountBytes(const uint8_t* bytes, int n, uint32_t* freq) {

@@ -539,8 +539,8 @@ TEST_F(AnalogTest, CountsOfEveryWidthEqualThePlainCount) {
     float amplitude;  // 0: every cell at rest, all bytes 127
   };
   for (const CountCase& cc :
-       {CountCase{97, 70.0f}, CountCase{1023, 70.0f}, CountCase{1024, 70.0f},
-        CountCase{3001, 70.0f}, CountCase{300, 0.0f}, CountCase{2000, 0.0f}}) {
+       {CountCase{97, 70.0f}, CountCase{255, 70.0f}, CountCase{256, 70.0f}, CountCase{3001, 70.0f},
+        CountCase{100, 0.0f}, CountCase{2000, 0.0f}}) {
     SCOPED_TRACE(::testing::Message() << cc.n << " cells, amplitude " << cc.amplitude);
     CA& ca = Prepare(kWaveEquation, cc.n);
     testing::CAPeer::Wrapflag(ca) = 1;
