@@ -84,7 +84,7 @@ void UndoAccess::PutSettings(CA& ca, const CASettings& s) {
   ca.lambda = s.lambda;
   ca.actual_lambda = s.actual_lambda;
   std::copy(s.lookup.begin(), s.lookup.end(), ca.lookup.get());
-  std::copy(s.colortable.begin(), s.colortable.end(), ca.colortable);
+  std::copy(s.colortable.begin(), s.colortable.end(), ca.WritableColours());
   ca.wrapflag = s.wrapflag;
   ca.generatorflag = s.generatorflag;
   ca.entropyflag = s.entropyflag;

@@ -304,7 +304,7 @@ void CA::CopyCA(const CA& goodCA) {
   physics() = goodCA.physics();
   heat_inc = own_heat_inc;
   Adjust_acceleration_multiplier();
-  std::copy_n(goodCA.colortable, 256, colortable);
+  std::copy_n(goodCA.colortable, 256, WritableColours());
 }
 
 void CA::SyncRows() {

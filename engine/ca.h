@@ -575,14 +575,21 @@ class CA : public Physics {
   };
   WireLine wire_line;
   // The colour table of a CA whose cells take all 256 values, converted to
-  // stored pixels, and the colours it was converted from: made again only
-  // when they change.
+  // stored pixels, and the count of colour table writes it was made at: made
+  // again only after a write.
   struct PixelTable {
     bool made = false;
-    uint32_t colors[256] = {};
+    uint32_t writes = 0;
     uint32_t pixels[256] = {};
   };
   PixelTable pixel_table;
+  // Writes of colortable so far. Everything that writes colortable takes it
+  // from WritableColours, which counts the write.
+  uint32_t colour_writes = 0;
+  uint32_t* WritableColours() {
+    ++colour_writes;
+    return colortable;
+  }
 };
 
 }  // namespace tivra

@@ -316,7 +316,8 @@ void InstallCARecord(const CARecord& r, CA& ca) {
   for (size_t i = 0; i < entries; ++i) ca.lookup[i] = r.lookup[i];
 
   if (r.has_colors) {
-    for (size_t i = 0; i < r.colors.size() && i < 256; ++i) ca.colortable[i] = r.colors[i];
+    uint32_t* const colours = ca.WritableColours();
+    for (size_t i = 0; i < r.colors.size() && i < 256; ++i) colours[i] = r.colors[i];
   } else {
     ca.Setoldcolor();
   }

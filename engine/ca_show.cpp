@@ -56,9 +56,9 @@ struct CA::Drawing {
 // The CA's colours as stored pixels, converted again only when they changed.
 const uint32_t* CA::Drawing::Pixels(CA& ca) {
   CA::PixelTable& t = ca.pixel_table;
-  if (!t.made || std::memcmp(t.colors, ca.colortable, sizeof t.colors) != 0) {
-    std::memcpy(t.colors, ca.colortable, sizeof t.colors);
-    for (int v = 0; v < 256; ++v) t.pixels[v] = PixelFromColor(t.colors[v]);
+  if (!t.made || t.writes != ca.colour_writes) {
+    for (int v = 0; v < 256; ++v) t.pixels[v] = PixelFromColor(ca.colortable[v]);
+    t.writes = ca.colour_writes;
     t.made = true;
   }
   return t.pixels;
@@ -323,11 +323,12 @@ void CA::Show(DC surface) {
 }
 
 void CA::Setcolortable() {
+  uint32_t* const colours = WritableColours();
   // The surface is true colour: every colour is stored as it is made.
   if (IsDigital(type_ca)) {
-    colortable[0] = 0;
-    colortable[1] = kWhite;
-    for (int i = 2; i < 256; ++i) colortable[i] = RandomColor();
+    colours[0] = 0;
+    colours[1] = kWhite;
+    for (int i = 2; i < 256; ++i) colours[i] = RandomColor();
     return;
   }
   // The band count is held in 2 .. 255 by its setters; a value from
@@ -338,13 +339,13 @@ void CA::Setcolortable() {
   for (int i = 0; i < 256; ++i) {
     if (i % n == 0) c = RandomColor();
     if (i < n) {
-      colortable[i] = kBlue;
+      colours[i] = kBlue;
     } else if (i > 254 - n) {
-      colortable[i] = kRed;
+      colours[i] = kRed;
     } else if (127 - n < i && i < 127 + n) {
-      colortable[i] = 0;
+      colours[i] = 0;
     } else {
-      colortable[i] = c;
+      colours[i] = c;
     }
   }
 }
@@ -354,12 +355,13 @@ void CA::Setoldcolor() {
       0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0x646464, 0x282828,
       0xFF6464, 0x64FF64, 0xFFFF64, 0x6464FF, 0xFF64FF, 0x64FFFF, 0xFFFFFF,
   };
-  colortable[0] = 0;
+  uint32_t* const colours = WritableColours();
+  colours[0] = 0;
   if (states == 2) {
-    colortable[1] = kWhite;
+    colours[1] = kWhite;
     return;
   }
-  std::copy(std::begin(kPalette), std::end(kPalette), colortable + 1);
+  std::copy(std::begin(kPalette), std::end(kPalette), colours + 1);
 }
 
 }  // namespace tivra

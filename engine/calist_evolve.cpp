@@ -88,8 +88,9 @@ void CA::Become_child_of(const CA* mom, const CA* dad) {
         lookup[i] = from_mom ? mom->lookup[i] : static_cast<uint8_t>(dad->lookup[i] % st);
       }
     }
+    uint32_t* const colours = WritableColours();
     for (int i = 0; i < st; ++i) {
-      colortable[i] = Random(2) != 0 ? mom->colortable[i] : dad->colortable[i];
+      colours[i] = Random(2) != 0 ? mom->colortable[i] : dad->colortable[i];
     }
     Computeactual_lambda();
   } else {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_file.h"
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
@@ -157,6 +158,49 @@ TEST_F(ShowTest, EveryCellDrawnInTheColourOfItsValue) {
         EXPECT_EQ(Bmp(c.minx - 1, 3), kBackground);
       }
       EXPECT_EQ(Bmp(c.minx + c.width, 3), kBackground);
+    }
+  }
+}
+
+// A CA of many colours draws through its colours converted once; every way
+// of changing the colours shows in the next row drawn.
+TEST_F(ShowTest, EveryChangeOfTheColoursShowsInTheNextAnalogRow) {
+  CAlist other_pop(&host, 1);
+  CA& other = *other_pop.GetCA(0);
+  other.Settype(kWaveEquation);
+  for (int k = 0; k < 256; ++k) testing::CAPeer::Colortable(other)[k] = 0x400000u + k;
+  CARecord record;
+  record.type = kWaveEquation;
+  record.states = 256;
+  record.has_colors = true;
+  for (int k = 0; k < 256; ++k) record.colors.push_back(0x004000u + 3 * k);
+  const struct {
+    const char* name;
+    void (*change)(CA& ca, const CA& other, const CARecord& record);
+  } changes[] = {
+      {"Setcolortable", [](CA& to, const CA&, const CARecord&) { to.Setcolortable(); }},
+      {"Setoldcolor", [](CA& to, const CA&, const CARecord&) { to.Setoldcolor(); }},
+      {"CopyCA", [](CA& to, const CA& from, const CARecord&) { to.CopyCA(from); }},
+      {"record installed", [](CA& to, const CA&, const CARecord& r) { InstallCARecord(r, to); }},
+  };
+  pop.Setviewmode(kCycleDown);
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    ca.Settype(kWaveEquation);
+    for (int k = 0; k < 256; ++k) testing::CAPeer::Colortable(ca)[k] = ValueColor(k);
+    Place(2, 1, 16, 9);
+    std::vector<uint8_t> values(16);
+    for (int i = 0; i < 16; ++i) values[i] = static_cast<uint8_t>(i * 17 + 1);
+    std::copy(values.begin(), values.end(), testing::CAPeer::TargetRow(ca));
+    ca.Show(wbm.Window());
+    ASSERT_EQ(Bmp(2, 1), ValueColor(values[0]));
+    c.change(ca, other, record);
+    ASSERT_EQ(testing::CAPeer::States(ca), 256);
+    std::copy(values.begin(), values.end(), testing::CAPeer::TargetRow(ca));
+    const int y = testing::CAPeer::RowNumber(ca);
+    ca.Show(wbm.Window());
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(Bmp(2 + i, y), ca.Getcolor(values[i]) & 0xFFFFFFu) << "cell " << i;
     }
   }
 }

@@ -3,6 +3,8 @@
 // indices that a test writes to build its case or reads to check a step.
 // Each accessor takes a CA or a const CA and gives the field itself.
 
+#include <type_traits>
+
 #include "engine/ca.h"
 #include "engine/ca_packed.h"
 
@@ -39,6 +41,8 @@ struct CAPeer {
   }
   template <class C>
   static auto& Colortable(C& ca) {
+    // The caller may write the table.
+    if constexpr (!std::is_const_v<C>) ca.WritableColours();
     return ca.colortable;
   }
   template <class C>
