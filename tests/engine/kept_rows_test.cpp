@@ -3,7 +3,8 @@
 // stepped as bytes, and after every tick and every command they must hold
 // the same rows in every ring buffer, the same counts, scores and entropies,
 // and the same picture in the bitmap and the window. The commands are the
-// ones that read or write rows outside the step, or move the ring.
+// ones that read or write rows outside the step, or move the ring; the last
+// turns one CA into a wave on short tiles, whose counts take their own way.
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,14 @@ std::vector<Command> Script(int mode) {
       {240, "four states", [](World& w) { Ca(w, 2).Changeradiusandstates(1, 4); }},
       {250, "two again", [](World& w) { Ca(w, 2).Changeradiusandstates(3, 2); }},
       {260, "ring restarted", [](World& w) { Ca(w, 0).RestartRowRing(); }},
+      // Short wave rows count their bytes straight into the counts; the
+      // plain world counts them through four tables.
+      {270, "wave on short tiles",
+       [](World& w) {
+         Ca(w, 3).Settype(kWaveEquation);
+         w.pop->Locate(400, kClientH);
+         w.pop->ClearPicture(w.wbm.Window(), kClientW, kClientH);
+       }},
   };
 }
 
