@@ -175,7 +175,8 @@ void BM_RowSteps(benchmark::State& state) {
 
 // The drawing step alone (CA::Show: the row drawn in the view, the ring
 // advance and the fitness triggers), without the row computation: what the
-// tick adds to the bare row steps in cycle down and wire view.
+// tick adds to the bare row steps in the space-time views and wire view,
+// the window copies left out.
 void BM_ShowOnly(benchmark::State& state) {
   const int rules = static_cast<int>(state.range(0));
   Population p(rules, static_cast<int>(state.range(1)));
@@ -273,6 +274,9 @@ BENCHMARK(BM_Tick)
 BENCHMARK(BM_ShowOnly)
     ->Args({0, kCycleDown})
     ->Args({0, kWireView})
+    ->Args({1, kCycleDown})
+    ->Args({1, kScrollUp})
+    ->Args({2, kCycleDown})
     ->ArgNames({"rules", "view"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyTiledArea)->Unit(benchmark::kMicrosecond);
