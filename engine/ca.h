@@ -120,6 +120,19 @@ class Generator {
   float time;
 };
 
+// How often each window of radius 3 (four cells and their neighbourhoods)
+// occurred in the rows that a CA's kept steps stepped (its kept rows and kept
+// runs, engine/ca_packed.cpp), in two tallies that take turns, not yet added
+// into the CA's counts. Folding the tallies into the counts costs about a
+// quarter of a wide row's step, so a kept step folds them only before they
+// could pass 16 bits; whatever reads the counts settles them first
+// (CA::SettleCounts), and Resetfreq drops them with the counts. All 0 while
+// `words` is 0.
+struct WindowTallies {
+  uint16_t windows[2][1024] = {};
+  int32_t words = 0;  // packed words tallied since the last fold
+};
+
 // The physical parameters are the CA's `Physics` base: the row steps name
 // them directly, and physics() is the whole set for a copy or a file.
 class CA : public Physics {
@@ -491,6 +504,11 @@ class CA : public Physics {
     uint8_t next[1024] = {};
   };
   WindowTable window_table;
+  // The kept steps' window tallies not yet in freqlookup; made by the first
+  // kept step that tallies.
+  mutable std::unique_ptr<WindowTallies> window_tallies;
+  // freqlookup made whole: the tallies still owed added in.
+  void SettleCounts() const;
   // The ring's rows kept packed (engine/ca_kept_rows.cpp): one packed row
   // for each of the 16 ring buffers. Bit k of `packed` says the packed row
   // k holds row buffer k's row; bit k of `behind` says only the packed row

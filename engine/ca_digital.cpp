@@ -105,6 +105,7 @@ void CA::Reverse() {
 void CA::Resetfreq() {
   cellcount = 0;
   std::memset(freqlookup.get(), 0, sizeof(uint32_t) * nabeoptions);
+  if (window_tallies && window_tallies->words != 0) *window_tallies = WindowTallies{};
 }
 
 namespace {

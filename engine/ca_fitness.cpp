@@ -11,6 +11,7 @@
 namespace tivra {
 
 void CA::Entropy() {
+  SettleCounts();
   if (entropyflag) {
     const int64_t n_cells = cellcount;
     if (n_cells == 0) {

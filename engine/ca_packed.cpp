@@ -55,6 +55,9 @@ struct PackedRows {
   // between rows. The tallies are folded into the counts at least every
   // kFoldWords words, so that every tally and every sum of them fits 16 bits.
   alignas(64) uint16_t windows[2][kWindows] = {};
+  // A kept step's tallies, kept by the CA from row to row in place of
+  // `windows`; nullptr: the row folds `windows` at its end.
+  WindowTallies* owed = nullptr;
   std::vector<uint64_t> storage;
   int words = 0;  // words of each row that the storage holds
 };
@@ -524,6 +527,26 @@ inline void FoldTallies(uint16_t (&tally)[2][kWindows], uint32_t* freq) {
   for (int c = 0; c < 128; ++c) freq[c] += add[c];
 }
 
+static_assert(sizeof(WindowTallies::windows) == sizeof(uint16_t) * 2 * kWindows);
+
+// How many cells of the windows tallied had code 0: the windows that hold a
+// code 0 among their four codes, each once for every such code (see
+// FoldTallies). With the counts' own code 0 it makes a sum that a fold
+// leaves as it is.
+inline uint32_t TalliedZeros(const uint16_t (&tally)[2][kWindows]) {
+  auto both = [&](int w) { return static_cast<uint32_t>(tally[0][w]) + tally[1][w]; };
+  uint32_t zeros = 0;
+  for (int w = 0; w < 8; ++w) zeros += both(w);  // w >> 3
+  for (int high = 0; high < kWindows; high += 512) {
+    for (int w = 0; w < 4; ++w) zeros += both(high + w);  // (w >> 2) & 127
+  }
+  for (int high = 0; high < kWindows; high += 256) {
+    for (int w = 0; w < 2; ++w) zeros += both(high + w);  // (w >> 1) & 127
+  }
+  for (int high = 0; high < kWindows; high += 128) zeros += both(high);  // w & 127
+  return zeros;
+}
+
 // The cells beside a packed row of n cells (words[0] and the words after
 // the row) set as the step reads them: the other end's cells with wrap, else
 // 0. Everything else beside the row must be 0 already.
@@ -552,6 +575,7 @@ inline void CutToRow(uint64_t* words, int n, int r, bool wrap) {
 // The parts of the packed step that read the CA's record.
 struct CA::PackedSteps {
   static const uint8_t* WindowTableOf(CA& ca);
+  static WindowTallies* OwedTallies(CA& ca);
   template <bool kReversible, bool kCount, bool kTally>
   static void WindowStep(CA& ca, PackedRows& p);
   template <int R, bool kReversible, bool kCount>
@@ -593,6 +617,20 @@ struct CA::PackedSteps {
 #endif
 };
 
+// The CA's own tallies for a kept step whose row is tallied (radius 3, rows
+// from kTalliedCells on), else nullptr.
+WindowTallies* CA::PackedSteps::OwedTallies(CA& ca) {
+  if (ca.radius != 3 || ca.horz_count < kTalliedCells) return nullptr;
+  if (!ca.window_tallies) ca.window_tallies = std::make_unique<WindowTallies>();
+  return ca.window_tallies.get();
+}
+
+void CA::SettleCounts() const {
+  if (!window_tallies || window_tallies->words == 0) return;
+  FoldTallies(window_tallies->windows, freqlookup.get());
+  window_tallies->words = 0;
+}
+
 // The table of radius 3 for the CA's current rule.
 const uint8_t* CA::PackedSteps::WindowTableOf(CA& ca) {
   CA::WindowTable& t = ca.window_table;
@@ -619,13 +657,14 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
   const int nw = (n + 63) / 64;
   const uint8_t* __restrict next = WindowTableOf(ca);
   uint32_t* freq = ca.freqlookup.get();
-  uint16_t(&tally)[2][kWindows] = p.windows;
+  uint16_t(&tally)[2][kWindows] = p.owed != nullptr ? p.owed->windows : p.windows;
   const uint64_t empty_bits = (next[0] & 1) != 0 ? ~uint64_t{0} : 0;
   // Counted through the tallies, or (kTally false: rows too narrow to pay
   // for folding them) cell by cell.
   constexpr bool kTallied = kCount && kTally;
   constexpr bool kCells = kCount && !kTally;
-  int fold_at = kFoldWords;
+  // Words tallied since the tallies were last folded.
+  int tallied = p.owed != nullptr ? p.owed->words : 0;
   for (int w = 0; w < nw; ++w) {
     const int cells = n - 64 * w < 64 ? n - 64 * w : 64;
     // Cells 64w - 3 .. 64w + 124, the first in the top bit of hi.
@@ -690,13 +729,19 @@ inline __attribute__((always_inline)) void CA::PackedSteps::WindowStep(CA& ca, P
     if constexpr (kReversible) out ^= p.past[w + 1];
     p.target[w + 1] = out;
     if constexpr (kTallied) {
-      if (w + 1 == fold_at) {
+      if (++tallied == kFoldWords) {
         FoldTallies(tally, freq);
-        fold_at += kFoldWords;
+        tallied = 0;
       }
     }
   }
-  if constexpr (kTallied) FoldTallies(tally, freq);
+  if constexpr (kTallied) {
+    if (p.owed != nullptr) {
+      p.owed->words = tallied;
+    } else {
+      FoldTallies(tally, freq);
+    }
+  }
 }
 
 template <int R, bool kReversible, bool kCount>
@@ -742,7 +787,11 @@ template <bool kReversible>
 inline __attribute__((always_inline)) void CA::PackedSteps::StepWords(CA& ca, PackedRows& p) {
   const int n = ca.horz_count;
   const bool count = ca.entropyflag != 0;
-  const uint32_t zeros_before = ca.freqlookup[0];
+  // Code 0's count, the tallies still owed included.
+  auto zeros = [&]() {
+    return ca.freqlookup[0] + (p.owed != nullptr ? TalliedZeros(p.owed->windows) : 0);
+  };
+  const uint32_t zeros_before = zeros();
   if (count) {
     StepRadius<kReversible, true>(ca, p);
   } else {
@@ -750,7 +799,7 @@ inline __attribute__((always_inline)) void CA::PackedSteps::StepWords(CA& ca, Pa
   }
   if (count) {
     ca.cellcount += n;
-    ca.zero_codes = static_cast<int32_t>(ca.freqlookup[0] - zeros_before);
+    ca.zero_codes = static_cast<int32_t>(zeros() - zeros_before);
   }
 }
 
@@ -945,13 +994,18 @@ bool PackedRowRun::Step(CA& ca) {
       !CA::PackedSteps::Pays(ca, true) || !CA::PackedSteps::Exact(ca, reversible_)) {
     return false;
   }
+  PackedRows& p = rows_->rows;
+  p.owed = CA::PackedSteps::OwedTallies(ca);
 #if defined(TIVRA_PACKED_AVX2)
   if (UseAvx2()) {
-    CA::PackedSteps::RunKeptAvx2(ca, reversible_, rows_->rows);
-    return true;
+    CA::PackedSteps::RunKeptAvx2(ca, reversible_, p);
+  } else {
+    CA::PackedSteps::RunKeptPlain(ca, reversible_, p);
   }
+#else
+  CA::PackedSteps::RunKeptPlain(ca, reversible_, p);
 #endif
-  CA::PackedSteps::RunKeptPlain(ca, reversible_, rows_->rows);
+  p.owed = nullptr;
   return true;
 }
 
@@ -1007,6 +1061,7 @@ void StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* 
   p.source = const_cast<uint64_t*>(from);
   p.past = const_cast<uint64_t*>(past != nullptr ? past : from);
   p.target = to;
+  p.owed = CA::PackedSteps::OwedTallies(ca);
 #if defined(TIVRA_PACKED_AVX2)
   if (UseAvx2()) {
     CA::PackedSteps::KeptStepAvx2(ca, reversible, p, to);
@@ -1019,6 +1074,7 @@ void StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* 
   p.source = own[0];
   p.past = own[1];
   p.target = own[2];
+  p.owed = nullptr;
 }
 
 #if defined(TIVRA_PACKED_AVX2)

@@ -55,6 +55,15 @@ std::unique_ptr<CA> TwoState(int type, int radius, int width, int wrap) {
   return ca;
 }
 
+// `twin` takes `ca`'s rule table and every row of its ring.
+void CopyRuleAndRows(const CA& ca, CA& twin) {
+  std::memcpy(testing::CAPeer::Lookup(twin).get(), testing::CAPeer::Lookup(ca).get(), kLookupSize);
+  for (int slot = 0; slot < 16; ++slot) {
+    std::memcpy(testing::CAPeer::Rowbuffer(twin)[slot].get(),
+                testing::CAPeer::Rowbuffer(ca)[slot].get(), W);
+  }
+}
+
 void Step(CA& ca, bool without_packing, bool without_avx2) {
   const StepWay way(without_packing, without_avx2);
   if (testing::CAPeer::TypeCa(ca) == kReversible) {
@@ -113,12 +122,7 @@ TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
         packed->Lambdalookup();
         packed->Seed();
         auto bytes = TwoState(c.type, c.radius, width, wrap);
-        std::memcpy(testing::CAPeer::Lookup(*bytes).get(), testing::CAPeer::Lookup(*packed).get(),
-                    kLookupSize);
-        for (int slot = 0; slot < 16; ++slot) {
-          std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
-                      testing::CAPeer::Rowbuffer(*packed)[slot].get(), W);
-        }
+        CopyRuleAndRows(*packed, *bytes);
         bytes->Resetfreq();
         packed->Resetfreq();
         const int steps = width > 2000 ? 300 : 500;
@@ -156,12 +160,7 @@ TEST_P(PackedRun, RowsKeptPackedEqualTheByteStep) {
         for (int i = 0; i < width; ++i)
           testing::CAPeer::PastRow(*kept)[i] = static_cast<uint8_t>(Random(2));
         auto bytes = TwoState(c.type, c.radius, width, wrap);
-        std::memcpy(testing::CAPeer::Lookup(*bytes).get(), testing::CAPeer::Lookup(*kept).get(),
-                    kLookupSize);
-        for (int slot = 0; slot < 16; ++slot) {
-          std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
-                      testing::CAPeer::Rowbuffer(*kept)[slot].get(), W);
-        }
+        CopyRuleAndRows(*kept, *bytes);
         bytes->Resetfreq();
         kept->Resetfreq();
         PackedRowRun run;
@@ -249,12 +248,7 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
       }
       if (d.past >= 0) testing::CAPeer::PastRow(*packed)[d.past] = d.value;
       auto bytes = TwoState(d.type, radius, kWidth, 1);
-      std::memcpy(testing::CAPeer::Lookup(*bytes).get(), testing::CAPeer::Lookup(*packed).get(),
-                  kLookupSize);
-      for (int slot = 0; slot < 16; ++slot) {
-        std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
-                    testing::CAPeer::Rowbuffer(*packed)[slot].get(), W);
-      }
+      CopyRuleAndRows(*packed, *bytes);
       for (int step = 0; step < 20; ++step) {
         Step(*packed, false, false);
         Step(*bytes, true, false);
@@ -306,12 +300,7 @@ TEST(PackedRow, PatternedRowsStepAsTheByteStepDoes) {
                 testing::CAPeer::PastRow(*packed)[i] = on ? 0 : 1;
               }
               auto bytes = TwoState(type, radius, width, wrap);
-              std::memcpy(testing::CAPeer::Lookup(*bytes).get(),
-                          testing::CAPeer::Lookup(*packed).get(), kLookupSize);
-              for (int slot = 0; slot < 16; ++slot) {
-                std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
-                            testing::CAPeer::Rowbuffer(*packed)[slot].get(), W);
-              }
+              CopyRuleAndRows(*packed, *bytes);
               packed->Resetfreq();
               bytes->Resetfreq();
               for (int step = 0; step < 24; ++step) {
@@ -414,6 +403,67 @@ TEST(PackedRow, WideQuietRowsCountEveryWindow) {
           0, std::memcmp(testing::CAPeer::Freqlookup(*packed).get(),
                          testing::CAPeer::Freqlookup(*bytes).get(), sizeof(uint32_t) * kLookupSize))
           << "step " << step;
+    }
+  }
+}
+
+// The window tallies of radius-3 rows kept packed are added into the counts
+// only when they are read or could pass 16 bits. Over hundreds of quiet rows
+// (window 0 takes 16 a word, 1,024 a row of W cells, so it would pass 16 bits
+// within 64 rows) the counts, read now and then, the code-0 count of every
+// row, a reset of the counts between two reads and the entropy that reads
+// them last all come out as the byte step's. Both the CA's own kept rows and
+// a kept run are held to it.
+TEST(PackedRow, TalliesOwedOverManyRowsCountAsTheByteStep) {
+  for (int width : {1087, W}) {
+    for (bool run : {false, true}) {
+      SCOPED_TRACE("width " + std::to_string(width) + (run ? " kept run" : " kept rows"));
+      rseed(static_cast<uint16_t>(500 + width));
+      auto kept = TwoState(kStandard, 3, width, 1);
+      // Sparse rows: a rule that keeps few cells on.
+      kept->Setlambda(0.1f);
+      kept->Lambdalookup();
+      testing::CAPeer::Lookup(*kept)[0] = 0;
+      for (int slot = 0; slot < 16; ++slot) {
+        uint8_t* row = testing::CAPeer::Rowbuffer(*kept)[slot].get();
+        for (int i = 0; i < width; ++i) row[i] = Random(16) == 0 ? 1 : 0;
+      }
+      auto bytes = TwoState(kStandard, 3, width, 1);
+      CopyRuleAndRows(*kept, *bytes);
+      kept->Resetfreq();
+      bytes->Resetfreq();
+      PackedRowRun packed_run;
+      if (run) {
+        ASSERT_TRUE(packed_run.Start(*kept, false));
+      }
+      auto same_counts = [&]() {
+        return std::memcmp(testing::CAPeer::Freqlookup(*kept).get(),
+                           testing::CAPeer::Freqlookup(*bytes).get(),
+                           sizeof(uint32_t) * kLookupSize) == 0;
+      };
+      for (int step = 0; step < 400; ++step) {
+        if (run) {
+          ASSERT_TRUE(packed_run.Step(*kept));
+        } else {
+          Step(*kept, false, false);
+        }
+        Step(*bytes, true, false);
+        ASSERT_EQ(testing::CAPeer::ZeroCodes(*kept), testing::CAPeer::ZeroCodes(*bytes))
+            << "step " << step;
+        if (step == 150) {
+          ASSERT_TRUE(same_counts()) << "step " << step;
+        }
+        if (step == 170) {
+          kept->Resetfreq();
+          bytes->Resetfreq();
+        }
+      }
+      ASSERT_EQ(testing::CAPeer::Cellcount(*kept), testing::CAPeer::Cellcount(*bytes));
+      kept->Entropy();
+      bytes->Entropy();
+      EXPECT_EQ(kept->Getentropy(), bytes->Getentropy());
+      EXPECT_GT(bytes->Getentropy(), 0.0);
+      EXPECT_TRUE(same_counts());
     }
   }
 }

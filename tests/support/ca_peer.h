@@ -156,6 +156,7 @@ struct CAPeer {
   }
   template <class C>
   static auto& Freqlookup(C& ca) {
+    ca.SettleCounts();
     return ca.freqlookup;
   }
   template <class C>
