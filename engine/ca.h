@@ -125,9 +125,8 @@ class Generator {
 // runs, engine/ca_packed.cpp), in two tallies that take turns, not yet added
 // into the CA's counts. Folding the tallies into the counts costs about a
 // quarter of a wide row's step, so a kept step folds them only before they
-// could pass 16 bits; whatever reads the counts settles them first
-// (CA::SettleCounts), and Resetfreq drops them with the counts. All 0 while
-// `words` is 0.
+// could pass 16 bits; whatever reads or resets the counts settles them
+// first (CA::SettleCounts). All 0 while `words` is 0.
 struct WindowTallies {
   uint16_t windows[2][1024] = {};
   int32_t words = 0;  // packed words tallied since the last fold

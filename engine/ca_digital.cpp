@@ -103,9 +103,12 @@ void CA::Reverse() {
 }
 
 void CA::Resetfreq() {
+  // The owed tallies are folded first: a reset after a change of radius
+  // clears only the new code space, and the counts beyond it stay as the
+  // step left them.
+  SettleCounts();
   cellcount = 0;
   std::memset(freqlookup.get(), 0, sizeof(uint32_t) * nabeoptions);
-  if (window_tallies && window_tallies->words != 0) *window_tallies = WindowTallies{};
 }
 
 namespace {

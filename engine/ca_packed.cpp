@@ -38,8 +38,10 @@ constexpr int kWindows = 1 << kWindowBits;
 // Words of a row whose windows the tallies take before they are folded into
 // the counts: at most 16 windows a word, fewer than 65536 in all.
 constexpr int kFoldWords = 4095;
-// Rows of radius 3 from this width on count through the tallies; narrower
-// ones count cell by cell, as folding the tallies would cost them more.
+// Rows of radius 3 packed each step count through the tallies from this
+// width on; narrower ones count cell by cell, as folding the tallies at the
+// end of every row would cost them more. Kept steps tally at every width:
+// their tallies wait with the CA until they must be folded (WindowTallies).
 constexpr int kTalliedCells = 1024;
 
 struct PackedRows {
@@ -617,10 +619,9 @@ struct CA::PackedSteps {
 #endif
 };
 
-// The CA's own tallies for a kept step whose row is tallied (radius 3, rows
-// from kTalliedCells on), else nullptr.
+// The CA's own tallies for a kept step of radius 3, else nullptr.
 WindowTallies* CA::PackedSteps::OwedTallies(CA& ca) {
-  if (ca.radius != 3 || ca.horz_count < kTalliedCells) return nullptr;
+  if (ca.radius != 3) return nullptr;
   if (!ca.window_tallies) ca.window_tallies = std::make_unique<WindowTallies>();
   return ca.window_tallies.get();
 }
@@ -763,7 +764,7 @@ inline __attribute__((always_inline)) void CA::PackedSteps::StepRadius(CA& ca, P
       Step<2, kReversible, kCount>(ca, p);
       break;
     case 3:
-      if (ca.horz_count >= kTalliedCells) {
+      if (ca.horz_count >= kTalliedCells || p.owed != nullptr) {
         WindowStep<kReversible, kCount, true>(ca, p);
       } else {
         WindowStep<kReversible, kCount, false>(ca, p);
@@ -931,13 +932,13 @@ bool CA::PackedSteps::Pays(const CA& ca, bool kept) {
   // Below these widths the byte step is the faster: the packed step's fixed
   // cost per row (the sums' corrections at the row's ends, the tallies of
   // the windows) outweighs what it saves per cell. Kept rows save the
-  // packing and unpacking as well, and pay from narrower rows on (radius 3
-  // kept rows still lose to the byte step between about 100 and 250 cells).
+  // packing and unpacking as well, and pay from narrower rows on; kept rows
+  // of radius 3 also leave their tallies to be folded when needed.
   // Radius 5 and 6 (2048 and 8192 codes) count every cell into the counts
   // as the byte step does, and save too little to pay on busy rows.
   constexpr int kNever = kMaxRowWidth + 1;
   static constexpr int kNarrowest[kMaxRadius + 1] = {0, 96, 192, 512, 2048, kNever, kNever};
-  static constexpr int kNarrowestKept[kMaxRadius + 1] = {0, 64, 192, 288, 2048, kNever, kNever};
+  static constexpr int kNarrowestKept[kMaxRadius + 1] = {0, 64, 192, 64, 2048, kNever, kNever};
   return ca.horz_count >= (kept ? kNarrowestKept : kNarrowest)[ca.radius];
 }
 
