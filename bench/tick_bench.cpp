@@ -179,7 +179,7 @@ void BM_RowSteps(benchmark::State& state) {
 // the window copies left out.
 void BM_ShowOnly(benchmark::State& state) {
   const int rules = static_cast<int>(state.range(0));
-  Population p(rules, static_cast<int>(state.range(1)));
+  Population p(rules, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
   WindowSurface& dc = p.wbm.Window();
   for (auto _ : state) {
     for (int i = 0; i < kMaxCAs; ++i) p.pop->GetCA(i)->Show(dc);
@@ -271,13 +271,19 @@ BENCHMARK(BM_Tick)
     ->Apply(TickArgs)
     ->ArgNames({"rules", "view", "width", "plain"})
     ->Unit(benchmark::kMicrosecond);
+void ShowArgs(benchmark::internal::Benchmark* b) {
+  for (int width : {kWidth, 640}) {
+    b->Args({0, kCycleDown, width});
+    b->Args({0, kWireView, width});
+    b->Args({1, kCycleDown, width});
+    b->Args({1, kScrollUp, width});
+    b->Args({2, kCycleDown, width});
+  }
+}
+
 BENCHMARK(BM_ShowOnly)
-    ->Args({0, kCycleDown})
-    ->Args({0, kWireView})
-    ->Args({1, kCycleDown})
-    ->Args({1, kScrollUp})
-    ->Args({2, kCycleDown})
-    ->ArgNames({"rules", "view"})
+    ->Apply(ShowArgs)
+    ->ArgNames({"rules", "view", "width"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyTiledArea)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlitTiledArea)->Unit(benchmark::kMicrosecond);
