@@ -792,7 +792,7 @@ inline __attribute__((always_inline)) void CA::PackedSteps::StepWords(CA& ca, Pa
   auto zeros = [&]() {
     return ca.freqlookup[0] + (p.owed != nullptr ? TalliedZeros(p.owed->windows) : 0);
   };
-  const uint32_t zeros_before = zeros();
+  const uint32_t zeros_before = count ? zeros() : 0;
   if (count) {
     StepRadius<kReversible, true>(ca, p);
   } else {
