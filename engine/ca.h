@@ -505,7 +505,7 @@ class CA : public Physics {
   WindowTable window_table;
   // The kept steps' window tallies not yet in freqlookup; made by the first
   // kept step that tallies.
-  mutable std::unique_ptr<WindowTallies> window_tallies;
+  std::unique_ptr<WindowTallies> window_tallies;
   // freqlookup made whole: the tallies still owed added in.
   void SettleCounts() const;
   // The ring's rows kept packed (engine/ca_kept_rows.cpp): one packed row
