@@ -191,19 +191,16 @@ bool CA::Widen(int width) {
   // An array of wave cells cannot be made without building every cell, and
   // every build draws its factors; the draws of the build are taken back, the
   // cells the row had are copied in, and only the new ones draw, in order.
-  const uint16_t saved_register = shiftregister;
-  const uint16_t saved_count = count;
+  const RandomSource saved_source = random_source;
   std::unique_ptr<Wavecell[]> wave[2];
   for (auto& w : wave) {
     w = TryAllocate<Wavecell>(n, false);
     if (!w) {
-      shiftregister = saved_register;
-      count = saved_count;
+      random_source = saved_source;
       return false;
     }
   }
-  shiftregister = saved_register;
-  count = saved_count;
+  random_source = saved_source;
   for (int k = 0; k < 2; ++k) {
     std::copy_n(waverowbuffer[k].get(), row_width, wave[k].get());
     for (int i = row_width; i < width; ++i) wave[k][i] = Wavecell();

@@ -4,31 +4,17 @@
 
 namespace tivra {
 
-uint16_t shiftregister = 1946;
-uint16_t count = 0;
 uint8_t permute_buffer[128] = {};
 
 namespace {
 
-// Rule 30 on a ring of 16 cells with bit 15 drawn leftmost, so the left
-// neighbour of bit i is bit i+1; the step counter is folded in to break the
-// short cycles the bare automaton would fall into.
-inline uint16_t Step() {
-  const unsigned s = shiftregister;
-  const unsigned left = (s >> 1) | (s << 15);
-  const unsigned right = (s << 1) | (s >> 15);
-  const auto next = static_cast<uint16_t>(left ^ (s | right) ^ count);
-  ++count;
-  shiftregister = next;
-  return next;
-}
+inline uint16_t Step() { return random_source.Step(); }
 
 }  // namespace
 
 uint16_t sixteenbits(uint16_t seed) {
   if (seed != 0) {
-    shiftregister = seed;
-    count = 0;
+    random_source.Seed(RandomKind::kClassic, seed);
     return seed;
   }
   return Step();

@@ -17,7 +17,9 @@ namespace tivra {
 namespace {
 
 // Steps the shared random source has taken since `mark` (fewer than 65536).
-uint16_t StepsSince(uint16_t mark) { return static_cast<uint16_t>(count - mark); }
+uint16_t StepsSince(uint16_t mark) {
+  return static_cast<uint16_t>(random_source.StepCount() - mark);
+}
 
 std::unique_ptr<CA> MakeCA(int type = kWaveEquation, int r = -1, int s = -1) {
   auto ca = std::make_unique<CA>(nullptr);
@@ -192,7 +194,7 @@ TEST(CASettype, ReseedsOnlyAcrossOrIntoDigital) {
       testing::CAPeer::SourceRow(*ca)[i] = 1;
       testing::CAPeer::WaveSourceRow(*ca)[i].intensity = 3.25f;
     }
-    const uint16_t mark = count;
+    const uint16_t mark = random_source.StepCount();
     ca->Settype(c.to);
     if (c.reseeds) {
       EXPECT_GE(StepsSince(mark), 3 * W);
@@ -257,7 +259,7 @@ TEST(CAChangeradiusandstates, RefusedSizesChangeNothing) {
     auto ca = MakeCA(kStandard);
     std::vector<uint8_t> table(testing::CAPeer::Lookup(*ca).get(),
                                testing::CAPeer::Lookup(*ca).get() + kLookupSize);
-    const uint16_t mark = count;
+    const uint16_t mark = random_source.StepCount();
     ca->Changeradiusandstates(c.r, c.s);
     EXPECT_EQ(StepsSince(mark), 0);
     EXPECT_EQ(testing::CAPeer::Radius(*ca), 1);
@@ -275,7 +277,7 @@ TEST(CAChangeradiusandstates, CurrentSizeRebuildsNothing) {
                              testing::CAPeer::Lookup(*ca).get() + 1024);
   testing::CAPeer::SourceRow(*ca)[3] = 2;
   testing::CAPeer::Score(*ca) = 7;
-  const uint16_t mark = count;
+  const uint16_t mark = random_source.StepCount();
   ca->Changeradiusandstates(2, 4);
   ca->Changeradiusandstates(-1, -1);
   EXPECT_EQ(StepsSince(mark), 0);
@@ -286,7 +288,7 @@ TEST(CAChangeradiusandstates, CurrentSizeRebuildsNothing) {
 
 TEST(CAChangeradiusandstates, AnalogIgnoresTheArguments) {
   auto ca = MakeCA();
-  const uint16_t mark = count;
+  const uint16_t mark = random_source.StepCount();
   ca->Changeradiusandstates(3, 4);
   EXPECT_EQ(StepsSince(mark), 0);
   EXPECT_EQ(testing::CAPeer::Radius(*ca), 1);
@@ -527,7 +529,7 @@ TEST_P(CAAllocationFailure, ShowsOneMessageAndSendsDestroy) {
   // both wave rows the count of steps has gone round to where it began.
   const int draws = n == 20 ? 8 * W : n == 21 ? (16 * W) % 65536 : 0;
   ca_fail_allocation = n;
-  const uint16_t mark = count;
+  const uint16_t mark = random_source.StepCount();
   auto ca = std::make_unique<CA>(&list);
   EXPECT_EQ(StepsSince(mark), draws);
   EXPECT_EQ(ca_fail_allocation, 0);

@@ -412,7 +412,7 @@ TEST(Lambdalookup, DrawsInTheStatedOrder) {
   testing::CAPeer::Lambda(*ca) = 0.45;
   rseed(321);
   ca->Lambdalookup();
-  const uint16_t after = shiftregister;
+  const RandomSource after = random_source;
   rseed(321);
   for (int c = 0; c < testing::CAPeer::Nabeoptions(*ca); ++c) {
     const float r = Randomreal();
@@ -429,7 +429,7 @@ TEST(Lambdalookup, DrawsInTheStatedOrder) {
   EXPECT_EQ(ca->max_intensity, mi);
   EXPECT_EQ(ca->driver_multiplier, static_cast<float>(Randomreal() * (mi / 2.0) + mi / 4.0));
   EXPECT_EQ(ca->max_velocity, static_cast<float>(99.0 * Randomreal() + 1.0));
-  EXPECT_EQ(shiftregister, after);
+  EXPECT_EQ(random_source, after);
 }
 
 TEST(Lambdalookup, EntriesStayWithinTheStates) {
@@ -539,19 +539,16 @@ TEST(LambdaMoves, SetToTheCurrentValueDrawsOncePerActiveEntry) {
       testing::CAPeer::Lookup(*ca).get() + testing::CAPeer::Nabeoptions(*ca));
   const int active = static_cast<int>(
       std::count_if(before.begin(), before.end(), [](uint8_t e) { return e != 0; }));
-  const uint16_t reg = shiftregister;
-  const uint16_t steps = count;
+  const RandomSource before_draws = random_source;
   ca->Setlambda(ca->Getlambda());
   EXPECT_EQ(
       std::vector<uint8_t>(testing::CAPeer::Lookup(*ca).get(),
                            testing::CAPeer::Lookup(*ca).get() + testing::CAPeer::Nabeoptions(*ca)),
       before);
-  const uint16_t after_reg = shiftregister, after_steps = count;
-  shiftregister = reg;
-  count = steps;
+  const RandomSource after_draws = random_source;
+  random_source = before_draws;
   for (int i = 0; i < active; ++i) Randomreal();
-  EXPECT_EQ(after_reg, shiftregister);
-  EXPECT_EQ(after_steps, count);
+  EXPECT_EQ(after_draws, random_source);
 }
 
 // --- symmetry ------------------------------------------------------------------

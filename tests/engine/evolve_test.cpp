@@ -33,7 +33,7 @@ int Cuts(const std::vector<uint8_t>& t) {
 }
 
 // Steps the random source has taken since the last seeding.
-int Steps() { return tivra::count; }
+int Steps() { return tivra::random_source.StepCount(); }
 
 TEST(Sortfitness, RandomStartOrderBreaksTies) {
   PopulationFixture f;

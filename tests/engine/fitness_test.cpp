@@ -250,7 +250,7 @@ TEST_P(StripeReactions, OnAUniformRow) {
   testing::CAPeer::Score(ca) = 3;
   testing::CAPeer::Cellcount(ca) = 11;
   const float time_step = ca.time_step;
-  const uint16_t reg = shiftregister;
+  const RandomSource before = random_source;
   const bool focus = world.pop->FocusCA() == &ca;
   world.host.TakePanelRefresh();
 
@@ -260,7 +260,7 @@ TEST_P(StripeReactions, OnAUniformRow) {
   EXPECT_EQ(testing::CAPeer::Sourcerowindex(ca) == 0, c.seeded);
   EXPECT_DOUBLE_EQ(testing::CAPeer::Score(ca), 3 + c.charge);
   EXPECT_EQ(testing::CAPeer::Cellcount(ca) == 0, c.new_rule || c.seeded);
-  EXPECT_EQ(shiftregister != reg, c.new_rule || c.seeded);
+  EXPECT_EQ(random_source != before, c.new_rule || c.seeded);
   EXPECT_EQ(world.host.PanelRefreshRequested(), focus && c.looks);
 }
 

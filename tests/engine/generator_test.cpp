@@ -188,7 +188,7 @@ TEST(WavecellTest, DrawsEightNumbersInFieldOrder) {
   for (uint16_t seed : {1, 1946, 40000}) {
     rseed(seed);
     const Wavecell cell;
-    EXPECT_EQ(count, 8);
+    EXPECT_EQ(random_source.StepCount(), 8);
     rseed(seed);
     float expected[4];
     for (float& f : expected) {

@@ -12,10 +12,9 @@
 namespace tivra {
 namespace {
 
-void SetState(uint16_t s, uint16_t c) {
-  shiftregister = s;
-  count = c;
-}
+void SetState(uint16_t s, uint16_t c) { random_source = RandomSource::ClassicAt(s, c); }
+uint16_t Register() { return random_source.Register(); }
+uint16_t Steps() { return random_source.StepCount(); }
 
 // The fixed sequences that pin the generator down bit for bit.
 TEST(RandomSource, KnownSequences) {
@@ -33,13 +32,13 @@ TEST(RandomSource, KnownSequences) {
     SCOPED_TRACE(c.name);
     SetState(c.state, c.steps_since_seed);
     for (uint16_t want : c.expected) EXPECT_EQ(sixteenbits(0), want);
-    EXPECT_EQ(count, c.expected.size());
+    EXPECT_EQ(Steps(), c.expected.size());
   }
 }
 
 // Read during static initialisation, before any test draws.
-const uint16_t state_at_load = shiftregister;
-const uint16_t count_at_load = count;
+const uint16_t state_at_load = random_source.Register();
+const uint16_t count_at_load = random_source.StepCount();
 
 TEST(RandomSource, StartsFromTheLoadTimeState) {
   EXPECT_EQ(state_at_load, 1946);
@@ -51,12 +50,12 @@ TEST(RandomSource, SeedingWithZeroStepsInstead) {
   sixteenbits(0);
   sixteenbits(0);
   rseed(0);  // a step, not a seed: the counter keeps running
-  EXPECT_EQ(shiftregister, 0x600E);
-  EXPECT_EQ(count, 3);
+  EXPECT_EQ(Register(), 0x600E);
+  EXPECT_EQ(Steps(), 3);
 
   EXPECT_EQ(sixteenbits(77), 77);
-  EXPECT_EQ(shiftregister, 77);
-  EXPECT_EQ(count, 0);
+  EXPECT_EQ(Register(), 77);
+  EXPECT_EQ(Steps(), 0);
 }
 
 TEST(RandomSource, RandomizeSeedsFromTheClockLowBits) {
@@ -66,8 +65,8 @@ TEST(RandomSource, RandomizeSeedsFromTheClockLowBits) {
   const auto after = static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
   EXPECT_TRUE(seed == before || seed == after) << seed;
   if (seed != 0) {
-    EXPECT_EQ(shiftregister, seed);
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Register(), seed);
+    EXPECT_EQ(Steps(), 0);
   }
 }
 
@@ -105,7 +104,7 @@ TEST(RandomSource, DrawFunctions) {
     SCOPED_TRACE(c.name);
     SetState(c.state, c.cnt);
     EXPECT_EQ(c.draw(), c.expected);
-    EXPECT_EQ(static_cast<uint16_t>(count - c.cnt), c.steps);
+    EXPECT_EQ(static_cast<uint16_t>(Steps() - c.cnt), c.steps);
   }
 }
 
@@ -129,7 +128,7 @@ TEST_F(JoltPermuteBuffer, SizesAndSteps) {
     SetUp();
     const std::vector<uint8_t> old = Buffer();
     jolt_permute_buffer(c.n);
-    EXPECT_EQ(count, c.steps);
+    EXPECT_EQ(Steps(), c.steps);
     const std::vector<uint8_t> now = Buffer();
     const int used = c.n <= 128 ? c.n : 0;
     // The first n entries are a permutation of 0 .. n-1; the rest keep their

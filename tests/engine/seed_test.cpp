@@ -15,7 +15,9 @@
 namespace tivra {
 namespace {
 
-uint16_t StepsSince(uint16_t mark) { return static_cast<uint16_t>(count - mark); }
+uint16_t StepsSince(uint16_t mark) {
+  return static_cast<uint16_t>(random_source.StepCount() - mark);
+}
 
 // A CA of the given type and size, its tile `width` cells wide, with every
 // buffer, ring index and generator scribbled over so that a seed has to set
@@ -108,7 +110,7 @@ TEST(Seeds, RandomSeedDrawsSourcePastWaveCellByCell) {
     ASSERT_EQ(testing::CAPeer::States(*ca), c.states);
     rseed(555);
     ca->Seed();
-    EXPECT_EQ(count, 3 * W);
+    EXPECT_EQ(random_source.StepCount(), 3 * W);
     rseed(555);
     for (int i = 0; i < W; ++i) {
       const auto src = static_cast<uint8_t>(Random(static_cast<uint16_t>(c.states)));
@@ -127,7 +129,7 @@ TEST(Seeds, SineSeed) {
   for (int states : {2, 4, 16}) {
     SCOPED_TRACE(states);
     auto ca = MakeDirtyCA(kStandard, 1, states, 100);
-    const uint16_t mark = count;
+    const uint16_t mark = random_source.StepCount();
     ca->Sineseed();
     EXPECT_EQ(StepsSince(mark), 0);
     for (int i = 0; i < W; ++i) {
@@ -190,7 +192,7 @@ TEST(Seeds, OneSeedMarksTheMiddleCell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " width " + std::to_string(c.width));
     auto ca = MakeDirtyCA(c.type, 1, 2, c.width);
-    const uint16_t mark = count;
+    const uint16_t mark = random_source.StepCount();
     ca->Oneseed();
     EXPECT_EQ(StepsSince(mark), 0);
     for (int i = 0; i < W; ++i) {
@@ -207,7 +209,7 @@ TEST(Seeds, ZeroSeedPutsEveryCellAtRest) {
   for (int type : {kStandard, kWaveEquation, kDrivenHeat}) {
     SCOPED_TRACE(type);
     auto ca = MakeDirtyCA(type, 1, 2, 64);
-    const uint16_t mark = count;
+    const uint16_t mark = random_source.StepCount();
     ca->Zeroseed();
     EXPECT_EQ(StepsSince(mark), 0);
     const uint8_t rest = IsDigital(type) ? 0 : 127;

@@ -480,12 +480,12 @@ TEST_F(ShowTest, DigitalTableIsBlackWhiteThenOneRandomColourPerEntry) {
     SCOPED_TRACE(seed);
     rseed(seed);
     ca.Setcolortable();
-    const uint16_t after = shiftregister;
+    const uint16_t after = random_source.Register();
     EXPECT_EQ(testing::CAPeer::Colortable(ca)[0], 0u);
     EXPECT_EQ(testing::CAPeer::Colortable(ca)[1], kWhite);
     rseed(seed);
     for (int i = 2; i < 256; ++i) ASSERT_EQ(testing::CAPeer::Colortable(ca)[i], ReplayColor()) << i;
-    EXPECT_EQ(shiftregister, after);
+    EXPECT_EQ(random_source.Register(), after);
   }
 }
 
@@ -509,7 +509,7 @@ TEST_F(ShowTest, AnalogTableHasFixedBandsAndDrawsAColourPerBand) {
     ca.band_count = static_cast<int16_t>(c.band_count);
     rseed(7);
     ca.Setcolortable();
-    const uint16_t after = shiftregister;
+    const uint16_t after = random_source.Register();
     rseed(7);
     uint32_t band_color = 0;
     for (int i = 0; i < 256; ++i) {
@@ -525,7 +525,7 @@ TEST_F(ShowTest, AnalogTableHasFixedBandsAndDrawsAColourPerBand) {
       }
       ASSERT_EQ(testing::CAPeer::Colortable(ca)[i], want) << i;
     }
-    EXPECT_EQ(shiftregister, after);
+    EXPECT_EQ(random_source.Register(), after);
   }
 }
 

@@ -16,15 +16,9 @@
 namespace tivra {
 namespace {
 
-struct RandomState {
-  uint16_t reg;
-  uint16_t steps;
-};
-RandomState Save() { return {shiftregister, count}; }
-void Restore(RandomState s) {
-  shiftregister = s.reg;
-  count = s.steps;
-}
+using RandomState = RandomSource;
+RandomState Save() { return random_source; }
+void Restore(const RandomState& s) { random_source = s; }
 
 bool SameFactors(const Wavecell& a, const Wavecell& b) {
   return a.friction_multiplier == b.friction_multiplier &&
@@ -32,8 +26,13 @@ bool SameFactors(const Wavecell& a, const Wavecell& b) {
          a.frequency_multiplier == b.frequency_multiplier;
 }
 
-TEST(Widen, KeepsTheCellsItHadAndDrawsOnlyTheNewOnesInCellOrder) {
-  rseed(321);
+// The build's draws are taken back whichever source the run uses: the
+// philox source's block in hand and its counter come back with it.
+class WidenWithEachSource : public ::testing::TestWithParam<RandomKind> {};
+
+TEST_P(WidenWithEachSource, KeepsTheCellsItHadAndDrawsOnlyTheNewOnesInCellOrder) {
+  random_source.Seed(GetParam(), 321);
+  for (int i = 0; i < 3; ++i) Randomreal();  // part of a philox block used
   CA ca(nullptr);
   testing::CAPeer::Rowbuffer(ca)[3][W - 1] = 7;
   testing::CAPeer::Waverowbuffer(ca)[1][W - 1].intensity = 2.5f;
@@ -60,14 +59,17 @@ TEST(Widen, KeepsTheCellsItHadAndDrawsOnlyTheNewOnesInCellOrder) {
       EXPECT_EQ(got.velocity, 0.0f);
     }
   }
-  EXPECT_EQ(Save().reg, after.reg);
-  EXPECT_EQ(Save().steps, after.steps);
+  EXPECT_EQ(Save(), after);
   for (int k = 0; k < 16; ++k) EXPECT_EQ(testing::CAPeer::Rowbuffer(ca)[k][W + kExtra - 1], 0) << k;
   EXPECT_EQ(testing::CAPeer::SourceRow(ca),
             testing::CAPeer::Rowbuffer(ca)[testing::CAPeer::Sourcerowindex(ca)].get());
   EXPECT_EQ(testing::CAPeer::WaveTargetRow(ca),
             testing::CAPeer::Waverowbuffer(ca)[testing::CAPeer::Wavetargetindex(ca)].get());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, WidenWithEachSource,
+                         ::testing::Values(RandomKind::kClassic, RandomKind::kPhilox),
+                         [](const auto& p) { return std::string(RandomKindName(p.param)); });
 
 TEST(Widen, RefusesNarrowerAndTooWideRowsWithoutDrawing) {
   rseed(5);
@@ -77,8 +79,7 @@ TEST(Widen, RefusesNarrowerAndTooWideRowsWithoutDrawing) {
   EXPECT_FALSE(ca.Widen(kMaxRowWidth + 1));
   EXPECT_TRUE(ca.Widen(W)) << "already that wide";
   EXPECT_EQ(testing::CAPeer::RowWidth(ca), W);
-  EXPECT_EQ(Save().reg, before.reg);
-  EXPECT_EQ(Save().steps, before.steps);
+  EXPECT_EQ(Save(), before);
 }
 
 TEST(Widen, ZoomedTileSeedAndRowStepSpanTheWholeWidth) {

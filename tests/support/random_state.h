@@ -11,24 +11,21 @@
 namespace tivra::testing {
 
 struct RandomState {
-  uint16_t shift = 0;
-  uint16_t steps = 0;
+  RandomSource source;
   uint8_t permute[128] = {};
 
   static RandomState Now() {
     RandomState s;
-    s.shift = shiftregister;
-    s.steps = count;
+    s.source = random_source;
     std::memcpy(s.permute, permute_buffer, sizeof s.permute);
     return s;
   }
   void Restore() const {
-    shiftregister = shift;
-    count = steps;
+    random_source = source;
     std::memcpy(permute_buffer, permute, sizeof permute);
   }
   bool operator==(const RandomState& o) const {
-    return shift == o.shift && steps == o.steps && std::memcmp(permute, o.permute, 128) == 0;
+    return source == o.source && std::memcmp(permute, o.permute, 128) == 0;
   }
 };
 
