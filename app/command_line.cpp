@@ -2,20 +2,11 @@
 
 #include <cctype>
 
+#include "engine/random_source.h"
+
 namespace tivra {
 
 namespace {
-
-std::optional<uint16_t> ParseSeed(const std::string& text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned value = 0;
-  for (char ch : text) {
-    if (!std::isdigit(static_cast<unsigned char>(ch))) return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(ch - '0');
-  }
-  if (value < 1 || value > 65535) return std::nullopt;
-  return static_cast<uint16_t>(value);
-}
 
 CommandLine Error(std::string message) {
   CommandLine line;
@@ -39,6 +30,8 @@ bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   bool options_done = false;
+  // Either may come first; the seed is read once the source is known.
+  std::optional<std::string> seed_text, rng_text;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!options_done && arg == "--") {
@@ -49,19 +42,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (!options_done && arg == "--version") {
       line.action = CommandLine::Action::Version;
       return line;
-    } else if (!options_done && (arg == "--seed" || arg.rfind("--seed=", 0) == 0)) {
+    } else if (!options_done && (arg == "--seed" || arg.rfind("--seed=", 0) == 0 ||
+                                 arg == "--rng" || arg.rfind("--rng=", 0) == 0)) {
       // As in tivra-run, so that a seed run here can be run again headless.
-      if (line.seed) return Error("--seed given more than once");
-      std::string value;
-      if (arg == "--seed") {
-        if (i + 1 >= args.size()) return Error("--seed needs a number from 1 to 65535");
-        value = args[++i];
+      const bool is_seed = arg.rfind("--seed", 0) == 0;
+      const std::string name = is_seed ? "--seed" : "--rng";
+      std::optional<std::string>& slot = is_seed ? seed_text : rng_text;
+      if (slot) return Error(name + " given more than once");
+      if (arg == name) {
+        if (i + 1 >= args.size()) {
+          return Error(is_seed ? SeedRefusal(name, RandomKind::kClassic, "")
+                               : RngRefusal(name, ""));
+        }
+        slot = args[++i];
       } else {
-        value = arg.substr(7);
+        slot = arg.substr(name.size() + 1);
       }
-      const auto seed = ParseSeed(value);
-      if (!seed) return Error("--seed needs a number from 1 to 65535, not \"" + value + "\"");
-      line.seed = seed;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
       return Error("unknown option \"" + arg + "\"");
     } else {
@@ -72,11 +68,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.file = arg;
     }
   }
+  if (rng_text) {
+    const auto kind = RandomKindNamed(*rng_text);
+    if (!kind) return Error(RngRefusal("--rng", *rng_text));
+    line.rng = *kind;
+  }
+  if (seed_text) {
+    line.seed = ParseSeed(*seed_text, line.rng);
+    if (!line.seed) return Error(SeedRefusal("--seed", line.rng, *seed_text));
+  }
   return line;
 }
 
 std::string UsageText() {
-  return "Usage: tivra [--seed N] [FILE.CAS | FILE.CA]\n"
+  return "Usage: tivra [--seed N] [--rng classic|philox] [FILE.CAS | FILE.CA]\n"
          "       tivra --help | --version\n"
          "\n"
          "TIVRA: cellular automata for power grid simulation, a laboratory for\n"
@@ -84,8 +89,13 @@ std::string UsageText() {
          "\n"
          "  FILE.CAS     open this experiment at start\n"
          "  FILE.CA      load this CA into the focus tile at start\n"
-         "  --seed N     seed the random source with N (1 to 65535) instead of the\n"
-         "               clock; the status bar shows the seed of every run\n"
+         "  --seed N     seed the random source with N instead of the clock (1 to\n"
+         "               65535; 1 to 9223372036854775807 with philox); the status\n"
+         "               bar shows the seed of every run\n"
+         "  --rng KIND   the random source: classic (the default, so that every run\n"
+         "               ever made with a seed comes out as it always has) or philox\n"
+         "               (every seed a stream of its own, as sweeps and the Python\n"
+         "               module use by default for independent replicates)\n"
          "  -h, --help   show this text and exit\n"
          "  --version    show the version and exit\n";
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The command line of `tivra`:
-//   tivra [--seed N] [FILE.CAS | FILE.CA]
+//   tivra [--seed N] [--rng classic|philox] [FILE.CAS | FILE.CA]
 //   tivra --help | --version
-// --seed N (1 to 65535, given once, as for tivra-run) seeds the random
-// source with N instead of the clock, so a run can be repeated; a file is
+// --seed N (given once, as for tivra-run: 1 to 65535, or 1 to 2^63 - 1 with
+// --rng philox) seeds the random source with N instead of the clock, so a
+// run can be repeated; --rng picks the source (classic unless told); a file is
 // opened at start, an experiment (.CAS) or a single CA (.CA) into the focus,
 // told apart by its extension in either case. Qt's own options are taken
 // out before this parser sees the line.
@@ -13,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/random_source.h"
+
 namespace tivra {
 
 struct CommandLine {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
-  std::optional<uint16_t> seed;
+  std::optional<uint64_t> seed;
+  RandomKind rng = RandomKind::kClassic;
   std::string file;
   std::string error;  // for Action::Error: what is wrong, one line
 };

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
 
   tivra::MainWindowOptions options;
   options.seed = line.seed;
+  options.rng = line.rng;
   tivra::MainWindow window(options);
   if (!window.Ok()) return 1;
   window.show();

@@ -150,7 +150,7 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   setAcceptDrops(true);
 
   // Window creation: seed, bitmap, population, hand the bitmap over.
-  seed_ = options_.seed ? (rseed(*options_.seed), *options_.seed) : Randomize();
+  seed_ = SeedRandomSource(options_.rng, options_.seed.value_or(0));
   try {
     const QSize size = BitmapSize();
     bitmap_ = std::make_unique<WindowBitmap>(size.width(), size.height(), kBlack);
@@ -307,9 +307,13 @@ void MainWindow::BuildStatusBar() {
     QLabel* label;
     const char* widest;
   } widths[] = {
-      {ticks_label_, "Tick 88888888888"}, {rate_label_, "888888 rows/s"},
-      {seed_label_, "Seed 88888"},        {type_label_, "Diverse Wave Osc"},
-      {paused_label_, "Paused"},          {movie_label_, "Recording: 888888 frames, 8888.8 MB"}};
+      {ticks_label_, "Tick 88888888888"},
+      {rate_label_, "888888 rows/s"},
+      {seed_label_,
+       options_.rng == RandomKind::kClassic ? "Seed 88888" : "Seed 8888888888888888888 (philox)"},
+      {type_label_, "Diverse Wave Osc"},
+      {paused_label_, "Paused"},
+      {movie_label_, "Recording: 888888 frames, 8888.8 MB"}};
   for (const auto& w : widths) {
     w.label->setMinimumWidth(w.label->fontMetrics().horizontalAdvance(w.widest) + 8);
   }
@@ -886,7 +890,11 @@ void MainWindow::UpdateStatus() {
   }
   ticks_label_->setText(QString("Tick %1").arg(ticks_));
   rate_label_->setText(QString("%1 rows/s").arg(qRound(measured_rate_)));
-  seed_label_->setText(QString("Seed %1").arg(seed_));
+  // Only a source other than the classic one is named, so the label of an
+  // ordinary run reads as it always has.
+  seed_label_->setText(options_.rng == RandomKind::kClassic
+                           ? QString("Seed %1").arg(seed_)
+                           : QString("Seed %1 (%2)").arg(seed_).arg(RandomKindName(options_.rng)));
   type_label_->setText(population_ ? TypeLabel(population_->FocusCA()) : QString());
   movie_label_->setText(recorder_.StatusText());
   if (population_) SyncPause();

@@ -41,6 +41,7 @@
 #include "app/recent_files.h"
 #include "app/undo.h"
 #include "engine/calist.h"
+#include "engine/random_source.h"
 #include "render/bitmap.h"
 
 class QAction;
@@ -104,11 +105,12 @@ FileDialogRequest FileRequestFor(int command);
 QPoint PanelPosition(int x, int y, QSize screen);
 
 struct MainWindowOptions {
-  std::optional<uint16_t> seed;  // none: seed from the clock
-  Profile* profile = nullptr;    // none: the user's settings
-  FileChooser file_chooser;      // none: QFileDialog
-  MessageBoxHook message_box;    // none: QMessageBox
-  bool idle_loop = true;         // false: ticks run only through Cellmain/Step (tests)
+  std::optional<uint64_t> seed;           // none: seed from the clock
+  RandomKind rng = RandomKind::kClassic;  // the random source of the run
+  Profile* profile = nullptr;             // none: the user's settings
+  FileChooser file_chooser;               // none: QFileDialog
+  MessageBoxHook message_box;             // none: QMessageBox
+  bool idle_loop = true;                  // false: ticks run only through Cellmain/Step (tests)
 };
 
 class MainWindow : public QMainWindow {
@@ -143,7 +145,8 @@ class MainWindow : public QMainWindow {
   int CursorMode() const { return cursormode_; }
   int Speed() const { return pacer_.Rate(); }
   long long Ticks() const { return ticks_; }
-  uint16_t SeedInUse() const { return seed_; }
+  uint64_t SeedInUse() const { return seed_; }
+  RandomKind SourceInUse() const { return options_.rng; }
   // The client area used for the layout: the view, clipped to the bitmap.
   ClientSize ClientArea() const;
   // The status bar's texts, joined by " | ".
@@ -238,7 +241,7 @@ class MainWindow : public QMainWindow {
   long long status_ticks_ = 0;
   qint64 status_ns_ = 0;
   double measured_rate_ = 0;
-  uint16_t seed_ = 0;
+  uint64_t seed_ = 0;
 
   QLabel* ticks_label_ = nullptr;
   QLabel* rate_label_ = nullptr;

@@ -15,8 +15,10 @@ using Action = CommandLine::Action;
 struct LineCase {
   std::vector<std::string> args;
   Action action;
-  int seed;  // -1: none
+  long long seed;  // -1: none
   std::string file;
+  RandomKind rng = RandomKind::kClassic;
+  std::string error = "";  // for Action::Error: a part of the message
 };
 
 class CommandLineTest : public ::testing::TestWithParam<LineCase> {};
@@ -27,13 +29,15 @@ TEST_P(CommandLineTest, Parses) {
   EXPECT_EQ(line.action, c.action) << line.error;
   if (c.action == Action::Error) {
     EXPECT_FALSE(line.error.empty());
+    EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
     return;
   }
+  EXPECT_EQ(line.rng, c.rng);
   if (c.seed < 0) {
     EXPECT_FALSE(line.seed.has_value());
   } else {
     ASSERT_TRUE(line.seed.has_value());
-    EXPECT_EQ(*line.seed, c.seed);
+    EXPECT_EQ(*line.seed, static_cast<uint64_t>(c.seed));
   }
   EXPECT_EQ(line.file, c.file);
 }
@@ -55,6 +59,50 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{{"--seed="}, Action::Error, -1, ""},
                       LineCase{{"--seed", "0"}, Action::Error, -1, ""},
                       LineCase{{"--seed", "5", "--seed=6"}, Action::Error, -1, ""},
+                      // The source, and seeds read against it wherever --rng stands.
+                      LineCase{{"--rng", "philox"}, Action::Run, -1, "", RandomKind::kPhilox},
+                      LineCase{{"--rng=classic", "--seed", "9"}, Action::Run, 9, ""},
+                      LineCase{{"--seed", "4294967296", "--rng=philox"},
+                               Action::Run,
+                               4294967296LL,
+                               "",
+                               RandomKind::kPhilox},
+                      LineCase{{"--rng", "philox", "--seed", "9223372036854775807"},
+                               Action::Run,
+                               9223372036854775807LL,
+                               "",
+                               RandomKind::kPhilox},
+                      LineCase{{"--seed", "65536"},
+                               Action::Error,
+                               -1,
+                               "",
+                               RandomKind::kClassic,
+                               "--seed takes a whole number from 1 to 65535 with the classic"},
+                      LineCase{{"--rng", "philox", "--seed", "9223372036854775808"},
+                               Action::Error,
+                               -1,
+                               "",
+                               RandomKind::kPhilox,
+                               "--seed takes a whole number from 1 to 9223372036854775807"},
+                      LineCase{{"--rng", "philox", "--seed", "0"},
+                               Action::Error,
+                               -1,
+                               "",
+                               RandomKind::kPhilox,
+                               "not '0'"},
+                      LineCase{{"--rng", "mt19937"},
+                               Action::Error,
+                               -1,
+                               "",
+                               RandomKind::kClassic,
+                               "--rng takes classic or philox, not 'mt19937'"},
+                      LineCase{{"--rng"}, Action::Error, -1, "", RandomKind::kClassic, "--rng"},
+                      LineCase{{"--rng", "philox", "--rng=classic"},
+                               Action::Error,
+                               -1,
+                               "",
+                               RandomKind::kClassic,
+                               "--rng given more than once"},
                       LineCase{{"--speed"}, Action::Error, -1, ""},
                       LineCase{{"a.CA", "b.CA"}, Action::Error, -1, ""},
                       LineCase{{"notes.txt"}, Action::Error, -1, ""}));

@@ -38,7 +38,8 @@ class MainWindowTest : public ::testing::Test {
   void Open(bool idle_loop) {
     window_.reset();
     MainWindowOptions o;
-    o.seed = 4711;
+    o.seed = seed_;
+    o.rng = rng_;
     o.profile = &profile_;
     o.idle_loop = idle_loop;
     o.file_chooser = [this](const FileDialogRequest& r) {
@@ -113,6 +114,8 @@ class MainWindowTest : public ::testing::Test {
   std::vector<MessageBoxRequest> messages_;
   QString next_path_;
   MsgResult answer_ = MsgResult::Yes;
+  uint64_t seed_ = 4711;
+  RandomKind rng_ = RandomKind::kClassic;
   QTemporaryDir dir_;
   std::unique_ptr<MainWindow> window_;
 };
@@ -156,6 +159,19 @@ TEST_F(MainWindowTest, StartsWithNineTilesFocusFrameAndDividers) {
   EXPECT_EQ(Pop().Getzoom(), 0);
   EXPECT_TRUE(window_->Bitmap()->Window().PendingDamage().empty());
   EXPECT_TRUE(messages_.empty());
+}
+
+// A run on the philox source says so beside its seed, which may be wider
+// than any classic seed; the classic label above stays as it always was.
+TEST_F(MainWindowTest, APhiloxRunNamesItsSourceBesideTheSeed) {
+  seed_ = 1099511627776;  // 2^40
+  rng_ = RandomKind::kPhilox;
+  Open(false);
+  EXPECT_EQ(window_->SeedInUse(), 1099511627776u);
+  EXPECT_EQ(window_->SourceInUse(), RandomKind::kPhilox);
+  EXPECT_EQ(random_source.Kind(), RandomKind::kPhilox);
+  EXPECT_TRUE(window_->StatusText().contains("Seed 1099511627776 (philox)"))
+      << window_->StatusText().toStdString();
 }
 
 TEST_F(MainWindowTest, LeftClickOnTheFocusZoomsRightClickReturns) {
