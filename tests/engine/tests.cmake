@@ -1,5 +1,6 @@
 # Engine suites: one executable per unit; add a line for a new unit.
 tivra_gtest(NAME random_test SOURCES engine/random_test.cpp LIBS engine)
+tivra_gtest(NAME random_source_test SOURCES engine/random_source_test.cpp LIBS engine TIMEOUT 900)
 tivra_gtest(NAME ca_lifecycle_test SOURCES engine/ca_lifecycle_test.cpp LIBS engine)
 tivra_gtest(NAME seed_test SOURCES engine/seed_test.cpp LIBS engine)
 tivra_gtest(NAME calist_test SOURCES engine/calist_test.cpp LIBS engine)
