@@ -6,6 +6,8 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <string>
+
 #include "web/control_table.h"
 #include "web/lab.h"
 
@@ -15,14 +17,20 @@ emscripten::val Frame(tivra::web::Lab& lab) {
   return emscripten::val(emscripten::typed_memory_view(lab.FrameBytes(), lab.FrameData()));
 }
 
+// As text: a seed may need all 63 bits, beyond a JavaScript number's 53.
+std::string SeedText(const tivra::web::Lab& lab) { return std::to_string(lab.Seed()); }
+
+std::string RngName(const tivra::web::Lab& lab) { return tivra::RandomKindName(lab.Rng()); }
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(tivra) {
   using tivra::web::Lab;
   emscripten::class_<Lab>("Lab")
-      .constructor<int, int, int>()
+      .constructor<const std::string&, const std::string&, int, int>()
       .function("ok", &Lab::Ok)
-      .function("seed", &Lab::Seed)
+      .function("seed", &SeedText)
+      .function("rng", &RngName)
       .function("width", &Lab::Width)
       .function("height", &Lab::Height)
       .function("ticks", &Lab::Ticks)
@@ -51,4 +59,6 @@ EMSCRIPTEN_BINDINGS(tivra) {
       .function("panelChoose", &Lab::PanelChoose)
       .function("panelOpen", &Lab::PanelOpen);
   emscripten::function("parameterRows", &tivra::web::ParameterRowsJson);
+  emscripten::function("rngRefusal", &tivra::web::RngOptionRefusal);
+  emscripten::function("seedRefusal", &tivra::web::SeedOptionRefusal);
 }

@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "cli/state_json.h"
-#include "engine/random.h"
 
 namespace tivra::web {
 
@@ -29,6 +28,10 @@ std::string ScratchFile(const char* what) {
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+RandomKind KindOrClassic(const std::string& rng) {
+  return RandomKindNamed(rng).value_or(RandomKind::kClassic);
 }
 
 void AppendJsonString(std::string& out, const std::string& s) {
@@ -61,13 +64,12 @@ struct Lab::PanelSlot {
   ExpState exp;
 };
 
-Lab::Lab(int seed, int width, int height) : width_(width), height_(height), host_(width, height) {
-  if (seed > 0) {
-    rseed(static_cast<uint16_t>(seed));
-    seed_ = seed;
-  } else {
-    seed_ = tivra::Randomize();
-  }
+Lab::Lab(const std::string& seed, const std::string& rng, int width, int height)
+    : Lab(ParseSeed(seed, KindOrClassic(rng)).value_or(0), width, height, KindOrClassic(rng)) {}
+
+Lab::Lab(uint64_t seed, int width, int height, RandomKind rng)
+    : rng_(rng), width_(width), height_(height), host_(width, height) {
+  seed_ = SeedRandomSource(rng, seed);
   try {
     bitmap_ = std::make_unique<WindowBitmap>(std::min(width, W), height, 0);
   } catch (const std::bad_alloc&) {
@@ -224,7 +226,8 @@ std::string Lab::StateJson() const {
   if (!Ok()) return {};
   std::ostringstream out;
   cli::RunInfo info;
-  info.seed = static_cast<uint16_t>(seed_);
+  info.seed = seed_;
+  info.rng = rng_;
   info.ticks = ticks_;
   cli::WriteStateJson(out, *population_, info);
   return out.str();
@@ -353,6 +356,15 @@ void Lab::PanelOpen(int panel) {
   slot->view.Reopen();
   Dispatch(*slot, PanelMessage::InitDialog, 0, Notify::None);
   AfterAction();
+}
+
+std::string RngOptionRefusal(const std::string& rng) {
+  return RandomKindNamed(rng) ? std::string() : RngRefusal("?rng", rng);
+}
+
+std::string SeedOptionRefusal(const std::string& seed, const std::string& rng) {
+  const RandomKind kind = KindOrClassic(rng);
+  return ParseSeed(seed, kind) ? std::string() : SeedRefusal("?seed", kind, seed);
 }
 
 }  // namespace tivra::web

@@ -20,6 +20,7 @@
 #include "app/panels/params.h"
 #include "app/panels/zap.h"
 #include "engine/calist.h"
+#include "engine/random_source.h"
 #include "render/bitmap.h"
 #include "web/web_host.h"
 #include "web/web_panel_view.h"
@@ -31,14 +32,19 @@ enum PanelId : int { kCAsPanel = 50, kWorldPanel = 51, kBreedingPanel = 52, kGri
 
 class Lab {
  public:
-  // seed 1 ... 65535 as rseed(seed); 0 seeds from the clock.
-  Lab(int seed, int width, int height);
+  // The process's random source seeded with `seed` of `rng` (1 to
+  // MaxSeed(rng)); 0 seeds it from the clock.
+  Lab(uint64_t seed, int width, int height, RandomKind rng = RandomKind::kClassic);
+  // The page's ?seed and ?rng texts (empty when absent). A text refused (see
+  // the refusals below) counts as absent: the clock, the classic source.
+  Lab(const std::string& seed, const std::string& rng, int width, int height);
   ~Lab();
   Lab(const Lab&) = delete;
   Lab& operator=(const Lab&) = delete;
 
   bool Ok() const { return population_ != nullptr; }
-  int Seed() const { return seed_; }
+  uint64_t Seed() const { return seed_; }
+  RandomKind Rng() const { return rng_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
   double Ticks() const { return static_cast<double>(ticks_); }
@@ -100,7 +106,8 @@ class Lab {
   void AfterAction();
   void RepaintAll();
 
-  int seed_ = 0;
+  uint64_t seed_ = 0;
+  RandomKind rng_ = RandomKind::kClassic;
   int width_ = 0;
   int height_ = 0;
   long long ticks_ = 0;
@@ -113,5 +120,11 @@ class Lab {
   std::vector<uint32_t> scratch_;  // the changed part of the window, row by row
   bool full_frame_ = true;
 };
+
+// The page's ?rng and ?seed checked as the Lab reads them: empty when taken,
+// else the message every front end gives for the text. The seed's range is
+// that of `rng`, of classic when `rng` names no source.
+std::string RngOptionRefusal(const std::string& rng);
+std::string SeedOptionRefusal(const std::string& seed, const std::string& rng);
 
 }  // namespace tivra::web

@@ -53,7 +53,7 @@ class UndoTest : public ::testing::Test {
 
   std::string State() const {
     std::ostringstream out;
-    cli::WriteStateJson(out, *window_->Population(), cli::RunInfo{2024, 0});
+    cli::WriteStateJson(out, *window_->Population(), cli::RunInfo{2024, RandomKind::kClassic, 0});
     return out.str();
   }
   QJsonObject Focus() const {

@@ -46,6 +46,35 @@ RUNS = [
     (65535, None, '200x150', 20000),
 ]
 
+# seed, random source (None: the address names none), ticks: the page's
+# state against the runner's --seed S --rng R. The philox seeds take all 64
+# bits of the key (2^32 needs its high word, 2^63 - 1 more than a JavaScript
+# number holds exactly).
+SOURCES = [
+    (1, 'philox', 0),
+    (2, 'philox', 0),
+    (65535, 'philox', 0),
+    (4294967296, 'philox', 0),
+    (9223372036854775807, 'philox', 300),
+    (1, 'classic', 0),
+    (65535, None, 0),
+]
+
+# Bad random sources and seeds in the address: for each, the runner's
+# arguments giving each message the page must show, in order.
+BAD_SOURCES = [
+    ('?rng=foo', [['--rng', 'foo']]),
+    ('?seed=0', [['--seed', '0']]),
+    ('?seed=70000', [['--seed', '70000']]),
+    ('?seed=70000&rng=classic', [['--seed', '70000']]),
+    ('?seed=9223372036854775808&rng=philox', [['--rng', 'philox', '--seed', '9223372036854775808']]),
+    ('?seed=4e3&rng=philox', [['--rng', 'philox', '--seed', '4e3']]),
+    # A source refused leaves the classic one, whose range the seed must fit.
+    ('?rng=mt&seed=70000', [['--rng', 'mt'], ['--seed', '70000']]),
+    # Any text comes back whole in the message, not only what fits a byte.
+    ('?seed=%C3%A9%E2%82%AC', [['--seed', '\u00e9\u20ac']]),
+]
+
 
 def decode_png(data):
     """The RGB bytes of an 8-bit, non-interlaced RGB or RGBA PNG, row by row."""
@@ -190,6 +219,45 @@ class PageTest(unittest.TestCase):
                     first = next(i for i, (a, b) in enumerate(zip(got[2], expected[2])) if a != b)
                     pixel = first // 3
                     self.fail(f'pixel ({pixel % got[0]}, {pixel // got[0]}) differs')
+
+    def test_random_sources_equal_the_runner(self):
+        for seed, rng, ticks in SOURCES:
+            with self.subTest(seed=seed, rng=rng, ticks=ticks):
+                state = os.path.join(self.work.name, 'source.json')
+                args = ['--seed', str(seed), '--ticks', str(ticks), '--state', state]
+                query = f'?seed={seed}&ticks={ticks}'
+                if rng:
+                    args += ['--rng', rng]
+                    query += f'&rng={rng}'
+                result = run_runner(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.open_page(query)
+                with open(state, encoding='ascii') as f:
+                    self.assertEqual(self.state(), f.read())
+                status = self.driver.find_element(By.ID, 'status').text
+                shown = f'seed {seed} (philox) ·' if rng == 'philox' else f'seed {seed} ·'
+                self.assertIn(shown, status)
+
+    def test_bad_sources_give_the_runners_messages(self):
+        for query, runs in BAD_SOURCES:
+            with self.subTest(query=query):
+                expected = []
+                for args in runs:
+                    result = run_runner(*args)
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    line = result.stderr.splitlines()[0]
+                    self.assertTrue(line.startswith('tivra-run: --'), line)
+                    expected.append('?' + line[len('tivra-run: --'):])
+                self.open_page(query)
+                for text in expected:
+                    shown, caption, got = self.shown_message()
+                    self.assertTrue(shown, f'no message for {query}')
+                    self.assertEqual((caption, got), ('Address', text))
+                    self.driver.find_element(By.ID, 'message-ok').click()
+                self.assertFalse(self.shown_message()[0], 'a message too many')
+                # The laboratory runs on with the clock's seed and the source named, if any.
+                status = self.driver.find_element(By.ID, 'status').text
+                self.assertEqual('(philox)' in status, 'rng=philox' in query, status)
 
     def test_page_loads_offline(self):
         self.open_page('?seed=5')

@@ -137,6 +137,94 @@ TEST(LabTest, ArrowKeysMoveTheFocusAndEnterZooms) {
   EXPECT_NE(lab.StateJson().find("\"zoomflag\": 0"), std::string::npos);
 }
 
+// The texts of ?seed and ?rng as the page hands them over: the seed whole
+// (2^63 - 1 does not fit a JavaScript number), and a refused text counting
+// as absent, as the page then shows the clock's seed with a message.
+TEST(LabTest, SeedAndSourceTextsAsThePageGivesThem) {
+  struct Case {
+    const char* seed;
+    const char* rng;
+    uint64_t want_seed;  // 0: from the clock
+    RandomKind want_rng;
+  };
+  const Case cases[] = {
+      {"42", "", 42, RandomKind::kClassic},
+      {"65535", "classic", 65535, RandomKind::kClassic},
+      {"1", "philox", 1, RandomKind::kPhilox},
+      {"4294967296", "philox", 4294967296u, RandomKind::kPhilox},
+      {"9223372036854775807", "philox", kMaxPhiloxSeed, RandomKind::kPhilox},
+      {"70000", "", 0, RandomKind::kClassic},
+      {"9223372036854775808", "philox", 0, RandomKind::kPhilox},
+      {"0", "philox", 0, RandomKind::kPhilox},
+      {"", "philox", 0, RandomKind::kPhilox},
+      {"5", "Philox", 5, RandomKind::kClassic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("seed '") + c.seed + "', rng '" + c.rng + "'");
+    Lab lab(c.seed, c.rng, 64, 48);
+    ASSERT_TRUE(lab.Ok());
+    EXPECT_EQ(lab.Rng(), c.want_rng);
+    if (c.want_seed != 0) {
+      EXPECT_EQ(lab.Seed(), c.want_seed);
+    } else {
+      EXPECT_LE(lab.Seed(), MaxSeed(c.want_rng));
+      if (c.want_rng == RandomKind::kPhilox) {
+        EXPECT_GE(lab.Seed(), 1u);
+      }
+    }
+    const std::string state = lab.StateJson();
+    // As the runner writes it: "rng" after the seed, and only when not classic.
+    const std::string rng_line =
+        c.want_rng == RandomKind::kClassic ? "" : "  \"rng\": \"philox\",\n";
+    EXPECT_NE(
+        state.find("\"seed\": " + std::to_string(lab.Seed()) + ",\n" + rng_line + "  \"ticks\""),
+        std::string::npos)
+        << state.substr(0, 80);
+  }
+}
+
+// One process makes many laboratories (the tests do, and the page may one
+// day); each must seed the whole source, its kind included.
+TEST(LabTest, EachLabSeedsTheSourceOfItsOwnKind) {
+  const std::string classic = Lab("5", "classic", 200, 150).StateJson();
+  const std::string philox = Lab("5", "philox", 200, 150).StateJson();
+  EXPECT_EQ(Lab("5", "classic", 200, 150).StateJson(), classic);
+  EXPECT_EQ(Lab("5", "philox", 200, 150).StateJson(), philox);
+  const auto cas = [](const std::string& state) { return state.substr(state.find("\"cas\"")); };
+  EXPECT_NE(cas(classic), cas(philox));
+  EXPECT_NE(cas(Lab("6", "philox", 200, 150).StateJson()), cas(philox));
+}
+
+TEST(LabTest, AddressRefusalsAreTheSharedMessages) {
+  struct Case {
+    const char* rng;
+    const char* seed;
+    std::string rng_refusal;
+    std::string seed_refusal;
+  };
+  const Case cases[] = {
+      {"classic", "65535", "", ""},
+      {"philox", "9223372036854775807", "", ""},
+      {"foo", "7", RngRefusal("?rng", "foo"), ""},
+      {"", "7", RngRefusal("?rng", ""), ""},
+      {"classic", "0", "", SeedRefusal("?seed", RandomKind::kClassic, "0")},
+      {"philox", "0", "", SeedRefusal("?seed", RandomKind::kPhilox, "0")},
+      {"classic", "70000", "", SeedRefusal("?seed", RandomKind::kClassic, "70000")},
+      {"philox", "9223372036854775808", "",
+       SeedRefusal("?seed", RandomKind::kPhilox, "9223372036854775808")},
+      {"philox", "+5", "", SeedRefusal("?seed", RandomKind::kPhilox, "+5")},
+      {"philox", "", "", SeedRefusal("?seed", RandomKind::kPhilox, "")},
+      // An unknown source leaves the classic one, whose range the seed must fit.
+      {"mt", "70000", RngRefusal("?rng", "mt"),
+       SeedRefusal("?seed", RandomKind::kClassic, "70000")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("rng '") + c.rng + "', seed '" + c.seed + "'");
+    EXPECT_EQ(RngOptionRefusal(c.rng), c.rng_refusal);
+    EXPECT_EQ(SeedOptionRefusal(c.seed, c.rng), c.seed_refusal);
+  }
+}
+
 TEST(WebPanelViewTest, JsonEscapesTextsAndKeepsEveryControl) {
   WebPanelView view;
   view.SetText(7, "a \"quoted\" \\ path\nnext\x01");

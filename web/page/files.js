@@ -10,7 +10,7 @@ export function bytesToText(bytes) {
   return text;
 }
 
-function textToBytes(text) {
+export function textToBytes(text) {
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
   return bytes;

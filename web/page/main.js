@@ -2,28 +2,43 @@
 // tick at the chosen speed and draws the window onto the canvas once per
 // display frame, and wires the menu bar, the mouse or finger and the files.
 //
-// Address options, as the headless runner's: ?seed=N (1 to 65535),
-// ?size=WxH (the canvas, default 640x480), ?experiment=NAME (a .CAS served
-// beside the page) and ?ticks=N (run N ticks at full speed, then pause).
+// Address options, as the headless runner's: ?rng=classic|philox (the
+// random source, classic by default), ?seed=N (1 to 65535 with classic, to
+// 2^63 - 1 with philox), ?size=WxH (the canvas, default 640x480),
+// ?experiment=NAME (a .CAS served beside the page) and ?ticks=N (run N
+// ticks at full speed, then pause).
 // window.tivraDone turns true when those ticks are done (at once without
 // ?ticks); window.tivraState() returns the runner's --state text.
 
 import createTivra from './tivra.js';
 import { CURSOR_MODES, SPEEDS, DEFAULT_SPEED, EXAMPLES } from './controls.js';
 import { buildPanels, syncPanels } from './panels.js';
-import { download, fetchText, isExperiment, readPicked } from './files.js';
+import { bytesToText, download, fetchText, isExperiment, readPicked, textToBytes } from './files.js';
 
 window.tivraDone = false;
 
 const $ = (id) => document.getElementById(id);
 
-function parseOptions(search) {
+// Texts cross into the module one character per byte: as UTF-8 there, so
+// whatever the address holds comes back intact in a message.
+const toModule = (text) => bytesToText(new TextEncoder().encode(text));
+const fromModule = (text) => new TextDecoder().decode(textToBytes(text));
+
+// The random source and the seed are read and checked by the laboratory
+// itself, as the other front ends do: the texts go over whole (a seed may
+// exceed what a JavaScript number holds exactly).
+function parseOptions(search, Module) {
   const q = new URLSearchParams(search);
-  const options = { seed: 0, width: 640, height: 480, experiment: '', ticks: -1, errors: [] };
+  const options = { seed: '', rng: '', width: 640, height: 480, experiment: '', ticks: -1, errors: [] };
+  if (q.has('rng')) {
+    const refused = fromModule(Module.rngRefusal(toModule(q.get('rng'))));
+    if (refused) options.errors.push(refused);
+    else options.rng = q.get('rng');
+  }
   if (q.has('seed')) {
-    const n = Number(q.get('seed'));
-    if (Number.isInteger(n) && n >= 1 && n <= 65535) options.seed = n;
-    else options.errors.push(`?seed must be a whole number from 1 to 65535, not "${q.get('seed')}".`);
+    const refused = fromModule(Module.seedRefusal(toModule(q.get('seed')), options.rng));
+    if (refused) options.errors.push(refused);
+    else options.seed = q.get('seed');
   }
   if (q.has('size')) {
     const m = /^(\d{1,5})x(\d{1,5})$/.exec(q.get('size'));
@@ -59,9 +74,9 @@ function showMessages(list) {
 }
 
 async function main() {
-  const options = parseOptions(location.search);
   const Module = await createTivra();
-  const lab = new Module.Lab(options.seed, options.width, options.height);
+  const options = parseOptions(location.search, Module);
+  const lab = new Module.Lab(options.seed, options.rng, options.width, options.height);
   const canvas = $('window');
   canvas.width = options.width;
   canvas.height = options.height;
@@ -78,12 +93,13 @@ async function main() {
     image.data.set(lab.frame());
     g.putImageData(image, 0, 0);
   };
+  const source = lab.rng() === 'classic' ? '' : ` (${lab.rng()})`;
   const status = () => {
     $('pause').setAttribute('aria-pressed', String(lab.paused()));
     $('pause').textContent = lab.paused() ? 'Run' : 'Pause';
     $('step').disabled = !lab.paused();
     $('status').textContent =
-      `${lab.paused() ? 'Paused · ' : ''}seed ${lab.seed()} · ${lab.ticks()} ticks · ${lab.shownCAs()} CAs`;
+      `${lab.paused() ? 'Paused · ' : ''}seed ${lab.seed()}${source} · ${lab.ticks()} ticks · ${lab.shownCAs()} CAs`;
   };
   const afterAction = () => {
     showMessages(JSON.parse(lab.takeMessages()));
