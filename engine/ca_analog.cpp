@@ -332,18 +332,6 @@ struct Block {
   float fm[kBlock], sm[kBlock], dm[kBlock], qm[kBlock];
 };
 
-// Built twice, for plain x86-64 and for AVX2 (four doubles per operation),
-// and chosen when the program loads: the same IEEE operations in the same
-// order, so the same results on either. No fused multiply-add: contraction
-// is off and FMA is not among the targets.
-// TIVRA_PORTABLE_KERNELS (a compile definition) builds the plain ones only,
-// to compare with machines and builds that have no AVX2.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(TIVRA_PORTABLE_KERNELS)
-#define TIVRA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TIVRA_VECTOR_CLONES
-#endif
-
 inline void GatherBlock(const Wavecell* __restrict s, int from, int count, Block& blk) {
   static_assert(offsetof(Wavecell, velocity) == offsetof(Wavecell, intensity) + sizeof(float));
   for (int j = 0; j < count; ++j) {
@@ -401,84 +389,6 @@ template <class K>
 template <class K>
 struct RuleTag {};
 
-TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<WaveKernel>, const Common& k, Block& blk, int count) {
-  EvalLoop3<WaveKernel>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
-}
-
-TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<HeatKernel>, const HeatKernel::P& k, Block& blk,
-                                   int count) {
-  EvalLoop3<HeatKernel>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
-}
-
-TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<UlamKernel>, const UlamKernel::P& k, Block& blk,
-                                   int count) {
-  EvalLoop3<UlamKernel>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
-}
-
-TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<OscKernel>, const DrivenCommon& k, Block& blk,
-                                   int count) {
-  EvalLoop3<OscKernel>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
-}
-
-TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<OscWaveKernel>, const DrivenCommon& k, Block& blk,
-                                   int count) {
-  EvalLoop3<OscWaveKernel>(k, blk.u, blk.v + 1, blk.nu, blk.nv, count);
-}
-
-// u[j .. j + 4] are the neighbourhood of result j.
-TIVRA_VECTOR_CLONES void EvalBlock(RuleTag<Wave2Kernel>, const Common& k, Block& blk, int count) {
-  const float* __restrict u = blk.u;
-  const float* __restrict vc = blk.v + 2;
-  float* __restrict nu = blk.nu;
-  float* __restrict nv = blk.nv;
-  for (int j = 0; j < count; ++j) {
-    Wave2Kernel::Eval(k, u[j], u[j + 1], u[j + 2], u[j + 3], u[j + 4], vc[j], nv[j], nu[j]);
-  }
-}
-
-TIVRA_VECTOR_CLONES bool EvalBlock(RuleTag<DiverseKernel>, const DiverseCommon& k, Block& blk,
-                                   int count) {
-  return DiverseLoop<DiverseKernel>(k, blk, count);
-}
-
-TIVRA_VECTOR_CLONES bool EvalBlock(RuleTag<DiverseWaveKernel>, const DiverseCommon& k, Block& blk,
-                                   int count) {
-  return DiverseLoop<DiverseWaveKernel>(k, blk, count);
-}
-
-template <class K>
-void FixDiverseBlock(const DiverseCommon& k, Block& blk, int count) {
-  for (int j = 0; j < count; ++j) {
-    const double phase = DiversePhase(k, blk.qm[j]);
-    if (wave::CosNeedsLibrary(phase)) {
-      K::Eval(k, blk.u[j], blk.u[j + 1], blk.u[j + 2], blk.v[j + 1], blk.fm[j], blk.sm[j],
-              blk.dm[j], wave::Cos(phase), blk.nv[j], blk.nu[j]);
-    }
-  }
-}
-
-// The fold of every value, without a branch; true when some value was
-// farther out, and then RealWrap does those few.
-TIVRA_VECTOR_CLONES bool FoldBlock(const Common& k, const float* __restrict nu,
-                                   float* __restrict nw, int count) {
-  int beyond = 0;
-  for (int j = 0; j < count; ++j) {
-    nw[j] = Fold(nu[j], k);
-    beyond |= Beyond(nu[j], k);
-  }
-  return beyond != 0;
-}
-
-void FixWrapBlock(const Common& k, const float* nu, float* nw, int count) {
-  for (int j = 0; j < count; ++j) {
-    if (Beyond(nu[j], k)) {
-      float r = nu[j];
-      CA::RealWrap(r, k.lo, k.hi);
-      nw[j] = r;
-    }
-  }
-}
-
 // DisplayByte(x, range) of a whole row, computed inline with the same
 // operations in the same order: the truncation toward zero of
 // (x + range) * 255 / (range * 2), saturated to 32 bits, NaN as 127, kept to
@@ -500,27 +410,77 @@ struct ByteScale {
   double range, span;
 };
 
-// The bytes of cells begin .. end - 1, read from the wave row.
-TIVRA_VECTOR_CLONES void MakeBytes(const Wavecell* __restrict t, bool velocity,
-                                   const ByteScale scale, uint8_t* __restrict bytes, int begin,
-                                   int end) {
-  if (velocity) {
-    for (int i = begin; i < end; ++i) bytes[i] = scale.Byte(t[i].velocity);
-  } else {
-    for (int i = begin; i < end; ++i) bytes[i] = scale.Byte(t[i].intensity);
+// The block loops below (engine/ca_analog_blocks.inc) are built twice, for
+// plain x86-64 and for AVX2 (four doubles per operation): the same IEEE
+// operations in the same order, so the same results on either. No fused
+// multiply-add: contraction is off and FMA is not among the targets. Which
+// build runs is settled by one look at the processor, on the first block,
+// rather than by the loader's resolvers, which run before a sanitizer's
+// runtime is there. TIVRA_PORTABLE_KERNELS (a compile definition) builds the
+// plain ones only, to compare with machines and builds that have no AVX2.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TIVRA_PORTABLE_KERNELS)
+#define TIVRA_AVX2_BLOCKS 1
+#endif
+
+namespace plain {
+#include "engine/ca_analog_blocks.inc"
+}  // namespace plain
+
+#if defined(TIVRA_AVX2_BLOCKS)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+#include "engine/ca_analog_blocks.inc"
+}  // namespace avx2
+#pragma GCC pop_options
+
+bool UseAvx2Blocks() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has && !ca_step_without_avx2;
+}
+#endif
+
+// Each block loop, from the build the processor runs best.
+#if defined(TIVRA_AVX2_BLOCKS)
+#define TIVRA_BLOCKS_CALL(name)                                    \
+  template <class... A>                                            \
+  [[gnu::always_inline]] inline auto name(A&&... a) {              \
+    return UseAvx2Blocks() ? avx2::name(a...) : plain::name(a...); \
+  }
+#else
+#define TIVRA_BLOCKS_CALL(name)                       \
+  template <class... A>                               \
+  [[gnu::always_inline]] inline auto name(A&&... a) { \
+    return plain::name(a...);                         \
+  }
+#endif
+TIVRA_BLOCKS_CALL(EvalBlock)
+TIVRA_BLOCKS_CALL(FoldBlock)
+TIVRA_BLOCKS_CALL(MakeBytes)
+#undef TIVRA_BLOCKS_CALL
+
+template <class K>
+void FixDiverseBlock(const DiverseCommon& k, Block& blk, int count) {
+  for (int j = 0; j < count; ++j) {
+    const double phase = DiversePhase(k, blk.qm[j]);
+    if (wave::CosNeedsLibrary(phase)) {
+      K::Eval(k, blk.u[j], blk.u[j + 1], blk.u[j + 2], blk.v[j + 1], blk.fm[j], blk.sm[j],
+              blk.dm[j], wave::Cos(phase), blk.nv[j], blk.nu[j]);
+    }
   }
 }
 
-// The same from a contiguous copy of the shown quantity.
-// The same from a contiguous copy of the shown quantity (at most kBlock
-// cells), in two simple loops, the codes and then their low bytes, which the
-// compiler keeps in registers better than one loop of both.
-TIVRA_VECTOR_CLONES void MakeBytes(const float* __restrict x, const ByteScale scale,
-                                   uint8_t* __restrict bytes, int count) {
-  int32_t codes[kBlock];
-  for (int i = 0; i < count; ++i) codes[i] = scale.Code(x[i]);
-  for (int i = 0; i < count; ++i)
-    bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(codes[i]) & 0xFFu);
+void FixWrapBlock(const Common& k, const float* nu, float* nw, int count) {
+  for (int j = 0; j < count; ++j) {
+    if (Beyond(nu[j], k)) {
+      float r = nu[j];
+      CA::RealWrap(r, k.lo, k.hi);
+      nw[j] = r;
+    }
+  }
 }
 
 // What the display bytes show: the population's choice, with its range.

@@ -12,8 +12,8 @@
 // reference the faster steps are held against: 2-state digital rows take the
 // byte step, and analog rows count their display bytes through four tables
 // at every width.
-// `ca_step_without_avx2`: when true, the packed step runs as on a processor
-// without AVX2.
+// `ca_step_without_avx2`: when true, the packed step and the analog block
+// loops run as on a processor without AVX2.
 // `ca_packed_at_any_width`: when true, the packed step is taken at every
 // width where it gives the byte step's result, not only where it pays.
 //

@@ -785,14 +785,18 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
   const CA::UpdateFn plain = ec.type == kWaveEquation2 ? &CA::WaveUpdate2 : &CA::WaveUpdate;
   ASSERT_NE(installed, plain);
 
+  // The installed function twice, on the AVX2 blocks where the processor
+  // has them and on the plain blocks, each held against the plain row.
   const Snapshot start = take();
-  std::vector<std::vector<uint8_t>> bytes[2];
-  Snapshot end[2];
-  int32_t counted[2] = {};
-  const CA::UpdateFn fns[2] = {installed, plain};
-  for (int f = 0; f < 2; ++f) {
+  constexpr int kForms = 3;
+  std::vector<std::vector<uint8_t>> bytes[kForms];
+  Snapshot end[kForms];
+  int32_t counted[kForms] = {};
+  const CA::UpdateFn fns[kForms] = {installed, installed, plain};
+  for (int f = 0; f < kForms; ++f) {
     restore(start);
     ca.Setentropyflag(1);
+    ca_step_without_avx2 = f == 1;
     for (int step = 0; step < 6; ++step) {
       uint8_t* row = testing::CAPeer::TargetRow(ca);
       const CA::UpdateFn fn = fns[f];  // GCC 12's bounds sanitizer misreads (obj.*array[i])()
@@ -805,15 +809,19 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
         ASSERT_EQ(row[i], expected) << "form " << f << " step " << step << " cell " << i;
       }
     }
+    ca_step_without_avx2 = false;
     end[f] = take();
     counted[f] = testing::CAPeer::Cellcount(ca);
   }
-  EXPECT_TRUE(same(end[0].rows[0], end[1].rows[0]));
-  EXPECT_TRUE(same(end[0].rows[1], end[1].rows[1]));
-  EXPECT_EQ(bytes[0], bytes[1]);
-  EXPECT_EQ(end[0].time, end[1].time);
-  EXPECT_EQ(counted[0], counted[1]);
-  EXPECT_EQ(end[0].gen.time, end[1].gen.time);
+  for (int f = 0; f + 1 < kForms; ++f) {
+    SCOPED_TRACE(f == 0 ? "as installed" : "plain blocks");
+    EXPECT_TRUE(same(end[f].rows[0], end[2].rows[0]));
+    EXPECT_TRUE(same(end[f].rows[1], end[2].rows[1]));
+    EXPECT_EQ(bytes[f], bytes[2]);
+    EXPECT_EQ(end[f].time, end[2].time);
+    EXPECT_EQ(counted[f], counted[2]);
+    EXPECT_EQ(end[f].gen.time, end[2].gen.time);
+  }
 }
 
 std::vector<EquivalenceCase> AllEquivalenceCases() {
