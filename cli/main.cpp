@@ -34,7 +34,7 @@
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/file_io.h"
-#include "engine/random.h"
+#include "engine/random_source.h"
 #include "engine/tick_threads.h"
 #include "movie/movie_writer.h"
 #include "render/bitmap.h"
@@ -130,12 +130,8 @@ int Run(const Options& o) {
   TerminalHost host(client_width, o.height, o.overwrite);
 
   RunInfo info;
-  if (o.seed) {
-    rseed(static_cast<uint16_t>(*o.seed));
-    info.seed = static_cast<uint16_t>(*o.seed);
-  } else {
-    info.seed = Randomize();
-  }
+  info.rng = o.rng;
+  info.seed = SeedRandomSource(o.rng, o.seed.value_or(0));
 
   std::unique_ptr<WindowBitmap> bitmap;
   try {

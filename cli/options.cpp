@@ -8,8 +8,17 @@ namespace tivra::cli {
 
 const char* const kUsage =
     "usage: tivra-run [options]\n"
-    "  --seed N               seed the random source with rseed(N), N from 1 to 65535, instead of "
-    "Randomize from the clock\n"
+    "  --seed N               seed the random source with N instead of from the clock: 1 to 65535 "
+    "(classic), 1 to 9223372036854775807 (philox)\n"
+    "  --rng classic|philox   the random source (default classic). classic is the one every run "
+    "made with --seed N\n"
+    "                         has used, so those runs stay exact, but the streams of different "
+    "seeds merge after a\n"
+    "                         while; philox gives every seed a stream of its own. The runner, the "
+    "window and the page\n"
+    "                         default to classic (exact old runs); sweeps and the Python module to "
+    "philox\n"
+    "                         (independent replicates)\n"
     "  --size WxH             client area in pixels (default 640x480)\n"
     "  --experiment FILE      load an experiment file (.CAS) after start-up\n"
     "  --load FILE            load a single CA file (.CA) into the focus CA\n"
@@ -60,6 +69,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption seed("seed", "", "N");
+  const QCommandLineOption rng("rng", "", "KIND");
   const QCommandLineOption size("size", "", "WxH");
   const QCommandLineOption experiment("experiment", "", "FILE");
   const QCommandLineOption load("load", "", "FILE");
@@ -104,7 +114,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                      start,
                      stats,
                      jobs,
-                     width});
+                     width,
+                     rng});
 
   QStringList list{"tivra-run"};
   for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
@@ -129,14 +140,23 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   }
   o.help = parser.isSet(help);
   o.version = parser.isSet(version);
-  if (parser.isSet(seed)) {
-    auto v = WholeNumber(parser.value(seed), 1, 65535);
-    if (!v) {
-      result.error = "--seed takes a whole number from 1 to 65535, not '" +
-                     parser.value(seed).toStdString() + "'";
+  if (parser.isSet(rng)) {
+    const std::string word = parser.value(rng).toStdString();
+    auto kind = RandomKindNamed(word);
+    if (!kind) {
+      result.error = RngRefusal("--rng", word);
       return result;
     }
-    o.seed = static_cast<unsigned>(*v);
+    o.rng = *kind;
+  }
+  // Only now, --rng being known wherever it stood: the range is the source's.
+  if (parser.isSet(seed)) {
+    const std::string text = parser.value(seed).toStdString();
+    o.seed = ParseSeed(text, o.rng);
+    if (!o.seed) {
+      result.error = SeedRefusal("--seed", o.rng, text);
+      return result;
+    }
   }
   if (parser.isSet(size)) {
     static const QRegularExpression form("^([0-9]{1,9})x([0-9]{1,9})$");

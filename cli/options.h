@@ -2,16 +2,19 @@
 // The command line of tivra-run. Parsing never exits: it returns the options
 // or a one-line reason for a usage error.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/set_keys.h"
+#include "engine/random_source.h"
 
 namespace tivra::cli {
 
 struct Options {
-  std::optional<unsigned> seed;  // 1 .. 65535
+  std::optional<uint64_t> seed;  // 1 .. MaxSeed(rng)
+  RandomKind rng = RandomKind::kClassic;
   int width = 640;
   int height = 480;
   std::string experiment;

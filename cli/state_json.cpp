@@ -89,6 +89,8 @@ void WriteStateJson(std::ostream& out, const CAlist& p, const RunInfo& run) {
   ObjectWriter w(out, "  ");
   w.Int("W", W);
   w.Int("seed", run.seed);
+  // Classic states stay as they always were; another source says which.
+  if (run.rng != RandomKind::kClassic) w.Key("rng") << '"' << RandomKindName(run.rng) << '"';
   w.Int("ticks", run.ticks);
   for (const Parameter& entry : PopulationParameters()) {
     if (entry.in_json) w.Value(entry, entry.get_population(p));

@@ -8,11 +8,13 @@
 #include <ostream>
 
 #include "engine/calist.h"
+#include "engine/random_source.h"
 
 namespace tivra::cli {
 
 struct RunInfo {
-  uint16_t seed = 0;
+  uint64_t seed = 0;
+  RandomKind rng = RandomKind::kClassic;  // written only when not classic
   long long ticks = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "cli/sweep_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -132,19 +133,43 @@ void CheckSettingKey(const std::string& key, const std::string& where) {
   if (!ok) Refuse(where, "not a setting key (NAME or I:NAME, e.g. lambda or 3:lambda)");
 }
 
-std::vector<unsigned> Seeds(const Json& v) {
-  std::vector<unsigned> seeds;
+// A seed exactly as written: through a double the large philox seeds would
+// round to their neighbours.
+uint64_t Seed(const Json& v, const std::string& key, RandomKind kind) {
+  const uint64_t most = MaxSeed(kind);
+  constexpr double kExactDoubles = 9007199254740992.0;  // 2^53
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<uint64_t>();
+    if (n >= 1 && n <= most) return n;
+  } else if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::floor(d) == d && d >= 1 && d <= kExactDoubles && static_cast<uint64_t>(d) <= most) {
+      return static_cast<uint64_t>(d);
+    }
+  }
+  std::string range = "must be a whole number from 1 to " + std::to_string(most) + " with the " +
+                      RandomKindName(kind) + " source";
+  if (kind == RandomKind::kClassic) {
+    range += " (1 to " + std::to_string(kMaxPhiloxSeed) + " with \"rng\": \"philox\")";
+  }
+  Refuse(key, range + ", not " + v.dump());
+}
+
+std::vector<uint64_t> Seeds(const Json& v, RandomKind kind) {
+  std::vector<uint64_t> seeds;
   if (v.is_array()) {
     if (v.empty()) Refuse("seeds", "needs at least one seed");
     for (size_t i = 0; i < v.size(); ++i) {
-      seeds.push_back(
-          static_cast<unsigned>(WholeNumber(v[i], "seeds[" + std::to_string(i) + "]", 1, 65535)));
+      seeds.push_back(Seed(v[i], "seeds[" + std::to_string(i) + "]", kind));
     }
   } else if (v.is_object()) {
     NeedKeys(v, "seeds", {"from", "count"});
-    long long from = WholeNumber(v["from"], "seeds.from", 1, 65535);
-    long long count = WholeNumber(v["count"], "seeds.count", 1, 65536 - from);
-    for (long long s = from; s < from + count; ++s) seeds.push_back(static_cast<unsigned>(s));
+    const uint64_t from = Seed(v["from"], "seeds.from", kind);
+    // The last seed within the source's range, and no more seeds than runs.
+    const uint64_t room = std::min<uint64_t>(MaxSeed(kind) - from + 1, kMaxSweepRuns);
+    const auto count = static_cast<uint64_t>(
+        WholeNumber(v["count"], "seeds.count", 1, static_cast<long long>(room)));
+    for (uint64_t i = 0; i < count; ++i) seeds.push_back(from + i);
   } else {
     Refuse("seeds", "must be a list of seeds or {\"from\": S, \"count\": N}");
   }
@@ -180,10 +205,11 @@ SweepFile Read(const Json& doc) {
   if (!doc.is_object()) Refuse("", "the sweep file must hold one JSON object");
   SweepFile s;
   for (const auto& item : doc.items()) {
-    static const std::set<std::string> known = {"experiment", "size", "zoom", "ticks",
-                                                "seeds",      "set",  "vary"};
+    static const std::set<std::string> known = {"experiment", "size",  "zoom", "ticks",
+                                                "rng",        "seeds", "set",  "vary"};
     if (!known.count(item.key())) {
-      Refuse(item.key(), "unknown key (known: experiment, size, zoom, ticks, seeds, set, vary)");
+      Refuse(item.key(),
+             "unknown key (known: experiment, size, zoom, ticks, rng, seeds, set, vary)");
     }
   }
   if (doc.contains("experiment")) {
@@ -211,8 +237,15 @@ SweepFile Read(const Json& doc) {
     s.zoom = doc["zoom"].get<bool>();
   }
   if (doc.contains("ticks")) s.ticks = WholeNumber(doc["ticks"], "ticks", 0, 1'000'000'000'000LL);
+  // Before the seeds, wherever it stands: their range is the source's.
+  if (doc.contains("rng")) {
+    const Json& v = doc["rng"];
+    auto kind = v.is_string() ? RandomKindNamed(v.get<std::string>()) : std::nullopt;
+    if (!kind) Refuse("rng", "takes classic or philox, not " + v.dump());
+    s.rng = *kind;
+  }
   if (!doc.contains("seeds")) Refuse("seeds", "missing: a sweep needs its seeds");
-  s.seeds = Seeds(doc["seeds"]);
+  s.seeds = Seeds(doc["seeds"], s.rng);
   if (doc.contains("set")) {
     const Json& v = doc["set"];
     if (!v.is_object()) Refuse("set", "must be an object of settings and values");

@@ -6,10 +6,13 @@
 // value is checked here, so that a bad file is refused before any run starts;
 // whether a setting's key exists is the single run's to say.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/random_source.h"
 
 namespace tivra::cli {
 
@@ -25,7 +28,10 @@ struct SweepFile {
   int height = 480;
   bool zoom = false;
   long long ticks = 0;
-  std::vector<unsigned> seeds;
+  // Sweeps are replicates, so philox by default: under the classic source
+  // the streams of different seeds merge and most seeds repeat another's run.
+  RandomKind rng = RandomKind::kPhilox;
+  std::vector<uint64_t> seeds;                           // 1 .. MaxSeed(rng)
   std::vector<std::pair<std::string, std::string>> set;  // key, value text; in file order
   std::vector<VaryKey> vary;                             // in file order, the last fastest
 };

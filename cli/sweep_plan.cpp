@@ -8,7 +8,7 @@ long long SweepPlan::Runs() const {
   return n;
 }
 
-unsigned SweepPlan::Seed(long long run) const {
+uint64_t SweepPlan::Seed(long long run) const {
   for (const VaryKey& k : sweep_.vary) run /= static_cast<long long>(k.values.size());
   return sweep_.seeds[static_cast<size_t>(run)];
 }
@@ -24,8 +24,10 @@ std::vector<size_t> SweepPlan::Values(long long run) const {
 }
 
 std::vector<std::string> SweepPlan::Arguments(long long run, const std::string& stats) const {
-  std::vector<std::string> a = {"--seed", std::to_string(Seed(run)), "--size",
-                                std::to_string(sweep_.width) + "x" + std::to_string(sweep_.height)};
+  std::vector<std::string> a = {
+      "--seed", std::to_string(Seed(run)),
+      "--rng",  RandomKindName(sweep_.rng),
+      "--size", std::to_string(sweep_.width) + "x" + std::to_string(sweep_.height)};
   if (sweep_.zoom) a.push_back("--zoom");
   if (!sweep_.experiment.empty()) {
     a.push_back("--experiment");
@@ -48,20 +50,21 @@ std::vector<std::string> SweepPlan::Arguments(long long run, const std::string& 
 }
 
 std::string SweepPlan::Header() const {
-  std::string h = "run,seed";
+  std::string h = "run,seed,rng";
   for (const VaryKey& k : sweep_.vary) h += ",vary_" + k.key;
   return h + "," + kStatsHeader;
 }
 
 std::string SweepPlan::LinePrefix(long long run) const {
-  std::string p = std::to_string(run) + "," + std::to_string(Seed(run)) + ",";
+  std::string p = std::to_string(run) + "," + std::to_string(Seed(run)) + "," +
+                  RandomKindName(sweep_.rng) + ",";
   std::vector<size_t> index = Values(run);
   for (size_t i = 0; i < sweep_.vary.size(); ++i) p += sweep_.vary[i].values[index[i]] + ",";
   return p;
 }
 
 std::string SweepPlan::Describe(long long run) const {
-  std::string d = "seed " + std::to_string(Seed(run));
+  std::string d = std::string(RandomKindName(sweep_.rng)) + " seed " + std::to_string(Seed(run));
   std::vector<size_t> index = Values(run);
   for (size_t i = 0; i < sweep_.vary.size(); ++i) {
     d += ", " + sweep_.vary[i].key + "=" + sweep_.vary[i].values[index[i]];

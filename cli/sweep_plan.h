@@ -4,6 +4,7 @@
 // setting fastest; what each run is as a single tivra-run command line, and
 // the CSV lines the sweep makes of its statistics.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ class SweepPlan {
   explicit SweepPlan(SweepFile sweep) : sweep_(std::move(sweep)) {}
 
   long long Runs() const;
-  unsigned Seed(long long run) const;
+  uint64_t Seed(long long run) const;
   // The value index of each varied setting in `run`, in file order.
   std::vector<size_t> Values(long long run) const;
 
@@ -28,11 +29,11 @@ class SweepPlan {
   // statistics go to `stats`.
   std::vector<std::string> Arguments(long long run, const std::string& stats) const;
 
-  // "run,seed,vary_<key>...,<statistics columns>", without the line end.
+  // "run,seed,rng,vary_<key>...,<statistics columns>", without the line end.
   std::string Header() const;
-  // "R,S,<values>," : what each statistics line of `run` is prefixed with.
+  // "R,S,<rng>,<values>," : what each statistics line of `run` is prefixed with.
   std::string LinePrefix(long long run) const;
-  // "seed S, lambda=0.5, ..." for messages.
+  // "philox seed S, lambda=0.5, ..." for messages.
   std::string Describe(long long run) const;
 
   const SweepFile& Sweep() const { return sweep_; }

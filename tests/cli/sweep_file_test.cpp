@@ -33,7 +33,7 @@ TEST(SweepFile, KeepsEverySettingInFileOrder) {
   EXPECT_EQ(s.height, 200);
   EXPECT_TRUE(s.zoom);
   EXPECT_EQ(s.ticks, 3000);
-  EXPECT_EQ(s.seeds, (std::vector<unsigned>{7, 3}));
+  EXPECT_EQ(s.seeds, (std::vector<uint64_t>{7, 3}));
   using Setting = std::pair<std::string, std::string>;
   EXPECT_EQ(s.set,
             (std::vector<Setting>{
@@ -52,7 +52,7 @@ TEST(SweepFile, DefaultsAreThoseOfTheSingleRun) {
   EXPECT_EQ(s.height, 480);
   EXPECT_FALSE(s.zoom);
   EXPECT_EQ(s.ticks, 0);
-  EXPECT_EQ(s.seeds, (std::vector<unsigned>{65530, 65531, 65532, 65533, 65534, 65535}));
+  EXPECT_EQ(s.seeds, (std::vector<uint64_t>{65530, 65531, 65532, 65533, 65534, 65535}));
   EXPECT_TRUE(s.set.empty());
   EXPECT_TRUE(s.vary.empty());
 }
@@ -80,6 +80,75 @@ TEST(SweepFile, RangeValuesAreComputedFromTheirIndex) {
   }
 }
 
+// Philox unless the file says classic, and the seeds' range is that of the
+// source wherever "rng" stands. Large seeds are taken exactly, not through a
+// double.
+TEST(SweepFile, TheSourceSetsTheRangeOfTheSeeds) {
+  constexpr uint64_t kMax = 9223372036854775807u;  // 2^63 - 1
+  struct Case {
+    const char* text;
+    RandomKind rng;
+    std::vector<uint64_t> seeds;
+  } cases[] = {
+      {R"({"seeds": [70000, 4294967296]})", RandomKind::kPhilox, {70000, 4294967296u}},
+      {R"({"rng": "philox", "seeds": [9223372036854775807, 9223372036854775806]})",
+       RandomKind::kPhilox,
+       {kMax, kMax - 1}},
+      {R"({"seeds": {"from": 9223372036854775805, "count": 3}})",
+       RandomKind::kPhilox,
+       {kMax - 2, kMax - 1, kMax}},
+      {R"({"seeds": [1e3, 2.0]})", RandomKind::kPhilox, {1000, 2}},
+      {R"({"seeds": [65535, 1], "rng": "classic"})", RandomKind::kClassic, {65535, 1}},
+      {R"({"rng": "classic", "seeds": {"from": 65534, "count": 2}})",
+       RandomKind::kClassic,
+       {65534, 65535}},
+  };
+  for (const Case& c : cases) {
+    SweepFile s = Parse(c.text);
+    EXPECT_EQ(s.rng, c.rng) << c.text;
+    EXPECT_EQ(s.seeds, c.seeds) << c.text;
+  }
+}
+
+TEST(SweepFile, RefusesSeedsOutsideTheSourcesRange) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {R"({"seeds": [1, 0]})",
+       "key 'seeds[1]': must be a whole number from 1 to 9223372036854775807 with the philox "
+       "source, not 0"},
+      {R"({"seeds": [9223372036854775808]})",
+       "key 'seeds[0]': must be a whole number from 1 to 9223372036854775807 with the philox "
+       "source, not 9223372036854775808"},
+      {R"({"seeds": [18446744073709551616]})", "key 'seeds[0]': must be a whole number"},
+      {R"({"seeds": [-3]})", "key 'seeds[0]': must be a whole number"},
+      {R"({"seeds": ["7"]})", "key 'seeds[0]': must be a whole number"},
+      {R"({"seeds": [1e300]})", "key 'seeds[0]': must be a whole number"},
+      {R"({"seeds": [65536], "rng": "classic"})",
+       "key 'seeds[0]': must be a whole number from 1 to 65535 with the classic source (1 to "
+       "9223372036854775807 with \"rng\": \"philox\"), not 65536"},
+      {R"({"rng": "classic", "seeds": {"from": 65536, "count": 1}})",
+       "key 'seeds.from': must be a whole number from 1 to 65535 with the classic source"},
+      {R"({"rng": "classic", "seeds": {"from": 65530, "count": 7}})",
+       "key 'seeds.count': must be a whole number from 1 to 6, not 7"},
+      {R"({"seeds": {"from": 9223372036854775800, "count": 9}})",
+       "key 'seeds.count': must be a whole number from 1 to 8, not 9"},
+      {R"({"seeds": {"from": 5, "count": 10000001}})",
+       "key 'seeds.count': must be a whole number from 1 to 10000000, not 10000001"},
+      {R"({"seeds": [1], "rng": "Philox"})", "key 'rng': takes classic or philox, not \"Philox\""},
+      {R"({"seeds": [1], "rng": "mt19937"})",
+       "key 'rng': takes classic or philox, not \"mt19937\""},
+      {R"({"seeds": [1], "rng": 1})", "key 'rng': takes classic or philox, not 1"},
+      {R"({"seeds": [1], "rng": null})", "key 'rng': takes classic or philox, not null"},
+      {R"({"seeds": [1], "rng": "classic", "rng": "philox"})", "key 'rng': given more than once"},
+  };
+  for (const Case& c : cases) {
+    SweepFileResult r = ParseSweepFile(c.text);
+    EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.text << "\n  gives: " << r.error;
+  }
+}
+
 TEST(SweepFile, RefusesBadFilesNamingTheKey) {
   struct Case {
     const char* text;
@@ -94,10 +163,7 @@ TEST(SweepFile, RefusesBadFilesNamingTheKey) {
        "key 'set.count': given more than once"},
       {R"({"ticks": 10})", "key 'seeds': missing"},
       {R"({"seeds": []})", "key 'seeds': needs at least one seed"},
-      {R"({"seeds": [1, 0]})", "key 'seeds[1]': must be a whole number from 1 to 65535, not 0"},
       {R"({"seeds": [1.5]})", "key 'seeds[0]': must be a whole number"},
-      {R"({"seeds": {"from": 65530, "count": 7}})",
-       "key 'seeds.count': must be a whole number from 1 to 6"},
       {R"({"seeds": {"from": 1}})", "key 'seeds': needs 'from', 'count'; 'count' is missing"},
       {R"({"seeds": "1-3"})", "key 'seeds': must be a list of seeds"},
       {R"({"seeds": [1], "tick": 3000})", "key 'tick': unknown key"},
@@ -165,7 +231,7 @@ TEST_F(Plan, NumbersTheRunsSeedOutermostLastKeyFastest) {
   ASSERT_EQ(plan_.Runs(), 12);
   struct Case {
     long long run;
-    unsigned seed;
+    uint64_t seed;
     std::vector<size_t> values;
   } cases[] = {{0, 5, {0, 0}}, {1, 5, {0, 1}}, {2, 5, {1, 0}},
                {5, 5, {2, 1}}, {6, 6, {0, 0}}, {11, 6, {2, 1}}};
@@ -176,24 +242,28 @@ TEST_F(Plan, NumbersTheRunsSeedOutermostLastKeyFastest) {
 }
 
 TEST_F(Plan, EachRunIsASingleRunWithFixedSettingsFirst) {
-  EXPECT_EQ(plan_.Arguments(9, "s.csv"),
-            (std::vector<std::string>{"--seed", "6", "--size", "640x480", "--zoom", "--experiment",
-                                      "e.CAS", "--set", "count=4", "--set", "breedflag=0", "--set",
-                                      "radius=2", "--set", "3:lambda=0.5", "--ticks", "50",
-                                      "--stats", "s.csv"}));
-  SweepPlan bare(Parse(R"({"seeds": [9], "size": "100x80"})"));
-  EXPECT_EQ(bare.Arguments(0, "x"), (std::vector<std::string>{"--seed", "9", "--size", "100x80",
-                                                              "--ticks", "0", "--stats", "x"}));
+  EXPECT_EQ(
+      plan_.Arguments(9, "s.csv"),
+      (std::vector<std::string>{
+          "--seed",       "6",     "--rng",        "philox",  "--size", "640x480",     "--zoom",
+          "--experiment", "e.CAS", "--set",        "count=4", "--set",  "breedflag=0", "--set",
+          "radius=2",     "--set", "3:lambda=0.5", "--ticks", "50",     "--stats",     "s.csv"}));
+  SweepPlan bare(Parse(R"({"seeds": [9], "size": "100x80", "rng": "classic"})"));
+  EXPECT_EQ(bare.Arguments(0, "x"),
+            (std::vector<std::string>{"--seed", "9", "--rng", "classic", "--size", "100x80",
+                                      "--ticks", "0", "--stats", "x"}));
 }
 
 TEST_F(Plan, NamesEveryVariedSettingInTheHeaderAndTheLines) {
   EXPECT_EQ(plan_.Header(),
-            "run,seed,vary_radius,vary_3:lambda,"
+            "run,seed,rng,vary_radius,vary_3:lambda,"
             "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score,fail_stripe,stripes");
-  EXPECT_EQ(plan_.LinePrefix(9), "9,6,2,0.5,");
-  EXPECT_EQ(plan_.Describe(9), "seed 6, radius=2, 3:lambda=0.5");
-  SweepPlan bare(Parse(R"({"seeds": [9]})"));
-  EXPECT_EQ(bare.LinePrefix(0), "0,9,");
+  EXPECT_EQ(plan_.LinePrefix(9), "9,6,philox,2,0.5,");
+  EXPECT_EQ(plan_.Describe(9), "philox seed 6, radius=2, 3:lambda=0.5");
+  SweepPlan bare(Parse(R"({"seeds": [9], "rng": "classic"})"));
+  EXPECT_EQ(bare.Header(), std::string("run,seed,rng,") + kStatsHeader);
+  EXPECT_EQ(bare.LinePrefix(0), "0,9,classic,");
+  EXPECT_EQ(bare.Describe(0), "classic seed 9");
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(Sweep, GivesTheSameFileForEveryNumberOfJobs) {
   std::vector<std::string> lines = Lines(whole);
   ASSERT_GT(lines.size(), 1u);
   EXPECT_EQ(lines[0],
-            "run,seed,vary_radius,vary_states,vary_lambda,"
+            "run,seed,rng,vary_radius,vary_states,vary_lambda,"
             "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score,fail_stripe,stripes");
   // Two windows closed for each of the three CAs of every run, runs in order.
   ASSERT_EQ(lines.size(), 1 + kRuns * 2 * 3);
@@ -136,8 +136,9 @@ TEST_F(Sweep, GivesTheSameFileForEveryNumberOfJobs) {
   }
 }
 
-// Each run's lines are the single run's --stats lines after its run, seed and
-// values; radius and states of a run are one size change there and here.
+// Each run's lines are the single run's --stats lines (philox, the sweeps'
+// source) after its run, seed, source and values; radius and states of a run
+// are one size change there and here.
 TEST_F(Sweep, EachRunIsExactlyTheSingleRun) {
   std::vector<std::string> lines = Lines(Whole());
   ASSERT_EQ(lines.size(), 1 + kRuns * 6);
@@ -147,14 +148,15 @@ TEST_F(Sweep, EachRunIsExactlyTheSingleRun) {
     std::string prefix;
     std::vector<std::string> settings;
   } cases[] = {
-      {0, "7", "0,7,1,4,0.2,", {"radius=1", "states=4", "lambda=0.2"}},
-      {5, "7", "5,7,1,2,0.6,", {"radius=1", "states=2", "lambda=0.6"}},
-      {10, "7", "10,7,2,2,0.4,", {"radius=2", "states=2", "lambda=0.4"}},
-      {21, "8", "21,8,2,2,0.2,", {"radius=2", "states=2", "lambda=0.2"}},
+      {0, "7", "0,7,philox,1,4,0.2,", {"radius=1", "states=4", "lambda=0.2"}},
+      {5, "7", "5,7,philox,1,2,0.6,", {"radius=1", "states=2", "lambda=0.6"}},
+      {10, "7", "10,7,philox,2,2,0.4,", {"radius=2", "states=2", "lambda=0.4"}},
+      {21, "8", "21,8,philox,2,2,0.2,", {"radius=2", "states=2", "lambda=0.2"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"--seed",  c.seed,  "--size",      "400x300", "--set",
-                                     "count=3", "--set", "breedflag=0", "--set",   "type_ca=10"};
+    std::vector<std::string> args = {"--seed", c.seed,        "--rng", "philox",
+                                     "--size", "400x300",     "--set", "count=3",
+                                     "--set",  "breedflag=0", "--set", "type_ca=10"};
     for (const std::string& s : c.settings) {
       args.push_back("--set");
       args.push_back(s);
@@ -168,6 +170,53 @@ TEST_F(Sweep, EachRunIsExactlyTheSingleRun) {
       EXPECT_EQ(lines[static_cast<size_t>(c.run) * 6 + i], c.prefix + single[i]) << c.run;
     }
   }
+}
+
+// A classic sweep's runs are the runs --seed N has always made (no --rng),
+// and philox seeds beyond 32 bits and up to 2^63 - 1 are each run's own.
+TEST_F(Sweep, EachSourceAndSeedIsItsSingleRun) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> single;  // before --ticks and --stats
+    std::string prefix;
+  } cases[] = {
+      {R"({"rng": "classic", "ticks": 700, "size": "320x240", "seeds": [7],
+           "set": {"count": 2, "breedflag": 0}, "vary": {"lambda": [0.4]}})",
+       {"--seed", "7", "--size", "320x240", "--set", "count=2", "--set", "breedflag=0", "--set",
+        "lambda=0.4"},
+       "0,7,classic,0.4,"},
+      {R"({"ticks": 700, "size": "320x240", "seeds": [4294967296],
+           "set": {"count": 2, "breedflag": 0}})",
+       {"--seed", "4294967296", "--rng", "philox", "--size", "320x240", "--set", "count=2", "--set",
+        "breedflag=0"},
+       "0,4294967296,philox,"},
+      {R"({"ticks": 700, "size": "320x240", "seeds": [9223372036854775807],
+           "set": {"count": 2, "breedflag": 0}})",
+       {"--rng", "philox", "--seed", "9223372036854775807", "--size", "320x240", "--set", "count=2",
+        "--set", "breedflag=0"},
+       "0,9223372036854775807,philox,"},
+  };
+  std::vector<std::string> seen;
+  for (const Case& c : cases) {
+    WriteFile(Path("one.json"), c.file);
+    RunResult r = Run({"--sweep", "one.json", "--out", "one.csv"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> swept = Lines(ReadFile(Path("one.csv")));
+    std::vector<std::string> args = c.single;
+    for (const char* a : {"--ticks", "700", "--stats", "single.csv"}) args.push_back(a);
+    r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> single = Lines(ReadFile(Path("single.csv")));
+    ASSERT_EQ(single.size(), 3u) << c.file;  // the header, a window of each CA
+    ASSERT_EQ(swept.size(), single.size()) << c.file;
+    for (size_t i = 1; i < single.size(); ++i) {
+      EXPECT_EQ(swept[i], c.prefix + single[i]) << c.file;
+      seen.push_back(single[i]);
+    }
+  }
+  // Three sources of numbers, three different runs.
+  EXPECT_NE(seen[0], seen[2]);
+  EXPECT_NE(seen[2], seen[4]);
 }
 
 TEST_F(Sweep, ShardsMergeIntoTheWholeSweep) {
@@ -278,6 +327,20 @@ TEST_F(Sweep, ResumeRefusesWhatItCannotResume) {
   EXPECT_EQ(ReadFile(Path("a.csv.part")), other);
   EXPECT_FALSE(fs::exists(Path("a.csv")));
 
+  // This very sweep file, journaled before the CSV had its rng column: its
+  // runs were of the classic source and must not join philox runs.
+  const std::string classic =
+      "#sweep " + Sha256Hex(kSweep) + "\nrun,seed,vary_radius,vary_states,vary_lambda," +
+      "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score," +
+      "fail_stripe,stripes\n0,7,1,4,0.2,601,0,10,1,4,0.2,0.2,0.5,0,-100,\n" + "#run 0 done\n";
+  WriteFile(Path("c.csv.part"), classic);
+  r = Run({"--sweep", "s.json", "--out", "c.csv", "--resume"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "tivra-run: c.csv.part: its CSV header differs from this sweep's; remove it or run "
+            "without --resume to start anew\n");
+  EXPECT_EQ(ReadFile(Path("c.csv.part")), classic);
+
   WriteFile(Path("b.csv"), "done before\n");
   r = Run({"--sweep", "s.json", "--out", "b.csv", "--resume"});
   EXPECT_EQ(r.code, 1);
@@ -322,6 +385,11 @@ TEST_F(Sweep, RefusesABadSweepFileBeforeAnyRun) {
       {R"({"seeds": [1], "vary": {"radius": {"from": 1, "to": 2}}})", 2,
        "tivra-run: bad.json: key 'vary.radius': needs 'from', 'to', 'steps'; 'steps' is "
        "missing\n"},
+      {R"({"seeds": [1], "rng": "mt"})", 2,
+       "tivra-run: bad.json: key 'rng': takes classic or philox, not \"mt\"\n"},
+      {R"({"seeds": [65536], "rng": "classic"})", 2,
+       "tivra-run: bad.json: key 'seeds[0]': must be a whole number from 1 to 65535 with the "
+       "classic source (1 to 9223372036854775807 with \"rng\": \"philox\"), not 65536\n"},
   };
   for (const Case& c : cases) {
     WriteFile(Path("bad.json"), c.file);
@@ -349,10 +417,11 @@ TEST_F(Sweep, ARefusedSettingStopsTheSweep) {
             R"({"ticks": 10, "seeds": [1], "set": {"type_ca": 10}, "vary": {"radius": [1, 9]}})");
   RunResult r = Run({"--sweep", "r.json", "--out", "r.csv", "--jobs", "1"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err.rfind("tivra-run: sweep run 1 (seed 1, radius=9) failed with exit code 2:\n"
-                        "tivra-run: --set radius",
-                        0),
-            0u)
+  EXPECT_EQ(
+      r.err.rfind("tivra-run: sweep run 1 (philox seed 1, radius=9) failed with exit code 2:\n"
+                  "tivra-run: --set radius",
+                  0),
+      0u)
       << r.err;
   EXPECT_NE(r.err.find("tivra-run: r.csv.part keeps the finished runs for --resume\n"),
             std::string::npos);

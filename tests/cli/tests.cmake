@@ -1,5 +1,5 @@
 # The headless runner, driven as a built binary.
-tivra_gtest(NAME tivra_run_test TIMEOUT 60
+tivra_gtest(NAME tivra_run_test THREADS TIMEOUT 60
   SOURCES cli/tivra_run_test.cpp ${PROJECT_SOURCE_DIR}/cli/terminal_host.cpp
   LIBS engine Qt6::Core Qt6::Gui)
 target_compile_definitions(tivra_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
@@ -8,7 +8,7 @@ add_dependencies(tivra_run_test tivra-run)
 
 # The runner's settings, statistics and speed-ups, against the same changes
 # made in this process.
-tivra_gtest(NAME tivra_run_instrument_test
+tivra_gtest(NAME tivra_run_instrument_test THREADS
   SOURCES cli/tivra_run_instrument_test.cpp ${PROJECT_SOURCE_DIR}/cli/terminal_host.cpp
     ${PROJECT_SOURCE_DIR}/cli/set_keys.cpp ${PROJECT_SOURCE_DIR}/cli/state_json.cpp
   LIBS engine Qt6::Core Qt6::Gui)
@@ -37,7 +37,7 @@ tivra_gtest(NAME sweep_unit_test
   LIBS tivra_sweep)
 target_compile_definitions(sweep_unit_test PRIVATE
   TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
-tivra_gtest(NAME sweep_run_test SOURCES cli/sweep_run_test.cpp LIBS tivra_sweep)
+tivra_gtest(NAME sweep_run_test THREADS SOURCES cli/sweep_run_test.cpp LIBS tivra_sweep)
 target_compile_definitions(sweep_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>")
 add_dependencies(sweep_run_test tivra-run)
 
@@ -55,3 +55,10 @@ tivra_gtest(NAME movie_run_test SOURCES cli/movie_run_test.cpp LIBS Qt6::Core Qt
 target_compile_definitions(movie_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
   TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 add_dependencies(movie_run_test tivra-run)
+
+# The shipped Langton sweep, whole: 40 distinct replicates per lambda and the
+# rise of entropy with lambda.
+tivra_gtest(NAME langton_sweep_test TIMEOUT 300 SOURCES cli/langton_sweep_test.cpp)
+target_compile_definitions(langton_sweep_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
+  TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+add_dependencies(langton_sweep_test tivra-run)

@@ -54,7 +54,7 @@ struct InProcess {
   }
   std::string State(int ticks) const {
     std::ostringstream out;
-    tivra::cli::WriteStateJson(out, *pop, {kSeed, ticks});
+    tivra::cli::WriteStateJson(out, *pop, {.seed = kSeed, .ticks = ticks});
     return out.str();
   }
   // Each shown CA in index order, as the panels' "Do it to All!" does.

@@ -19,6 +19,7 @@
 #include "cli/terminal_host.h"
 #include "engine/calist.h"
 #include "engine/random.h"
+#include "engine/random_source.h"
 #include "render/bitmap.h"
 #include "tests/cli/run_fixture.h"
 
@@ -210,6 +211,58 @@ TEST_F(TivraRun, OverwriteIsRefusedUnlessAsked) {
   EXPECT_NE(ReadFile(file).find("1D CA file format 3."), std::string::npos);
 }
 
+// The source is named in the state only when it is not the classic one, so
+// every classic state reads as it always has; a philox seed is any from 1
+// to 2^63 - 1 and is shown exactly.
+TEST_F(TivraRun, TheStateNamesThePhiloxSourceAndItsSeed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string head;  // the state's first lines
+  } cases[] = {
+      {{"--seed", "5"}, "{\n  \"W\": 4096,\n  \"seed\": 5,\n  \"ticks\": 20,"},
+      {{"--rng", "classic", "--seed", "5"}, "{\n  \"W\": 4096,\n  \"seed\": 5,\n  \"ticks\": 20,"},
+      {{"--seed", "5", "--rng", "philox"},
+       "{\n  \"W\": 4096,\n  \"seed\": 5,\n  \"rng\": \"philox\",\n  \"ticks\": 20,"},
+      {{"--rng", "philox", "--seed", "4294967296"},
+       "{\n  \"W\": 4096,\n  \"seed\": 4294967296,\n  \"rng\": \"philox\",\n  \"ticks\": 20,"},
+      {{"--rng", "philox", "--seed", "9223372036854775807"},
+       "{\n  \"W\": 4096,\n  \"seed\": 9223372036854775807,\n  \"rng\": \"philox\",\n  "
+       "\"ticks\": 20,"},
+  };
+  std::vector<std::string> states;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--ticks", "20", "--state"}) args.push_back(a);
+    args.push_back(Path("s.json").string());
+    RunResult r = Run(args);
+    ASSERT_EQ(r.code, 0) << c.args[1] << ": " << r.err;
+    states.push_back(ReadFile(Path("s.json")));
+    EXPECT_EQ(states.back().rfind(c.head, 0), 0u) << states.back().substr(0, 120);
+  }
+  // --rng classic is no --rng at all; another source or seed is another run.
+  EXPECT_EQ(states[0], states[1]);
+  auto cas = [](const std::string& state) { return state.substr(state.find("\"cas\"")); };
+  EXPECT_NE(cas(states[0]), cas(states[2]));
+  EXPECT_NE(cas(states[2]), cas(states[3]));
+  EXPECT_NE(cas(states[3]), cas(states[4]));
+}
+
+// Without --seed the seed comes from the clock and the state shows it, within
+// the source's range.
+TEST_F(TivraRun, AClockSeedIsShown) {
+  for (const char* rng : {"classic", "philox"}) {
+    RunResult r = Run({"--rng", rng, "--state", Path("s.json").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string state = ReadFile(Path("s.json"));
+    const size_t at = state.find("\"seed\": ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string digits = state.substr(at + 8, state.find(',', at) - at - 8);
+    const tivra::RandomKind kind = *tivra::RandomKindNamed(rng);
+    EXPECT_TRUE(tivra::ParseSeed(digits, kind)) << rng << ": " << digits;
+    EXPECT_EQ(state.find("\"rng\"") != std::string::npos, kind == tivra::RandomKind::kPhilox);
+  }
+}
+
 struct UsageCase {
   std::vector<std::string> args;
   std::string says;
@@ -221,6 +274,22 @@ TEST_F(TivraRun, UsageErrorsExitTwoWithReasonAndUsage) {
       {{"--seed", "65536"}, "--seed"},
       {{"--seed", "12x"}, "--seed"},
       {{"--seed"}, "seed"},
+      {{"--rng", "mt"}, tivra::RngRefusal("--rng", "mt")},
+      {{"--rng", "Philox", "--seed", "3"}, tivra::RngRefusal("--rng", "Philox")},
+      {{"--rng", ""}, tivra::RngRefusal("--rng", "")},
+      {{"--rng"}, "rng"},
+      {{"--rng", "philox", "--rng", "classic"}, "more than once"},
+      // The seed's range is that of the source, whichever option comes first.
+      {{"--seed", "0", "--rng", "philox"},
+       tivra::SeedRefusal("--seed", tivra::RandomKind::kPhilox, "0")},
+      {{"--rng", "philox", "--seed", "9223372036854775808"},
+       tivra::SeedRefusal("--seed", tivra::RandomKind::kPhilox, "9223372036854775808")},
+      {{"--seed", "18446744073709551616", "--rng", "philox"},
+       tivra::SeedRefusal("--seed", tivra::RandomKind::kPhilox, "18446744073709551616")},
+      {{"--seed", "-1", "--rng", "philox"}, "--seed"},
+      {{"--seed", "65536"}, tivra::SeedRefusal("--seed", tivra::RandomKind::kClassic, "65536")},
+      {{"--seed", "4294967296", "--rng", "classic"},
+       tivra::SeedRefusal("--seed", tivra::RandomKind::kClassic, "4294967296")},
       {{"--size", "640"}, "--size"},
       {{"--size", "0x100"}, "--size"},
       {{"--size", "-5x100"}, "--size"},
@@ -252,6 +321,7 @@ TEST_F(TivraRun, HelpAndVersion) {
   RunResult help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--save-experiment FILE"), std::string::npos);
+  EXPECT_NE(help.out.find("--rng classic|philox"), std::string::npos);
   RunResult version = Run({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_NE(version.out.find("tivra-run 1.0"), std::string::npos);
