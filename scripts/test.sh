@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test, then the
 # unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan), and the fuzzers, briefly.
+# (build-asan), the threaded ones under ThreadSanitizer (build-tsan), and the
+# fuzzers, briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -21,6 +22,14 @@ cmake --build build-asan -j"$(nproc)"
 ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+# The threaded suites (ticks on --jobs threads, batched ticks, sweeps) once
+# more under ThreadSanitizer, on the same AVX2 kernels the release build runs.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVRA_SANITIZE_THREAD=ON \
+  -DTIVRA_BUILD_BENCH=OFF -DTIVRA_BUILD_APP=OFF
+cmake --build build-tsan -j"$(nproc)" --target batch_test widen_test tivra-run tivra_run_test \
+  tivra_run_instrument_test sweep_run_test
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -L threads
 if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh; fi
 # The browser page: built, then compared in headless chromium with tivra-run.
 TIVRA_WERROR="${TIVRA_WERROR:-ON}" scripts/web.sh --build-only
