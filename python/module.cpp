@@ -22,6 +22,7 @@
 #include "engine/experiment_file.h"
 #include "engine/parameters.h"
 #include "engine/random.h"
+#include "engine/random_source.h"
 #include "engine/rule_table.h"
 #include "python/session.h"
 
@@ -45,7 +46,42 @@ class Locked {
   std::unique_lock<std::mutex> lock_;
 };
 
-uint16_t last_seed = 0;
+// The last seeding, for the state of what is made after it; the module
+// seeds philox 1 on import.
+uint64_t last_seed = 1;
+RandomKind last_rng = RandomKind::kPhilox;
+
+RandomKind RngArg(const py::handle& rng) {
+  if (py::isinstance<py::str>(rng)) {
+    if (auto kind = RandomKindNamed(rng.cast<std::string>())) return *kind;
+  }
+  throw py::value_error(RngRefusal("rng", py::str(rng).cast<std::string>()));
+}
+
+// A seed is an int or what stands for one (numpy's integers), taken exactly;
+// a bool is refused although Python counts it an int, a float although some
+// are whole.
+uint64_t SeedArg(const py::handle& n, RandomKind kind) {
+  if (!py::isinstance<py::bool_>(n)) {
+    if (PyObject* index = PyNumber_Index(n.ptr())) {
+      const auto v = py::reinterpret_steal<py::int_>(index);
+      int overflow = 0;
+      const long long x = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+      if (overflow == 0 && x >= 1 && static_cast<uint64_t>(x) <= MaxSeed(kind)) {
+        return static_cast<uint64_t>(x);
+      }
+    } else {
+      PyErr_Clear();
+    }
+  }
+  throw py::value_error(SeedRefusal("seed", kind, py::str(n).cast<std::string>()));
+}
+
+// Caller holds the lock.
+void Reseed(RandomKind kind, uint64_t seed) {
+  last_seed = SeedRandomSource(kind, seed);
+  last_rng = kind;
+}
 
 std::string NumberText(double v) {
   char buffer[64];
@@ -248,6 +284,7 @@ std::shared_ptr<Session> SingleCA(int width) {
   }
   auto s = std::make_shared<Session>(cli::WideRunClientWidth(width), 480);
   s->seed = last_seed;
+  s->rng = last_rng;
   s->population->Changecount(1);
   if (!s->population->FocusCA()->Widen(std::max(width, W))) {
     throw std::runtime_error("Memory Problems!: Failure in Rowbuffer Allocation!");
@@ -355,19 +392,34 @@ PYBIND11_MODULE(_tivra, m) {
   m.doc() =
       "The tivra engine: one-dimensional cellular automata, digital and analog, their "
       "population and their files. The engine has one random source: every call holds one "
-      "module-wide lock, and tivra.seed and a new Population reseed that one source.";
+      "module-wide lock, and tivra.seed and a new Population reseed that one source. The "
+      "source is philox unless rng=\"classic\" is asked for: every philox seed (1 to 2^63-1) "
+      "has a stream of its own, so runs of different seeds are independent replicates, where "
+      "the streams of classic seeds (1 to 65535, the runner's default) merge. On import the "
+      "source is as after tivra.seed(1).";
+
+  Reseed(RandomKind::kPhilox, 1);
 
   m.def(
       "seed",
-      [](int n) {
-        if (n < 1 || n > 65535) throw py::value_error("seed: a seed is 1..65535");
+      [](const py::object& n, const py::object& rng) {
+        const RandomKind kind = RngArg(rng);
+        const uint64_t seed = SeedArg(n, kind);
         Locked lock;
-        rseed(static_cast<uint16_t>(n));
-        last_seed = static_cast<uint16_t>(n);
+        Reseed(kind, seed);
       },
-      py::arg("n"),
-      "Seeds the engine's one random source with n (1..65535), as tivra-run --seed n. "
-      "Every CA and population made afterwards draws from it in the order they are made.");
+      py::arg("n"), py::arg("rng") = "philox",
+      "Seeds the engine's one random source with n, as tivra-run --seed n --rng RNG. rng is "
+      "\"philox\" (the default; n from 1 to 2^63-1) or \"classic\" (n from 1 to 65535; the "
+      "runner's default source, which every seeded run made before philox used). Philox is the "
+      "default because every seed is a stream of its own, so the runs of different seeds are "
+      "independent replicates; the classic streams of different seeds merge. Every CA and "
+      "population made afterwards draws from it in the order they are made: tivra.CA(...) after "
+      "tivra.seed(n) is the focus CA of tivra-run --seed n --rng philox with that CA's --width "
+      "and --set (see CA), and Population(seed=n) the population of tivra-run --seed n --rng "
+      "philox (--rng classic for rng=\"classic\"). n is an int or a numpy integer; another word "
+      "for rng, a seed of another type or out of range raises ValueError with the runner's "
+      "message.");
 
   py::class_<PyCA> ca(m, "CA",
                       "One CA, the focus CA of a population of its own, as tivra-run --width "
@@ -377,8 +429,9 @@ PYBIND11_MODULE(_tivra, m) {
          py::arg("wrap") = true,
          "A CA of `type` (a name such as \"Standard\" or a code 10..19), `radius`, `states`, "
          "`lambda_`, `width` cells, wrapped at its ends or not: after tivra.seed(n) exactly the "
-         "focus CA of tivra-run --seed n --width WIDTH --set type_ca=.. --set radius=.. "
-         "--set states=.. --set lambda=.. --set wrapflag=... Draws from the one random source.");
+         "focus CA of tivra-run --seed n --rng philox --width WIDTH --set type_ca=.. "
+         "--set radius=.. --set states=.. --set lambda=.. --set wrapflag=.. (--rng classic "
+         "after tivra.seed(n, rng=\"classic\")). Draws from the one random source.");
   ca.def_static(
       "from_rule",
       [](int code, int width) {
@@ -469,6 +522,7 @@ PYBIND11_MODULE(_tivra, m) {
         Locked lock;
         auto s = std::make_shared<Session>(640, 480);
         s->seed = last_seed;
+        s->rng = last_rng;
         s->population->Changecount(1);
         if (s->population->Zoom(1)) s->host->Relayout();
         s->population->SetDrawing(false);
@@ -481,22 +535,26 @@ PYBIND11_MODULE(_tivra, m) {
 
   py::class_<PyPopulation> pop(m, "Population",
                                "The population of a window, as tivra-run makes it.");
-  pop.def(py::init([](std::pair<int, int> size, int seed) {
+  pop.def(py::init([](std::pair<int, int> size, const py::object& seed, const py::object& rng) {
             const int edge = cli::kMaxEdge;
             if (size.first < 1 || size.first > edge || size.second < 1 || size.second > edge) {
               throw py::value_error("size: width and height from 1 to " + std::to_string(edge));
             }
-            if (seed < 1 || seed > 65535) throw py::value_error("seed: a seed is 1..65535");
+            const RandomKind kind = RngArg(rng);
+            const uint64_t n = SeedArg(seed, kind);
             Locked lock;
-            rseed(static_cast<uint16_t>(seed));
-            last_seed = static_cast<uint16_t>(seed);
+            Reseed(kind, n);
             auto s = std::make_shared<Session>(size.first, size.second);
             s->seed = last_seed;
+            s->rng = last_rng;
             return PyPopulation{s};
           }),
           py::arg("size") = std::pair<int, int>(640, 480), py::arg("seed") = 1,
+          py::arg("rng") = "philox",
           "The start-up population of a window of size (width, height), after reseeding the "
-          "one random source with `seed`, as tivra-run --seed SEED --size.");
+          "one random source with `seed` of `rng` as tivra.seed does (philox unless "
+          "rng=\"classic\", so the populations of different seeds are independent replicates): "
+          "the one of tivra-run --seed SEED --rng RNG --size WxH. Its state() records both.");
   pop.def(
       "tick",
       [](PyPopulation& p, long long n) {
@@ -529,6 +587,7 @@ PYBIND11_MODULE(_tivra, m) {
           std::ostringstream out;
           cli::RunInfo info;
           info.seed = p.s->seed;
+          info.rng = p.s->rng;
           info.ticks = p.s->ticks;
           cli::WriteStateJson(out, *p.s->population, info);
           text = out.str();

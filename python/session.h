@@ -10,6 +10,7 @@
 
 #include "cli/terminal_host.h"
 #include "engine/calist.h"
+#include "engine/random_source.h"
 #include "engine/tick_threads.h"
 #include "render/bitmap.h"
 
@@ -41,7 +42,8 @@ struct Session {
   std::unique_ptr<WindowBitmap> bitmap;
   std::unique_ptr<CAlist> population;
   std::unique_ptr<TickThreads> threads;
-  uint16_t seed = 0;
+  uint64_t seed = 0;
+  RandomKind rng = RandomKind::kPhilox;
   long long ticks = 0;
   int width = 0, height = 0;
 };

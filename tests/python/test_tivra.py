@@ -74,13 +74,14 @@ def test_wrapped_elementary_rules_match_a_vectorised_step(rule, width):
     ],
 )
 @pytest.mark.parametrize("wrap", [True, False])
-def test_ca_steps_as_the_runner_steps_it(runner_rows, seed, sets, wrap):
-    tivra.seed(seed)
+@pytest.mark.parametrize("rng", ["philox", "classic"])
+def test_ca_steps_as_the_runner_steps_it(runner_rows, seed, sets, wrap, rng):
+    tivra.seed(seed, rng=rng)
     ca = tivra.CA(width=300, wrap=wrap, **sets)
     ours = ca.step(40)
     code = sets["type"] if isinstance(sets["type"], int) else 10
     theirs = runner_rows(
-        "--seed", seed, "--width", 300, "--set", f"type_ca={code}",
+        "--seed", seed, "--rng", rng, "--width", 300, "--set", f"type_ca={code}",
         "--set", f"radius={sets['radius']}", "--set", f"states={sets['states']}",
         "--set", f"lambda={sets['lambda_']}", "--set", f"wrapflag={int(wrap)}", "--ticks", 40,
     )
@@ -90,7 +91,8 @@ def test_ca_steps_as_the_runner_steps_it(runner_rows, seed, sets, wrap):
 def test_from_rule_is_the_runners_rule(runner_rows):
     tivra.seed(44)
     ca = tivra.CA.from_rule(110, width=256)
-    theirs = runner_rows("--seed", 44, "--width", 256, "--rule", 110, "--ticks", 30)
+    theirs = runner_rows("--seed", 44, "--rng", "philox", "--width", 256, "--rule", 110,
+                         "--ticks", 30)
     assert ca.step(30).tolist() == theirs
 
 
@@ -131,8 +133,8 @@ def test_property_set_as_the_runner_sets_it(runner_state, catype, key, value):
     ca = tivra.CA(type=catype, width=128)
     setattr(ca, "lambda_" if key == "lambda" else key, value)
     state = runner_state(
-        "--seed", 77, "--width", 128, "--set", f"type_ca={catype}", "--set", "radius=1",
-        "--set", "states=2", "--set", "lambda=0.5", "--set", "wrapflag=1",
+        "--seed", 77, "--rng", "philox", "--width", 128, "--set", f"type_ca={catype}",
+        "--set", "radius=1", "--set", "states=2", "--set", "lambda=0.5", "--set", "wrapflag=1",
         "--set", f"0:{key}={value}",
     )["cas"][0]
     for k, theirs in state.items():
@@ -183,14 +185,127 @@ def test_read_outs_cannot_be_set(key):
         lambda: tivra.CA(width=2_000_000),
         lambda: tivra.CA(radius=7),
         lambda: tivra.CA.from_rule(256),
-        lambda: tivra.seed(0),
         lambda: tivra.Population(size=(0, 10)),
-        lambda: tivra.Population(seed=70000),
     ],
 )
 def test_bad_arguments_raise_value_error(make):
     with pytest.raises(ValueError):
         make()
+
+
+def start(seed=None, **kw):
+    """The row and table a CA starts with after tivra.seed(seed, **kw)."""
+    if seed is not None:
+        tivra.seed(seed, **kw)
+    ca = tivra.CA(width=128)
+    return ca.row.tobytes() + ca.lookup.tobytes()
+
+
+def test_the_module_seeds_philox_unless_told():
+    assert start(21) == start(21, rng="philox") != start(21, rng="classic")
+    assert tivra.Population(seed=21).state()["rng"] == "philox"
+    assert "rng" not in tivra.Population(seed=21, rng="classic").state()
+
+
+def test_the_source_on_import_is_philox_seed_1():
+    import pathlib
+    import subprocess
+    import sys
+
+    env = dict(__import__("os").environ, PYTHONPATH=str(pathlib.Path(tivra.__file__).parents[1]))
+    code = ("import sys, tivra; c = tivra.CA(width=128); "
+            "sys.stdout.buffer.write(c.row.tobytes() + c.lookup.tobytes())")
+    fresh = subprocess.run([sys.executable, "-c", code], check=True, env=env,
+                           capture_output=True).stdout
+    assert fresh == start(1)
+
+
+def test_every_seed_starts_a_ca_of_its_own():
+    # Near neighbours, and seeds that share their low 16 or 32 bits, which a
+    # key cut short would make the same.
+    seeds = [*range(1, 301), *(s << 16 | 5 for s in range(1, 51)),
+             *(s << 32 | 5 for s in range(1, 51)), *(2**63 - s for s in range(1, 51))]
+    starts = {start(s) for s in seeds}
+    assert len(starts) == len(seeds)
+
+
+@pytest.mark.parametrize(
+    "seed,rng",
+    [
+        (1, "philox"),
+        (2, "philox"),
+        (65535, "philox"),
+        (2**32, "philox"),
+        (2**63 - 1, "philox"),
+        (np.int64(2**63 - 1), "philox"),
+        (np.uint64(2**40 + 3), "philox"),
+        (1, "classic"),
+        (65535, "classic"),
+        (np.uint16(300), "classic"),
+    ],
+)
+def test_a_seed_starts_the_runners_population(runner_state, seed, rng):
+    ours = tivra.Population(seed=seed, rng=rng).state()
+    assert ours == runner_state("--seed", int(seed), "--rng", rng)
+    assert ours["seed"] == int(seed)
+    assert start(seed, rng=rng) == start(int(seed), rng=rng)
+
+
+def runner_refusal(runner, *args):
+    """The runner's message for refused arguments, without its name and the
+    option's dashes: the module's for the same value."""
+    done = runner(*args, "--ticks", 0, check=False)
+    assert done.returncode == 2, done.stderr
+    return done.stderr.splitlines()[0].removeprefix("tivra-run: --")
+
+
+@pytest.mark.parametrize("maker", [tivra.seed, lambda n, rng: tivra.Population(seed=n, rng=rng)])
+@pytest.mark.parametrize(
+    "seed,rng",
+    [
+        (0, "philox"),
+        (2**63, "philox"),
+        (2**64 + 1, "philox"),
+        (0, "classic"),
+        (65536, "classic"),
+        (2**32, "classic"),
+        (5, "Philox"),
+        (5, "mersenne"),
+        (5, ""),
+    ],
+)
+def test_a_refused_seed_or_source_has_the_runners_message(runner, maker, seed, rng):
+    with pytest.raises(ValueError) as refused:
+        maker(seed, rng)
+    assert str(refused.value) == runner_refusal(runner, "--seed", seed, "--rng", rng)
+
+
+@pytest.mark.parametrize(
+    "seed,rng,given",
+    [
+        (True, "philox", "True"),
+        (2.0, "philox", "2.0"),
+        (np.float64(3), "philox", "3.0"),
+        ("5", "philox", "5"),
+        (None, "philox", "None"),
+        (-1, "philox", "-1"),
+        (np.uint64(2**64 - 1), "philox", "18446744073709551615"),
+        (np.int32(-7), "classic", "-7"),
+        (5, None, None),
+    ],
+)
+def test_seeds_and_sources_of_other_types_are_refused(runner, seed, rng, given):
+    # The runner's words for a seed of its range; the value as Python shows it.
+    if rng is None:
+        expected = runner_refusal(runner, "--rng", "None")
+    else:
+        expected = runner_refusal(runner, "--seed", 0, "--rng", rng).replace("'0'", f"'{given}'")
+    tivra.seed(9)
+    with pytest.raises(ValueError) as refused:
+        tivra.seed(seed, rng=rng)
+    assert str(refused.value) == expected
+    # A refusal leaves the source where it was.
+    assert start() == start(9)
 
 
 def test_type_by_name_and_by_code_are_the_same_ca():
@@ -307,20 +422,22 @@ def test_file_failures_raise_os_error_with_the_windows_message(tmp_path, action)
 
 
 @pytest.mark.parametrize(
-    "size,seed,ticks,sets",
+    "size,seed,rng,ticks,sets",
     [
-        ((640, 480), 1, 0, []),
-        ((640, 480), 1, 25, []),
-        ((320, 240), 99, 40, [("breedflag", 1), ("breedcycle", 10)]),
-        ((500, 300), 7, 30, [("count", 4), ("2:type_ca", 13)]),
+        ((640, 480), 1, "philox", 0, []),
+        ((640, 480), 1, "philox", 25, []),
+        ((640, 480), 1, "classic", 25, []),
+        ((320, 240), 99, "philox", 40, [("breedflag", 1), ("breedcycle", 10)]),
+        ((320, 240), 99, "classic", 40, [("breedflag", 1), ("breedcycle", 10)]),
+        ((500, 300), 7, "philox", 30, [("count", 4), ("2:type_ca", 13)]),
     ],
 )
-def test_population_state_is_the_runners_state(runner_state, size, seed, ticks, sets):
-    pop = tivra.Population(size=size, seed=seed)
+def test_population_state_is_the_runners_state(runner_state, size, seed, rng, ticks, sets):
+    pop = tivra.Population(size=size, seed=seed, rng=rng)
     for key, value in sets:
         pop.set(key, value)
     pop.tick(ticks)
-    args = ["--seed", seed, "--size", f"{size[0]}x{size[1]}", "--ticks", ticks]
+    args = ["--seed", seed, "--rng", rng, "--size", f"{size[0]}x{size[1]}", "--ticks", ticks]
     for key, value in sets:
         args += ["--set", f"{key}={value}"]
     assert pop.state() == runner_state(*args)
@@ -375,7 +492,7 @@ def test_population_picture_is_the_runners_png(runner, tmp_path):
     pop = tivra.Population(size=(160, 100), seed=6)
     pop.tick(30)
     png = tmp_path / "window.png"
-    runner("--seed", 6, "--size", "160x100", "--ticks", 30, "--png", png)
+    runner("--seed", 6, "--rng", "philox", "--size", "160x100", "--ticks", 30, "--png", png)
     theirs = read_png(png)
     ours = pop.picture()
     assert ours.shape == (100, 160, 3) and ours.dtype == np.uint8
@@ -468,6 +585,26 @@ def test_sweep_returns_the_rows_of_the_runners_csv(runner, tmp_path, jobs):
     assert {row["run"] for row in ours} == {"0", "1", "2", "3", "4", "5", "6", "7"}
 
 
+@pytest.mark.parametrize("rng", [None, "philox", "classic"])
+def test_sweep_rows_name_the_source_of_their_run(rng):
+    plan = {"size": "320x240", "ticks": 1000, "seeds": [3, 65535]}
+    ours = tivra.sweep(plan if rng is None else dict(plan, rng=rng))
+    assert ours and list(ours[0])[:3] == ["run", "seed", "rng"]
+    assert {row["rng"] for row in ours} == {rng or "philox"}
+    # The key reaches the runs, not only the column: philox's statistics are
+    # the default's and classic's others.
+    def stats(rows):
+        return [{k: v for k, v in row.items() if k != "rng"} for row in rows]
+
+    philox = stats(tivra.sweep(dict(plan, rng="philox")))
+    assert (stats(ours) == philox) == (rng != "classic")
+
+
+def test_a_sweep_takes_the_largest_philox_seed():
+    rows = tivra.sweep({"size": "320x240", "ticks": 1000, "seeds": [2**63 - 1]})
+    assert rows and {row["seed"] for row in rows} == {str(2**63 - 1)}
+
+
 @pytest.mark.parametrize(
     "plan,jobs,words",
     [
@@ -476,6 +613,9 @@ def test_sweep_returns_the_rows_of_the_runners_csv(runner, tmp_path, jobs):
         ({"ticks": 10, "seeds": [1], "set": {"nonsense": 1}}, None, "nonsense"),
         ([1, 2], None, "dict"),
         ({"ticks": 10, "seeds": [1]}, 0, "jobs"),
+        ({"ticks": 10, "seeds": [1], "rng": "mersenne"}, None, "classic or philox"),
+        ({"ticks": 10, "seeds": [70000], "rng": "classic"}, None, "1 to 65535"),
+        ({"ticks": 10, "seeds": [2**63]}, None, "seeds"),
     ],
 )
 def test_bad_sweeps_raise_value_error(plan, jobs, words):
