@@ -150,7 +150,7 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   setAcceptDrops(true);
 
   // Window creation: seed, bitmap, population, hand the bitmap over.
-  seed_ = SeedRandomSource(options_.rng, options_.seed.value_or(0));
+  seed_ = SeedRandomSource(random_, options_.rng, options_.seed.value_or(0));
   try {
     const QSize size = BitmapSize();
     bitmap_ = std::make_unique<WindowBitmap>(size.width(), size.height(), kBlack);
@@ -162,7 +162,7 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   }
   view_->SetSurface(&bitmap_->Window());
   try {
-    population_ = std::make_unique<CAlist>(host_.get(), kMaxCAs);
+    population_ = std::make_unique<CAlist>(host_.get(), kMaxCAs, random_);
   } catch (const std::bad_alloc&) {
     host_->MessageBox("Failure in CA Allocation!", "Memory Problems!", MsgButtons::Ok,
                       MsgIcon::Exclamation);

@@ -241,6 +241,8 @@ class MainWindow : public QMainWindow {
   long long status_ticks_ = 0;
   qint64 status_ns_ = 0;
   double measured_rate_ = 0;
+  // The run's source, made before the population that draws from it.
+  RandomSource random_;
   uint64_t seed_ = 0;
 
   QLabel* ticks_label_ = nullptr;

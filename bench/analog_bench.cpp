@@ -18,13 +18,14 @@
 #include "engine/ca.h"
 #include "engine/random.h"
 #include "tests/support/ca_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
 
 std::unique_ptr<CA> MakeAnalog(int type, int width) {
-  rseed(1946);
-  auto ca = std::make_unique<CA>(nullptr);
+  rseed(testing::Rng(), 1946);
+  auto ca = std::make_unique<CA>(nullptr, testing::Rng());
   ca->Settype(type);
   testing::CAPeer::HorzCount(*ca) = static_cast<int16_t>(width);
   testing::CAPeer::Wrapflag(*ca) = 1;

@@ -24,6 +24,7 @@
 #include "engine/ca_testing.h"
 #include "engine/random.h"
 #include "tests/support/ca_peer.h"
+#include "tests/support/test_random.h"
 
 namespace {
 
@@ -89,13 +90,13 @@ struct Workload {
   bool reversible = false;
 
   Workload(int radius, int states, int width, bool rev, bool busy) : reversible(rev) {
-    ca = std::make_unique<CA>(nullptr);
+    ca = std::make_unique<CA>(nullptr, tivra::testing::Rng());
     ca->Settype(rev ? tivra::kReversible : tivra::kStandard);
     ca->Changeradiusandstates(radius, states);
     tivra::testing::CAPeer::HorzCount(*ca) = static_cast<int16_t>(width);
     ca->Setwrapflag(1);
     for (uint16_t seed = 1; seed < 1000; ++seed) {
-      tivra::rseed(seed);
+      tivra::rseed(tivra::testing::Rng(), seed);
       ca->Lambdalookup();
       ca->Seed();
       Run(300);
@@ -332,7 +333,7 @@ std::string CheckKept(Workload& work) {
   ca.Resetfreq();
   tivra::PackedRowRun run;
   if (!run.Start(ca, work.reversible)) return "the packed step does not take this CA";
-  CA bytes(nullptr);
+  CA bytes(nullptr, tivra::testing::Rng());
   bytes.Settype(work.reversible ? tivra::kReversible : tivra::kStandard);
   bytes.Changeradiusandstates(tivra::testing::CAPeer::Radius(ca),
                               tivra::testing::CAPeer::States(ca));

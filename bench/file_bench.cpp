@@ -10,6 +10,7 @@
 #include "engine/experiment_file.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct Population {
     }
   }
   tivra::testing::FakeHost host;
-  CAlist pop{&host, tivra::kMaxCAs};
+  CAlist pop{&host, tivra::kMaxCAs, tivra::testing::Rng()};
 };
 
 void BM_WriteExperiment(benchmark::State& state) {

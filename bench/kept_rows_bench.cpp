@@ -14,6 +14,7 @@
 #include "engine/ca_testing.h"
 #include "engine/random.h"
 #include "tests/support/ca_peer.h"
+#include "tests/support/test_random.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ void BM_KeptOverByteStep(benchmark::State& state) {
   const int radius = static_cast<int>(state.range(0));
   const int cells = static_cast<int>(state.range(1));
   const bool reversible = state.range(2) != 0;
-  tivra::rseed(1946);
-  tivra::CA ca(nullptr);
+  tivra::rseed(tivra::testing::Rng(), 1946);
+  tivra::CA ca(nullptr, tivra::testing::Rng());
   ca.Settype(reversible ? tivra::kReversible : tivra::kStandard);
   ca.Changeradiusandstates(radius, 2);
   tivra::testing::CAPeer::HorzCount(ca) = cells;

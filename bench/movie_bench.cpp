@@ -18,6 +18,7 @@
 #include "movie/movie_writer.h"
 #include "render/bitmap.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -28,8 +29,8 @@ constexpr int kCy = 480;
 void EncodeFrames(benchmark::State& state, const char* extension) {
   testing::FakeHost host(kCx, kCy);
   WindowBitmap wbm(kCx, kCy, 0);
-  rseed(1946);
-  CAlist pop(&host, kMaxCAs);
+  rseed(testing::Rng(), 1946);
+  CAlist pop(&host, kMaxCAs, testing::Rng());
   pop.SetWindowBitmap(&wbm);
   pop.Locate(kCx, kCy);
   for (int i = 0; i < pop.Count(); ++i) {

@@ -16,6 +16,7 @@
 #include "render/bitmap.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -29,8 +30,8 @@ void SetBytes(benchmark::State& state, int64_t pixels) {
 
 struct Population {
   Population(int cx = kCx, int cy = kCy) : host(cx, cy), wbm(kCx, kCy, 0) {
-    rseed(1946);
-    pop = std::make_unique<CAlist>(&host, kMaxCAs);
+    rseed(testing::Rng(), 1946);
+    pop = std::make_unique<CAlist>(&host, kMaxCAs, testing::Rng());
     pop->SetWindowBitmap(&wbm);
     pop->Changecount(36);
     pop->Locate(cx, cy);

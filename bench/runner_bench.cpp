@@ -15,6 +15,7 @@
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "render/bitmap.h"
+#include "tests/support/test_random.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ std::string Experiment(uint8_t type) {
   const fs::path file =
       fs::temp_directory_path() / ("tivra_runner_bench_" + std::to_string(type) + ".CAS");
   QuietHost host;
-  tivra::rseed(1);
+  tivra::rseed(tivra::testing::Rng(), 1);
   tivra::WindowBitmap bitmap(kWidth, kHeight, 0);
-  CAlist population(&host, tivra::kMaxCAs);
+  CAlist population(&host, tivra::kMaxCAs, tivra::testing::Rng());
   population.SetWindowBitmap(&bitmap);
   population.Changecount(36);
   population.SetAllType(type);

@@ -26,6 +26,7 @@
 #include "render/bitmap.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -55,8 +56,8 @@ const char* const kRuleNames[] = {"std_r1_s2", "std_r3_s4", "wave"};
 
 struct Population {
   Population(int rules, int mode, int width = kWidth) : host(width), wbm(kWidth, kHeight, 0) {
-    rseed(1946);
-    pop = std::make_unique<CAlist>(&host, kMaxCAs);
+    rseed(testing::Rng(), 1946);
+    pop = std::make_unique<CAlist>(&host, kMaxCAs, testing::Rng());
     pop->SetWindowBitmap(&wbm);
     pop->Changecount(kMaxCAs);
     for (int i = 0; i < kMaxCAs; ++i) {

@@ -131,7 +131,8 @@ int Run(const Options& o) {
 
   RunInfo info;
   info.rng = o.rng;
-  info.seed = SeedRandomSource(o.rng, o.seed.value_or(0));
+  RandomSource random;
+  info.seed = SeedRandomSource(random, o.rng, o.seed.value_or(0));
 
   std::unique_ptr<WindowBitmap> bitmap;
   try {
@@ -141,7 +142,7 @@ int Run(const Options& o) {
                     MsgIcon::Exclamation);
     return kFileError;
   }
-  auto population = std::make_unique<CAlist>(&host, kMaxCAs);
+  auto population = std::make_unique<CAlist>(&host, kMaxCAs, random);
   if (!population->Ok() || host.Destroyed()) return kFileError;
   population->SetWindowBitmap(bitmap.get());
   host.Attach(population.get(), bitmap.get());

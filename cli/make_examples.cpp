@@ -17,9 +17,9 @@ using tivra::CAlist;
 
 struct World {
   explicit World(uint16_t seed) : host(960, 720, true) {
-    tivra::rseed(seed);
+    tivra::rseed(random, seed);
     bitmap = std::make_unique<tivra::WindowBitmap>(960, 720, 0);
-    population = std::make_unique<CAlist>(&host, tivra::kMaxCAs);
+    population = std::make_unique<CAlist>(&host, tivra::kMaxCAs, random);
     population->SetWindowBitmap(bitmap.get());
     host.Attach(population.get(), bitmap.get());
     host.Relayout();
@@ -28,6 +28,7 @@ struct World {
     for (int t = 0; t < ticks; ++t) population->Update_and_Show(bitmap->Window());
   }
   tivra::cli::TerminalHost host;
+  tivra::RandomSource random;
   std::unique_ptr<tivra::WindowBitmap> bitmap;
   std::unique_ptr<CAlist> population;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -43,11 +44,12 @@ std::string BaseOf(const std::string& path) {
 // the clock. The engine's random source is not touched, so saving never
 // changes a run.
 std::string TempName(const std::string& target) {
-  static unsigned counter = 0;
+  // Shared by the writers of every lab in the process, on any thread.
+  static std::atomic<unsigned> counter{0};
   auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   std::string folder = FolderOf(target);
   return (folder == "/" ? "" : folder) + "/." + BaseOf(target) + ".tmp-" +
-         std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
+         std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1) + 1) + "-" +
          std::to_string(static_cast<unsigned long long>(now) % 1000000007ULL);
 }
 

@@ -81,9 +81,10 @@ bool AcceptedDigitalSize(int r, int s) {
 
 }  // namespace
 
-CA::CA(CAlist* mylist) {
+CA::CA(CAlist* mylist, RandomSource& random) {
   type_ca = 0;
   calist_ptr = mylist;
+  rng = &random;
   host = mylist ? mylist->host : nullptr;
   sourcerowindex = 0;
   targetrowindex = 1;
@@ -106,17 +107,17 @@ CA::CA(CAlist* mylist) {
   showmode = 0;
 
   // The draw order is part of a run's identity: keep it.
-  time_step = static_cast<float>(0.5 * Randomreal() + 0.0001);
-  space_step = static_cast<float>(0.5 * Randomreal() + 0.0001);
+  time_step = static_cast<float>(0.5 * Randomreal(*rng) + 0.0001);
+  space_step = static_cast<float>(0.5 * Randomreal(*rng) + 0.0001);
   time = 0;
-  friction_multiplier = static_cast<float>(0.5 * Randomreal());
-  spring_multiplier = static_cast<float>(5.0 * Randomreal() + 0.1);
-  mass = static_cast<float>(5.0 * Randomreal() + 0.1);
-  frequency_multiplier = static_cast<float>(10.0 * Randomreal() + 1.0);
-  max_intensity = static_cast<float>(498.0 * Randomreal() + 2.0);
+  friction_multiplier = static_cast<float>(0.5 * Randomreal(*rng));
+  spring_multiplier = static_cast<float>(5.0 * Randomreal(*rng) + 0.1);
+  mass = static_cast<float>(5.0 * Randomreal(*rng) + 0.1);
+  frequency_multiplier = static_cast<float>(10.0 * Randomreal(*rng) + 1.0);
+  max_intensity = static_cast<float>(498.0 * Randomreal(*rng) + 2.0);
   const double m = max_intensity;
-  driver_multiplier = static_cast<float>(Randomreal() * (m / 2.0) + m / 4.0);
-  max_velocity = static_cast<float>(99.0 * Randomreal() + 1.0);
+  driver_multiplier = static_cast<float>(Randomreal(*rng) * (m / 2.0) + m / 4.0);
+  max_velocity = static_cast<float>(99.0 * Randomreal(*rng) + 1.0);
   band_count = 64;
   heat_inc = 1.0f;
 
@@ -155,9 +156,13 @@ bool CA::Allocate() {
     past_row = rowbuffer[pastrowindex].get();
   }
   for (int i = 0; i < 2 && !failure; ++i) {
-    // Each cell draws its own factors from the random source as it is built.
+    // Each cell draws its own factors, in cell order, row 0's first.
     waverowbuffer[i] = TryAllocate<Wavecell>(W, false);
-    if (!waverowbuffer[i]) failure = "Failure in Waverow Allocation!";
+    if (!waverowbuffer[i]) {
+      failure = "Failure in Waverow Allocation!";
+    } else {
+      for (int c = 0; c < W; ++c) waverowbuffer[i][c] = Wavecell(*rng);
+    }
   }
   // The packed rows beside the row buffers (see KeptRows).
   if (!failure) {
@@ -188,22 +193,16 @@ bool CA::Widen(int width) {
     row = TryAllocate<uint8_t>(n, true);
     if (!row) return false;
   }
-  // An array of wave cells cannot be made without building every cell, and
-  // every build draws its factors; the draws of the build are taken back, the
-  // cells the row had are copied in, and only the new ones draw, in order.
-  const RandomSource saved_source = random_source;
+  // The cells the row had are copied in, and only the new ones draw, in
+  // order: a refused widening draws nothing.
   std::unique_ptr<Wavecell[]> wave[2];
   for (auto& w : wave) {
     w = TryAllocate<Wavecell>(n, false);
-    if (!w) {
-      random_source = saved_source;
-      return false;
-    }
+    if (!w) return false;
   }
-  random_source = saved_source;
   for (int k = 0; k < 2; ++k) {
     std::copy_n(waverowbuffer[k].get(), row_width, wave[k].get());
-    for (int i = row_width; i < width; ++i) wave[k][i] = Wavecell();
+    for (int i = row_width; i < width; ++i) wave[k][i] = Wavecell(*rng);
   }
   for (int k = 0; k < 16; ++k) {
     std::copy_n(rowbuffer[k].get(), row_width, rows[k].get());

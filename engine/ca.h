@@ -31,6 +31,7 @@
 
 #include "engine/host.h"
 #include "engine/physics.h"
+#include "engine/random_source.h"
 #include "render/bitmap.h"
 #include "render/graph_dots.h"
 
@@ -95,7 +96,17 @@ uint8_t DisplayByte(float x, float range);
 // One cell of an analog row.
 class Wavecell {
  public:
-  Wavecell();  // draws its four factors from the random source (8 draws)
+  // Everything 0; for rows that are filled afterwards.
+  Wavecell()
+      : state(0),
+        intensity(0.0f),
+        velocity(0.0f),
+        friction_multiplier(0.0f),
+        spring_multiplier(0.0f),
+        driver_multiplier(0.0f),
+        frequency_multiplier(0.0f) {}
+  // At rest, its four factors drawn from `random` (8 draws).
+  explicit Wavecell(RandomSource& random);
   uint8_t state;
   float intensity;
   float velocity;
@@ -142,7 +153,9 @@ class CA : public Physics {
   using CellFn = void (CA::*)(int16_t, int16_t, int16_t);
   using Cell2Fn = void (CA::*)(int16_t, int16_t, int16_t, int16_t, int16_t);
 
-  explicit CA(CAlist* mylist);
+  // Every draw of the record comes from `random`, its population's source,
+  // which outlives it.
+  CA(CAlist* mylist, RandomSource& random);
   ~CA();
   CA(const CA&) = delete;
   CA& operator=(const CA&) = delete;
@@ -150,6 +163,8 @@ class CA : public Physics {
   // False when an allocation failed during construction (the message has
   // been shown and the destroy request sent); such a record must not be used.
   bool Allocated() const { return allocated; }
+  // The source every draw of the record comes from.
+  RandomSource& Source() const { return *rng; }
 
   // --- lifecycle -------------------------------------------------------
   bool Allocate();
@@ -424,6 +439,7 @@ class CA : public Physics {
   // --- the record, in declaration order ---------------------------------
   WindowBitmap* WBM = nullptr;
   WindowHost* host = nullptr;
+  RandomSource* rng = nullptr;  // the population's source
   uint32_t colortable[256] = {};
   CAlist* calist_ptr = nullptr;
   uint8_t type_ca = 0;

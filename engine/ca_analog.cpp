@@ -427,12 +427,20 @@ namespace plain {
 }  // namespace plain
 
 #if defined(TIVRA_AVX2_BLOCKS)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 #include "engine/ca_analog_blocks.inc"
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 bool UseAvx2Blocks() {
   static const bool has = [] {

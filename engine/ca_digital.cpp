@@ -12,28 +12,28 @@ namespace tivra {
 
 namespace {
 
-uint8_t RandomActiveState(int states) {
-  return static_cast<uint8_t>(Random(static_cast<uint16_t>(states - 1)) + 1);
+uint8_t RandomActiveState(RandomSource& rng, int states) {
+  return static_cast<uint8_t>(Random(rng, static_cast<uint16_t>(states - 1)) + 1);
 }
 
 }  // namespace
 
 void CA::Lambdalookup() {
   for (int i = 0; i < nabeoptions; ++i) {
-    const float r = Randomreal();
-    lookup[i] = r >= lambda ? 0 : RandomActiveState(states);
+    const float r = Randomreal(*rng);
+    lookup[i] = r >= lambda ? 0 : RandomActiveState(*rng, states);
   }
   // This order differs from the constructor's; files and runs depend on it.
-  time_step = static_cast<float>(0.5 * Randomreal() + 0.0001);
-  space_step = static_cast<float>(0.5 * Randomreal() + 0.0001);
-  mass = static_cast<float>(5.0 * Randomreal() + 0.1);
-  friction_multiplier = static_cast<float>(0.5 * Randomreal());
-  spring_multiplier = static_cast<float>(5.0 * Randomreal() + 0.1);
-  frequency_multiplier = static_cast<float>(10.0 * Randomreal() + 1.0);
-  max_intensity = static_cast<float>(498.0 * Randomreal() + 2.0);
+  time_step = static_cast<float>(0.5 * Randomreal(*rng) + 0.0001);
+  space_step = static_cast<float>(0.5 * Randomreal(*rng) + 0.0001);
+  mass = static_cast<float>(5.0 * Randomreal(*rng) + 0.1);
+  friction_multiplier = static_cast<float>(0.5 * Randomreal(*rng));
+  spring_multiplier = static_cast<float>(5.0 * Randomreal(*rng) + 0.1);
+  frequency_multiplier = static_cast<float>(10.0 * Randomreal(*rng) + 1.0);
+  max_intensity = static_cast<float>(498.0 * Randomreal(*rng) + 2.0);
   const double m = max_intensity;
-  driver_multiplier = static_cast<float>(Randomreal() * (m / 2.0) + m / 4.0);
-  max_velocity = static_cast<float>(99.0 * Randomreal() + 1.0);
+  driver_multiplier = static_cast<float>(Randomreal(*rng) * (m / 2.0) + m / 4.0);
+  max_velocity = static_cast<float>(99.0 * Randomreal(*rng) + 1.0);
   Adjust_acceleration_multiplier();
   Resetfreq();
   Computeactual_lambda();
@@ -54,13 +54,13 @@ void CA::MoveLambda(double target, bool use_request_sign, float increment) {
     const float flip_prob = static_cast<float>((l - oldlambda) / (1.0 - oldlambda));
     for (int i = 0; i < ca.nabeoptions; ++i) {
       if (ca.lookup[i] != 0) continue;
-      if (Randomreal() < flip_prob) ca.lookup[i] = RandomActiveState(ca.states);
+      if (Randomreal(*rng) < flip_prob) ca.lookup[i] = RandomActiveState(*rng, ca.states);
     }
   } else {
     const float flip_prob = static_cast<float>((oldlambda - l) / oldlambda);
     for (int i = 0; i < ca.nabeoptions; ++i) {
       if (ca.lookup[i] == 0) continue;
-      if (Randomreal() < flip_prob) ca.lookup[i] = 0;
+      if (Randomreal(*rng) < flip_prob) ca.lookup[i] = 0;
     }
   }
   ca.Computeactual_lambda();

@@ -65,10 +65,10 @@ void CA::Seed() {
   const bool velocity_shown = Showsvelocity();
   const auto n = static_cast<uint16_t>(states);
   SeedFrame(*this, *generator_ptr, [&](int i) {
-    source_row[i] = static_cast<uint8_t>(Random(n));
-    past_row[i] = static_cast<uint8_t>(Random(n));
+    source_row[i] = static_cast<uint8_t>(Random(*rng, n));
+    past_row[i] = static_cast<uint8_t>(Random(*rng, n));
     Wavecell& w = wave_source_row[i];
-    w.intensity = static_cast<float>(Randomsignreal() * 0.5 * max_intensity);
+    w.intensity = static_cast<float>(Randomsignreal(*rng) * 0.5 * max_intensity);
     w.velocity = 0;
     if (analog) {
       source_row[i] = velocity_shown ? DisplayByte(w.velocity, max_velocity)

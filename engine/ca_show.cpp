@@ -262,11 +262,11 @@ void CA::Drawing::DrawWire(WindowBitmap& wbm, WindowSurface& surface, CA& ca, in
 
 namespace {
 
-uint32_t RandomColor() {
+uint32_t RandomColor(RandomSource& rng) {
   // Red, green, blue: the draw order is part of a run's identity.
-  const uint32_t red = Random(255);
-  const uint32_t green = Random(255);
-  const uint32_t blue = Random(255);
+  const uint32_t red = Random(rng, 255);
+  const uint32_t green = Random(rng, 255);
+  const uint32_t blue = Random(rng, 255);
   return red + 256u * green + 65536u * blue;
 }
 
@@ -328,7 +328,7 @@ void CA::Setcolortable() {
   if (IsDigital(type_ca)) {
     colours[0] = 0;
     colours[1] = kWhite;
-    for (int i = 2; i < 256; ++i) colours[i] = RandomColor();
+    for (int i = 2; i < 256; ++i) colours[i] = RandomColor(*rng);
     return;
   }
   // The band count is held in 2 .. 255 by its setters; a value from
@@ -337,7 +337,7 @@ void CA::Setcolortable() {
   const int n = 255 / bands;
   uint32_t c = 0;
   for (int i = 0; i < 256; ++i) {
-    if (i % n == 0) c = RandomColor();
+    if (i % n == 0) c = RandomColor(*rng);
     if (i < n) {
       colours[i] = kBlue;
     } else if (i > 254 - n) {

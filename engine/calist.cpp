@@ -36,13 +36,14 @@ bool TileEmpty(const CA& ca) { return ca.Gethorzcount() <= 0 || ca.Getvertcount(
 
 }  // namespace
 
-CAlist::CAlist(WindowHost* myhwnd, int maxcount) : host(myhwnd) {
+CAlist::CAlist(WindowHost* myhwnd, int maxcount, RandomSource& random)
+    : host(myhwnd), rng(&random) {
   // Every field already holds its default here, before any CA exists: a new
   // CA seeds itself, and seeding reads the population's settings.
   const int n = std::clamp(maxcount, 0, kMaxCAs);
   for (int i = 0; i < n; ++i) {
     try {
-      list[i] = std::make_unique<CA>(this);
+      list[i] = std::make_unique<CA>(this, random);
     } catch (const std::bad_alloc&) {
       host->MessageBox("Failure in CA Allocation!", "Memory Problems!", MsgButtons::Ok,
                        MsgIcon::Exclamation);

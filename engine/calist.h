@@ -45,9 +45,10 @@ class CAlist {
  public:
   using DC = WindowSurface&;
 
-  // Builds `maxcount` (36) CAs. On a failed allocation the message has been
-  // shown, the destroy request sent, and Ok() is false.
-  CAlist(WindowHost* myhwnd, int maxcount);
+  // Builds `maxcount` (36) CAs, which draw from `random` (the run's source,
+  // which outlives the population) from then on. On a failed allocation the
+  // message has been shown, the destroy request sent, and Ok() is false.
+  CAlist(WindowHost* myhwnd, int maxcount, RandomSource& random);
   ~CAlist();
   CAlist(const CAlist&) = delete;
   CAlist& operator=(const CAlist&) = delete;
@@ -199,6 +200,8 @@ class CAlist {
 
   // --- read-outs -----------------------------------------------------------
   WindowBitmap* GetWindowBitmap() const { return WBM; }
+  // The source every draw of the population and its CAs comes from.
+  RandomSource& Source() const { return *rng; }
   int Getgraphflag() const { return graphflag; }
   int Getwireflag() const { return wireflag; }
   int Getscrollflag() const { return scrollflag; }
@@ -217,6 +220,7 @@ class CAlist {
 
   // --- the record, in declaration order ---------------------------------
   WindowHost* host = nullptr;
+  RandomSource* rng = nullptr;
   WindowBitmap* WBM = nullptr;
   int16_t count = 9;
   std::unique_ptr<CA> list[kMaxCAs];

@@ -1,6 +1,6 @@
 // Reproduction: ranking, the evolve cycle, crossover, mutation and the
 // population-wide copy and randomise commands. Every random choice draws from
-// the one generator in a fixed order, so a run is repeatable from its seed.
+// the population's source in a fixed order, so a run is repeatable from its seed.
 #include <algorithm>
 
 #include "engine/calist.h"
@@ -9,8 +9,8 @@
 namespace tivra {
 
 void CAlist::Sortfitness() {
-  jolt_permute_buffer(static_cast<uint8_t>(count));
-  for (int i = 0; i < count; ++i) best_list[i] = permute_buffer[i];
+  jolt_permute_buffer(*rng, static_cast<uint8_t>(count));
+  for (int i = 0; i < count; ++i) best_list[i] = rng->PermuteBuffer()[i];
   // Exchange sort on a random start order: that order alone breaks ties.
   for (int i = 0; i + 1 < count; ++i) {
     for (int j = i + 1; j < count; ++j) {
@@ -39,7 +39,7 @@ void CAlist::Evolve() {
         target->Lambdalookup();
         break;
       case 1: {
-        const int mother = Random(static_cast<uint16_t>(field));
+        const int mother = Random(*rng, static_cast<uint16_t>(field));
         CA* parent = list[best_list[mother]].get();
         // A clone of the other family takes the parent's type first; the
         // weak CA would otherwise survive the cycle unchanged.
@@ -48,10 +48,10 @@ void CAlist::Evolve() {
         break;
       }
       case 2: {
-        const int mother = Random(static_cast<uint16_t>(field));
-        int father = Random(static_cast<uint16_t>(field));
+        const int mother = Random(*rng, static_cast<uint16_t>(field));
+        int father = Random(*rng, static_cast<uint16_t>(field));
         if (field > 1) {
-          while (father == mother) father = Random(static_cast<uint16_t>(field));
+          while (father == mother) father = Random(*rng, static_cast<uint16_t>(field));
         }
         target->Become_child_of(list[best_list[mother]].get(), list[best_list[father]].get());
         break;
@@ -81,8 +81,8 @@ void CA::Become_child_of(const CA* mom, const CA* dad) {
       for (int i = 0; i < dadn; ++i) lookup[i] = static_cast<uint8_t>(dad->lookup[i] % st);
       for (int i = dadn; i < n; ++i) lookup[i] = mom->lookup[i];
     } else {
-      const uint16_t momfirst = Random(2);
-      const int breakpoint = static_cast<int>(Longrandom(static_cast<uint32_t>(n)));
+      const uint16_t momfirst = Random(*rng, 2);
+      const int breakpoint = static_cast<int>(Longrandom(*rng, static_cast<uint32_t>(n)));
       for (int i = 0; i < n; ++i) {
         const bool from_mom = (i < breakpoint) == (momfirst != 0);
         lookup[i] = from_mom ? mom->lookup[i] : static_cast<uint8_t>(dad->lookup[i] % st);
@@ -90,7 +90,7 @@ void CA::Become_child_of(const CA* mom, const CA* dad) {
     }
     uint32_t* const colours = WritableColours();
     for (int i = 0; i < st; ++i) {
-      colours[i] = Random(2) != 0 ? mom->colortable[i] : dad->colortable[i];
+      colours[i] = Random(*rng, 2) != 0 ? mom->colortable[i] : dad->colortable[i];
     }
     Computeactual_lambda();
   } else {
@@ -106,13 +106,13 @@ void CA::Mutate(float mutation_strength) {
   int bitstomutate = static_cast<int>(n * s);
   if (bitstomutate == 0) bitstomutate = 1;
   if (n > 0) {
-    for (int k = 0; k < bitstomutate; ++k) lookup[Random(static_cast<uint16_t>(n))] ^= 1;
+    for (int k = 0; k < bitstomutate; ++k) lookup[Random(*rng, static_cast<uint16_t>(n))] ^= 1;
   }
   Resetfreq();
   Computeactual_lambda();
   // One draw per parameter, in this order.
-  auto scale = [s](float x, double add) {
-    const double r = Randomsignreal();
+  auto scale = [this, s](float x, double add) {
+    const double r = Randomsignreal(*rng);
     return static_cast<float>(x * (1.0 + 0.9 * s * r) + add);
   };
   space_step = scale(space_step, 0.002);
@@ -159,10 +159,10 @@ void CAlist::CopyCA(CA* ca1, CA* ca2) {
 
 void CAlist::Randomize() {
   for (int i = 0; i < count; ++i) {
-    const int type = Random(2) != 0 ? kStandard : kStandard + Random(10);
+    const int type = Random(*rng, 2) != 0 ? kStandard : kStandard + Random(*rng, 10);
     list[i]->Settype(type);
     if (IsDigital(type)) {
-      const int index = Random(10);
+      const int index = Random(*rng, 10);
       list[i]->Changeradiusandstates(StartRadius[index], StartStates[index]);
     }
     list[i]->Resetscore();

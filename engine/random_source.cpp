@@ -9,8 +9,6 @@
 
 namespace tivra {
 
-constinit RandomSource random_source;
-
 const char* RandomKindName(RandomKind kind) {
   return kind == RandomKind::kClassic ? "classic" : "philox";
 }
@@ -45,17 +43,18 @@ std::string SeedRefusal(std::string_view option, RandomKind kind, std::string_vi
   return m + ", not '" + std::string(given) + "'";
 }
 
-std::array<uint32_t, 4> PhiloxBlock(uint64_t seed, uint64_t counter) {
+std::array<uint32_t, 4> PhiloxBlock(uint64_t seed, uint64_t counter, uint64_t stream) {
   const r123::Philox4x32 philox;
   const r123::Philox4x32::ctr_type ctr = {
-      {static_cast<uint32_t>(counter), static_cast<uint32_t>(counter >> 32), 0, 0}};
+      {static_cast<uint32_t>(counter), static_cast<uint32_t>(counter >> 32),
+       static_cast<uint32_t>(stream), static_cast<uint32_t>(stream >> 32)}};
   const r123::Philox4x32::key_type key = {
       {static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32)}};
   const r123::Philox4x32::ctr_type out = philox(ctr, key);
   return {out[0], out[1], out[2], out[3]};
 }
 
-void RandomSource::Seed(RandomKind kind, uint64_t seed) {
+void RandomSource::Seed(RandomKind kind, uint64_t seed, uint64_t stream) {
   kind_ = kind;
   if (kind == RandomKind::kClassic) {
     const auto s = static_cast<uint16_t>(seed);
@@ -68,12 +67,13 @@ void RandomSource::Seed(RandomKind kind, uint64_t seed) {
     return;
   }
   key_ = seed;
+  stream_ = stream;
   blocks_ = 0;
   used_ = kValuesPerBlock;
 }
 
 void RandomSource::NextBlock() {
-  const std::array<uint32_t, 4> words = PhiloxBlock(key_, blocks_++);
+  const std::array<uint32_t, 4> words = PhiloxBlock(key_, blocks_++, stream_);
   for (int w = 0; w < 4; ++w) {
     block_[static_cast<size_t>(2 * w)] = static_cast<uint16_t>(words[static_cast<size_t>(w)]);
     block_[static_cast<size_t>(2 * w + 1)] =
@@ -82,13 +82,13 @@ void RandomSource::NextBlock() {
   used_ = 0;
 }
 
-uint64_t SeedRandomSource(RandomKind kind, uint64_t seed) {
+uint64_t SeedRandomSource(RandomSource& source, RandomKind kind, uint64_t seed) {
   if (kind == RandomKind::kClassic) {
     if (seed != 0) {
-      rseed(static_cast<uint16_t>(seed));
+      rseed(source, static_cast<uint16_t>(seed));
       return seed;
     }
-    return Randomize();
+    return Randomize(source);
   }
   if (seed == 0) {
     const auto ns = std::chrono::system_clock::now().time_since_epoch();
@@ -96,7 +96,7 @@ uint64_t SeedRandomSource(RandomKind kind, uint64_t seed) {
            kMaxPhiloxSeed;
     if (seed == 0) seed = 1;
   }
-  random_source.Seed(RandomKind::kPhilox, seed);
+  source.Seed(RandomKind::kPhilox, seed);
   return seed;
 }
 

@@ -16,7 +16,9 @@
 // half of word 0 first, then its high half, then word 1, and so on.
 //
 // A RandomSource is a plain value: copying it saves the whole state and
-// assigning the copy back restores it.
+// assigning the copy back restores it. It belongs to whatever owns a run (a
+// lab, a window, a test): nothing in the engine keeps one of its own, so runs
+// on different threads never share one.
 
 #include <array>
 #include <cstdint>
@@ -64,9 +66,11 @@ class RandomSource {
 
   // Classic and seed non-zero: the register becomes `seed` (its low 16
   // bits), the counter 0; classic and seed 0: one step. Philox: the key
-  // becomes `seed`, the counter 0 (seed 0 is refused by every front end but
-  // is a key like any other here).
-  void Seed(RandomKind kind, uint64_t seed);
+  // becomes `seed`, the block counter 0, and the counter's upper half
+  // `stream`, so one seed holds 2^64 streams that never meet (seed 0 is
+  // refused by every front end but is a key like any other here). The
+  // classic source has one stream a seed and ignores `stream`.
+  void Seed(RandomKind kind, uint64_t seed, uint64_t stream = 0);
 
   // The next 16-bit value.
   uint16_t Step() {
@@ -91,7 +95,13 @@ class RandomSource {
   uint16_t StepCount() const { return count_; }
   // Philox: the key and the number of blocks made so far.
   uint64_t Key() const { return key_; }
+  uint64_t Stream() const { return stream_; }
   uint64_t Blocks() const { return blocks_; }
+
+  // The permutation made by the last jolt_permute_buffer (engine/random.h),
+  // which the fitness sort reads; all 0 at first.
+  uint8_t* PermuteBuffer() { return permute_.data(); }
+  const uint8_t* PermuteBuffer() const { return permute_.data(); }
 
   bool operator==(const RandomSource&) const = default;
 
@@ -104,21 +114,21 @@ class RandomSource {
   uint16_t shiftregister_ = 1946;
   uint16_t count_ = 0;
   uint64_t key_ = 0;
+  uint64_t stream_ = 0;
   uint64_t blocks_ = 0;  // the counter of the next block
   int used_ = kValuesPerBlock;
   std::array<uint16_t, kValuesPerBlock> block_{};
+  std::array<uint8_t, 128> permute_{};
 };
 
-// The 128 bits of philox block `counter` under key `seed`, as four words.
-std::array<uint32_t, 4> PhiloxBlock(uint64_t seed, uint64_t counter);
+// The 128 bits of philox block `counter` of `stream` under key `seed`, as
+// four words.
+std::array<uint32_t, 4> PhiloxBlock(uint64_t seed, uint64_t counter, uint64_t stream = 0);
 
-// The one source of the process, which every draw function reads.
-extern RandomSource random_source;
-
-// Seeds the process's source with `seed` of `kind`, or, when `seed` is 0,
-// from the clock: the classic source as Randomize does (the low 16 bits of
-// the seconds), philox from the nanoseconds (1 to 2^63 - 1). Returns the
-// seed used, for the run to show.
-uint64_t SeedRandomSource(RandomKind kind, uint64_t seed);
+// Seeds `source` with `seed` of `kind`, or, when `seed` is 0, from the
+// clock: the classic source as Randomize does (the low 16 bits of the
+// seconds), philox from the nanoseconds (1 to 2^63 - 1). Returns the seed
+// used, for the run to show.
+uint64_t SeedRandomSource(RandomSource& source, RandomKind kind, uint64_t seed);
 
 }  // namespace tivra

@@ -14,20 +14,20 @@ namespace {
 
 // One per-cell factor: at least 1 or at most 1, chosen by a random bit, so
 // that factors above and below 1 are equally likely. Two draws.
-float DrawFactor() {
-  const bool above = Random(2) != 0;
-  const double spread = 9.0 * static_cast<double>(Randomreal()) + 1.0;
+float DrawFactor(RandomSource& random) {
+  const bool above = Random(random, 2) != 0;
+  const double spread = 9.0 * static_cast<double>(Randomreal(random)) + 1.0;
   return static_cast<float>(above ? spread : 1.0 / spread);
 }
 
 }  // namespace
 
-Wavecell::Wavecell() : state(0), intensity(0.0f), velocity(0.0f) {
+Wavecell::Wavecell(RandomSource& random) : state(0), intensity(0.0f), velocity(0.0f) {
   // Separate statements: the draws must happen in this order.
-  friction_multiplier = DrawFactor();
-  spring_multiplier = DrawFactor();
-  driver_multiplier = DrawFactor();
-  frequency_multiplier = DrawFactor();
+  friction_multiplier = DrawFactor(random);
+  spring_multiplier = DrawFactor(random);
+  driver_multiplier = DrawFactor(random);
+  frequency_multiplier = DrawFactor(random);
 }
 
 Generator::Generator(CA* myca)

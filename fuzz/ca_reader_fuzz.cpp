@@ -10,6 +10,7 @@
 #include "engine/experiment_file.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct World {
   }
   tivra::testing::FakeHost host;
   tivra::WindowBitmap bitmap{640, 480, 0};
-  tivra::CAlist population{&host, tivra::kMaxCAs};
+  tivra::CAlist population{&host, tivra::kMaxCAs, tivra::testing::Rng()};
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/experiment_file.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ struct World {
   }
   tivra::testing::FakeHost host;
   tivra::WindowBitmap bitmap{640, 480, 0};
-  tivra::CAlist first{&host, tivra::kMaxCAs};
-  tivra::CAlist second{&host, tivra::kMaxCAs};
+  tivra::CAlist first{&host, tivra::kMaxCAs, tivra::testing::Rng()};
+  tivra::CAlist second{&host, tivra::kMaxCAs, tivra::testing::Rng()};
 };
 
 }  // namespace

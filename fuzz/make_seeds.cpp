@@ -18,6 +18,7 @@
 #include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace {
 
@@ -82,9 +83,9 @@ int main(int argc, char** argv) {
   }
   const std::string ca_dir = argv[1];
   const std::string experiment_dir = argv[2];
-  tivra::rseed(2718);
+  tivra::rseed(tivra::testing::Rng(), 2718);
   tivra::testing::FakeHost host;
-  tivra::CAlist population(&host, tivra::kMaxCAs);
+  tivra::CAlist population(&host, tivra::kMaxCAs, tivra::testing::Rng());
   population.Locate(640, 480);
 
   struct Size {

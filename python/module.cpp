@@ -79,7 +79,7 @@ uint64_t SeedArg(const py::handle& n, RandomKind kind) {
 
 // Caller holds the lock.
 void Reseed(RandomKind kind, uint64_t seed) {
-  last_seed = SeedRandomSource(kind, seed);
+  last_seed = SeedRandomSource(ModuleSource(), kind, seed);
   last_rng = kind;
 }
 

@@ -32,7 +32,7 @@ Session::Session(int w, int h) : width(w), height(h) {
   } catch (const std::bad_alloc&) {
     throw std::runtime_error("Memory Problems!: Failure in Bitmap Allocation!");
   }
-  population = std::make_unique<CAlist>(host.get(), kMaxCAs);
+  population = std::make_unique<CAlist>(host.get(), kMaxCAs, ModuleSource());
   if (!population->Ok() || host->Destroyed()) {
     throw std::runtime_error("the population could not be made: " + host->TakeMessage());
   }
@@ -45,6 +45,11 @@ Session::Session(int w, int h) : width(w), height(h) {
 std::mutex& EngineMutex() {
   static std::mutex m;
   return m;
+}
+
+RandomSource& ModuleSource() {
+  static RandomSource source;
+  return source;
 }
 
 }  // namespace tivra::python

@@ -51,4 +51,8 @@ struct Session {
 // The module lock: one engine call at a time.
 std::mutex& EngineMutex();
 
+// The one source the module's CAs and populations draw from, in the order
+// they are made; under the module lock.
+RandomSource& ModuleSource();
+
 }  // namespace tivra::python

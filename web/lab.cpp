@@ -69,7 +69,7 @@ Lab::Lab(const std::string& seed, const std::string& rng, int width, int height)
 
 Lab::Lab(uint64_t seed, int width, int height, RandomKind rng)
     : rng_(rng), width_(width), height_(height), host_(width, height) {
-  seed_ = SeedRandomSource(rng, seed);
+  seed_ = SeedRandomSource(random_, rng, seed);
   try {
     bitmap_ = std::make_unique<WindowBitmap>(std::min(width, W), height, 0);
   } catch (const std::bad_alloc&) {
@@ -77,7 +77,7 @@ Lab::Lab(uint64_t seed, int width, int height, RandomKind rng)
                      MsgIcon::Exclamation);
     return;
   }
-  auto population = std::make_unique<CAlist>(&host_, kMaxCAs);
+  auto population = std::make_unique<CAlist>(&host_, kMaxCAs, random_);
   if (!population->Ok() || host_.Destroyed()) return;
   population_ = std::move(population);
   population_->SetWindowBitmap(bitmap_.get());

@@ -113,6 +113,7 @@ class Lab {
   long long ticks_ = 0;
   WebHost host_;
   std::unique_ptr<WindowBitmap> bitmap_;
+  RandomSource random_;  // the run's source, which the population draws from
   std::unique_ptr<CAlist> population_;
   std::unique_ptr<MouseTool> tool_;
   std::vector<std::unique_ptr<PanelSlot>> panels_;

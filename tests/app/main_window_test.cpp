@@ -24,6 +24,7 @@
 #include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/movie_probe.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -169,7 +170,7 @@ TEST_F(MainWindowTest, APhiloxRunNamesItsSourceBesideTheSeed) {
   Open(false);
   EXPECT_EQ(window_->SeedInUse(), 1099511627776u);
   EXPECT_EQ(window_->SourceInUse(), RandomKind::kPhilox);
-  EXPECT_EQ(random_source.Kind(), RandomKind::kPhilox);
+  EXPECT_EQ(window_->Population()->Source().Kind(), RandomKind::kPhilox);
   EXPECT_TRUE(window_->StatusText().contains("Seed 1099511627776 (philox)"))
       << window_->StatusText().toStdString();
 }

@@ -16,6 +16,7 @@
 #include "render/bitmap.h"
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace tivra::testing {
 
@@ -78,8 +79,8 @@ class FakeView : public PanelView {
 // profile and a view.
 struct PanelWorld {
   PanelWorld() : wbm(host.GetClientSize().width, host.GetClientSize().height, 0) {
-    rseed(12345);
-    population = std::make_unique<CAlist>(&host, kMaxCAs);
+    rseed(testing::Rng(), 12345);
+    population = std::make_unique<CAlist>(&host, kMaxCAs, testing::Rng());
     population->SetWindowBitmap(&wbm);
     population->Locate(host.GetClientSize().width, host.GetClientSize().height);
     context.population = population.get();

@@ -22,6 +22,7 @@
 #include "engine/random.h"
 #include "render/bitmap.h"
 #include "tests/cli/run_fixture.h"
+#include "tests/support/test_random.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ std::string Example(const char* name) {
 // The runner's start-up in this process, for comparisons.
 struct InProcess {
   InProcess(int width, int height, uint16_t seed) : host(width, height, false) {
-    tivra::rseed(seed);
+    tivra::rseed(tivra::testing::Rng(), seed);
     bitmap = std::make_unique<tivra::WindowBitmap>(width, height, 0);
-    pop = std::make_unique<CAlist>(&host, tivra::kMaxCAs);
+    pop = std::make_unique<CAlist>(&host, tivra::kMaxCAs, tivra::testing::Rng());
     pop->SetWindowBitmap(bitmap.get());
     host.Attach(pop.get(), bitmap.get());
     host.Relayout();

@@ -22,6 +22,7 @@
 #include "engine/random_source.h"
 #include "render/bitmap.h"
 #include "tests/cli/run_fixture.h"
+#include "tests/support/test_random.h"
 
 namespace fs = std::filesystem;
 
@@ -119,9 +120,9 @@ TEST_F(TivraRun, PngHoldsTheWindowPictureAtTheClientSize) {
 
   // The same start-up in this process gives the window raster to compare with.
   tivra::cli::TerminalHost host(200, 150, false);
-  tivra::rseed(77);
+  tivra::rseed(tivra::testing::Rng(), 77);
   tivra::WindowBitmap bitmap(200, 150, 0);
-  tivra::CAlist population(&host, tivra::kMaxCAs);
+  tivra::CAlist population(&host, tivra::kMaxCAs, tivra::testing::Rng());
   ASSERT_TRUE(population.Ok());
   population.SetWindowBitmap(&bitmap);
   host.Attach(&population, &bitmap);

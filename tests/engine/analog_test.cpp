@@ -17,6 +17,7 @@
 #include "engine/wave_cos.h"
 #include "tests/engine/population_fixture.h"
 #include "tests/support/ca_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -349,8 +350,9 @@ TEST_F(AnalogTest, WaveAtRestStaysAtRest) {
 
 void RandomRow(CA& ca, int n, float amplitude) {
   for (int i = 0; i < n; ++i) {
-    testing::CAPeer::WaveSourceRow(ca)[i].intensity = Randomsignreal() * amplitude;
-    testing::CAPeer::WaveSourceRow(ca)[i].velocity = Randomsignreal() * amplitude * 0.1f;
+    testing::CAPeer::WaveSourceRow(ca)[i].intensity = Randomsignreal(testing::Rng()) * amplitude;
+    testing::CAPeer::WaveSourceRow(ca)[i].velocity =
+        Randomsignreal(testing::Rng()) * amplitude * 0.1f;
   }
 }
 
@@ -402,11 +404,11 @@ TEST_P(RingTest, RotatedRowGivesRotatedResult) {
   CA& ca = Prepare(type, n);
   UniformFactors(ca, 1.5f, 0.75f, 2.0f, 1.25f);
   testing::CAPeer::Wrapflag(ca) = 1;
-  rseed(77);
+  rseed(testing::Rng(), 77);
   std::vector<Wavecell> source(n);
   for (auto& cell : source) {
-    cell.intensity = Randomsignreal() * 8.0f;
-    cell.velocity = Randomsignreal() * 2.0f;
+    cell.intensity = Randomsignreal(testing::Rng()) * 8.0f;
+    cell.velocity = Randomsignreal(testing::Rng()) * 2.0f;
   }
   std::vector<std::vector<Wavecell>> results;
   for (int rot : {0, shift}) {
@@ -545,7 +547,7 @@ TEST_F(AnalogTest, CountsOfEveryWidthEqualThePlainCount) {
     CA& ca = Prepare(kWaveEquation, cc.n);
     testing::CAPeer::Wrapflag(ca) = 1;
     ca.max_intensity = 60.0f;
-    rseed(77);
+    rseed(testing::Rng(), 77);
     RandomRow(ca, cc.n, cc.amplitude);
     const std::vector<Wavecell> start = Row(ca, cc.n);
     const uint8_t source = testing::CAPeer::Wavesourceindex(ca);
@@ -656,7 +658,7 @@ TEST_F(AnalogTest, DisplayBytesOfExtremeVelocities) {
     Apply(ca, k);
     testing::CAPeer::Wrapflag(ca) = 1;
     pop.pop->Setshowvelocity(1);
-    rseed(99);
+    rseed(testing::Rng(), 99);
     RandomRow(ca, 300, 40.0f);
     for (int i = 0; i < 300; i += 7) testing::CAPeer::WaveSourceRow(ca)[i].intensity = 0.0f;
     uint8_t* bytes = testing::CAPeer::TargetRow(ca);
@@ -691,8 +693,9 @@ TEST(WaveCosTest, AgreesWithTheLibraryCosine) {
                             1e6,
                             -3e8,
                             1e300};
-  rseed(5);
-  for (int i = 0; i < 2000; ++i) xs.push_back(Randomsignreal() * 4.9e5 * Randomreal());
+  rseed(testing::Rng(), 5);
+  for (int i = 0; i < 2000; ++i)
+    xs.push_back(Randomsignreal(testing::Rng()) * 4.9e5 * Randomreal(testing::Rng()));
   for (double x : xs) {
     const double ours = wave::Cos(x);
     const double lib = std::cos(x);
@@ -732,7 +735,7 @@ TEST_P(EquivalenceTest, InlinedRowEqualsPlainRow) {
   testing::CAPeer::Wrapflag(ca) = static_cast<uint8_t>(ec.wrap);
   testing::CAPeer::Generatorflag(ca) = static_cast<uint8_t>(ec.generator);
   ca.Setentropyflag(1);
-  rseed(4242);
+  rseed(testing::Rng(), 4242);
   ca.Set_time_step(0.37);
   ca.Set_space_step(0.8);
   ca.max_intensity = 60.0f;

@@ -28,6 +28,7 @@
 #include "engine/file_io.h"
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(AtomicFileTest, EveryFailedStepLeavesTheOldFileAndNoTemporaryOne) {
 
 TEST_F(AtomicFileTest, FailedSaveShowsTheMessageUnderDiskProblems) {
   testing::FakeHost host;
-  CAlist population(&host, kMaxCAs);
+  CAlist population(&host, kMaxCAs, testing::Rng());
   population.Locate(640, 480);
   const fs::path target = dir / "run.CAS";
   std::ofstream(target, std::ios::binary) << "old";
@@ -197,7 +198,7 @@ TEST_F(AtomicFileTest, AbandonedFileLeavesNoTrace) {
 // one of the two, whole, and load.
 TEST_F(AtomicFileTest, SaveKilledAtAnyMomentLeavesAFileThatLoads) {
   testing::FakeHost host;
-  CAlist population(&host, kMaxCAs);
+  CAlist population(&host, kMaxCAs, testing::Rng());
   population.Locate(640, 480);
   const std::string first = ExperimentText(population);
   population.GetCA(0)->Settype(kFermiPastaUlam);
@@ -221,7 +222,7 @@ TEST_F(AtomicFileTest, SaveKilledAtAnyMomentLeavesAFileThatLoads) {
     ::waitpid(child, &status, 0);
     std::string text = Contents(target);
     ASSERT_TRUE(text == first || text == second) << text.size() << " bytes";
-    CAlist loaded(&host, kMaxCAs);
+    CAlist loaded(&host, kMaxCAs, testing::Rng());
     loaded.Locate(640, 480);
     EXPECT_TRUE(LoadExperimentText(loaded, text));
   }

@@ -17,6 +17,7 @@
 #include "tests/engine/population_fixture.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -82,7 +83,7 @@ Snapshot Take(CAlist& p) {
   s.tick_count = p.TickCount();
   s.blt_flag = p.Bltflag();
   s.breedcycle_count = p.Breedcyclecount();
-  for (int i = 0; i < 4; ++i) s.next_draws.push_back(Random(65535));
+  for (int i = 0; i < 4; ++i) s.next_draws.push_back(Random(testing::Rng(), 65535));
   return s;
 }
 

@@ -22,6 +22,7 @@
 #include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -133,7 +134,7 @@ class CAFileTest : public ::testing::Test {
   }
 
   FakeHost host;
-  CAlist population{&host, kMaxCAs};
+  CAlist population{&host, kMaxCAs, testing::Rng()};
   CA* a = nullptr;
   CA* b = nullptr;
 };

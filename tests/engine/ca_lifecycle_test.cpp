@@ -12,17 +12,18 @@
 #include "engine/random.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
 
 // Steps the shared random source has taken since `mark` (fewer than 65536).
 uint16_t StepsSince(uint16_t mark) {
-  return static_cast<uint16_t>(random_source.StepCount() - mark);
+  return static_cast<uint16_t>(testing::Rng().StepCount() - mark);
 }
 
 std::unique_ptr<CA> MakeCA(int type = kWaveEquation, int r = -1, int s = -1) {
-  auto ca = std::make_unique<CA>(nullptr);
+  auto ca = std::make_unique<CA>(nullptr, testing::Rng());
   testing::CAPeer::HorzCount(*ca) = 200;
   if (type != kWaveEquation) ca->Settype(type);
   if (r != -1 || s != -1) ca->Changeradiusandstates(r, s);
@@ -30,7 +31,7 @@ std::unique_ptr<CA> MakeCA(int type = kWaveEquation, int r = -1, int s = -1) {
 }
 
 TEST(CAConstruction, Defaults) {
-  CA ca(nullptr);
+  CA ca(nullptr, testing::Rng());
   EXPECT_TRUE(ca.Allocated());
   EXPECT_EQ(ca.Gettype(), kWaveEquation);
   EXPECT_EQ(testing::CAPeer::Radius(ca), 1);
@@ -70,20 +71,20 @@ TEST(CAConstruction, Defaults) {
 // Construction draws in a fixed order: the wave cells' factors (eight draws
 // per cell, both rows), then the physical parameters, then the random seed.
 TEST(CAConstruction, DrawOrder) {
-  rseed(2024);
-  CA ca(nullptr);
-  rseed(2024);
-  for (int k = 0; k < 2 * W * 8; ++k) Randomreal();
-  const float time_step = static_cast<float>(0.5 * Randomreal() + 0.0001);
-  Randomreal();  // the space step, overwritten by the slaving to the time step
-  const float friction = static_cast<float>(0.5 * Randomreal());
-  const float spring = static_cast<float>(5.0 * Randomreal() + 0.1);
-  const float mass = static_cast<float>(5.0 * Randomreal() + 0.1);
-  const float freq = static_cast<float>(10.0 * Randomreal() + 1.0);
-  const float max_int = static_cast<float>(498.0 * Randomreal() + 2.0);
-  const float driver =
-      static_cast<float>(Randomreal() * (static_cast<double>(max_int) / 2.0) + max_int / 4.0);
-  const float max_vel = static_cast<float>(99.0 * Randomreal() + 1.0);
+  rseed(testing::Rng(), 2024);
+  CA ca(nullptr, testing::Rng());
+  rseed(testing::Rng(), 2024);
+  for (int k = 0; k < 2 * W * 8; ++k) Randomreal(testing::Rng());
+  const float time_step = static_cast<float>(0.5 * Randomreal(testing::Rng()) + 0.0001);
+  Randomreal(testing::Rng());  // the space step, overwritten by the slaving to the time step
+  const float friction = static_cast<float>(0.5 * Randomreal(testing::Rng()));
+  const float spring = static_cast<float>(5.0 * Randomreal(testing::Rng()) + 0.1);
+  const float mass = static_cast<float>(5.0 * Randomreal(testing::Rng()) + 0.1);
+  const float freq = static_cast<float>(10.0 * Randomreal(testing::Rng()) + 1.0);
+  const float max_int = static_cast<float>(498.0 * Randomreal(testing::Rng()) + 2.0);
+  const float driver = static_cast<float>(
+      Randomreal(testing::Rng()) * (static_cast<double>(max_int) / 2.0) + max_int / 4.0);
+  const float max_vel = static_cast<float>(99.0 * Randomreal(testing::Rng()) + 1.0);
   EXPECT_EQ(ca.time_step, time_step);
   EXPECT_EQ(ca.space_step, 2 * time_step);
   EXPECT_EQ(ca.friction_multiplier, friction);
@@ -95,9 +96,9 @@ TEST(CAConstruction, DrawOrder) {
   EXPECT_EQ(ca.max_velocity, max_vel);
   // The seed of Settype(12): source byte, past byte, intensity per cell.
   for (int i = 0; i < W; ++i) {
-    Random(256);
-    const auto past = static_cast<uint8_t>(Random(256));
-    const auto intensity = static_cast<float>(Randomsignreal() * 0.5 * max_int);
+    Random(testing::Rng(), 256);
+    const auto past = static_cast<uint8_t>(Random(testing::Rng(), 256));
+    const auto intensity = static_cast<float>(Randomsignreal(testing::Rng()) * 0.5 * max_int);
     ASSERT_EQ(testing::CAPeer::PastRow(ca)[i], past) << i;
     ASSERT_EQ(testing::CAPeer::WaveSourceRow(ca)[i].intensity, intensity) << i;
     ASSERT_EQ(testing::CAPeer::SourceRow(ca)[i], DisplayByte(intensity, max_int)) << i;
@@ -126,7 +127,7 @@ TEST(CASettype, InstallsTheTypesRowFunctions) {
        &CA::DiverseOscillatorWave, nullptr},
       {kFermiPastaUlam, testing::CAPeer::WaveRow<&CA::UlamWave>(), &CA::UlamWave, nullptr},
   };
-  CA ca(nullptr);
+  CA ca(nullptr, testing::Rng());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     const CA::CellFn cell_before = testing::CAPeer::UpdateCell(ca);
@@ -194,7 +195,7 @@ TEST(CASettype, ReseedsOnlyAcrossOrIntoDigital) {
       testing::CAPeer::SourceRow(*ca)[i] = 1;
       testing::CAPeer::WaveSourceRow(*ca)[i].intensity = 3.25f;
     }
-    const uint16_t mark = random_source.StepCount();
+    const uint16_t mark = testing::Rng().StepCount();
     ca->Settype(c.to);
     if (c.reseeds) {
       EXPECT_GE(StepsSince(mark), 3 * W);
@@ -259,7 +260,7 @@ TEST(CAChangeradiusandstates, RefusedSizesChangeNothing) {
     auto ca = MakeCA(kStandard);
     std::vector<uint8_t> table(testing::CAPeer::Lookup(*ca).get(),
                                testing::CAPeer::Lookup(*ca).get() + kLookupSize);
-    const uint16_t mark = random_source.StepCount();
+    const uint16_t mark = testing::Rng().StepCount();
     ca->Changeradiusandstates(c.r, c.s);
     EXPECT_EQ(StepsSince(mark), 0);
     EXPECT_EQ(testing::CAPeer::Radius(*ca), 1);
@@ -277,7 +278,7 @@ TEST(CAChangeradiusandstates, CurrentSizeRebuildsNothing) {
                              testing::CAPeer::Lookup(*ca).get() + 1024);
   testing::CAPeer::SourceRow(*ca)[3] = 2;
   testing::CAPeer::Score(*ca) = 7;
-  const uint16_t mark = random_source.StepCount();
+  const uint16_t mark = testing::Rng().StepCount();
   ca->Changeradiusandstates(2, 4);
   ca->Changeradiusandstates(-1, -1);
   EXPECT_EQ(StepsSince(mark), 0);
@@ -288,7 +289,7 @@ TEST(CAChangeradiusandstates, CurrentSizeRebuildsNothing) {
 
 TEST(CAChangeradiusandstates, AnalogIgnoresTheArguments) {
   auto ca = MakeCA();
-  const uint16_t mark = random_source.StepCount();
+  const uint16_t mark = testing::Rng().StepCount();
   ca->Changeradiusandstates(3, 4);
   EXPECT_EQ(StepsSince(mark), 0);
   EXPECT_EQ(testing::CAPeer::Radius(*ca), 1);
@@ -515,7 +516,7 @@ class CAAllocationFailure : public ::testing::TestWithParam<int> {};
 TEST_P(CAAllocationFailure, ShowsOneMessageAndSendsDestroy) {
   const int n = GetParam();
   testing::FakeHost host;
-  CAlist list(&host, kMaxCAs);
+  CAlist list(&host, kMaxCAs, testing::Rng());
   ASSERT_TRUE(list.Ok());
   host.messages.clear();
   host.destroys = 0;
@@ -529,8 +530,8 @@ TEST_P(CAAllocationFailure, ShowsOneMessageAndSendsDestroy) {
   // both wave rows the count of steps has gone round to where it began.
   const int draws = n == 20 ? 8 * W : n == 21 ? (16 * W) % 65536 : 0;
   ca_fail_allocation = n;
-  const uint16_t mark = random_source.StepCount();
-  auto ca = std::make_unique<CA>(&list);
+  const uint16_t mark = testing::Rng().StepCount();
+  auto ca = std::make_unique<CA>(&list, testing::Rng());
   EXPECT_EQ(StepsSince(mark), draws);
   EXPECT_EQ(ca_fail_allocation, 0);
   EXPECT_FALSE(ca->Allocated());
@@ -542,7 +543,7 @@ TEST_P(CAAllocationFailure, ShowsOneMessageAndSendsDestroy) {
   ca.reset();
 
   // The next construction is unaffected.
-  CA next(&list);
+  CA next(&list, testing::Rng());
   EXPECT_TRUE(next.Allocated());
   EXPECT_EQ(host.messages.size(), 1u);
 }
@@ -552,7 +553,7 @@ INSTANTIATE_TEST_SUITE_P(EachKindOfBuffer, CAAllocationFailure,
 
 TEST(CAAllocationFailureWithoutWindow, StopsQuietly) {
   ca_fail_allocation = 5;
-  CA ca(nullptr);
+  CA ca(nullptr, testing::Rng());
   EXPECT_FALSE(ca.Allocated());
   EXPECT_EQ(testing::CAPeer::SourceRow(ca), nullptr);
 }

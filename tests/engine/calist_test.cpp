@@ -10,6 +10,7 @@
 #include "tests/engine/population_fixture.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra::testing {
 namespace {
@@ -66,7 +67,7 @@ TEST(CAlistConstruction, FailedCAStopsConstructionAndDestructsCleanly) {
   // Twenty-one checked allocations per CA: the fifth CA's rule table fails.
   ca_fail_allocation = 4 * 21 + 1;
   {
-    CAlist pop(&host, kMaxCAs);
+    CAlist pop(&host, kMaxCAs, testing::Rng());
     ca_fail_allocation = 0;
     EXPECT_FALSE(pop.Ok());
     EXPECT_EQ(pop.Built(), 5);
@@ -578,7 +579,7 @@ TEST(Tick, TilesTooSmallToDrawAreNotUpdated) {
 // A population that has not been given its bitmap yet changes views safely.
 TEST(PopulationWithoutBitmap, SetviewmodeOnlyMovesTheRows) {
   FakeHost host;
-  CAlist pop(&host, kMaxCAs);
+  CAlist pop(&host, kMaxCAs, testing::Rng());
   pop.Locate(640, 480);
   for (int mode : {kCycleDown, kScrollUp, kWireView, kGraphView}) pop.Setviewmode(mode);
   pop.Setviewmode(kScrollUp);

@@ -16,13 +16,14 @@
 #include "tests/engine/population_fixture.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
 
 // A CA outside any population, made digital with the given size and tile width.
 std::unique_ptr<CA> Digital(int type, int radius, int states, int width) {
-  auto ca = std::make_unique<CA>(nullptr);
+  auto ca = std::make_unique<CA>(nullptr, testing::Rng());
   ca->Settype(type);
   ca->Changeradiusandstates(radius, states);
   testing::CAPeer::HorzCount(*ca) = static_cast<int16_t>(width);
@@ -202,7 +203,7 @@ TEST_P(FastRowTest, EqualsThePlainLoop) {
   const auto [type, size] = GetParam();
   const int narrow = 2 * size.radius + 1;
   const int widths[] = {narrow, narrow + 1, narrow + 2, 37, 64, 65, 127, 211, 1000, 1001, 4095, W};
-  rseed(777);
+  rseed(testing::Rng(), 777);
   auto fast = Digital(type, size.radius, size.states, W);
   auto plain = Digital(type, size.radius, size.states, W);
   for (float lambda : {0.1f, 0.5f, 0.9f}) {
@@ -223,11 +224,11 @@ TEST_P(FastRowTest, EqualsThePlainLoop) {
         for (int slot = 0; slot < 16; ++slot) {
           // The same random rows in both, and a marker past the tile's end.
           for (int i = 0; i < W; ++i) {
-            const bool zero = sparse && Random(256) != 0;
-            testing::CAPeer::Rowbuffer(*fast)[slot][i] =
-                static_cast<uint8_t>(i >= width ? 0xA5
-                                     : zero     ? 0
-                                                : Random(static_cast<uint16_t>(size.states)));
+            const bool zero = sparse && Random(testing::Rng(), 256) != 0;
+            testing::CAPeer::Rowbuffer(*fast)[slot][i] = static_cast<uint8_t>(
+                i >= width ? 0xA5
+                : zero     ? 0
+                           : Random(testing::Rng(), static_cast<uint16_t>(size.states)));
           }
           std::memcpy(testing::CAPeer::Rowbuffer(*plain)[slot].get(),
                       testing::CAPeer::Rowbuffer(*fast)[slot].get(), W);
@@ -377,7 +378,7 @@ TEST(Reverse, RunsBackToTheStart) {
                         {1, 16, 64, 100, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE("radius " + std::to_string(c.radius) + " steps " + std::to_string(c.steps));
-    rseed(99);
+    rseed(testing::Rng(), 99);
     auto ca = Digital(kReversible, c.radius, c.states, c.width);
     ca->Setwrapflag(c.wrap);
     ca->Seed();
@@ -410,26 +411,27 @@ TEST(Reverse, LeavesOtherTypesAlone) {
 TEST(Lambdalookup, DrawsInTheStatedOrder) {
   auto ca = Digital(kStandard, 2, 4, 100);
   testing::CAPeer::Lambda(*ca) = 0.45;
-  rseed(321);
+  rseed(testing::Rng(), 321);
   ca->Lambdalookup();
-  const RandomSource after = random_source;
-  rseed(321);
+  const RandomSource after = testing::Rng();
+  rseed(testing::Rng(), 321);
   for (int c = 0; c < testing::CAPeer::Nabeoptions(*ca); ++c) {
-    const float r = Randomreal();
-    const int expected = r >= 0.45 ? 0 : Random(3) + 1;
+    const float r = Randomreal(testing::Rng());
+    const int expected = r >= 0.45 ? 0 : Random(testing::Rng(), 3) + 1;
     ASSERT_EQ(testing::CAPeer::Lookup(*ca)[c], expected) << c;
   }
-  EXPECT_EQ(ca->time_step, static_cast<float>(0.5 * Randomreal() + 0.0001));
-  Randomreal();  // space_step's draw; the step itself follows from time_step
-  EXPECT_EQ(ca->mass, static_cast<float>(5.0 * Randomreal() + 0.1));
-  EXPECT_EQ(ca->friction_multiplier, static_cast<float>(0.5 * Randomreal()));
-  EXPECT_EQ(ca->spring_multiplier, static_cast<float>(5.0 * Randomreal() + 0.1));
-  EXPECT_EQ(ca->frequency_multiplier, static_cast<float>(10.0 * Randomreal() + 1.0));
-  const float mi = static_cast<float>(498.0 * Randomreal() + 2.0);
+  EXPECT_EQ(ca->time_step, static_cast<float>(0.5 * Randomreal(testing::Rng()) + 0.0001));
+  Randomreal(testing::Rng());  // space_step's draw; the step itself follows from time_step
+  EXPECT_EQ(ca->mass, static_cast<float>(5.0 * Randomreal(testing::Rng()) + 0.1));
+  EXPECT_EQ(ca->friction_multiplier, static_cast<float>(0.5 * Randomreal(testing::Rng())));
+  EXPECT_EQ(ca->spring_multiplier, static_cast<float>(5.0 * Randomreal(testing::Rng()) + 0.1));
+  EXPECT_EQ(ca->frequency_multiplier, static_cast<float>(10.0 * Randomreal(testing::Rng()) + 1.0));
+  const float mi = static_cast<float>(498.0 * Randomreal(testing::Rng()) + 2.0);
   EXPECT_EQ(ca->max_intensity, mi);
-  EXPECT_EQ(ca->driver_multiplier, static_cast<float>(Randomreal() * (mi / 2.0) + mi / 4.0));
-  EXPECT_EQ(ca->max_velocity, static_cast<float>(99.0 * Randomreal() + 1.0));
-  EXPECT_EQ(random_source, after);
+  EXPECT_EQ(ca->driver_multiplier,
+            static_cast<float>(Randomreal(testing::Rng()) * (mi / 2.0) + mi / 4.0));
+  EXPECT_EQ(ca->max_velocity, static_cast<float>(99.0 * Randomreal(testing::Rng()) + 1.0));
+  EXPECT_EQ(testing::Rng(), after);
 }
 
 TEST(Lambdalookup, EntriesStayWithinTheStates) {
@@ -440,7 +442,7 @@ TEST(Lambdalookup, EntriesStayWithinTheStates) {
   const Case cases[] = {{4, 2, 0.3}, {1, 16, 0.3}, {3, 4, 0.9}, {6, 2, 0.1}};
   for (const Case& c : cases) {
     SCOPED_TRACE("states " + std::to_string(c.states));
-    rseed(5);
+    rseed(testing::Rng(), 5);
     auto ca = Digital(kStandard, c.radius, c.states, 100);
     testing::CAPeer::Lambda(*ca) = c.lambda;
     testing::CAPeer::Cellcount(*ca) = 9;
@@ -487,7 +489,7 @@ class LambdaMoves : public ::testing::TestWithParam<LambdaCase> {};
 
 TEST_P(LambdaMoves, EditOnlyTheEntriesOfTheirBranch) {
   const LambdaCase& c = GetParam();
-  rseed(1234);
+  rseed(testing::Rng(), 1234);
   auto ca = Digital(kStandard, 2, 4, 100);
   testing::CAPeer::Lambda(*ca) = c.start;
   ca->Lambdalookup();
@@ -530,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Setlambda with the value lambda holds takes the lowering branch with flip
 // probability 0: one draw per active entry and no change.
 TEST(LambdaMoves, SetToTheCurrentValueDrawsOncePerActiveEntry) {
-  rseed(42);
+  rseed(testing::Rng(), 42);
   auto ca = Digital(kStandard, 1, 16, 100);
   testing::CAPeer::Lambda(*ca) = 0.4f;
   ca->Lambdalookup();
@@ -539,16 +541,16 @@ TEST(LambdaMoves, SetToTheCurrentValueDrawsOncePerActiveEntry) {
       testing::CAPeer::Lookup(*ca).get() + testing::CAPeer::Nabeoptions(*ca));
   const int active = static_cast<int>(
       std::count_if(before.begin(), before.end(), [](uint8_t e) { return e != 0; }));
-  const RandomSource before_draws = random_source;
+  const RandomSource before_draws = testing::Rng();
   ca->Setlambda(ca->Getlambda());
   EXPECT_EQ(
       std::vector<uint8_t>(testing::CAPeer::Lookup(*ca).get(),
                            testing::CAPeer::Lookup(*ca).get() + testing::CAPeer::Nabeoptions(*ca)),
       before);
-  const RandomSource after_draws = random_source;
-  random_source = before_draws;
-  for (int i = 0; i < active; ++i) Randomreal();
-  EXPECT_EQ(after_draws, random_source);
+  const RandomSource after_draws = testing::Rng();
+  testing::Rng() = before_draws;
+  for (int i = 0; i < active; ++i) Randomreal(testing::Rng());
+  EXPECT_EQ(after_draws, testing::Rng());
 }
 
 // --- symmetry ------------------------------------------------------------------

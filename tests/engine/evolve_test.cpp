@@ -9,6 +9,7 @@
 #include "tests/engine/population_fixture.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra::testing {
 namespace {
@@ -33,16 +34,16 @@ int Cuts(const std::vector<uint8_t>& t) {
 }
 
 // Steps the random source has taken since the last seeding.
-int Steps() { return tivra::random_source.StepCount(); }
+int Steps() { return tivra::testing::Rng().StepCount(); }
 
 TEST(Sortfitness, RandomStartOrderBreaksTies) {
   PopulationFixture f;
-  rseed(77);
-  jolt_permute_buffer(9);
-  const std::vector<int> perm(permute_buffer, permute_buffer + 9);
+  rseed(testing::Rng(), 77);
+  jolt_permute_buffer(testing::Rng(), 9);
+  const std::vector<int> perm(testing::Rng().PermuteBuffer(), testing::Rng().PermuteBuffer() + 9);
 
   // All equal: the ranking is the permutation itself.
-  rseed(77);
+  rseed(testing::Rng(), 77);
   f.pop->Sortfitness();
   std::vector<int> best;
   for (int i = 0; i < 9; ++i) best.push_back(f.pop->Best(i));
@@ -59,13 +60,14 @@ TEST(Sortfitness, RandomStartOrderBreaksTies) {
   // Three CAs, the first two of the start order tied below the third: the
   // exchange moves the first behind the second (no stable order).
   f.pop->Changecount(3);
-  rseed(78);
-  jolt_permute_buffer(3);
-  const int p0 = permute_buffer[0], p1 = permute_buffer[1], p2 = permute_buffer[2];
+  rseed(testing::Rng(), 78);
+  jolt_permute_buffer(testing::Rng(), 3);
+  const int p0 = testing::Rng().PermuteBuffer()[0], p1 = testing::Rng().PermuteBuffer()[1],
+            p2 = testing::Rng().PermuteBuffer()[2];
   testing::CAPeer::Score(f.ca(p0)) = 1;
   testing::CAPeer::Score(f.ca(p1)) = 1;
   testing::CAPeer::Score(f.ca(p2)) = 2;
-  rseed(78);
+  rseed(testing::Rng(), 78);
   f.pop->Sortfitness();
   EXPECT_EQ(f.pop->Best(0), p2);
   EXPECT_EQ(f.pop->Best(1), p1);
@@ -213,7 +215,7 @@ TEST(EvolveCycle, ZoomedOnlyClearsTheScores) {
   PopulationFixture f(200, 150);
   for (int i = 0; i < 9; ++i) testing::CAPeer::Score(f.ca(i)) = 5.0 * i;
   f.pop->Zoom(1);
-  rseed(9);
+  rseed(testing::Rng(), 9);
   f.pop->Evolve();
   EXPECT_EQ(Steps(), 0);
   EXPECT_EQ(f.host.beeps, 0);
@@ -247,10 +249,10 @@ TEST(Crossover, SmallerFatherGivesHisEntriesModuloTheStatesAndNoBreakpoint) {
   FillTable(big_dad, 1);
   for (int i : {3, 4}) MakeDigital(f.ca(i), kStandard, 3, 2);
 
-  rseed(5);
+  rseed(testing::Rng(), 5);
   f.ca(3).Become_child_of(&mom, &small_dad);
   const int small_steps = Steps();
-  rseed(5);
+  rseed(testing::Rng(), 5);
   f.ca(4).Become_child_of(&mom, &big_dad);
   const int big_steps = Steps();
 
@@ -291,7 +293,7 @@ TEST(Crossover, ParentsOfDifferentFamiliesChangeNothing) {
   MakeDigital(f.ca(0), kStandard, 1, 2);
   MakeDigital(f.ca(2), kStandard, 1, 4);
   const std::vector<uint8_t> before = Table(f.ca(2));
-  rseed(3);
+  rseed(testing::Rng(), 3);
   f.ca(2).Become_child_of(&f.ca(0), &f.ca(1));  // f.ca(1) is analog
   EXPECT_EQ(Steps(), 0);
   EXPECT_EQ(f.ca(2).Gettype(), kStandard);
@@ -338,7 +340,7 @@ TEST(Mutate, FlipsAFractionOfTheTableAndScalesTheParameters) {
     const float space = ca.Get_space_step();
     const float time = ca.Get_time_step();
     const float mass = ca.Get_mass();
-    rseed(11);
+    rseed(testing::Rng(), 11);
     ca.Mutate(c.strength);
     // One draw per flip and one per parameter.
     EXPECT_EQ(Steps(), c.flips + 9) << c.flips;
@@ -407,7 +409,7 @@ TEST(Breed, FromTheFocusAndTheFirstCA) {
   // Focus on the first CA: nothing happens, not even a reseed.
   const std::vector<uint8_t> row(testing::CAPeer::SourceRow(f.ca(1)),
                                  testing::CAPeer::SourceRow(f.ca(1)) + 50);
-  rseed(4);
+  rseed(testing::Rng(), 4);
   f.pop->Breed();
   EXPECT_EQ(Steps(), 0);
   EXPECT_TRUE(std::equal(row.begin(), row.end(), testing::CAPeer::SourceRow(f.ca(1))));
@@ -456,7 +458,7 @@ TEST(CopyCA, TargetTakesTheSourceTypeAndTable) {
   EXPECT_EQ(Table(f.ca(5)).size(), 32u);
 
   // Onto itself: nothing changes and nothing is drawn.
-  rseed(6);
+  rseed(testing::Rng(), 6);
   f.pop->CopyCA(f.pop->GetCA(0), f.pop->GetCA(0));
   EXPECT_EQ(Steps(), 0);
   EXPECT_TRUE(Constant(Table(f.ca(0)), 1));

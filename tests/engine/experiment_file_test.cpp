@@ -15,6 +15,7 @@
 #include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -82,8 +83,8 @@ class ExperimentFileTest : public ::testing::Test {
 
   FakeHost host;
   FakeHost other_host;
-  CAlist pop{&host, kMaxCAs};
-  CAlist other{&other_host, kMaxCAs};
+  CAlist pop{&host, kMaxCAs, testing::Rng()};
+  CAlist other{&other_host, kMaxCAs, testing::Rng()};
 };
 
 TEST_F(ExperimentFileTest, Layout) {

@@ -14,6 +14,7 @@
 #include "engine/random.h"
 #include "tests/engine/population_fixture.h"
 #include "tests/support/ca_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -128,10 +129,10 @@ class StripeTest : public FitnessTest {
     testing::CAPeer::FailStripe(ca) = -100;
     testing::CAPeer::Score(ca) = 0;
     // Fifteen older rows of noise, none a shifted copy of another.
-    rseed(2024);
+    rseed(testing::Rng(), 2024);
     for (int slot = 0; slot < 16; ++slot) {
       for (int i = 0; i < W; ++i)
-        testing::CAPeer::Rowbuffer(ca)[slot][i] = static_cast<uint8_t>(Random(2));
+        testing::CAPeer::Rowbuffer(ca)[slot][i] = static_cast<uint8_t>(Random(testing::Rng(), 2));
     }
     SetNewest(15);
   }
@@ -250,7 +251,7 @@ TEST_P(StripeReactions, OnAUniformRow) {
   testing::CAPeer::Score(ca) = 3;
   testing::CAPeer::Cellcount(ca) = 11;
   const float time_step = ca.time_step;
-  const RandomSource before = random_source;
+  const RandomSource before = testing::Rng();
   const bool focus = world.pop->FocusCA() == &ca;
   world.host.TakePanelRefresh();
 
@@ -260,7 +261,7 @@ TEST_P(StripeReactions, OnAUniformRow) {
   EXPECT_EQ(testing::CAPeer::Sourcerowindex(ca) == 0, c.seeded);
   EXPECT_DOUBLE_EQ(testing::CAPeer::Score(ca), 3 + c.charge);
   EXPECT_EQ(testing::CAPeer::Cellcount(ca) == 0, c.new_rule || c.seeded);
-  EXPECT_EQ(random_source != before, c.new_rule || c.seeded);
+  EXPECT_EQ(testing::Rng() != before, c.new_rule || c.seeded);
   EXPECT_EQ(world.host.PanelRefreshRequested(), focus && c.looks);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/random.h"
 #include "tests/engine/population_fixture.h"
 #include "tests/support/ca_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -165,10 +166,10 @@ TEST_F(GeneratorTest, SwitchingOnRestartsFromTheZeroSeed) {
 }
 
 TEST(WavecellTest, FactorsLieStrictlyBetweenATenthAndTen) {
-  rseed(1234);
+  rseed(testing::Rng(), 1234);
   int above = 0, below = 0;
   for (int i = 0; i < 4000; ++i) {
-    const Wavecell cell;
+    const Wavecell cell(testing::Rng());
     EXPECT_EQ(cell.intensity, 0.0f);
     EXPECT_EQ(cell.velocity, 0.0f);
     for (float f : {cell.friction_multiplier, cell.spring_multiplier, cell.driver_multiplier,
@@ -183,17 +184,17 @@ TEST(WavecellTest, FactorsLieStrictlyBetweenATenthAndTen) {
   EXPECT_GT(below, 4000);
 }
 
-// Each factor is one Random(2) followed by one Randomreal, in field order.
+// Each factor is one Random(testing::Rng(), 2) followed by one Randomreal, in field order.
 TEST(WavecellTest, DrawsEightNumbersInFieldOrder) {
   for (uint16_t seed : {1, 1946, 40000}) {
-    rseed(seed);
-    const Wavecell cell;
-    EXPECT_EQ(random_source.StepCount(), 8);
-    rseed(seed);
+    rseed(testing::Rng(), seed);
+    const Wavecell cell(testing::Rng());
+    EXPECT_EQ(testing::Rng().StepCount(), 8);
+    rseed(testing::Rng(), seed);
     float expected[4];
     for (float& f : expected) {
-      const bool above = Random(2) != 0;
-      const double spread = 9.0 * static_cast<double>(Randomreal()) + 1.0;
+      const bool above = Random(testing::Rng(), 2) != 0;
+      const double spread = 9.0 * static_cast<double>(Randomreal(testing::Rng())) + 1.0;
       f = static_cast<float>(above ? spread : 1.0 / spread);
     }
     EXPECT_EQ(cell.friction_multiplier, expected[0]);

@@ -24,6 +24,7 @@
 #include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/random_state.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -49,10 +50,10 @@ struct World {
 class KeptTwins {
  public:
   explicit KeptTwins(uint16_t seed) : bytes_(true), kept_(false) {
-    rseed(seed);
+    rseed(testing::Rng(), seed);
     draws_ = RandomState::Now();
     Both([](World& w) {
-      w.pop = std::make_unique<CAlist>(&w.host, kMaxCAs);
+      w.pop = std::make_unique<CAlist>(&w.host, kMaxCAs, testing::Rng());
       w.pop->SetWindowBitmap(&w.wbm);
       w.pop->Changecount(4);
       w.pop->Locate(kClientW, kClientH);
@@ -317,7 +318,7 @@ TEST(KeptStripeTest, FindsWhatAPlainReadingFinds) {
     for (int radius : {1, 3}) {
       for (int shift : {0, 1, -2, 7, -9}) {
         for (int flip : {-1, 0, 5, 63, 64, n - 1, n - 10}) {
-          CA ca(nullptr);
+          CA ca(nullptr, testing::Rng());
           MakeDigital(ca, kStandard, radius, 2);
           CAPeer::HorzCount(ca) = n;
           CAPeer::Sourcerowindex(ca) = 15;

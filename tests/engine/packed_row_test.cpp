@@ -19,6 +19,7 @@
 #include "engine/ca_testing.h"
 #include "engine/random.h"
 #include "tests/support/ca_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -47,7 +48,7 @@ struct StepWay {
 };
 
 std::unique_ptr<CA> TwoState(int type, int radius, int width, int wrap) {
-  auto ca = std::make_unique<CA>(nullptr);
+  auto ca = std::make_unique<CA>(nullptr, testing::Rng());
   ca->Settype(type);
   ca->Changeradiusandstates(radius, 2);
   testing::CAPeer::HorzCount(*ca) = width;
@@ -116,7 +117,7 @@ TEST_P(PackedRun, EqualsTheByteStepOverHundredsOfSteps) {
       for (bool without_avx2 : {false, true}) {
         SCOPED_TRACE("width " + std::to_string(width) + " wrap " + std::to_string(wrap) +
                      (without_avx2 ? " without AVX2" : ""));
-        rseed(static_cast<uint16_t>(100 + width + wrap));
+        rseed(testing::Rng(), static_cast<uint16_t>(100 + width + wrap));
         auto packed = TwoState(c.type, c.radius, width, wrap);
         packed->Setlambda(c.lambda);
         packed->Lambdalookup();
@@ -152,13 +153,13 @@ TEST_P(PackedRun, RowsKeptPackedEqualTheByteStep) {
         SCOPED_TRACE("width " + std::to_string(width) + " wrap " + std::to_string(wrap) +
                      (without_avx2 ? " without AVX2" : ""));
         const StepWay way(false, without_avx2);
-        rseed(static_cast<uint16_t>(300 + width + wrap));
+        rseed(testing::Rng(), static_cast<uint16_t>(300 + width + wrap));
         auto kept = TwoState(c.type, c.radius, width, wrap);
         kept->Setlambda(c.lambda);
         kept->Lambdalookup();
         kept->Seed();
         for (int i = 0; i < width; ++i)
-          testing::CAPeer::PastRow(*kept)[i] = static_cast<uint8_t>(Random(2));
+          testing::CAPeer::PastRow(*kept)[i] = static_cast<uint8_t>(Random(testing::Rng(), 2));
         auto bytes = TwoState(c.type, c.radius, width, wrap);
         CopyRuleAndRows(*kept, *bytes);
         bytes->Resetfreq();
@@ -234,13 +235,13 @@ TEST(PackedRow, RowsItCannotPackStepAsTheByteStepDoes) {
   for (const Damage& d : cases) {
     for (int radius = 1; radius <= 6; ++radius) {
       SCOPED_TRACE(std::string(d.name) + " radius " + std::to_string(radius));
-      rseed(5);
+      rseed(testing::Rng(), 5);
       auto packed = TwoState(d.type, radius, kWidth, 1);
       packed->Setlambda(0.5);
       packed->Lambdalookup();
       packed->Seed();
       for (int i = 0; i < kWidth; ++i)
-        testing::CAPeer::PastRow(*packed)[i] = static_cast<uint8_t>(Random(2));
+        testing::CAPeer::PastRow(*packed)[i] = static_cast<uint8_t>(Random(testing::Rng(), 2));
       if (d.cell >= 0) testing::CAPeer::SourceRow(*packed)[d.cell] = d.value;
       if (d.code >= 0) {
         for (int c = 0; c < testing::CAPeer::Nabeoptions(*packed); c += 7)
@@ -288,7 +289,7 @@ TEST(PackedRow, PatternedRowsStepAsTheByteStepDoes) {
                            (type == kStandard ? " standard" : " reversible") + " radius " +
                            std::to_string(radius) + " width " + std::to_string(width) + " wrap " +
                            std::to_string(wrap) + (without_avx2 ? " without AVX2" : ""));
-              rseed(static_cast<uint16_t>(7 * radius + width));
+              rseed(testing::Rng(), static_cast<uint16_t>(7 * radius + width));
               auto packed = TwoState(type, radius, width, wrap);
               packed->Setlambda(0.5f);
               packed->Lambdalookup();
@@ -340,7 +341,7 @@ TEST(PackedRow, KeptRowsRefuseWhatThePackedStepCannotTake) {
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
-    rseed(9);
+    rseed(testing::Rng(), 9);
     auto ca = TwoState(kStandard, 1, kWidth, 1);
     ca->Lambdalookup();
     ca->Seed();
@@ -368,7 +369,7 @@ TEST(PackedRow, WideQuietRowsCountEveryWindow) {
   for (int type : {kStandard, kReversible}) {
     SCOPED_TRACE(type == kStandard ? "standard" : "reversible");
     auto make = [&]() {
-      auto ca = std::make_unique<CA>(nullptr);
+      auto ca = std::make_unique<CA>(nullptr, testing::Rng());
       EXPECT_TRUE(ca->Widen(kWidth));
       ca->Settype(type);
       ca->Changeradiusandstates(3, 2);
@@ -378,14 +379,15 @@ TEST(PackedRow, WideQuietRowsCountEveryWindow) {
     };
     auto packed = make();
     auto bytes = make();
-    rseed(21);
+    rseed(testing::Rng(), 21);
     packed->Setlambda(0.3f);
     packed->Lambdalookup();
     // Mostly empty rows with a busy stretch at the start.
     for (int slot = 0; slot < 16; ++slot) {
       std::memset(testing::CAPeer::Rowbuffer(*packed)[slot].get(), 0, kWidth);
       for (int i = 0; i < 2000; ++i)
-        testing::CAPeer::Rowbuffer(*packed)[slot][i] = static_cast<uint8_t>(Random(2));
+        testing::CAPeer::Rowbuffer(*packed)[slot][i] =
+            static_cast<uint8_t>(Random(testing::Rng(), 2));
       std::memcpy(testing::CAPeer::Rowbuffer(*bytes)[slot].get(),
                   testing::CAPeer::Rowbuffer(*packed)[slot].get(), kWidth);
     }
@@ -418,7 +420,7 @@ TEST(PackedRow, TalliesOwedOverManyRowsCountAsTheByteStep) {
   for (int width : {1087, W}) {
     for (bool run : {false, true}) {
       SCOPED_TRACE("width " + std::to_string(width) + (run ? " kept run" : " kept rows"));
-      rseed(static_cast<uint16_t>(500 + width));
+      rseed(testing::Rng(), static_cast<uint16_t>(500 + width));
       auto kept = TwoState(kStandard, 3, width, 1);
       // Sparse rows: a rule that keeps few cells on.
       kept->Setlambda(0.1f);
@@ -426,7 +428,7 @@ TEST(PackedRow, TalliesOwedOverManyRowsCountAsTheByteStep) {
       testing::CAPeer::Lookup(*kept)[0] = 0;
       for (int slot = 0; slot < 16; ++slot) {
         uint8_t* row = testing::CAPeer::Rowbuffer(*kept)[slot].get();
-        for (int i = 0; i < width; ++i) row[i] = Random(16) == 0 ? 1 : 0;
+        for (int i = 0; i < width; ++i) row[i] = Random(testing::Rng(), 16) == 0 ? 1 : 0;
       }
       auto bytes = TwoState(kStandard, 3, width, 1);
       CopyRuleAndRows(*kept, *bytes);

@@ -24,6 +24,7 @@
 #include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/random_state.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -52,10 +53,10 @@ class Twins {
  public:
   Twins(int width, int height, uint16_t seed)
       : plain_(true, width, height), rings_(false, width, height) {
-    rseed(seed);
+    rseed(testing::Rng(), seed);
     state_ = RandomState::Now();
     Both([&](World& w) {
-      w.pop = std::make_unique<CAlist>(&w.host, kMaxCAs);
+      w.pop = std::make_unique<CAlist>(&w.host, kMaxCAs, testing::Rng());
       w.pop->SetWindowBitmap(&w.wbm);
       Resize(w, width, height);
     });

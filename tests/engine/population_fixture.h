@@ -13,14 +13,15 @@
 #include "render/bitmap.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace tivra::testing {
 
 struct PopulationFixture {
   explicit PopulationFixture(int width = 640, int height = 480, uint16_t seed = 1946)
       : host(width, height), wbm(width, height, 0) {
-    rseed(seed);
-    pop = std::make_unique<CAlist>(&host, kMaxCAs);
+    rseed(testing::Rng(), seed);
+    pop = std::make_unique<CAlist>(&host, kMaxCAs, testing::Rng());
     pop->SetWindowBitmap(&wbm);
     pop->Locate(width, height);
     wbm.Window().TakeDamage();

@@ -18,6 +18,7 @@
 #include "engine/parameters.h"
 #include "engine/random.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -87,8 +88,8 @@ TEST(RandomSource, FirstDrawsOfTheCheckedSeeds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(RandomKindName(c.kind)) + " " + std::to_string(c.seed));
     // Through the process's source and the draw functions, as a run draws.
-    EXPECT_EQ(SeedRandomSource(c.kind, c.seed), c.seed);
-    for (uint16_t want : c.draws) EXPECT_EQ(Random(65535), want % 65535);
+    EXPECT_EQ(SeedRandomSource(testing::Rng(), c.kind, c.seed), c.seed);
+    for (uint16_t want : c.draws) EXPECT_EQ(Random(testing::Rng(), 65535), want % 65535);
     RandomSource alone;
     alone.Seed(c.kind, c.seed);
     for (uint16_t want : c.draws) EXPECT_EQ(alone.Step(), want);
@@ -115,9 +116,9 @@ TEST(Philox, TenThousandSeedsShareNoBlock) {
 // What a run starts from, every CA's parameters and rows after the start-up
 // population has drawn them, as a 64-bit FNV-1a digest.
 uint64_t StartUp(RandomKind kind, uint64_t seed) {
-  SeedRandomSource(kind, seed);
+  SeedRandomSource(testing::Rng(), kind, seed);
   testing::FakeHost host(640, 480);
-  CAlist population(&host, kMaxCAs);
+  CAlist population(&host, kMaxCAs, testing::Rng());
   uint64_t digest = 0xcbf29ce484222325ull;
   auto add = [&digest](uint64_t v) {
     for (int b = 0; b < 8; ++b) digest = (digest ^ ((v >> (8 * b)) & 0xFF)) * 0x100000001b3ull;
@@ -175,11 +176,11 @@ TEST(RandomSource, SeedsAreDigitsWithinTheKindsRange) {
 // A source without a seed takes one from the clock and says which, so the
 // run can be repeated: never 0, and for philox never above the range.
 TEST(RandomSource, ASeedFromTheClockIsOneThatCanBeGivenBack) {
-  const uint64_t seed = SeedRandomSource(RandomKind::kPhilox, 0);
+  const uint64_t seed = SeedRandomSource(testing::Rng(), RandomKind::kPhilox, 0);
   EXPECT_TRUE(ParseSeed(std::to_string(seed), RandomKind::kPhilox).has_value()) << seed;
-  const RandomSource drawn = random_source;
-  SeedRandomSource(RandomKind::kPhilox, seed);
-  EXPECT_EQ(random_source, drawn);
+  const RandomSource drawn = testing::Rng();
+  SeedRandomSource(testing::Rng(), RandomKind::kPhilox, seed);
+  EXPECT_EQ(testing::Rng(), drawn);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/random.h"
 #include "tests/engine/population_fixture.h"
 #include "tests/support/ca_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -103,12 +104,12 @@ TEST(TypedRules, DrawNoRandomNumberAndKeepTheRows) {
   MakeDigital(ca, kStandard, 1, 2);
   const std::vector<uint8_t> rows(testing::CAPeer::SourceRow(ca),
                                   testing::CAPeer::SourceRow(ca) + W);
-  rseed(77);
+  rseed(testing::Rng(), 77);
   SetWolframCode(ca, 110);
   SetTableEntry(ca, 3, 0);
-  const uint16_t after = Random(1000);
-  rseed(77);
-  EXPECT_EQ(after, Random(1000));
+  const uint16_t after = Random(testing::Rng(), 1000);
+  rseed(testing::Rng(), 77);
+  EXPECT_EQ(after, Random(testing::Rng(), 1000));
   EXPECT_EQ(
       std::vector<uint8_t>(testing::CAPeer::SourceRow(ca), testing::CAPeer::SourceRow(ca) + W),
       rows);

@@ -11,19 +11,20 @@
 #include "engine/random.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
 
 uint16_t StepsSince(uint16_t mark) {
-  return static_cast<uint16_t>(random_source.StepCount() - mark);
+  return static_cast<uint16_t>(testing::Rng().StepCount() - mark);
 }
 
 // A CA of the given type and size, its tile `width` cells wide, with every
 // buffer, ring index and generator scribbled over so that a seed has to set
 // all of it.
 std::unique_ptr<CA> MakeDirtyCA(int type, int r, int s, int width) {
-  auto ca = std::make_unique<CA>(nullptr);
+  auto ca = std::make_unique<CA>(nullptr, testing::Rng());
   if (type != kWaveEquation) ca->Settype(type);
   if (IsDigital(type)) ca->Changeradiusandstates(r, s);
   testing::CAPeer::HorzCount(*ca) = static_cast<int16_t>(width);
@@ -108,14 +109,16 @@ TEST(Seeds, RandomSeedDrawsSourcePastWaveCellByCell) {
     SCOPED_TRACE(c.type);
     auto ca = MakeDirtyCA(c.type, 1, c.states, 64);
     ASSERT_EQ(testing::CAPeer::States(*ca), c.states);
-    rseed(555);
+    rseed(testing::Rng(), 555);
     ca->Seed();
-    EXPECT_EQ(random_source.StepCount(), 3 * W);
-    rseed(555);
+    EXPECT_EQ(testing::Rng().StepCount(), 3 * W);
+    rseed(testing::Rng(), 555);
     for (int i = 0; i < W; ++i) {
-      const auto src = static_cast<uint8_t>(Random(static_cast<uint16_t>(c.states)));
-      const auto past = static_cast<uint8_t>(Random(static_cast<uint16_t>(c.states)));
-      const auto intensity = static_cast<float>(Randomsignreal() * 0.5 * 80.0);
+      const auto src =
+          static_cast<uint8_t>(Random(testing::Rng(), static_cast<uint16_t>(c.states)));
+      const auto past =
+          static_cast<uint8_t>(Random(testing::Rng(), static_cast<uint16_t>(c.states)));
+      const auto intensity = static_cast<float>(Randomsignreal(testing::Rng()) * 0.5 * 80.0);
       ASSERT_EQ(testing::CAPeer::PastRow(*ca)[i], past) << i;
       ASSERT_EQ(testing::CAPeer::WaveSourceRow(*ca)[i].intensity, intensity) << i;
       ASSERT_EQ(testing::CAPeer::WaveSourceRow(*ca)[i].velocity, 0.0f) << i;
@@ -129,7 +132,7 @@ TEST(Seeds, SineSeed) {
   for (int states : {2, 4, 16}) {
     SCOPED_TRACE(states);
     auto ca = MakeDirtyCA(kStandard, 1, states, 100);
-    const uint16_t mark = random_source.StepCount();
+    const uint16_t mark = testing::Rng().StepCount();
     ca->Sineseed();
     EXPECT_EQ(StepsSince(mark), 0);
     for (int i = 0; i < W; ++i) {
@@ -192,7 +195,7 @@ TEST(Seeds, OneSeedMarksTheMiddleCell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " width " + std::to_string(c.width));
     auto ca = MakeDirtyCA(c.type, 1, 2, c.width);
-    const uint16_t mark = random_source.StepCount();
+    const uint16_t mark = testing::Rng().StepCount();
     ca->Oneseed();
     EXPECT_EQ(StepsSince(mark), 0);
     for (int i = 0; i < W; ++i) {
@@ -209,7 +212,7 @@ TEST(Seeds, ZeroSeedPutsEveryCellAtRest) {
   for (int type : {kStandard, kWaveEquation, kDrivenHeat}) {
     SCOPED_TRACE(type);
     auto ca = MakeDirtyCA(type, 1, 2, 64);
-    const uint16_t mark = random_source.StepCount();
+    const uint16_t mark = testing::Rng().StepCount();
     ca->Zeroseed();
     EXPECT_EQ(StepsSince(mark), 0);
     const uint8_t rest = IsDigital(type) ? 0 : 127;
@@ -226,7 +229,7 @@ TEST(Seeds, ZeroSeedPutsEveryCellAtRest) {
 // the velocity, which they leave at 0; the one seed always shows the charge.
 TEST(Seeds, ShowVelocityOfThePopulation) {
   testing::FakeHost host;
-  CAlist list(&host, kMaxCAs);
+  CAlist list(&host, kMaxCAs, testing::Rng());
   ASSERT_TRUE(list.Ok());
   list.Setshowvelocity(1);
   CA& ca = *list.GetCA(0);

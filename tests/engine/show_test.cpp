@@ -17,6 +17,7 @@
 #include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
@@ -39,7 +40,7 @@ constexpr bool kWithoutAvx2[] = {false, true};
 class ShowTest : public ::testing::Test {
  protected:
   explicit ShowTest(int width = 24, int height = 16)
-      : wbm(width, height, kBackground), pop(&host, 1), ca(*pop.GetCA(0)) {
+      : wbm(width, height, kBackground), pop(&host, 1, testing::Rng()), ca(*pop.GetCA(0)) {
     pop.SetWindowBitmap(&wbm);
     ca.Settype(kStandard);
     ca.Changeradiusandstates(1, 2);
@@ -165,7 +166,7 @@ TEST_F(ShowTest, EveryCellDrawnInTheColourOfItsValue) {
 // A CA of many colours draws through its colours converted once; every way
 // of changing the colours shows in the next row drawn.
 TEST_F(ShowTest, EveryChangeOfTheColoursShowsInTheNextAnalogRow) {
-  CAlist other_pop(&host, 1);
+  CAlist other_pop(&host, 1, testing::Rng());
   CA& other = *other_pop.GetCA(0);
   other.Settype(kWaveEquation);
   for (int k = 0; k < 256; ++k) testing::CAPeer::Colortable(other)[k] = 0x400000u + k;
@@ -469,23 +470,23 @@ TEST_F(ShowTest, TilePartlyOutsideTheBitmapDrawsTheVisiblePart) {
 // --- colour tables ---------------------------------------------------------
 
 uint32_t ReplayColor() {
-  const uint32_t r = Random(255);
-  const uint32_t g = Random(255);
-  const uint32_t b = Random(255);
+  const uint32_t r = Random(testing::Rng(), 255);
+  const uint32_t g = Random(testing::Rng(), 255);
+  const uint32_t b = Random(testing::Rng(), 255);
   return r + 256 * g + 65536 * b;
 }
 
 TEST_F(ShowTest, DigitalTableIsBlackWhiteThenOneRandomColourPerEntry) {
   for (uint16_t seed : {1, 1946, 40000}) {
     SCOPED_TRACE(seed);
-    rseed(seed);
+    rseed(testing::Rng(), seed);
     ca.Setcolortable();
-    const uint16_t after = random_source.Register();
+    const uint16_t after = testing::Rng().Register();
     EXPECT_EQ(testing::CAPeer::Colortable(ca)[0], 0u);
     EXPECT_EQ(testing::CAPeer::Colortable(ca)[1], kWhite);
-    rseed(seed);
+    rseed(testing::Rng(), seed);
     for (int i = 2; i < 256; ++i) ASSERT_EQ(testing::CAPeer::Colortable(ca)[i], ReplayColor()) << i;
-    EXPECT_EQ(random_source.Register(), after);
+    EXPECT_EQ(testing::Rng().Register(), after);
   }
 }
 
@@ -507,10 +508,10 @@ TEST_F(ShowTest, AnalogTableHasFixedBandsAndDrawsAColourPerBand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.band_count);
     ca.band_count = static_cast<int16_t>(c.band_count);
-    rseed(7);
+    rseed(testing::Rng(), 7);
     ca.Setcolortable();
-    const uint16_t after = random_source.Register();
-    rseed(7);
+    const uint16_t after = testing::Rng().Register();
+    rseed(testing::Rng(), 7);
     uint32_t band_color = 0;
     for (int i = 0; i < 256; ++i) {
       // A colour is drawn at the start of every band, used or not.
@@ -525,7 +526,7 @@ TEST_F(ShowTest, AnalogTableHasFixedBandsAndDrawsAColourPerBand) {
       }
       ASSERT_EQ(testing::CAPeer::Colortable(ca)[i], want) << i;
     }
-    EXPECT_EQ(random_source.Register(), after);
+    EXPECT_EQ(testing::Rng().Register(), after);
   }
 }
 

@@ -12,13 +12,14 @@
 #include "engine/tick_threads.h"
 #include "tests/engine/population_fixture.h"
 #include "tests/support/ca_peer.h"
+#include "tests/support/test_random.h"
 
 namespace tivra {
 namespace {
 
 using RandomState = RandomSource;
-RandomState Save() { return random_source; }
-void Restore(const RandomState& s) { random_source = s; }
+RandomState Save() { return testing::Rng(); }
+void Restore(const RandomState& s) { testing::Rng() = s; }
 
 bool SameFactors(const Wavecell& a, const Wavecell& b) {
   return a.friction_multiplier == b.friction_multiplier &&
@@ -31,9 +32,9 @@ bool SameFactors(const Wavecell& a, const Wavecell& b) {
 class WidenWithEachSource : public ::testing::TestWithParam<RandomKind> {};
 
 TEST_P(WidenWithEachSource, KeepsTheCellsItHadAndDrawsOnlyTheNewOnesInCellOrder) {
-  random_source.Seed(GetParam(), 321);
-  for (int i = 0; i < 3; ++i) Randomreal();  // part of a philox block used
-  CA ca(nullptr);
+  testing::Rng().Seed(GetParam(), 321);
+  for (int i = 0; i < 3; ++i) Randomreal(testing::Rng());  // part of a philox block used
+  CA ca(nullptr, testing::Rng());
   testing::CAPeer::Rowbuffer(ca)[3][W - 1] = 7;
   testing::CAPeer::Waverowbuffer(ca)[1][W - 1].intensity = 2.5f;
   const Wavecell last0 = testing::CAPeer::Waverowbuffer(ca)[0][W - 1];
@@ -52,7 +53,7 @@ TEST_P(WidenWithEachSource, KeepsTheCellsItHadAndDrawsOnlyTheNewOnesInCellOrder)
   Restore(before);
   for (int row = 0; row < 2; ++row) {
     for (int i = W; i < W + kExtra; ++i) {
-      const Wavecell fresh;
+      const Wavecell fresh(testing::Rng());
       const Wavecell& got = testing::CAPeer::Waverowbuffer(ca)[row][i];
       EXPECT_TRUE(SameFactors(got, fresh)) << "row " << row << " cell " << i;
       EXPECT_EQ(got.intensity, 0.0f);
@@ -72,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, WidenWithEachSource,
                          [](const auto& p) { return std::string(RandomKindName(p.param)); });
 
 TEST(Widen, RefusesNarrowerAndTooWideRowsWithoutDrawing) {
-  rseed(5);
-  CA ca(nullptr);
+  rseed(testing::Rng(), 5);
+  CA ca(nullptr, testing::Rng());
   const RandomState before = Save();
   EXPECT_FALSE(ca.Widen(W - 1));
   EXPECT_FALSE(ca.Widen(kMaxRowWidth + 1));

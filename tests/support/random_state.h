@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/random.h"
+#include "tests/support/test_random.h"
 
 namespace tivra::testing {
 
@@ -16,13 +17,13 @@ struct RandomState {
 
   static RandomState Now() {
     RandomState s;
-    s.source = random_source;
-    std::memcpy(s.permute, permute_buffer, sizeof s.permute);
+    s.source = testing::Rng();
+    std::memcpy(s.permute, testing::Rng().PermuteBuffer(), sizeof s.permute);
     return s;
   }
   void Restore() const {
-    random_source = source;
-    std::memcpy(permute_buffer, permute, sizeof permute);
+    testing::Rng() = source;
+    std::memcpy(testing::Rng().PermuteBuffer(), permute, sizeof permute);
   }
   bool operator==(const RandomState& o) const {
     return source == o.source && std::memcmp(permute, o.permute, 128) == 0;
