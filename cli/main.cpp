@@ -20,22 +20,22 @@
 #include <string>
 #include <vector>
 
-#include "cli/focus_rule.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/same_file.h"
-#include "cli/set_keys.h"
-#include "cli/state_json.h"
-#include "cli/stats_file.h"
 #include "cli/sweep.h"
 #include "cli/sweep_options.h"
-#include "cli/terminal_host.h"
 #include "engine/atomic_file.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/file_io.h"
 #include "engine/random_source.h"
 #include "engine/tick_threads.h"
+#include "lab/focus_rule.h"
+#include "lab/set_keys.h"
+#include "lab/state_json.h"
+#include "lab/stats_file.h"
+#include "lab/terminal_host.h"
 #include "movie/movie_writer.h"
 #include "render/bitmap.h"
 
@@ -69,7 +69,7 @@ bool Readable(const std::string& file, std::string& why) {
 
 // A failed write: the window's message on standard error, then the file and
 // the system's reason.
-int WriteError(TerminalHost& host, const std::string& file, const FileWriteError& error) {
+int WriteError(lab::TerminalHost& host, const std::string& file, const FileWriteError& error) {
   ShowWriteFailure(&host, error);
   return FileError(file, "cannot be written: " + std::string(std::strerror(error.error)));
 }
@@ -106,7 +106,7 @@ QByteArray EncodePng(const WindowSurface& window, int width, int height) {
 
 // The focus CA alone, rebuilt for `width` cells and zoomed to the client
 // area; 0, or the exit code when the memory is not there.
-int WidenFocus(CAlist& population, TerminalHost& host, int width) {
+int WidenFocus(CAlist& population, lab::TerminalHost& host, int width) {
   population.Changecount(1);
   if (!population.FocusCA()->Widen(std::max(width, W))) {
     host.MessageBox("Failure in Rowbuffer Allocation!", "Memory Problems!", MsgButtons::Ok,
@@ -126,10 +126,10 @@ int ProcessorsAvailable() {
 }
 
 int Run(const Options& o) {
-  const int client_width = o.row_width > 0 ? WideRunClientWidth(o.row_width) : o.width;
-  TerminalHost host(client_width, o.height, o.overwrite);
+  const int client_width = o.row_width > 0 ? lab::WideRunClientWidth(o.row_width) : o.width;
+  lab::TerminalHost host(client_width, o.height, o.overwrite);
 
-  RunInfo info;
+  lab::RunInfo info;
   info.rng = o.rng;
   RandomSource random;
   info.seed = SeedRandomSource(random, o.rng, o.seed.value_or(0));
@@ -170,18 +170,18 @@ int Run(const Options& o) {
     if (int code = WidenFocus(*population, host, o.row_width)) return code;
   }
   if (o.zoom && population->Zoom(1)) host.Relayout();
-  if (auto refused = ApplySetItems(o.sets, *population, host)) {
+  if (auto refused = lab::ApplySetItems(o.sets, *population, host)) {
     std::fprintf(stderr, "tivra-run: %s\n", refused->c_str());
     return kUsageError;
   }
-  if (o.rule) InstallWolframCode(*population, *o.rule);
-  if (o.start_center) StartFromCenterCell(*population);
+  if (o.rule) lab::InstallWolframCode(*population, *o.rule);
+  if (o.start_center) lab::StartFromCenterCell(*population);
 
   // Opened before the run, so that a file that cannot be made stops it at
   // once; committed only when the run is complete.
   AtomicFile rows;
   if (!o.rows.empty() && !rows.Open(o.rows)) return WriteError(host, o.rows, *rows.Error());
-  StatsFile stats;
+  lab::StatsFile stats;
   if (!o.stats.empty()) {
     if (!stats.Open(o.stats)) return WriteError(host, o.stats, *stats.Error());
     population->SetWindowObserver(&stats);
@@ -249,7 +249,7 @@ int Run(const Options& o) {
 
   if (!o.state.empty()) {
     std::ostringstream out;
-    WriteStateJson(out, *population, info);
+    lab::WriteStateJson(out, *population, info);
     if (auto error = WriteWholeFile(o.state, out.str())) return WriteError(host, o.state, *error);
   }
   if (!o.png.empty()) {

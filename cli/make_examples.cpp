@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "cli/terminal_host.h"
 #include "engine/calist.h"
 #include "engine/random.h"
+#include "lab/terminal_host.h"
 #include "render/bitmap.h"
 
 namespace {
@@ -27,7 +27,7 @@ struct World {
   void Settle(int ticks) {
     for (int t = 0; t < ticks; ++t) population->Update_and_Show(bitmap->Window());
   }
-  tivra::cli::TerminalHost host;
+  tivra::lab::TerminalHost host;
   tivra::RandomSource random;
   std::unique_ptr<tivra::WindowBitmap> bitmap;
   std::unique_ptr<CAlist> population;

@@ -161,10 +161,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   if (parser.isSet(size)) {
     static const QRegularExpression form("^([0-9]{1,9})x([0-9]{1,9})$");
     auto m = form.match(parser.value(size));
-    auto w = m.hasMatch() ? WholeNumber(m.captured(1), 1, kMaxEdge) : std::nullopt;
-    auto h = m.hasMatch() ? WholeNumber(m.captured(2), 1, kMaxEdge) : std::nullopt;
+    auto w = m.hasMatch() ? WholeNumber(m.captured(1), 1, lab::kMaxEdge) : std::nullopt;
+    auto h = m.hasMatch() ? WholeNumber(m.captured(2), 1, lab::kMaxEdge) : std::nullopt;
     if (!w || !h) {
-      result.error = "--size takes WxH with W and H from 1 to " + std::to_string(kMaxEdge) +
+      result.error = "--size takes WxH with W and H from 1 to " + std::to_string(lab::kMaxEdge) +
                      ", not '" + parser.value(size).toStdString() + "'";
       return result;
     }
@@ -181,14 +181,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     o.ticks = *v;
   }
   for (const QString& text : parser.values(set)) {
-    SetItem item;
-    if (auto why = ParseSetItem(text.toLocal8Bit().toStdString(), item)) {
+    lab::SetItem item;
+    if (auto why = lab::ParseSetItem(text.toLocal8Bit().toStdString(), item)) {
       result.error = *why;
       return result;
     }
     o.sets.push_back(std::move(item));
   }
-  MergeSizes(o.sets);
+  lab::MergeSizes(o.sets);
   if (parser.isSet(rule)) {
     auto v = WholeNumber(parser.value(rule), 0, 255);
     if (!v) {
@@ -206,20 +206,20 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     o.start_center = true;
   }
   if (parser.isSet(jobs)) {
-    auto v = WholeNumber(parser.value(jobs), 1, kMaxJobs);
+    auto v = WholeNumber(parser.value(jobs), 1, lab::kMaxJobs);
     if (!v) {
-      result.error = "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
+      result.error = "--jobs takes a whole number from 1 to " + std::to_string(lab::kMaxJobs) +
                      ", not '" + parser.value(jobs).toStdString() + "'";
       return result;
     }
     o.jobs = static_cast<int>(*v);
   }
   if (parser.isSet(width)) {
-    auto v = WholeNumber(parser.value(width), kMinRunWidth, kMaxRunWidth);
+    auto v = WholeNumber(parser.value(width), lab::kMinRunWidth, lab::kMaxRunWidth);
     if (!v) {
-      result.error = "--width takes a whole number from " + std::to_string(kMinRunWidth) + " to " +
-                     std::to_string(kMaxRunWidth) + ", not '" + parser.value(width).toStdString() +
-                     "'";
+      result.error = "--width takes a whole number from " + std::to_string(lab::kMinRunWidth) +
+                     " to " + std::to_string(lab::kMaxRunWidth) + ", not '" +
+                     parser.value(width).toStdString() + "'";
       return result;
     }
     o.row_width = static_cast<int>(*v);
@@ -269,14 +269,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   for (const auto& [name, file] :
        {std::pair<const char*, const std::string&>{"--png", o.png},
         std::pair<const char*, const std::string&>{"--movie", o.movie}}) {
-    if (o.row_width > 0 && WideRunClientWidth(o.row_width) > kMaxPictureWidth && !file.empty()) {
-      result.error = "--width above " + std::to_string(kMaxPictureWidth - 2) + " and " + name +
+    if (o.row_width > 0 && lab::WideRunClientWidth(o.row_width) > lab::kMaxPictureWidth &&
+        !file.empty()) {
+      result.error = "--width above " + std::to_string(lab::kMaxPictureWidth - 2) + " and " + name +
                      " do not go together: so wide a picture is not drawn";
       return result;
     }
   }
   if (o.row_width > 0) {
-    for (const SetItem& item : o.sets) {
+    for (const lab::SetItem& item : o.sets) {
       if (item.key == "count") {
         result.error = "--width and --set count do not go together: a wide run has one CA";
         return result;

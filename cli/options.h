@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/set_keys.h"
 #include "engine/random_source.h"
+#include "lab/run_limits.h"
+#include "lab/set_keys.h"
 
 namespace tivra::cli {
 
@@ -27,8 +28,8 @@ struct Options {
   std::string save;
   std::string save_experiment;
   bool overwrite = false;
-  std::vector<SetItem> sets;  // in command-line order, radius and states merged
-  std::optional<int> rule;    // Wolfram code 0 .. 255
+  std::vector<lab::SetItem> sets;  // in command-line order, radius and states merged
+  std::optional<int> rule;         // Wolfram code 0 .. 255
   bool start_center = false;
   std::string stats;
   int jobs = 0;       // 0: the processors this process may use
@@ -50,18 +51,5 @@ struct ParseResult {
 ParseResult ParseOptions(const std::vector<std::string>& args);
 
 extern const char* const kUsage;
-
-// The largest client area the runner accepts, per edge.
-inline constexpr int kMaxEdge = 16384;
-// --width: the narrowest and widest single-CA runs, and the widest that may
-// still be drawn.
-inline constexpr int kMinRunWidth = 64;
-inline constexpr int kMaxRunWidth = 1048576;
-inline constexpr int kMaxPictureWidth = 16384;
-// The client area of a run of `cells` cells: the zoomed tile keeps a border
-// pixel on either side, so the CA itself has exactly `cells` cells.
-inline int WideRunClientWidth(int cells) { return cells + 2; }
-// The most threads --jobs accepts.
-inline constexpr int kMaxJobs = 1024;
 
 }  // namespace tivra::cli

@@ -225,8 +225,8 @@ SweepFile Read(const Json& doc) {
     size_t x = text.find('x');
     long long w = x == std::string::npos ? -1 : Digits(std::string_view(text).substr(0, x), 9);
     long long h = x == std::string::npos ? -1 : Digits(std::string_view(text).substr(x + 1), 9);
-    if (w < 1 || w > kMaxEdge || h < 1 || h > kMaxEdge) {
-      Refuse("size", "must be \"WxH\" with W and H from 1 to " + std::to_string(kMaxEdge) +
+    if (w < 1 || w > lab::kMaxEdge || h < 1 || h > lab::kMaxEdge) {
+      Refuse("size", "must be \"WxH\" with W and H from 1 to " + std::to_string(lab::kMaxEdge) +
                          ", not " + v.dump());
     }
     s.width = static_cast<int>(w);

@@ -13,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/focus_rule.h"
 #include "cli/options.h"
-#include "cli/set_keys.h"
-#include "cli/state_json.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/experiment_file.h"
@@ -24,6 +21,9 @@
 #include "engine/random.h"
 #include "engine/random_source.h"
 #include "engine/rule_table.h"
+#include "lab/focus_rule.h"
+#include "lab/set_keys.h"
+#include "lab/state_json.h"
 #include "python/session.h"
 
 namespace py = pybind11;
@@ -105,9 +105,9 @@ void SetKey(Session& s, int index, const std::string& key, double value) {
   }
   std::string text =
       (index >= 0 ? std::to_string(index) + ":" : "") + key + "=" + NumberText(value);
-  cli::SetItem item;
-  if (auto why = cli::ParseSetItem(text, item)) throw py::value_error(Unprefixed(*why));
-  if (auto why = cli::ApplySetItems({item}, *s.population, *s.host)) {
+  lab::SetItem item;
+  if (auto why = lab::ParseSetItem(text, item)) throw py::value_error(Unprefixed(*why));
+  if (auto why = lab::ApplySetItems({item}, *s.population, *s.host)) {
     throw py::value_error(Unprefixed(*why));
   }
   s.host->TakeMessage();
@@ -277,12 +277,12 @@ class PyCA {
 // The focus CA of a fresh population, alone and `width` cells wide, as the
 // runner's --width makes it.
 std::shared_ptr<Session> SingleCA(int width) {
-  if (width < cli::kMinRunWidth || width > cli::kMaxRunWidth) {
+  if (width < lab::kMinRunWidth || width > lab::kMaxRunWidth) {
     throw py::value_error("width: " + std::to_string(width) + " is not " +
-                          std::to_string(cli::kMinRunWidth) + ".." +
-                          std::to_string(cli::kMaxRunWidth));
+                          std::to_string(lab::kMinRunWidth) + ".." +
+                          std::to_string(lab::kMaxRunWidth));
   }
-  auto s = std::make_shared<Session>(cli::WideRunClientWidth(width), 480);
+  auto s = std::make_shared<Session>(lab::WideRunClientWidth(width), 480);
   s->seed = last_seed;
   s->rng = last_rng;
   s->population->Changecount(1);
@@ -306,21 +306,21 @@ PyCA MakeCA(const py::object& type, int radius, int states, double lambda, int w
   const int code = TypeCode(type);
   Locked lock;
   auto s = SingleCA(width);
-  std::vector<cli::SetItem> items(4);
+  std::vector<lab::SetItem> items(4);
   const std::string texts[4] = {"type_ca=" + std::to_string(code),
                                 "radius=" + std::to_string(radius),
                                 "states=" + std::to_string(states), "lambda=" + NumberText(lambda)};
-  std::vector<cli::SetItem> parsed;
+  std::vector<lab::SetItem> parsed;
   for (const std::string& t : texts) {
-    cli::SetItem item;
-    if (auto why = cli::ParseSetItem(t, item)) throw py::value_error(Unprefixed(*why));
+    lab::SetItem item;
+    if (auto why = lab::ParseSetItem(t, item)) throw py::value_error(Unprefixed(*why));
     parsed.push_back(item);
   }
-  cli::SetItem wrapitem;
-  cli::ParseSetItem(std::string("wrapflag=") + (wrap ? "1" : "0"), wrapitem);
+  lab::SetItem wrapitem;
+  lab::ParseSetItem(std::string("wrapflag=") + (wrap ? "1" : "0"), wrapitem);
   parsed.push_back(wrapitem);
-  cli::MergeSizes(parsed);
-  if (auto why = cli::ApplySetItems(parsed, *s->population, *s->host)) {
+  lab::MergeSizes(parsed);
+  if (auto why = lab::ApplySetItems(parsed, *s->population, *s->host)) {
     throw py::value_error(Unprefixed(*why));
   }
   s->host->TakeMessage();
@@ -438,7 +438,7 @@ PYBIND11_MODULE(_tivra, m) {
         if (code < 0 || code > 255) throw py::value_error("rule: a Wolfram code is 0..255");
         Locked lock;
         auto s = SingleCA(width);
-        cli::InstallWolframCode(*s->population, code);
+        lab::InstallWolframCode(*s->population, code);
         s->host->TakeMessage();
         return PyCA(s, IndexOf(*s, s->population->FocusCA()));
       },
@@ -536,7 +536,7 @@ PYBIND11_MODULE(_tivra, m) {
   py::class_<PyPopulation> pop(m, "Population",
                                "The population of a window, as tivra-run makes it.");
   pop.def(py::init([](std::pair<int, int> size, const py::object& seed, const py::object& rng) {
-            const int edge = cli::kMaxEdge;
+            const int edge = lab::kMaxEdge;
             if (size.first < 1 || size.first > edge || size.second < 1 || size.second > edge) {
               throw py::value_error("size: width and height from 1 to " + std::to_string(edge));
             }
@@ -585,11 +585,11 @@ PYBIND11_MODULE(_tivra, m) {
         {
           Locked lock;
           std::ostringstream out;
-          cli::RunInfo info;
+          lab::RunInfo info;
           info.seed = p.s->seed;
           info.rng = p.s->rng;
           info.ticks = p.s->ticks;
-          cli::WriteStateJson(out, *p.s->population, info);
+          lab::WriteStateJson(out, *p.s->population, info);
           text = out.str();
         }
         return py::module_::import("json").attr("loads")(text);
@@ -637,8 +637,8 @@ PYBIND11_MODULE(_tivra, m) {
         int index = -1;
         if (size_t colon = key.find(':'); colon != std::string::npos) {
           k = key.substr(colon + 1);
-          cli::SetItem item;
-          if (auto why = cli::ParseSetItem(key + "=" + NumberText(value), item)) {
+          lab::SetItem item;
+          if (auto why = lab::ParseSetItem(key + "=" + NumberText(value), item)) {
             throw py::value_error(Unprefixed(*why));
           }
           index = item.ca;

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <string>
 
-#include "cli/terminal_host.h"
 #include "engine/calist.h"
 #include "engine/random_source.h"
 #include "engine/tick_threads.h"
+#include "lab/terminal_host.h"
 #include "render/bitmap.h"
 
 namespace tivra::python {
@@ -19,7 +19,7 @@ namespace tivra::python {
 // The window host of a module population: as the runner's, but quiet. It
 // answers Yes to the overwrite question and keeps the last message shown
 // for the exception or warning the module raises.
-class ModuleHost : public cli::TerminalHost {
+class ModuleHost : public lab::TerminalHost {
  public:
   ModuleHost(int width, int height) : TerminalHost(width, height, true) {}
   MsgResult MessageBox(std::string_view text, std::string_view caption, MsgButtons buttons,

@@ -10,7 +10,7 @@
 #include <new>
 #include <sstream>
 
-#include "cli/state_json.h"
+#include "lab/state_json.h"
 
 namespace tivra::web {
 
@@ -225,11 +225,11 @@ std::string Lab::TakeMessages() {
 std::string Lab::StateJson() const {
   if (!Ok()) return {};
   std::ostringstream out;
-  cli::RunInfo info;
+  lab::RunInfo info;
   info.seed = seed_;
   info.rng = rng_;
   info.ticks = ticks_;
-  cli::WriteStateJson(out, *population_, info);
+  lab::WriteStateJson(out, *population_, info);
   return out.str();
 }
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "cli/state_json.h"
 #include "engine/ca.h"
+#include "lab/state_json.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/fake_host.h"
 
@@ -53,7 +53,7 @@ class UndoTest : public ::testing::Test {
 
   std::string State() const {
     std::ostringstream out;
-    cli::WriteStateJson(out, *window_->Population(), cli::RunInfo{2024, RandomKind::kClassic, 0});
+    lab::WriteStateJson(out, *window_->Population(), lab::RunInfo{2024, RandomKind::kClassic, 0});
     return out.str();
   }
   QJsonObject Focus() const {

@@ -1,7 +1,7 @@
 # The headless runner, driven as a built binary.
 tivra_gtest(NAME tivra_run_test THREADS TIMEOUT 60
-  SOURCES cli/tivra_run_test.cpp ${PROJECT_SOURCE_DIR}/cli/terminal_host.cpp
-  LIBS engine Qt6::Core Qt6::Gui)
+  SOURCES cli/tivra_run_test.cpp
+  LIBS lab engine Qt6::Core Qt6::Gui)
 target_compile_definitions(tivra_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
   TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 add_dependencies(tivra_run_test tivra-run)
@@ -9,9 +9,8 @@ add_dependencies(tivra_run_test tivra-run)
 # The runner's settings, statistics and speed-ups, against the same changes
 # made in this process.
 tivra_gtest(NAME tivra_run_instrument_test THREADS
-  SOURCES cli/tivra_run_instrument_test.cpp ${PROJECT_SOURCE_DIR}/cli/terminal_host.cpp
-    ${PROJECT_SOURCE_DIR}/cli/set_keys.cpp ${PROJECT_SOURCE_DIR}/cli/state_json.cpp
-  LIBS engine Qt6::Core Qt6::Gui)
+  SOURCES cli/tivra_run_instrument_test.cpp
+  LIBS lab engine Qt6::Core Qt6::Gui)
 target_compile_definitions(tivra_run_instrument_test PRIVATE
   TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>" TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 add_dependencies(tivra_run_instrument_test tivra-run)

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/set_keys.h"
-#include "cli/state_json.h"
-#include "cli/terminal_host.h"
 #include "engine/calist.h"
 #include "engine/random.h"
+#include "lab/set_keys.h"
+#include "lab/state_json.h"
+#include "lab/terminal_host.h"
 #include "render/bitmap.h"
 #include "tests/cli/run_fixture.h"
 #include "tests/support/test_random.h"
@@ -55,7 +55,7 @@ struct InProcess {
   }
   std::string State(int ticks) const {
     std::ostringstream out;
-    tivra::cli::WriteStateJson(out, *pop, {.seed = kSeed, .ticks = ticks});
+    tivra::lab::WriteStateJson(out, *pop, {.seed = kSeed, .ticks = ticks});
     return out.str();
   }
   // Each shown CA in index order, as the panels' "Do it to All!" does.
@@ -63,7 +63,7 @@ struct InProcess {
     for (int i = 0; i < pop->Count(); ++i) op(*pop->GetCA(i));
   }
 
-  tivra::cli::TerminalHost host;
+  tivra::lab::TerminalHost host;
   std::unique_ptr<tivra::WindowBitmap> bitmap;
   std::unique_ptr<CAlist> pop;
 };
@@ -606,13 +606,13 @@ TEST_F(TivraRun, BatchedRunEndsInTheStateOfTheTickByTickLoop) {
 
     InProcess window(640, 480, kSeed);
     window.pop->Loadall(Example("lambda-sweep"));
-    std::vector<tivra::cli::SetItem> items;
+    std::vector<tivra::lab::SetItem> items;
     for (const std::string& s : v.sets) {
-      tivra::cli::SetItem item;
-      ASSERT_FALSE(tivra::cli::ParseSetItem(s, item));
+      tivra::lab::SetItem item;
+      ASSERT_FALSE(tivra::lab::ParseSetItem(s, item));
       items.push_back(item);
     }
-    ASSERT_FALSE(tivra::cli::ApplySetItems(items, *window.pop, window.host));
+    ASSERT_FALSE(tivra::lab::ApplySetItems(items, *window.pop, window.host));
     window.Ticks(700);
     EXPECT_EQ(ReadFile(Path("s.json")), window.State(700)) << v.name;
   }
@@ -638,9 +638,9 @@ TEST_F(TivraRun, PngIsTheFullyDrawnPictureInEveryViewMode) {
 
         InProcess window(kW, kH, 77);
         if (zoom && window.pop->Zoom(1)) window.host.Relayout();
-        std::vector<tivra::cli::SetItem> items(1);
-        ASSERT_FALSE(tivra::cli::ParseSetItem("viewmode=" + std::to_string(mode), items[0]));
-        ASSERT_FALSE(tivra::cli::ApplySetItems(items, *window.pop, window.host));
+        std::vector<tivra::lab::SetItem> items(1);
+        ASSERT_FALSE(tivra::lab::ParseSetItem("viewmode=" + std::to_string(mode), items[0]));
+        ASSERT_FALSE(tivra::lab::ApplySetItems(items, *window.pop, window.host));
         window.Ticks(ticks);
         const tivra::Raster& raster = window.bitmap->Window().Pixels();
         int differ = 0;

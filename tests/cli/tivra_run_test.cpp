@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/terminal_host.h"
 #include "engine/calist.h"
 #include "engine/random.h"
 #include "engine/random_source.h"
+#include "lab/terminal_host.h"
 #include "render/bitmap.h"
 #include "tests/cli/run_fixture.h"
 #include "tests/support/test_random.h"
@@ -119,7 +119,7 @@ TEST_F(TivraRun, PngHoldsTheWindowPictureAtTheClientSize) {
   ASSERT_EQ(image.height(), 150);
 
   // The same start-up in this process gives the window raster to compare with.
-  tivra::cli::TerminalHost host(200, 150, false);
+  tivra::lab::TerminalHost host(200, 150, false);
   tivra::rseed(tivra::testing::Rng(), 77);
   tivra::WindowBitmap bitmap(200, 150, 0);
   tivra::CAlist population(&host, tivra::kMaxCAs, tivra::testing::Rng());

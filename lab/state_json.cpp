@@ -1,11 +1,11 @@
-#include "cli/state_json.h"
+#include "lab/state_json.h"
 
 #include <string>
 
-#include "cli/real_text.h"
 #include "engine/parameters.h"
+#include "lab/real_text.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 namespace {
 
 // Writes `"key": value` pairs separated by commas.
@@ -103,4 +103,4 @@ void WriteStateJson(std::ostream& out, const CAlist& p, const RunInfo& run) {
   out << "\n  ]\n}\n";
 }
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

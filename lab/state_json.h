@@ -10,7 +10,7 @@
 #include "engine/calist.h"
 #include "engine/random_source.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 struct RunInfo {
   uint64_t seed = 0;
@@ -20,4 +20,4 @@ struct RunInfo {
 
 void WriteStateJson(std::ostream& out, const CAlist& population, const RunInfo& run);
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

@@ -14,7 +14,7 @@
 #include "engine/calist.h"
 #include "engine/window_stats.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 class StatsFile : public WindowObserver {
  public:
@@ -37,4 +37,4 @@ class StatsFile : public WindowObserver {
   std::vector<WindowStats> merged_;
 };
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

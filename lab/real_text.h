@@ -7,7 +7,7 @@
 
 #include "engine/number_text.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 template <typename Real>
 std::string RealText(Real x) {
@@ -15,4 +15,4 @@ std::string RealText(Real x) {
   return ShortestText(x);
 }
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

@@ -4,7 +4,7 @@
 
 #include "engine/calist.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 // The focus CA becomes a Standard CA of radius 1 and 2 states as the window
 // makes one (retyped and resized only where it is not one already), then
@@ -17,4 +17,4 @@ void InstallWolframCode(CAlist& population, int code);
 // The focus CA's newest row: a single 1 in cell horz_count/2, all else 0.
 void StartFromCenterCell(CAlist& population);
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

@@ -15,7 +15,7 @@
 #include "engine/calist.h"
 #include "engine/host.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 // One --set item as parsed: [i:]KEY=VALUE. radius and states given in one
 // command line for the same target are merged into the item of the first of
@@ -43,4 +43,4 @@ void MergeSizes(std::vector<SetItem>& items);
 std::optional<std::string> ApplySetItems(const std::vector<SetItem>& items, CAlist& population,
                                          WindowHost& host);
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

@@ -1,8 +1,8 @@
-#include "cli/terminal_host.h"
+#include "lab/terminal_host.h"
 
 #include <cstdio>
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 MsgResult TerminalHost::MessageBox(std::string_view text, std::string_view caption,
                                    MsgButtons buttons, MsgIcon icon) {
@@ -50,4 +50,4 @@ bool TerminalHost::TakeDeclined() {
   return d;
 }
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

@@ -1,10 +1,10 @@
-#include "cli/stats_file.h"
+#include "lab/stats_file.h"
 
 #include <algorithm>
 
 #include "engine/window_stats_csv.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 bool StatsFile::Open(const std::string& path) {
   return file_.Open(path) && file_.Write(WindowStatsHeader());
@@ -33,4 +33,4 @@ bool StatsFile::Commit() {
   return file_.Commit();
 }
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

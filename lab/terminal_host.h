@@ -10,7 +10,7 @@
 #include "engine/host.h"
 #include "render/bitmap.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 class TerminalHost : public WindowHost {
  public:
@@ -48,4 +48,4 @@ class TerminalHost : public WindowHost {
   bool destroyed_ = false;
 };
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

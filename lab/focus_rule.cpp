@@ -1,10 +1,10 @@
-#include "cli/focus_rule.h"
+#include "lab/focus_rule.h"
 
 #include <algorithm>
 
 #include "engine/rule_table.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 void InstallWolframCode(CAlist& population, int code) {
   CA* ca = population.FocusCA();
@@ -20,4 +20,4 @@ void StartFromCenterCell(CAlist& population) {
   if (ca->Gethorzcount() > 0) ca->Setsourcecell(ca->Gethorzcount() / 2, 1);
 }
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

@@ -1,4 +1,4 @@
-#include "cli/set_keys.h"
+#include "lab/set_keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "engine/parameters.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 namespace {
 
 bool IsSize(const std::string& key) { return key == "radius" || key == "states"; }
@@ -133,4 +133,4 @@ std::optional<std::string> ApplySetItems(const std::vector<SetItem>& items, CAli
   return std::nullopt;
 }
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab
