@@ -149,37 +149,29 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   RestoreGeometry();
   setAcceptDrops(true);
 
-  // Window creation: seed, bitmap, population, hand the bitmap over.
-  seed_ = SeedRandomSource(random_, options_.rng, options_.seed.value_or(0));
-  try {
-    const QSize size = BitmapSize();
-    bitmap_ = std::make_unique<WindowBitmap>(size.width(), size.height(), kBlack);
-  } catch (const std::bad_alloc&) {
-    host_->MessageBox("Failure in Bitmap Allocation!", "Memory Problems!", MsgButtons::Ok,
-                      MsgIcon::Exclamation);
-    DestroyRequested();
-    return;
-  }
-  view_->SetSurface(&bitmap_->Window());
-  try {
-    population_ = std::make_unique<CAlist>(host_.get(), kMaxCAs, random_);
-  } catch (const std::bad_alloc&) {
-    host_->MessageBox("Failure in CA Allocation!", "Memory Problems!", MsgButtons::Ok,
-                      MsgIcon::Exclamation);
-    population_.reset();
-    DestroyRequested();
-    return;
-  }
-  if (!population_->Ok()) {
-    population_.reset();
+  // Window creation: seed, bitmap, population, hand the bitmap over: the
+  // lab's start-up. A failed allocation has shown its message and asked
+  // the window to close.
+  lab::StartUp start;
+  start.rng = options_.rng;
+  start.seed = options_.seed.value_or(0);
+  const QSize size = BitmapSize();
+  start.bitmap_width = size.width();
+  start.bitmap_height = size.height();
+  start.background = kBlack;
+  lab_ = std::make_unique<lab::Lab>(*host_, start);
+  seed_ = lab_->Seed();
+  if (!lab_->Ok()) {
     failed_ = true;
     return;
   }
-  population_->SetWindowBitmap(bitmap_.get());
+  bitmap_ = lab_->Bitmap();
+  population_ = &lab_->Population();
+  view_->SetSurface(&bitmap_->Window());
   // Every closed entropy window is kept for the Analysis panel, open or not.
   population_->SetWindowObserver(&panel_states_.analysis.history);
 
-  context_.population = population_.get();
+  context_.population = population_;
   context_.host = host_.get();
   context_.profile = profile_;
   context_.states = &panel_states_;
@@ -205,9 +197,10 @@ MainWindow::~MainWindow() {
   if (help_) delete help_.data();
   recorder_.Stop();
   if (population_) population_->SetWindowObserver(nullptr);
-  population_.reset();
   view_->SetSurface(nullptr);
-  bitmap_.reset();
+  population_ = nullptr;
+  bitmap_ = nullptr;
+  lab_.reset();
 }
 
 // --- menu -----------------------------------------------------------------
@@ -733,7 +726,7 @@ void MainWindow::SetCaptions(bool on) {
   captions_ = on;
   Action(kCmdShowCaptions)->setChecked(on);
   if (on && population_) {
-    const CAlist* population = population_.get();
+    const CAlist* population = population_;
     view_->SetOverlay([population](QPainter& painter) { DrawCaptions(painter, *population); });
   } else {
     view_->SetOverlay(nullptr);
@@ -832,7 +825,7 @@ ClientSize MainWindow::ClientArea() const {
 
 void MainWindow::Press(Qt::MouseButton button, QPoint position) {
   if (!population_ || !laid_out_) return;
-  ToolContext context{population_.get(), &bitmap_->Window(), host_.get()};
+  ToolContext context{population_, &bitmap_->Window(), host_.get()};
   // The copy tools change CAs; picking and zooming only move the view.
   const bool copying = cursormode_ != kPickAndZoom;
   if (copying) BeginAction(cursormode_ == kCopyMutate ? "Copy Mutations" : "Copy Focus");

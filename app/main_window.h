@@ -42,6 +42,7 @@
 #include "app/undo.h"
 #include "engine/calist.h"
 #include "engine/random_source.h"
+#include "lab/lab.h"
 #include "render/bitmap.h"
 
 class QAction;
@@ -135,8 +136,8 @@ class MainWindow : public QMainWindow {
   void OpenFile(const QString& path);
 
   // --- for the panels and the tests -----------------------------------
-  CAlist* Population() const { return population_.get(); }
-  WindowBitmap* Bitmap() const { return bitmap_.get(); }
+  CAlist* Population() const { return population_; }
+  WindowBitmap* Bitmap() const { return bitmap_; }
   ClientView* View() const { return view_; }
   QtHost* Host() const { return host_.get(); }
   QAction* Action(int id) const;
@@ -220,8 +221,10 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Profile> own_profile_;
   Profile* profile_ = nullptr;
   std::unique_ptr<QtHost> host_;
-  std::unique_ptr<WindowBitmap> bitmap_;
-  std::unique_ptr<CAlist> population_;
+  // The window's one lab: its source, population and bitmap.
+  std::unique_ptr<lab::Lab> lab_;
+  WindowBitmap* bitmap_ = nullptr;  // the lab's, once it is Ok
+  CAlist* population_ = nullptr;
   ClientView* view_ = nullptr;
   std::map<int, QAction*> actions_;
   QActionGroup* cursor_group_ = nullptr;
@@ -241,8 +244,6 @@ class MainWindow : public QMainWindow {
   long long status_ticks_ = 0;
   qint64 status_ns_ = 0;
   double measured_rate_ = 0;
-  // The run's source, made before the population that draws from it.
-  RandomSource random_;
   uint64_t seed_ = 0;
 
   QLabel* ticks_label_ = nullptr;

@@ -32,6 +32,7 @@
 #include "engine/random_source.h"
 #include "engine/tick_threads.h"
 #include "lab/focus_rule.h"
+#include "lab/lab.h"
 #include "lab/set_keys.h"
 #include "lab/state_json.h"
 #include "lab/stats_file.h"
@@ -104,19 +105,6 @@ QByteArray EncodePng(const WindowSurface& window, int width, int height) {
   return bytes;
 }
 
-// The focus CA alone, rebuilt for `width` cells and zoomed to the client
-// area; 0, or the exit code when the memory is not there.
-int WidenFocus(CAlist& population, lab::TerminalHost& host, int width) {
-  population.Changecount(1);
-  if (!population.FocusCA()->Widen(std::max(width, W))) {
-    host.MessageBox("Failure in Rowbuffer Allocation!", "Memory Problems!", MsgButtons::Ok,
-                    MsgIcon::Exclamation);
-    return kFileError;
-  }
-  if (population.Zoom(1)) host.Relayout();
-  return 0;
-}
-
 // The processors this process may run on.
 int ProcessorsAvailable() {
   cpu_set_t set;
@@ -129,24 +117,16 @@ int Run(const Options& o) {
   const int client_width = o.row_width > 0 ? lab::WideRunClientWidth(o.row_width) : o.width;
   lab::TerminalHost host(client_width, o.height, o.overwrite);
 
-  lab::RunInfo info;
-  info.rng = o.rng;
-  RandomSource random;
-  info.seed = SeedRandomSource(random, o.rng, o.seed.value_or(0));
-
-  std::unique_ptr<WindowBitmap> bitmap;
-  try {
-    bitmap = std::make_unique<WindowBitmap>(std::min(client_width, W), o.height, 0);
-  } catch (const std::bad_alloc&) {
-    host.MessageBox("Failure in Bitmap Allocation!", "Memory Problems!", MsgButtons::Ok,
-                    MsgIcon::Exclamation);
-    return kFileError;
-  }
-  auto population = std::make_unique<CAlist>(&host, kMaxCAs, random);
-  if (!population->Ok() || host.Destroyed()) return kFileError;
-  population->SetWindowBitmap(bitmap.get());
-  host.Attach(population.get(), bitmap.get());
-  host.Relayout();  // the first size message: lay out and clear
+  lab::StartUp start;
+  start.rng = o.rng;
+  start.seed = o.seed.value_or(0);
+  start.bitmap_width = std::min(client_width, W);
+  start.bitmap_height = o.height;
+  lab::Lab lab(host, start);
+  if (!lab.Ok() || host.Destroyed()) return kFileError;
+  CAlist* const population = &lab.Population();
+  WindowBitmap* const bitmap = lab.Bitmap();
+  lab::RunInfo info = lab.Info(0);
 
   std::string why;
   if (!o.experiment.empty()) {
@@ -167,7 +147,7 @@ int Run(const Options& o) {
                    o.experiment.c_str(), population->Count());
       return kUsageError;
     }
-    if (int code = WidenFocus(*population, host, o.row_width)) return code;
+    if (!lab.WidenFocus(o.row_width)) return kFileError;
   }
   if (o.zoom && population->Zoom(1)) host.Relayout();
   if (auto refused = lab::ApplySetItems(o.sets, *population, host)) {

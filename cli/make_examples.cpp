@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/calist.h"
-#include "engine/random.h"
+#include "lab/lab.h"
 #include "lab/terminal_host.h"
 #include "render/bitmap.h"
 
@@ -15,22 +15,18 @@ namespace {
 using tivra::CA;
 using tivra::CAlist;
 
+// A headless lab of a 960 x 720 window from a fixed classic seed.
 struct World {
-  explicit World(uint16_t seed) : host(960, 720, true) {
-    tivra::rseed(random, seed);
-    bitmap = std::make_unique<tivra::WindowBitmap>(960, 720, 0);
-    population = std::make_unique<CAlist>(&host, tivra::kMaxCAs, random);
-    population->SetWindowBitmap(bitmap.get());
-    host.Attach(population.get(), bitmap.get());
-    host.Relayout();
-  }
+  explicit World(uint16_t seed)
+      : host(960, 720, true),
+        lab(host, {tivra::RandomKind::kClassic, seed, tivra::kMaxCAs, 960, 720}),
+        population(&lab.Population()) {}
   void Settle(int ticks) {
-    for (int t = 0; t < ticks; ++t) population->Update_and_Show(bitmap->Window());
+    for (int t = 0; t < ticks; ++t) population->Update_and_Show(lab.Bitmap()->Window());
   }
   tivra::lab::TerminalHost host;
-  tivra::RandomSource random;
-  std::unique_ptr<tivra::WindowBitmap> bitmap;
-  std::unique_ptr<CAlist> population;
+  tivra::lab::Lab lab;
+  CAlist* population;
 };
 
 // Nine Standard rules of radius 2 with 4 states, lambda from 0.20 to 0.44:

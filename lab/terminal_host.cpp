@@ -22,30 +22,12 @@ MsgResult TerminalHost::MessageBox(std::string_view text, std::string_view capti
     case MsgButtons::Ok:
       break;
   }
-  if (icon == MsgIcon::Exclamation || icon == MsgIcon::Stop) failure_ = true;
+  NoteIcon(icon);
   return MsgResult::Ok;
 }
 
-void TerminalHost::Clear() {
-  if (population_ == nullptr || bitmap_ == nullptr) return;
-  population_->ClearPicture(bitmap_->Window(), size_.width, size_.height);
-}
-
-void TerminalHost::Relayout() {
-  if (population_ == nullptr) return;
-  population_->SetSleep(0);
-  population_->Locate(size_.width, size_.height);
-  Clear();
-}
-
-bool TerminalHost::TakeFailure() {
-  bool f = failure_;
-  failure_ = false;
-  return f;
-}
-
 bool TerminalHost::TakeDeclined() {
-  bool d = declined_;
+  const bool d = declined_;
   declined_ = false;
   return d;
 }

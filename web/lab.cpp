@@ -68,21 +68,16 @@ Lab::Lab(const std::string& seed, const std::string& rng, int width, int height)
     : Lab(ParseSeed(seed, KindOrClassic(rng)).value_or(0), width, height, KindOrClassic(rng)) {}
 
 Lab::Lab(uint64_t seed, int width, int height, RandomKind rng)
-    : rng_(rng), width_(width), height_(height), host_(width, height) {
-  seed_ = SeedRandomSource(random_, rng, seed);
-  try {
-    bitmap_ = std::make_unique<WindowBitmap>(std::min(width, W), height, 0);
-  } catch (const std::bad_alloc&) {
-    host_.MessageBox("Failure in Bitmap Allocation!", "Memory Problems!", MsgButtons::Ok,
-                     MsgIcon::Exclamation);
-    return;
-  }
-  auto population = std::make_unique<CAlist>(&host_, kMaxCAs, random_);
-  if (!population->Ok() || host_.Destroyed()) return;
-  population_ = std::move(population);
-  population_->SetWindowBitmap(bitmap_.get());
-  host_.Attach(population_.get(), bitmap_.get());
-  host_.Relayout();
+    : width_(width), height_(height), host_(width, height) {
+  lab::StartUp start;
+  start.rng = rng;
+  start.seed = seed;
+  start.bitmap_width = std::min(width, W);
+  start.bitmap_height = height;
+  lab_ = std::make_unique<lab::Lab>(host_, start);
+  if (!lab_->Ok() || host_.Destroyed()) return;
+  population_ = &lab_->Population();
+  bitmap_ = lab_->Bitmap();
   tool_ = MakeTool(kPickAndZoom);
   frame_.assign(static_cast<size_t>(width) * height * 4, 0);
   for (size_t i = 3; i < frame_.size(); i += 4) frame_[i] = 255;
@@ -97,7 +92,7 @@ Lab::Lab(uint64_t seed, int width, int height, RandomKind rng)
   AfterAction();
 }
 
-Lab::~Lab() { host_.Attach(nullptr, nullptr); }
+Lab::~Lab() = default;
 
 // --- the menu ---------------------------------------------------------------
 
@@ -140,7 +135,7 @@ void Lab::SetCursorMode(int mode) { tool_ = MakeTool(mode); }
 
 void Lab::Press(int x, int y, int button) {
   if (!Ok() || x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  ToolContext context{population_.get(), &bitmap_->Window(), &host_};
+  ToolContext context{population_, &bitmap_->Window(), &host_};
   if (button == 2) {
     tool_->RightPress(context, x, y);
   } else {
@@ -208,7 +203,8 @@ std::string Lab::Save(bool experiment) {
 std::string Lab::TakeMessages() {
   std::string out = "[";
   bool first = true;
-  for (const PageMessage& m : host_.TakeMessages()) {
+  for (const lab::HostMessage& m : host_.TakeMessages()) {
+    if (m.question) continue;  // the page always saves into a fresh file
     if (!first) out += ',';
     first = false;
     out += "{\"caption\":";
@@ -225,11 +221,7 @@ std::string Lab::TakeMessages() {
 std::string Lab::StateJson() const {
   if (!Ok()) return {};
   std::ostringstream out;
-  lab::RunInfo info;
-  info.seed = seed_;
-  info.rng = rng_;
-  info.ticks = ticks_;
-  lab::WriteStateJson(out, *population_, info);
+  lab::WriteStateJson(out, *population_, lab_->Info(ticks_));
   return out.str();
 }
 
@@ -289,7 +281,7 @@ Lab::PanelSlot* Lab::Slot(int panel) {
 }
 
 bool Lab::Dispatch(PanelSlot& slot, PanelMessage message, int id, Notify notify) {
-  PanelContext context{population_.get(), &host_, nullptr, nullptr};
+  PanelContext context{population_, &host_, nullptr, nullptr};
   switch (slot.id) {
     case kCAsPanel:
       return ParamsLogic(slot.view, context, slot.params).PARAMSPROC(message, id, notify);

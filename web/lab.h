@@ -21,8 +21,9 @@
 #include "app/panels/zap.h"
 #include "engine/calist.h"
 #include "engine/random_source.h"
+#include "lab/lab.h"
+#include "lab/recording_host.h"
 #include "render/bitmap.h"
-#include "web/web_host.h"
 #include "web/web_panel_view.h"
 
 namespace tivra::web {
@@ -43,8 +44,8 @@ class Lab {
   Lab& operator=(const Lab&) = delete;
 
   bool Ok() const { return population_ != nullptr; }
-  uint64_t Seed() const { return seed_; }
-  RandomKind Rng() const { return rng_; }
+  uint64_t Seed() const { return lab_->Seed(); }
+  RandomKind Rng() const { return lab_->Rng(); }
   int Width() const { return width_; }
   int Height() const { return height_; }
   double Ticks() const { return static_cast<double>(ticks_); }
@@ -106,15 +107,13 @@ class Lab {
   void AfterAction();
   void RepaintAll();
 
-  uint64_t seed_ = 0;
-  RandomKind rng_ = RandomKind::kClassic;
   int width_ = 0;
   int height_ = 0;
   long long ticks_ = 0;
-  WebHost host_;
-  std::unique_ptr<WindowBitmap> bitmap_;
-  RandomSource random_;  // the run's source, which the population draws from
-  std::unique_ptr<CAlist> population_;
+  lab::RecordingHost host_;
+  std::unique_ptr<lab::Lab> lab_;
+  CAlist* population_ = nullptr;  // the lab's, once it is Ok
+  WindowBitmap* bitmap_ = nullptr;
   std::unique_ptr<MouseTool> tool_;
   std::vector<std::unique_ptr<PanelSlot>> panels_;
   std::vector<uint8_t> frame_;
