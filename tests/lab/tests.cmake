@@ -1,0 +1,3 @@
+# The headless kit: labs side by side.
+tivra_gtest(NAME lab_test THREADS SOURCES lab/side_by_side_test.cpp LIBS lab)
+target_compile_definitions(lab_test PRIVATE TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
