@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/mouse_tools.h"
+#include "ui/mouse_tools.h"
 
 namespace tivra {
 

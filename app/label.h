@@ -1,6 +1,6 @@
 #pragma once
 // The value texts of the control panels, set on Qt widgets (the text itself
-// is LabelText, app/label_text.h).
+// is LabelText, ui/label_text.h).
 //
 // Controls are found by id: a panel gives each control it wants to reach by
 // id the object name ControlName(id), the decimal id ("150").
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/label_text.h"
+#include "ui/label_text.h"
 
 class QWidget;
 

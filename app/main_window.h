@@ -32,18 +32,18 @@
 #include <optional>
 
 #include "app/client_view.h"
-#include "app/mouse_tools.h"
 #include "app/movie_recorder.h"
-#include "app/pacer.h"
 #include "app/panel_registry.h"
-#include "app/panels/panel_states.h"
 #include "app/qt_host.h"
 #include "app/recent_files.h"
-#include "app/undo.h"
 #include "engine/calist.h"
 #include "engine/random_source.h"
 #include "lab/lab.h"
 #include "render/bitmap.h"
+#include "ui/mouse_tools.h"
+#include "ui/pacer.h"
+#include "ui/panels/panel_states.h"
+#include "ui/undo.h"
 
 class QAction;
 class QActionGroup;

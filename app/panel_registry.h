@@ -15,9 +15,9 @@
 #include <functional>
 #include <vector>
 
-#include "app/panels/panel_context.h"
 #include "engine/calist.h"
 #include "engine/host.h"
+#include "ui/panels/panel_context.h"
 
 namespace tivra {
 

@@ -411,7 +411,7 @@ class CA : public Physics {
   friend void StepKeptRow(CA& ca, bool reversible, const uint64_t* from, const uint64_t* past,
                           uint64_t* to);
   friend class PackedRowRun;
-  friend struct UndoAccess;  // app/undo.cpp
+  friend struct UndoAccess;  // ui/undo.cpp
   // The rule editor's stores into the table (engine/rule_table.h).
   friend bool SetWolframCode(CA& ca, int code);
   friend bool SetTableEntry(CA& ca, int code, int state);

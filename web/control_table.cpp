@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
-#include "app/panels/cycle.h"
-#include "app/panels/params.h"
 #include "engine/parameters.h"
+#include "ui/panels/cycle.h"
+#include "ui/panels/params.h"
 
 namespace tivra::web {
 

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "app/mouse_tools.h"
-#include "app/panels/cycle.h"
-#include "app/panels/exp.h"
-#include "app/panels/params.h"
-#include "app/panels/zap.h"
 #include "engine/calist.h"
 #include "engine/random_source.h"
 #include "lab/lab.h"
 #include "lab/recording_host.h"
 #include "render/bitmap.h"
+#include "ui/mouse_tools.h"
+#include "ui/panels/cycle.h"
+#include "ui/panels/exp.h"
+#include "ui/panels/params.h"
+#include "ui/panels/zap.h"
 #include "web/web_panel_view.h"
 
 namespace tivra::web {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/panels/panel_view.h"
+#include "ui/panels/panel_view.h"
 
 namespace tivra::web {
 

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/panels/panel_states.h"
 #include "engine/file_io.h"
+#include "ui/panels/panel_states.h"
 
 namespace tivra {
 

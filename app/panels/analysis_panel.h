@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/panels/analysis.h"
 #include "app/panels/qt_panel_view.h"
+#include "ui/panels/analysis.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;

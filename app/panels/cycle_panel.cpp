@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/panels/panel_states.h"
+#include "ui/panels/panel_states.h"
 
 namespace tivra {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The Breeding panel dialog (caption "Breeding").
 
-#include "app/panels/cycle.h"
 #include "app/panels/qt_panel_view.h"
+#include "ui/panels/cycle.h"
 
 namespace tivra {
 

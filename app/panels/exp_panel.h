@@ -1,8 +1,8 @@
 #pragma once
 // The Information Grid dialog (caption "Information Grid").
 
-#include "app/panels/exp.h"
 #include "app/panels/qt_panel_view.h"
+#include "ui/panels/exp.h"
 
 namespace tivra {
 

@@ -7,9 +7,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/panels/panel_states.h"
 #include "engine/calist.h"
 #include "engine/host.h"
+#include "ui/panels/panel_states.h"
 
 namespace tivra {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The CAs panel dialog (caption "CAs").
 
-#include "app/panels/params.h"
 #include "app/panels/qt_panel_view.h"
 #include "app/panels/rule_editor.h"
+#include "ui/panels/params.h"
 
 namespace tivra {
 

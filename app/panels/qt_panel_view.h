@@ -11,7 +11,7 @@
 #include <map>
 
 #include "app/panel_registry.h"
-#include "app/panels/panel_view.h"
+#include "ui/panels/panel_view.h"
 
 class QAbstractButton;
 class QLineEdit;

@@ -1,20 +1,6 @@
-# The control panels; app/CMakeLists.txt adds these to app_lib.
+# The control panels' Qt dialogs; app/CMakeLists.txt adds these to app_lib.
+# Their logic, without Qt, is in ui/panels.
 set(TIVRA_PANEL_SOURCES
-  panels/focus_or_all.h
-  panels/panel_context.h
-  panels/panel_states.h
-  panels/panel_view.h
-  panels/panel_view.cpp
-  panels/params.h
-  panels/params.cpp
-  panels/zap.h
-  panels/zap.cpp
-  panels/cycle.h
-  panels/cycle.cpp
-  panels/exp.h
-  panels/exp.cpp
-  panels/analysis.h
-  panels/analysis.cpp
   panels/qt_panel_view.h
   panels/qt_panel_view.cpp
   panels/params_panel.h

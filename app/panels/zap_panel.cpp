@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/panels/panel_states.h"
+#include "ui/panels/panel_states.h"
 
 namespace tivra {
 

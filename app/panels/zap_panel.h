@@ -2,7 +2,7 @@
 // The World panel dialog (caption "World").
 
 #include "app/panels/qt_panel_view.h"
-#include "app/panels/zap.h"
+#include "ui/panels/zap.h"
 
 namespace tivra {
 

@@ -2,7 +2,7 @@
 // compared through the population's state JSON before, after, undone and
 // redone; what ticks made since an action stays; the stack's limits.
 
-#include "app/undo.h"
+#include "ui/undo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "app/panels/params.h"
+#include "ui/panels/params.h"
 
-#include "app/panels/focus_or_all.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/parameters.h"
+#include "ui/panels/focus_or_all.h"
 
 namespace tivra {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/panels/panel_context.h"
-#include "app/panels/panel_view.h"
 #include "engine/calist.h"
+#include "ui/panels/panel_context.h"
+#include "ui/panels/panel_view.h"
 
 namespace tivra {
 

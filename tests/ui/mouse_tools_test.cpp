@@ -2,7 +2,7 @@
 // recording host, clicked in each cursor mode, against where the focus ends,
 // the zoom, which CAs became copies and what was laid out again.
 
-#include "app/mouse_tools.h"
+#include "ui/mouse_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/undo.h"
+#include "ui/undo.h"
 
 #include <algorithm>
 #include <cstring>

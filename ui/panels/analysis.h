@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/panels/panel_context.h"
-#include "app/panels/panel_view.h"
 #include "engine/atomic_file.h"
 #include "engine/calist.h"
 #include "engine/parameters.h"
 #include "engine/window_stats.h"
+#include "ui/panels/panel_context.h"
+#include "ui/panels/panel_view.h"
 
 namespace tivra {
 

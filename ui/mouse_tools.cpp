@@ -1,4 +1,4 @@
-#include "app/mouse_tools.h"
+#include "ui/mouse_tools.h"
 
 namespace tivra {
 

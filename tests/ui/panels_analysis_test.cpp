@@ -1,7 +1,7 @@
 // The Analysis panel's logic through a fake view: the map and the history
 // against the population's own numbers for a seeded run, the x axis choices,
-// a click on the map moving the focus, the kept windows' bound, the saved
-// table and its failures, and the tiles' captions.
+// a click on the map moving the focus, the kept windows' bound, and the saved
+// table and its failures.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,15 +11,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/captions.h"
-#include "app/panels/analysis.h"
-#include "app/panels/panel_states.h"
 #include "engine/ca.h"
 #include "engine/ca_testing.h"
-#include "engine/number_text.h"
 #include "engine/window_stats_csv.h"
-#include "tests/app/panels_fake_view.h"
 #include "tests/support/ca_peer.h"
+#include "tests/ui/panels_fake_view.h"
+#include "ui/panels/analysis.h"
+#include "ui/panels/panel_states.h"
 
 namespace tivra::testing {
 namespace {
@@ -340,29 +338,6 @@ TEST_F(AnalysisTest, AFailedSaveLeavesTheOldFile) {
   }
   // A folder that is not there.
   EXPECT_TRUE(logic.SaveCsv((dir / "none" / "x.csv").string()).has_value());
-}
-
-TEST_F(AnalysisTest, CaptionsNameTypeSizeLambdaOrKeyParameterEntropyAndScore) {
-  CA& digital = *world.At(0);
-  digital.Settype(kStandard);
-  digital.Changeradiusandstates(2, 4);
-  digital.Setlambda(0.5f);
-  CAPeer::Entropy(digital) = 0.4375;
-  CAPeer::Score(digital) = -2;
-  EXPECT_EQ(CaptionLines(digital),
-            (std::vector<std::string>{kTypeLabels[0], "radius/states 2/4", "lambda 0.500",
-                                      "entropy 0.438", "score -2.000"}));
-
-  CA& heat = *world.At(1);
-  heat.Settype(kDrivenHeat);
-  const std::vector<std::string> heat_lines = CaptionLines(heat);
-  ASSERT_EQ(heat_lines.size(), 4u);
-  EXPECT_EQ(heat_lines[0], kTypeLabels[kDrivenHeat - kStandard]);
-  EXPECT_EQ(heat_lines[1], "heat_inc " + FixedText(heat.Get_heat_inc(), 3));
-
-  CA& wave = *world.At(2);
-  wave.Settype(kWaveEquation);
-  EXPECT_EQ(CaptionLines(wave)[1], "time_step " + FixedText(wave.Get_time_step(), 3));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // The state of the panels that outlives each of them, in one value the
 // main window owns for the length of the run.
 
-#include "app/panels/analysis.h"
-#include "app/panels/cycle.h"
-#include "app/panels/exp.h"
-#include "app/panels/params.h"
-#include "app/panels/zap.h"
+#include "ui/panels/analysis.h"
+#include "ui/panels/cycle.h"
+#include "ui/panels/exp.h"
+#include "ui/panels/params.h"
+#include "ui/panels/zap.h"
 
 namespace tivra {
 

@@ -1,10 +1,10 @@
-#include "app/panels/panel_view.h"
+#include "ui/panels/panel_view.h"
 
 #include <algorithm>
 #include <string>
 
-#include "app/label_text.h"
 #include "engine/host.h"
+#include "ui/label_text.h"
 
 namespace tivra {
 

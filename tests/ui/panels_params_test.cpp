@@ -6,10 +6,10 @@
 
 #include <set>
 
-#include "app/label.h"
-#include "app/panels/params.h"
-#include "tests/app/panels_fake_view.h"
 #include "tests/support/ca_peer.h"
+#include "tests/ui/panels_fake_view.h"
+#include "ui/label_text.h"
+#include "ui/panels/params.h"
 
 namespace tivra::testing {
 namespace {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/panels/zap.h"
-#include "tests/app/panels_fake_view.h"
 #include "tests/support/ca_peer.h"
 #include "tests/support/calist_peer.h"
+#include "tests/ui/panels_fake_view.h"
+#include "ui/panels/zap.h"
 
 namespace tivra::testing {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "app/panels/panel_context.h"
-#include "app/panels/panel_view.h"
 #include "engine/calist.h"
+#include "ui/panels/panel_context.h"
+#include "ui/panels/panel_view.h"
 
 namespace tivra {
 

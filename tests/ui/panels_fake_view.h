@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/panels/panel_context.h"
-#include "app/panels/panel_view.h"
 #include "engine/calist.h"
 #include "engine/host.h"
 #include "engine/random.h"
@@ -17,6 +15,8 @@
 #include "tests/support/calist_peer.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/test_random.h"
+#include "ui/panels/panel_context.h"
+#include "ui/panels/panel_view.h"
 
 namespace tivra::testing {
 

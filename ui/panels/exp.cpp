@@ -1,4 +1,4 @@
-#include "app/panels/exp.h"
+#include "ui/panels/exp.h"
 
 #include <cctype>
 #include <cfloat>

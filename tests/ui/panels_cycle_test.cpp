@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/panels/cycle.h"
-#include "tests/app/panels_fake_view.h"
 #include "tests/support/ca_peer.h"
+#include "tests/ui/panels_fake_view.h"
+#include "ui/panels/cycle.h"
 
 namespace tivra::testing {
 namespace {

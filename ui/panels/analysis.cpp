@@ -1,13 +1,13 @@
-#include "app/panels/analysis.h"
+#include "ui/panels/analysis.h"
 
 #include <algorithm>
 
-#include "app/panels/panel_states.h"
 #include "engine/atomic_file.h"
 #include "engine/ca.h"
 #include "engine/host.h"
 #include "engine/window_stats_csv.h"
 #include "render/bitmap.h"
+#include "ui/panels/panel_states.h"
 
 namespace tivra {
 

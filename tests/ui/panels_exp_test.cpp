@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/panels/exp.h"
-#include "tests/app/panels_fake_view.h"
 #include "tests/support/ca_peer.h"
+#include "tests/ui/panels_fake_view.h"
+#include "ui/panels/exp.h"
 
 namespace tivra::testing {
 namespace {

@@ -1,8 +1,8 @@
-#include "app/panels/zap.h"
+#include "ui/panels/zap.h"
 
-#include "app/panels/focus_or_all.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
+#include "ui/panels/focus_or_all.h"
 
 namespace tivra {
 

@@ -1,7 +1,7 @@
 // The pace of the idle loop: ticks due at a rate, catching up a little,
 // dropping a long backlog, and the wait until the next tick.
 
-#include "app/pacer.h"
+#include "ui/pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // delegated to the population and the CAs; this fixes which operation each
 // control calls and what follows on the main window and the refresh flag.
 
-#include "app/panels/panel_context.h"
-#include "app/panels/panel_view.h"
 #include "engine/calist.h"
+#include "ui/panels/panel_context.h"
+#include "ui/panels/panel_view.h"
 
 namespace tivra {
 

@@ -1,4 +1,4 @@
-#include "app/panels/cycle.h"
+#include "ui/panels/cycle.h"
 
 #include <utility>
 
