@@ -187,7 +187,9 @@ class PageTest(unittest.TestCase):
         return width, height, base64.b64decode(data)
 
     def shown_message(self):
-        caption = self.driver.find_element(By.ID, 'message-caption').text
+        # textContent, as for the text: .text is '' until the dialog is drawn.
+        caption = self.driver.execute_script(
+            "return document.getElementById('message-caption').textContent")
         text = self.driver.execute_script(
             "return document.getElementById('message-text').textContent")
         open_ = self.driver.execute_script("return document.getElementById('message').open")
