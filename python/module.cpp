@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/experiment_file.h"
@@ -22,6 +21,7 @@
 #include "engine/random_source.h"
 #include "engine/rule_table.h"
 #include "lab/focus_rule.h"
+#include "lab/run_limits.h"
 #include "lab/set_keys.h"
 #include "lab/state_json.h"
 #include "python/session.h"
@@ -31,11 +31,12 @@ namespace py = pybind11;
 namespace tivra::python {
 namespace {
 
-// Holds the module lock; waits for it with the GIL released, so that a thread
-// stepping without the GIL can always take the GIL back.
+// Holds a lab's lock (or the module's seeding lock); waits for it with the
+// GIL released, so that a thread stepping without the GIL can always take
+// the GIL back.
 class Locked {
  public:
-  Locked() : lock_(EngineMutex(), std::try_to_lock) {
+  explicit Locked(std::mutex& m) : lock_(m, std::try_to_lock) {
     if (!lock_.owns_lock()) {
       py::gil_scoped_release release;
       lock_.lock();
@@ -46,10 +47,22 @@ class Locked {
   std::unique_lock<std::mutex> lock_;
 };
 
-// The last seeding, for the state of what is made after it; the module
-// seeds philox 1 on import.
-uint64_t last_seed = 1;
-RandomKind last_rng = RandomKind::kPhilox;
+// What tivra.seed leaves for the lone CAs made after it: the k-th of them
+// (from 0) draws from philox stream (seed, k), or, classic having one
+// stream a seed, goes on where the one before it left the classic source.
+// The module seeds philox 1 on import.
+struct Seeding {
+  std::mutex mutex;
+  uint64_t seed = 1;
+  RandomKind rng = RandomKind::kPhilox;
+  uint64_t made = 0;
+  RandomSource classic;  // classic: where the next CA starts
+};
+
+Seeding& ModuleSeeding() {
+  static Seeding s;
+  return s;
+}
 
 RandomKind RngArg(const py::handle& rng) {
   if (py::isinstance<py::str>(rng)) {
@@ -77,12 +90,6 @@ uint64_t SeedArg(const py::handle& n, RandomKind kind) {
   throw py::value_error(SeedRefusal("seed", kind, py::str(n).cast<std::string>()));
 }
 
-// Caller holds the lock.
-void Reseed(RandomKind kind, uint64_t seed) {
-  last_seed = SeedRandomSource(ModuleSource(), kind, seed);
-  last_rng = kind;
-}
-
 std::string NumberText(double v) {
   char buffer[64];
   auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
@@ -107,10 +114,10 @@ void SetKey(Session& s, int index, const std::string& key, double value) {
       (index >= 0 ? std::to_string(index) + ":" : "") + key + "=" + NumberText(value);
   lab::SetItem item;
   if (auto why = lab::ParseSetItem(text, item)) throw py::value_error(Unprefixed(*why));
-  if (auto why = lab::ApplySetItems({item}, *s.population, *s.host)) {
+  if (auto why = lab::ApplySetItems({item}, s.population(), s.host)) {
     throw py::value_error(Unprefixed(*why));
   }
-  s.host->TakeMessage();
+  s.host.TakeMessages();
 }
 
 int TypeCode(const py::object& type) {
@@ -138,18 +145,20 @@ class PyCA {
  public:
   PyCA(std::shared_ptr<Session> s, int index) : s_(std::move(s)), index_(index) {}
 
+  // Under the lab's lock.
   CA& ca() const {
-    if (index_ >= s_->population->Count()) {
+    CAlist& p = s_->population();
+    if (index_ >= p.Count()) {
       throw py::index_error("CA " + std::to_string(index_) + " is no longer shown (" +
-                            std::to_string(s_->population->Count()) + " CAs)");
+                            std::to_string(p.Count()) + " CAs)");
     }
-    return *s_->population->GetCA(index_);
+    return *p.GetCA(index_);
   }
   Session& session() const { return *s_; }
   int index() const { return index_; }
 
   py::array_t<uint8_t> Row() const {
-    Locked lock;
+    Locked lock(s_->mutex);
     const CA& c = ca();
     py::array_t<uint8_t> a(c.Gethorzcount());
     std::memcpy(a.mutable_data(), c.Getsourcerow(), static_cast<size_t>(c.Gethorzcount()));
@@ -157,7 +166,7 @@ class PyCA {
     return a;
   }
   void SetRow(const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>& a) {
-    Locked lock;
+    Locked lock(s_->mutex);
     CA& c = ca();
     if (a.ndim() != 1 || a.shape(0) != c.Gethorzcount()) {
       throw py::value_error("row: " + std::to_string(c.Gethorzcount()) + " cells expected");
@@ -174,7 +183,7 @@ class PyCA {
   }
 
   py::array_t<uint8_t> Lookup() const {
-    Locked lock;
+    Locked lock(s_->mutex);
     const CA& c = ca();
     py::array_t<uint8_t> a(c.Getnabeoptions());
     std::memcpy(a.mutable_data(), c.Getlookup(), static_cast<size_t>(c.Getnabeoptions()));
@@ -182,7 +191,7 @@ class PyCA {
     return a;
   }
   void SetLookup(const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>& a) {
-    Locked lock;
+    Locked lock(s_->mutex);
     CA& c = ca();
     if (!IsDigital(c.Gettype())) throw py::value_error("lookup: an analog CA has no rule table");
     if (a.ndim() != 1 || a.shape(0) != c.Getnabeoptions()) {
@@ -201,7 +210,7 @@ class PyCA {
   }
 
   py::array_t<float> Field(bool intensity) const {
-    Locked lock;
+    Locked lock(s_->mutex);
     const CA& c = ca();
     RequireAnalog(c, intensity ? "intensity" : "velocity");
     py::array_t<float> a(c.Gethorzcount());
@@ -211,7 +220,7 @@ class PyCA {
   }
   void SetField(bool intensity,
                 const py::array_t<float, py::array::c_style | py::array::forcecast>& a) {
-    Locked lock;
+    Locked lock(s_->mutex);
     CA& c = ca();
     const char* name = intensity ? "intensity" : "velocity";
     RequireAnalog(c, name);
@@ -236,7 +245,7 @@ class PyCA {
   template <class T, class Record>
   py::array_t<T> Steps(long long n, Record record) {
     if (n < 0) throw py::value_error("the number of steps must not be negative");
-    Locked lock;
+    Locked lock(s_->mutex);
     CA& c = ca();
     const int width = c.Gethorzcount();
     py::array_t<T> rows({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(width)});
@@ -244,9 +253,9 @@ class PyCA {
     Session& s = *s_;
     {
       py::gil_scoped_release release;
-      WindowSurface& hdc = s.bitmap->Window();
+      WindowSurface& hdc = s.lab->Surface();
       for (long long t = 0; t < n; ++t) {
-        s.population->Update_and_Show(hdc, 1, nullptr);
+        s.population().Update_and_Show(hdc, 1, nullptr);
         hdc.TakeDamage();
         ++s.ticks;
         record(c, out + t * width);
@@ -274,90 +283,143 @@ class PyCA {
   int index_;
 };
 
-// The focus CA of a fresh population, alone and `width` cells wide, as the
-// runner's --width makes it.
-std::shared_ptr<Session> SingleCA(int width) {
+void CheckWidth(int width) {
   if (width < lab::kMinRunWidth || width > lab::kMaxRunWidth) {
     throw py::value_error("width: " + std::to_string(width) + " is not " +
                           std::to_string(lab::kMinRunWidth) + ".." +
                           std::to_string(lab::kMaxRunWidth));
   }
-  auto s = std::make_shared<Session>(lab::WideRunClientWidth(width), 480);
-  s->seed = last_seed;
-  s->rng = last_rng;
-  s->population->Changecount(1);
-  if (!s->population->FocusCA()->Widen(std::max(width, W))) {
-    throw std::runtime_error("Memory Problems!: Failure in Rowbuffer Allocation!");
+}
+
+// Where a lone CA draws from: the call's own seed= (and rng=), or, without
+// one, the module's seeding.
+struct Origin {
+  bool given = false;
+  RandomKind rng = RandomKind::kPhilox;
+  uint64_t seed = 0;
+};
+
+Origin OriginArgs(const py::object& seed, const py::object& rng) {
+  Origin o;
+  if (seed.is_none()) {
+    if (!rng.is_none()) {
+      throw py::value_error(
+          "rng: goes with seed=; without a seed the CA draws from the "
+          "source of tivra.seed");
+    }
+    return o;
   }
-  if (s->population->Zoom(1)) s->host->Relayout();
-  // Nothing looks at the picture of a lone CA: its steps draw nothing.
-  s->population->SetDrawing(false);
+  o.given = true;
+  o.rng = rng.is_none() ? RandomKind::kPhilox : RngArg(rng);
+  o.seed = SeedArg(seed, o.rng);
+  return o;
+}
+
+// A lab of one record: its CA `cells` cells wide (at least the screen
+// width) and zoomed to a client area `client_width` wide, as the runner's
+// --width makes its CA. It has no bitmap: nothing looks at a lone CA's
+// picture. `finish` gives the CA its table or file; the module's seeding
+// moves on only when that has worked, so a refused CA takes no stream.
+template <class Finish>
+std::shared_ptr<Session> LoneCA(int client_width, int cells, const Origin& origin, Finish finish) {
+  lab::StartUp start;
+  start.records = 1;
+  auto make = [&] {
+    auto s = std::make_shared<Session>(client_width, 480, start);
+    if (!s->lab->WidenFocus(cells)) throw std::runtime_error(s->host.TakeLastMessage());
+    s->population().SetDrawing(false);
+    s->host.TakeMessages();
+    finish(*s);
+    return s;
+  };
+  if (origin.given) {
+    start.rng = origin.rng;
+    start.seed = origin.seed;
+    return make();
+  }
+  Seeding& m = ModuleSeeding();
+  Locked lock(m.mutex);
+  start.rng = m.rng;
+  start.seed = m.seed;
+  if (m.rng == RandomKind::kPhilox) {
+    start.stream = m.made;
+  } else {
+    start.from = &m.classic;
+  }
+  auto s = make();
+  ++m.made;
+  if (m.rng == RandomKind::kClassic) m.classic = s->lab->Source();
   return s;
 }
 
-int IndexOf(const Session& s, const CA* ca) {
-  for (int i = 0; i < s.population->Count(); ++i) {
-    if (s.population->GetCA(i) == ca) return i;
+PyCA Focus(const std::shared_ptr<Session>& s) {
+  CAlist& p = s->population();
+  for (int i = 0; i < p.Count(); ++i) {
+    if (p.GetCA(i) == p.FocusCA()) return PyCA(s, i);
   }
-  return 0;
+  return PyCA(s, 0);
 }
 
-PyCA MakeCA(const py::object& type, int radius, int states, double lambda, int width, bool wrap) {
+PyCA MakeCA(const py::object& type, int radius, int states, double lambda, int width, bool wrap,
+            const py::object& seed, const py::object& rng) {
   const int code = TypeCode(type);
-  Locked lock;
-  auto s = SingleCA(width);
-  std::vector<lab::SetItem> items(4);
-  const std::string texts[4] = {"type_ca=" + std::to_string(code),
+  CheckWidth(width);
+  const Origin origin = OriginArgs(seed, rng);
+  const std::string texts[5] = {"type_ca=" + std::to_string(code),
                                 "radius=" + std::to_string(radius),
-                                "states=" + std::to_string(states), "lambda=" + NumberText(lambda)};
-  std::vector<lab::SetItem> parsed;
+                                "states=" + std::to_string(states), "lambda=" + NumberText(lambda),
+                                std::string("wrapflag=") + (wrap ? "1" : "0")};
+  std::vector<lab::SetItem> items;
   for (const std::string& t : texts) {
     lab::SetItem item;
     if (auto why = lab::ParseSetItem(t, item)) throw py::value_error(Unprefixed(*why));
-    parsed.push_back(item);
+    items.push_back(item);
   }
-  lab::SetItem wrapitem;
-  lab::ParseSetItem(std::string("wrapflag=") + (wrap ? "1" : "0"), wrapitem);
-  parsed.push_back(wrapitem);
-  lab::MergeSizes(parsed);
-  if (auto why = lab::ApplySetItems(parsed, *s->population, *s->host)) {
-    throw py::value_error(Unprefixed(*why));
-  }
-  s->host->TakeMessage();
-  return PyCA(s, IndexOf(*s, s->population->FocusCA()));
+  lab::MergeSizes(items);
+  return Focus(LoneCA(lab::WideRunClientWidth(width), width, origin, [&](Session& s) {
+    if (auto why = lab::ApplySetItems(items, s.population(), s.host)) {
+      throw py::value_error(Unprefixed(*why));
+    }
+    s.host.TakeMessages();
+  }));
 }
 
 [[noreturn]] void FileFailure(Session& s, const std::string& path, const char* what) {
-  std::string m = s.host->TakeMessage();
+  std::string m = s.host.TakeLastMessage();
   PyErr_SetString(PyExc_OSError, (path + ": " + (m.empty() ? std::string(what) : m)).c_str());
   throw py::error_already_set();
 }
 
 void Save(Session& s, CA* ca, const std::string& path) {
-  s.host->TakeFailed();
-  s.host->TakeMessage();
+  s.host.TakeFailure();
+  s.host.TakeMessages();
   if (ca != nullptr) {
-    s.population->Saveindividual(path, ca);
+    s.population().Saveindividual(path, ca);
   } else {
-    s.population->Saveall(path);
+    s.population().Saveall(path);
   }
-  if (s.host->TakeFailed()) FileFailure(s, path, "cannot be written");
+  if (s.host.TakeFailure()) FileFailure(s, path, "cannot be written");
+  s.host.TakeMessages();
 }
 
-void Load(Session& s, CA* ca, const std::string& path) {
-  s.host->TakeFailed();
-  s.host->TakeMessage();
+// Reads the file; returns what the window reported of a value it replaced
+// by a small legal one (empty: nothing), for a warning once no lock is held.
+std::string Load(Session& s, CA* ca, const std::string& path) {
+  s.host.TakeFailure();
+  s.host.TakeMessages();
   if (ca != nullptr) {
-    s.population->Loadindividual(path, ca);
+    s.population().Loadindividual(path, ca);
   } else {
-    s.population->Loadall(path);
+    s.population().Loadall(path);
   }
-  if (s.host->TakeFailed()) FileFailure(s, path, "cannot be read");
-  // A value replaced by a small legal one is reported, not refused.
-  if (std::string m = s.host->TakeMessage(); !m.empty()) {
-    if (PyErr_WarnEx(PyExc_UserWarning, (path + ": " + m).c_str(), 1) < 0) {
-      throw py::error_already_set();
-    }
+  if (s.host.TakeFailure()) FileFailure(s, path, "cannot be read");
+  return s.host.TakeLastMessage();
+}
+
+void WarnReplaced(const std::string& path, const std::string& message) {
+  if (message.empty()) return;
+  if (PyErr_WarnEx(PyExc_UserWarning, (path + ": " + message).c_str(), 1) < 0) {
+    throw py::error_already_set();
   }
 }
 
@@ -391,66 +453,89 @@ using namespace tivra::python;
 PYBIND11_MODULE(_tivra, m) {
   m.doc() =
       "The tivra engine: one-dimensional cellular automata, digital and analog, their "
-      "population and their files. The engine has one random source: every call holds one "
-      "module-wide lock, and tivra.seed and a new Population reseed that one source. The "
-      "source is philox unless rng=\"classic\" is asked for: every philox seed (1 to 2^63-1) "
-      "has a stream of its own, so runs of different seeds are independent replicates, where "
-      "the streams of classic seeds (1 to 65535, the runner's default) merge. On import the "
-      "source is as after tivra.seed(1).";
-
-  Reseed(RandomKind::kPhilox, 1);
+      "populations and their files. Every CA made by tivra.CA, CA.from_rule or load_ca lives "
+      "in a lab of its own, and so does every Population: a lab has its own random source and "
+      "its own lock, so calls on different labs run side by side on different threads (steps "
+      "release the GIL), and calls on one lab wait for each other. The sources are philox "
+      "unless rng=\"classic\" is asked for: every philox seed (1 to 2^63-1) has streams of its "
+      "own, so runs of different seeds or streams are independent replicates, where the "
+      "streams of classic seeds (1 to 65535, the runner's default) merge. On import the module "
+      "is as after tivra.seed(1).";
 
   m.def(
       "seed",
       [](const py::object& n, const py::object& rng) {
         const RandomKind kind = RngArg(rng);
         const uint64_t seed = SeedArg(n, kind);
-        Locked lock;
-        Reseed(kind, seed);
+        Seeding& s = ModuleSeeding();
+        Locked lock(s.mutex);
+        s.rng = kind;
+        s.seed = seed;
+        s.made = 0;
+        if (kind == RandomKind::kClassic) SeedRandomSource(s.classic, kind, seed);
       },
       py::arg("n"), py::arg("rng") = "philox",
-      "Seeds the engine's one random source with n, as tivra-run --seed n --rng RNG. rng is "
-      "\"philox\" (the default; n from 1 to 2^63-1) or \"classic\" (n from 1 to 65535; the "
-      "runner's default source, which every seeded run made before philox used). Philox is the "
-      "default because every seed is a stream of its own, so the runs of different seeds are "
-      "independent replicates; the classic streams of different seeds merge. Every CA and "
-      "population made afterwards draws from it in the order they are made: tivra.CA(...) after "
-      "tivra.seed(n) is the focus CA of tivra-run --seed n --rng philox with that CA's --width "
-      "and --set (see CA), and Population(seed=n) the population of tivra-run --seed n --rng "
-      "philox (--rng classic for rng=\"classic\"). n is an int or a numpy integer; another word "
-      "for rng, a seed of another type or out of range raises ValueError with the runner's "
+      "Seeds the CAs made afterwards without a seed= of their own (tivra.CA, CA.from_rule, "
+      "load_ca). rng is \"philox\" (the default; n from 1 to 2^63-1) or \"classic\" (n from 1 "
+      "to 65535; the runner's default source, which every seeded run made before philox "
+      "used). Under philox the k-th of those CAs (k = 0, 1, 2, ...) draws from stream k of "
+      "seed n, so no two are copies; classic has one stream a seed, and the CAs go on along "
+      "it, each starting where the making of the one before had left the source. Either way "
+      "the first is CA(seed=n, rng=rng), the same calls after the same tivra.seed make the "
+      "same CAs, and a CA that was refused takes no stream. A CA of its own seed= and a "
+      "Population leave this alone. n is an int or a numpy integer; another word for "
+      "rng, a seed of another type or out of range raises ValueError with the runner's "
       "message.");
 
   py::class_<PyCA> ca(m, "CA",
-                      "One CA, the focus CA of a population of its own, as tivra-run --width "
-                      "makes it. Its parameters are properties under their JSON keys.");
+                      "One CA, alone in a lab of its own, as tivra-run --width makes its CA: its "
+                      "rows are the runner's for the same table, row and settings (save it and "
+                      "run tivra-run --width WIDTH --load FILE). Its parameters are properties "
+                      "under their JSON keys.");
   ca.def(py::init(&MakeCA), py::arg("type") = "Standard", py::arg("radius") = 1,
          py::arg("states") = 2, py::arg("lambda_") = 0.5, py::arg("width") = 1000,
-         py::arg("wrap") = true,
+         py::arg("wrap") = true, py::kw_only(), py::arg("seed") = py::none(),
+         py::arg("rng") = py::none(),
          "A CA of `type` (a name such as \"Standard\" or a code 10..19), `radius`, `states`, "
-         "`lambda_`, `width` cells, wrapped at its ends or not: after tivra.seed(n) exactly the "
-         "focus CA of tivra-run --seed n --rng philox --width WIDTH --set type_ca=.. "
-         "--set radius=.. --set states=.. --set lambda=.. --set wrapflag=.. (--rng classic "
-         "after tivra.seed(n, rng=\"classic\")). Draws from the one random source.");
+         "`lambda_`, `width` cells, wrapped at its ends or not, set as tivra-run --width WIDTH "
+         "--set type_ca=.. --set radius=.. --set states=.. --set lambda=.. --set wrapflag=.. "
+         "sets the runner's CA. It draws from `seed` of `rng` (philox unless rng=\"classic\"; "
+         "philox stream 0) when a seed is given, else from the next stream of tivra.seed (see "
+         "there); rng without seed raises ValueError.");
   ca.def_static(
       "from_rule",
-      [](int code, int width) {
+      [](int code, int width, const py::object& seed, const py::object& rng) {
         if (code < 0 || code > 255) throw py::value_error("rule: a Wolfram code is 0..255");
-        Locked lock;
-        auto s = SingleCA(width);
-        lab::InstallWolframCode(*s->population, code);
-        s->host->TakeMessage();
-        return PyCA(s, IndexOf(*s, s->population->FocusCA()));
+        CheckWidth(width);
+        const Origin origin = OriginArgs(seed, rng);
+        return Focus(LoneCA(lab::WideRunClientWidth(width), width, origin, [&](Session& s) {
+          lab::InstallWolframCode(s.population(), code);
+          s.host.TakeMessages();
+        }));
       },
-      py::arg("code"), py::arg("width") = 1000,
+      py::arg("code"), py::arg("width") = 1000, py::kw_only(), py::arg("seed") = py::none(),
+      py::arg("rng") = py::none(),
       "A Standard CA of radius 1 and 2 states with Wolfram code `code` (0..255) as its table, "
-      "as tivra-run --rule. Its row is the random one the CA starts with.");
+      "as tivra-run --width WIDTH --rule makes it. Its row is the random one the CA starts "
+      "with, drawn as tivra.CA draws (seed and rng as there).");
   ca.def_property("row", &PyCA::Row, &PyCA::SetRow,
                   "The newest row: a numpy uint8 array of the CA's cells (a copy; assign a whole "
                   "array to change it, each cell below the number of states).");
   ca.def_property("lookup", &PyCA::Lookup, &PyCA::SetLookup,
                   "The rule table: numpy uint8, one entry per neighbourhood code (a copy; assign "
                   "a whole array, each entry below the number of states).");
+  ca.def(
+      "redraw",
+      [](PyCA& c) {
+        Locked lock(c.session().mutex);
+        c.ca().Lambdalookup();
+        c.session().host.TakeMessages();
+      },
+      "Draws a new rule table in place as lambda says, and the physics parameters with it "
+      "(time_step, mass, ...), as the window's Zap does: each entry is quiescent (0) with "
+      "probability 1 - lambda, else one of the other states. The row stays. It draws from the "
+      "CA's own source, which goes on from where the CA's making left it: a CA of a given "
+      "seed redraws the same tables in the same order.");
   ca.def_property(
       "intensity", [](const PyCA& c) { return c.Field(true); },
       [](PyCA& c, const py::array_t<float, py::array::c_style | py::array::forcecast>& a) {
@@ -471,8 +556,9 @@ PYBIND11_MODULE(_tivra, m) {
         });
       },
       py::arg("n") = 1,
-      "Steps the CA's population n ticks with the engine's row step (the GIL released) and "
-      "returns the rows after each step: numpy uint8 (n, width).");
+      "Steps the CA's lab n ticks with the engine's row step (the GIL released, the lab "
+      "locked) and returns the rows after each step: numpy uint8 (n, width). A CA of a "
+      "Population steps the whole population.");
   ca.def(
       "run",
       [](PyCA& c, long long n, const std::string& field) {
@@ -480,7 +566,7 @@ PYBIND11_MODULE(_tivra, m) {
           throw py::value_error("field: 'intensity' or 'velocity', not '" + field + "'");
         }
         {
-          Locked lock;
+          Locked lock(c.session().mutex);
           if (IsDigital(c.ca().Gettype())) throw py::value_error("run: a digital CA; use step");
         }
         const bool intensity = field == "intensity";
@@ -493,7 +579,7 @@ PYBIND11_MODULE(_tivra, m) {
   ca.def(
       "save",
       [](PyCA& c, const std::string& path) {
-        Locked lock;
+        Locked lock(c.session().mutex);
         Save(c.session(), &c.ca(), path);
       },
       py::arg("path"),
@@ -501,12 +587,12 @@ PYBIND11_MODULE(_tivra, m) {
   for (const Parameter& p : CAParameters()) {
     const Parameter* pp = &p;
     py::cpp_function get([pp](const PyCA& c) {
-      Locked lock;
+      Locked lock(c.session().mutex);
       return Value(*pp, pp->get(c.ca()));
     });
     if (p.Settable()) {
       py::cpp_function set([pp](PyCA& c, double v) {
-        Locked lock;
+        Locked lock(c.session().mutex);
         c.ca();
         SetKey(c.session(), c.index(), pp->key, v);
       });
@@ -518,63 +604,62 @@ PYBIND11_MODULE(_tivra, m) {
 
   m.def(
       "load_ca",
-      [](const std::string& path) {
-        Locked lock;
-        auto s = std::make_shared<Session>(640, 480);
-        s->seed = last_seed;
-        s->rng = last_rng;
-        s->population->Changecount(1);
-        if (s->population->Zoom(1)) s->host->Relayout();
-        s->population->SetDrawing(false);
-        Load(*s, s->population->FocusCA(), path);
-        return PyCA(s, IndexOf(*s, s->population->FocusCA()));
+      [](const std::string& path, const py::object& seed, const py::object& rng) {
+        const Origin origin = OriginArgs(seed, rng);
+        std::string replaced;
+        PyCA c = Focus(LoneCA(640, 638, origin, [&](Session& s) {
+          replaced = Load(s, s.population().FocusCA(), path);
+        }));
+        WarnReplaced(path, replaced);
+        return c;
       },
-      py::arg("path"),
-      "Reads a .CA file into the focus CA of a new population of one CA (640 x 480, zoomed); "
-      "OSError with the window's message. Draws from the one random source.");
+      py::arg("path"), py::kw_only(), py::arg("seed") = py::none(), py::arg("rng") = py::none(),
+      "Reads a .CA file into a lone CA (638 cells; seed and rng as for tivra.CA, for what it "
+      "draws afterwards), as tivra-run --load reads it; OSError with the window's message, a "
+      "UserWarning for a value replaced by a small legal one.");
 
   py::class_<PyPopulation> pop(m, "Population",
-                               "The population of a window, as tivra-run makes it.");
+                               "The population of a window, as tivra-run makes it, in a lab of "
+                               "its own.");
   pop.def(py::init([](std::pair<int, int> size, const py::object& seed, const py::object& rng) {
             const int edge = lab::kMaxEdge;
             if (size.first < 1 || size.first > edge || size.second < 1 || size.second > edge) {
               throw py::value_error("size: width and height from 1 to " + std::to_string(edge));
             }
-            const RandomKind kind = RngArg(rng);
-            const uint64_t n = SeedArg(seed, kind);
-            Locked lock;
-            Reseed(kind, n);
-            auto s = std::make_shared<Session>(size.first, size.second);
-            s->seed = last_seed;
-            s->rng = last_rng;
-            return PyPopulation{s};
+            lab::StartUp start;
+            start.rng = RngArg(rng);
+            start.seed = SeedArg(seed, start.rng);
+            start.bitmap_width = std::min(size.first, W);
+            start.bitmap_height = size.second;
+            return PyPopulation{std::make_shared<Session>(size.first, size.second, start)};
           }),
           py::arg("size") = std::pair<int, int>(640, 480), py::arg("seed") = 1,
           py::arg("rng") = "philox",
-          "The start-up population of a window of size (width, height), after reseeding the "
-          "one random source with `seed` of `rng` as tivra.seed does (philox unless "
-          "rng=\"classic\", so the populations of different seeds are independent replicates): "
-          "the one of tivra-run --seed SEED --rng RNG --size WxH. Its state() records both.");
+          "The start-up population of a window of size (width, height), its source seeded with "
+          "`seed` of `rng` (philox unless rng=\"classic\", so the populations of different "
+          "seeds are independent replicates): the one of tivra-run --seed SEED --rng RNG "
+          "--size WxH. Its state() records both. It leaves tivra.seed's streams alone.");
   pop.def(
       "tick",
       [](PyPopulation& p, long long n) {
         if (n < 0) throw py::value_error("the number of ticks must not be negative");
-        Locked lock;
         Session& s = *p.s;
+        Locked lock(s.mutex);
         py::gil_scoped_release release;
-        WindowSurface& hdc = s.bitmap->Window();
-        s.population->SetDrawing(true);
-        s.population->Update_and_Show(hdc, n, s.threads.get());
+        WindowSurface& hdc = s.lab->Surface();
+        s.population().SetDrawing(true);
+        s.population().Update_and_Show(hdc, n, &s.Threads());
         hdc.TakeDamage();
         s.ticks += n;
       },
-      py::arg("n") = 1, "n ticks of the population, drawn into its window picture.");
+      py::arg("n") = 1,
+      "n ticks of the population, drawn into its window picture (the GIL released).");
   pop.def_property_readonly(
       "cas",
       [](PyPopulation& p) {
-        Locked lock;
+        Locked lock(p.s->mutex);
         py::list l;
-        for (int i = 0; i < p.s->population->Count(); ++i) l.append(PyCA(p.s, i));
+        for (int i = 0; i < p.s->population().Count(); ++i) l.append(PyCA(p.s, i));
         return l;
       },
       "The shown CAs, in index order (they stay the population's).");
@@ -583,13 +668,9 @@ PYBIND11_MODULE(_tivra, m) {
       [](PyPopulation& p) {
         std::string text;
         {
-          Locked lock;
+          Locked lock(p.s->mutex);
           std::ostringstream out;
-          lab::RunInfo info;
-          info.seed = p.s->seed;
-          info.rng = p.s->rng;
-          info.ticks = p.s->ticks;
-          lab::WriteStateJson(out, *p.s->population, info);
+          lab::WriteStateJson(out, p.s->population(), p.s->lab->Info(p.s->ticks));
           text = out.str();
         }
         return py::module_::import("json").attr("loads")(text);
@@ -598,8 +679,8 @@ PYBIND11_MODULE(_tivra, m) {
   pop.def(
       "picture",
       [](PyPopulation& p) {
-        Locked lock;
-        const Raster& r = p.s->bitmap->Window().Pixels();
+        Locked lock(p.s->mutex);
+        const Raster& r = p.s->lab->Bitmap()->Window().Pixels();
         const int w = std::min(p.s->width, r.Width());
         const int h = std::min(p.s->height, r.Height());
         std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
@@ -617,14 +698,20 @@ PYBIND11_MODULE(_tivra, m) {
   pop.def(
       "load_experiment",
       [](PyPopulation& p, const std::string& path) {
-        Locked lock;
-        Load(*p.s, nullptr, path);
+        std::string replaced;
+        {
+          Locked lock(p.s->mutex);
+          replaced = Load(*p.s, nullptr, path);
+        }
+        WarnReplaced(path, replaced);
       },
-      py::arg("path"), "Reads an experiment file; OSError with the window's message.");
+      py::arg("path"),
+      "Reads an experiment file; OSError with the window's message, a UserWarning for a value "
+      "replaced by a small legal one.");
   pop.def(
       "save_experiment",
       [](PyPopulation& p, const std::string& path) {
-        Locked lock;
+        Locked lock(p.s->mutex);
         Save(*p.s, nullptr, path);
       },
       py::arg("path"),
@@ -632,7 +719,7 @@ PYBIND11_MODULE(_tivra, m) {
   pop.def(
       "set",
       [](PyPopulation& p, const std::string& key, double value) {
-        Locked lock;
+        Locked lock(p.s->mutex);
         std::string k = key;
         int index = -1;
         if (size_t colon = key.find(':'); colon != std::string::npos) {

@@ -42,7 +42,7 @@ def best(f, repeat):
 
 def main():
     tivra.seed(1)
-    ca = tivra.CA.from_rule(30, width=WIDTH + 2)  # the tile's border takes two
+    ca = tivra.CA.from_rule(30, width=WIDTH)
     ca.wrapflag = 1
     start = ca.row
     ca.step(10)

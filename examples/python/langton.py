@@ -22,7 +22,7 @@ def row_entropy(rows, states):
 def main():
     rules = int(sys.argv[1]) if len(sys.argv) > 1 else 20
     tivra.seed(1)
-    lambdas = np.round(np.linspace(0.05, 0.95, 19), 2)
+    lambdas = np.round(np.linspace(0.1, 0.9, 17), 2)  # the lambdas a CA takes
     means = []
     for lam in lambdas:
         values = []

@@ -63,36 +63,41 @@ def test_wrapped_elementary_rules_match_a_vectorised_step(rule, width):
     assert np.array_equal(ca.step(300), elementary(rule, start, 300))
 
 
-@pytest.mark.parametrize(
-    "seed,sets",
-    [
-        (5, dict(type="Standard", radius=1, states=2, lambda_=0.5)),
-        (9, dict(type="Standard", radius=2, states=4, lambda_=0.35)),
-        (17, dict(type=11, radius=1, states=4, lambda_=0.6)),
-        (23, dict(type="Standard", radius=3, states=2, lambda_=0.3)),
-        (31, dict(type=15, radius=1, states=2, lambda_=0.5)),
-    ],
-)
+CA_SETTINGS = [
+    (5, dict(type="Standard", radius=1, states=2, lambda_=0.5)),
+    (9, dict(type="Standard", radius=2, states=4, lambda_=0.35)),
+    (17, dict(type=11, radius=1, states=4, lambda_=0.6)),
+    (23, dict(type="Standard", radius=3, states=2, lambda_=0.3)),
+    (31, dict(type=15, radius=1, states=2, lambda_=0.5)),
+]
+
+
+def runner_rows_of_file(runner_rows, ca, path, width, ticks):
+    """The runner's rows of `ca` saved to `path` and loaded into its --width CA."""
+    ca.save(str(path))
+    return runner_rows("--width", width, "--load", path, "--ticks", ticks)
+
+
+@pytest.mark.parametrize("seed,sets", CA_SETTINGS)
 @pytest.mark.parametrize("wrap", [True, False])
 @pytest.mark.parametrize("rng", ["philox", "classic"])
-def test_ca_steps_as_the_runner_steps_it(runner_rows, seed, sets, wrap, rng):
-    tivra.seed(seed, rng=rng)
-    ca = tivra.CA(width=300, wrap=wrap, **sets)
-    ours = ca.step(40)
-    code = sets["type"] if isinstance(sets["type"], int) else 10
-    theirs = runner_rows(
-        "--seed", seed, "--rng", rng, "--width", 300, "--set", f"type_ca={code}",
-        "--set", f"radius={sets['radius']}", "--set", f"states={sets['states']}",
-        "--set", f"lambda={sets['lambda_']}", "--set", f"wrapflag={int(wrap)}", "--ticks", 40,
-    )
-    assert ours.tolist() == theirs
+def test_ca_steps_as_the_runner_steps_the_same_ca(runner_rows, tmp_path, seed, sets, wrap, rng):
+    ca = tivra.CA(width=300, wrap=wrap, seed=seed, rng=rng, **sets)
+    theirs = runner_rows_of_file(runner_rows, ca, tmp_path / "one.CA", 300, 40)
+    assert ca.step(40).tolist() == theirs
 
 
-def test_from_rule_is_the_runners_rule(runner_rows):
-    tivra.seed(44)
-    ca = tivra.CA.from_rule(110, width=256)
-    theirs = runner_rows("--seed", 44, "--rng", "philox", "--width", 256, "--rule", 110,
-                         "--ticks", 30)
+@pytest.mark.parametrize("rule", [30, 110])
+@pytest.mark.parametrize("width", [256, 5000])
+@pytest.mark.parametrize("wrap", [0, 1])
+def test_from_rule_is_the_runners_rule(runner_rows, rule, width, wrap):
+    # Wider than the screen the CA is widened as the runner's is, so the
+    # same table and row must give the same rows at every cell.
+    ca = tivra.CA.from_rule(rule, width=width, seed=44)
+    ca.wrapflag = wrap
+    centered(ca)
+    theirs = runner_rows("--width", width, "--rule", rule, "--set", f"wrapflag={wrap}",
+                         "--start", "center", "--ticks", 30)
     assert ca.step(30).tolist() == theirs
 
 
@@ -129,19 +134,23 @@ SETTINGS = [
 
 @pytest.mark.parametrize("catype,key,value", SETTINGS)
 def test_property_set_as_the_runner_sets_it(runner_state, catype, key, value):
-    tivra.seed(77)
-    ca = tivra.CA(type=catype, width=128)
+    # A population's CA: its draws are the runner's, so a setting that
+    # draws (a new size, a new type) must draw the same.
+    pop = tivra.Population(seed=77)
+    start = [("type_ca", catype), ("radius", 1), ("states", 2), ("lambda", 0.5), ("wrapflag", 1)]
+    for k, v in start:
+        pop.set(k, v)
+    ca = pop.cas[0]
     setattr(ca, "lambda_" if key == "lambda" else key, value)
-    state = runner_state(
-        "--seed", 77, "--rng", "philox", "--width", 128, "--set", f"type_ca={catype}",
-        "--set", "radius=1", "--set", "states=2", "--set", "lambda=0.5", "--set", "wrapflag=1",
-        "--set", f"0:{key}={value}",
-    )["cas"][0]
-    for k, theirs in state.items():
-        if isinstance(theirs, list):  # the rows and colours, not parameters
+    theirs = runner_state("--seed", 77, "--rng", "philox",
+                          *(a for k, v in start for a in ("--set", f"{k}={v}")),
+                          "--set", f"0:{key}={value}")
+    assert pop.state() == theirs
+    for k, v in theirs["cas"][0].items():
+        if isinstance(v, list):  # the rows and colours, not parameters
             continue
         ours = getattr(ca, "lambda_" if k == "lambda" else k)
-        assert same_value(ours, theirs), (k, ours, theirs)
+        assert same_value(ours, v), (k, ours, v)
 
 
 def test_every_table_key_is_a_property():
@@ -249,6 +258,110 @@ def test_a_seed_starts_the_runners_population(runner_state, seed, rng):
     assert ours == runner_state("--seed", int(seed), "--rng", rng)
     assert ours["seed"] == int(seed)
     assert start(seed, rng=rng) == start(int(seed), rng=rng)
+
+
+def first(ca):
+    return ca.row.tobytes() + ca.lookup.tobytes()
+
+
+MAKERS = [
+    lambda **kw: tivra.CA(width=128, **kw),
+    lambda **kw: tivra.CA(type=15, width=128, **kw),
+    lambda **kw: tivra.CA.from_rule(30, width=128, **kw),
+]
+
+
+@pytest.mark.parametrize("make", MAKERS)
+@pytest.mark.parametrize("rng", ["philox", "classic"])
+def test_the_cas_after_one_seed_are_never_copies(make, rng):
+    tivra.seed(5, rng=rng)
+    made = [first(make()) for _ in range(40)]
+    assert len(set(made)) == len(made)
+
+
+@pytest.mark.parametrize("rng", ["philox", "classic"])
+def test_a_seed_makes_the_same_cas_again(rng):
+    def run():
+        tivra.seed(65000, rng=rng)
+        return [first(make()) for make in MAKERS for _ in range(3)]
+
+    assert run() == run()
+
+
+@pytest.mark.parametrize("make", MAKERS)
+@pytest.mark.parametrize("seed,rng", [(5, "philox"), (2**63 - 1, "philox"), (5, "classic")])
+def test_the_first_ca_after_a_seed_is_the_ca_of_that_seed(make, seed, rng):
+    tivra.seed(seed, rng=rng)
+    assert first(make()) == first(make(seed=seed, rng=rng))
+    if rng == "philox":
+        assert first(make(seed=seed)) == first(make(seed=seed, rng="philox"))
+
+
+@pytest.mark.parametrize("rng", ["philox", "classic"])
+def test_cas_of_their_own_seed_and_populations_leave_the_seeding_alone(tmp_path, rng):
+    tivra.seed(3, rng=rng)
+    expected = [start() for _ in range(3)]
+    tivra.seed(3, rng=rng)
+    got = [start()]
+    tivra.CA(width=128, seed=8).save(str(tmp_path / "own.CA"))
+    tivra.load_ca(str(tmp_path / "own.CA"), seed=2, rng=rng).step(3)
+    tivra.Population(seed=3, rng=rng).tick(2)
+    got += [start(), start()]
+    assert got == expected
+
+
+def test_a_refused_ca_takes_no_stream():
+    tivra.seed(4)
+    with pytest.raises(ValueError):
+        tivra.CA(radius=7, width=128)
+    with pytest.raises(ValueError):
+        tivra.CA(rng="classic")
+    assert start() == start(4)
+
+
+def test_a_seed_of_a_ca_is_refused_as_the_runner_refuses_it(runner):
+    for seed, rng in [(0, "philox"), (65536, "classic"), (5, "mersenne")]:
+        with pytest.raises(ValueError) as refused:
+            tivra.CA(width=128, seed=seed, rng=rng)
+        assert str(refused.value) == runner_refusal(runner, "--seed", seed, "--rng", rng)
+
+
+@pytest.mark.parametrize("lambda_", [0.1, 0.35, 0.9])
+def test_redraw_draws_a_table_as_lambda_says(lambda_):
+    ca = tivra.CA(radius=3, states=4, lambda_=lambda_, width=300, seed=12)
+    row, table, time_step = ca.row, ca.lookup, ca.time_step
+    ca.redraw()
+    new = ca.lookup
+    assert len(new) == 4**7 and new.max() <= 3 and not np.array_equal(new, table)
+    # Each entry is active with probability lambda: 16384 of them lie well
+    # within 0.02 of it.
+    assert abs((new > 0).mean() - lambda_) < 0.02
+    assert ca.actual_lambda == (new > 0).mean() and ca.lambda_ == pytest.approx(lambda_)
+    assert set(np.unique(new[new > 0])) == {1, 2, 3}
+    assert ca.time_step != time_step and 0.0001 <= ca.time_step <= 0.5001
+    assert np.array_equal(ca.row, row)
+
+
+@pytest.mark.parametrize("make", MAKERS[:2] + [lambda **kw: tivra.Population(**kw).cas[3]])
+def test_redraws_of_a_seed_are_the_same_tables(make):
+    def tables():
+        ca = make(seed=19)
+        out = []
+        for _ in range(4):
+            ca.redraw()
+            out.append((ca.lookup.tobytes(), ca.time_step))
+        return out
+
+    drawn = tables()
+    assert drawn == tables() and len(set(drawn)) == len(drawn)
+
+
+def test_a_redrawn_ca_steps_as_the_runner_steps_it(runner_rows, tmp_path):
+    ca = tivra.CA(radius=2, states=4, lambda_=0.4, width=300, seed=6)
+    ca.step(5)
+    ca.redraw()
+    theirs = runner_rows_of_file(runner_rows, ca, tmp_path / "redrawn.CA", 300, 40)
+    assert ca.step(40).tolist() == theirs
 
 
 def runner_refusal(runner, *args):
@@ -527,12 +640,23 @@ def test_state_json_is_plain_json():
     assert json.loads(json.dumps(pop.state())) == pop.state()
 
 
-def test_threads_stepping_at_once_get_the_rows_of_one_thread():
+def rule30_after_seed(seed):
+    tivra.seed(seed)
+    return tivra.CA.from_rule(30, width=4096)
+
+
+@pytest.mark.parametrize(
+    "make",
+    [rule30_after_seed,
+     lambda seed: tivra.CA(radius=2, states=4, lambda_=0.3, width=20000, seed=seed),
+     lambda seed: tivra.CA(type=15, width=3000, seed=seed, rng="classic"),
+     lambda seed: tivra.Population(size=(320, 240), seed=seed).cas[seed]],
+)
+def test_threads_stepping_at_once_get_the_rows_of_one_thread(make):
     import threading
 
     def rows(seed):
-        tivra.seed(seed)
-        ca = tivra.CA.from_rule(30, width=4096)
+        ca = make(seed)
         return ca, ca.step(300)
 
     cas = [rows(s) for s in (1, 2, 3, 4)]
@@ -551,6 +675,35 @@ def test_threads_stepping_at_once_get_the_rows_of_one_thread():
     assert not any(t.is_alive() for t in threads)
     for e, g in zip(expected, got):
         assert np.array_equal(e, g)
+
+
+def test_threads_on_one_ca_take_turns():
+    import threading
+
+    def make():
+        return tivra.CA(radius=1, states=4, lambda_=0.4, width=3000, seed=21)
+
+    ca, alone = make(), make()
+    errors = []
+
+    def work(k):
+        try:
+            for i in range(20):
+                ca.step(25)
+                if k == 1:
+                    ca.entropy_bonus = 100 + i  # scores only: the rows stay
+                assert ca.row.shape == (3000,) and ca.lookup.max() < 4
+        except Exception as e:  # noqa: BLE001 -- reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(3)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=60)
+    assert not errors and not any(t.is_alive() for t in threads)
+    # Every step of every thread was a whole step of the one CA.
+    assert np.array_equal(ca.row, alone.step(3 * 20 * 25)[-1])
 
 
 def test_rule30_example_writes_the_rule_30_picture(tmp_path):
