@@ -7,9 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageWriter>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/png_encode.h"
 #include "cli/progress.h"
 #include "cli/same_file.h"
 #include "cli/sweep.h"
@@ -84,25 +82,6 @@ void WriteRow(AtomicFile& out, const CA& ca) {
   }
   line += '\n';
   out.Write(line);
-}
-
-// The window picture encoded as PNG in memory, for the file writer; empty
-// when it cannot be encoded.
-QByteArray EncodePng(const WindowSurface& window, int width, int height) {
-  const Raster& r = window.Pixels();
-  width = std::min(width, r.Width());
-  height = std::min(height, r.Height());
-  if (width <= 0 || height <= 0) return {};
-  QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return {};
-  r.Read({0, 0, width - 1, height - 1}, reinterpret_cast<uint32_t*>(image.bits()),
-         static_cast<size_t>(image.bytesPerLine()) / sizeof(uint32_t));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(image)) return {};
-  return bytes;
 }
 
 // The processors this process may run on.
@@ -233,11 +212,9 @@ int Run(const Options& o) {
     if (auto error = WriteWholeFile(o.state, out.str())) return WriteError(host, o.state, *error);
   }
   if (!o.png.empty()) {
-    QByteArray png = EncodePng(surface, client_width, o.height);
-    if (png.isEmpty()) return FileError(o.png, "cannot be encoded as PNG");
-    auto error =
-        WriteWholeFile(o.png, std::string_view(png.constData(), static_cast<size_t>(png.size())));
-    if (error) return WriteError(host, o.png, *error);
+    const std::string png = EncodePng(surface.Pixels(), client_width, o.height);
+    if (png.empty()) return FileError(o.png, "cannot be encoded as PNG");
+    if (auto error = WriteWholeFile(o.png, png)) return WriteError(host, o.png, *error);
   }
   if (!o.save.empty()) {
     population->Saveindividual(o.save, population->FocusCA());
