@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "cli/png_encode.h"
 #include "cli/progress.h"
 #include "cli/same_file.h"
@@ -31,6 +30,8 @@
 #include "engine/tick_threads.h"
 #include "lab/focus_rule.h"
 #include "lab/lab.h"
+#include "lab/run_limits.h"
+#include "lab/run_options.h"
 #include "lab/set_keys.h"
 #include "lab/state_json.h"
 #include "lab/stats_file.h"
@@ -92,7 +93,7 @@ int ProcessorsAvailable() {
   return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
-int Run(const Options& o) {
+int Run(const lab::RunOptions& o) {
   const int client_width = o.row_width > 0 ? lab::WideRunClientWidth(o.row_width) : o.width;
   lab::TerminalHost host(client_width, o.height, o.overwrite);
 
@@ -245,13 +246,13 @@ int main(int argc, char** argv) {
     }
     return sweep.options.merge ? RunMerge(sweep.options) : RunSweep(sweep.options);
   }
-  ParseResult parsed = ParseOptions(args);
+  tivra::lab::RunParseResult parsed = tivra::lab::ParseRunOptions(args);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "tivra-run: %s\n%s", parsed.error.c_str(), kUsage);
+    std::fprintf(stderr, "tivra-run: %s\n%s", parsed.error.c_str(), tivra::lab::RunUsage().c_str());
     return kUsageError;
   }
   if (parsed.options.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(tivra::lab::RunUsage().c_str(), stdout);
     std::fputs("\n", stdout);
     std::fputs(kSweepUsage, stdout);
     return 0;
@@ -262,7 +263,7 @@ int main(int argc, char** argv) {
   }
   // The saves may name their own input: the input is read whole first and
   // the save replaces it atomically. Every other output may not.
-  const Options& o = parsed.options;
+  const tivra::lab::RunOptions& o = parsed.options;
   std::string same =
       SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}}, {{"rows", o.rows},
                                                                          {"state", o.state},
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
                                                                          {"stats", o.stats},
                                                                          {"movie", o.movie}});
   if (!same.empty()) {
-    std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), kUsage);
+    std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), tivra::lab::RunUsage().c_str());
     return kUsageError;
   }
   return Run(parsed.options);

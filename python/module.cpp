@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "engine/ca.h"
 #include "engine/calist.h"
 #include "engine/experiment_file.h"
@@ -22,6 +21,7 @@
 #include "engine/random_source.h"
 #include "engine/rule_table.h"
 #include "lab/focus_rule.h"
+#include "lab/run_limits.h"
 #include "lab/set_keys.h"
 #include "lab/state_json.h"
 #include "python/session.h"
