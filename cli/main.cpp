@@ -7,9 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageWriter>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "cli/png_encode.h"
 #include "cli/progress.h"
 #include "cli/same_file.h"
 #include "cli/sweep.h"
@@ -33,6 +30,8 @@
 #include "engine/tick_threads.h"
 #include "lab/focus_rule.h"
 #include "lab/lab.h"
+#include "lab/run_limits.h"
+#include "lab/run_options.h"
 #include "lab/set_keys.h"
 #include "lab/state_json.h"
 #include "lab/stats_file.h"
@@ -86,25 +85,6 @@ void WriteRow(AtomicFile& out, const CA& ca) {
   out.Write(line);
 }
 
-// The window picture encoded as PNG in memory, for the file writer; empty
-// when it cannot be encoded.
-QByteArray EncodePng(const WindowSurface& window, int width, int height) {
-  const Raster& r = window.Pixels();
-  width = std::min(width, r.Width());
-  height = std::min(height, r.Height());
-  if (width <= 0 || height <= 0) return {};
-  QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return {};
-  r.Read({0, 0, width - 1, height - 1}, reinterpret_cast<uint32_t*>(image.bits()),
-         static_cast<size_t>(image.bytesPerLine()) / sizeof(uint32_t));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(image)) return {};
-  return bytes;
-}
-
 // The processors this process may run on.
 int ProcessorsAvailable() {
   cpu_set_t set;
@@ -113,7 +93,7 @@ int ProcessorsAvailable() {
   return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
-int Run(const Options& o) {
+int Run(const lab::RunOptions& o) {
   const int client_width = o.row_width > 0 ? lab::WideRunClientWidth(o.row_width) : o.width;
   lab::TerminalHost host(client_width, o.height, o.overwrite);
 
@@ -233,11 +213,9 @@ int Run(const Options& o) {
     if (auto error = WriteWholeFile(o.state, out.str())) return WriteError(host, o.state, *error);
   }
   if (!o.png.empty()) {
-    QByteArray png = EncodePng(surface, client_width, o.height);
-    if (png.isEmpty()) return FileError(o.png, "cannot be encoded as PNG");
-    auto error =
-        WriteWholeFile(o.png, std::string_view(png.constData(), static_cast<size_t>(png.size())));
-    if (error) return WriteError(host, o.png, *error);
+    const std::string png = EncodePng(surface.Pixels(), client_width, o.height);
+    if (png.empty()) return FileError(o.png, "cannot be encoded as PNG");
+    if (auto error = WriteWholeFile(o.png, png)) return WriteError(host, o.png, *error);
   }
   if (!o.save.empty()) {
     population->Saveindividual(o.save, population->FocusCA());
@@ -268,13 +246,13 @@ int main(int argc, char** argv) {
     }
     return sweep.options.merge ? RunMerge(sweep.options) : RunSweep(sweep.options);
   }
-  ParseResult parsed = ParseOptions(args);
+  tivra::lab::RunParseResult parsed = tivra::lab::ParseRunOptions(args);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "tivra-run: %s\n%s", parsed.error.c_str(), kUsage);
+    std::fprintf(stderr, "tivra-run: %s\n%s", parsed.error.c_str(), tivra::lab::RunUsage().c_str());
     return kUsageError;
   }
   if (parsed.options.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(tivra::lab::RunUsage().c_str(), stdout);
     std::fputs("\n", stdout);
     std::fputs(kSweepUsage, stdout);
     return 0;
@@ -285,7 +263,7 @@ int main(int argc, char** argv) {
   }
   // The saves may name their own input: the input is read whole first and
   // the save replaces it atomically. Every other output may not.
-  const Options& o = parsed.options;
+  const tivra::lab::RunOptions& o = parsed.options;
   std::string same =
       SameFileAsInput({{"experiment", o.experiment}, {"load", o.load}}, {{"rows", o.rows},
                                                                          {"state", o.state},
@@ -293,7 +271,7 @@ int main(int argc, char** argv) {
                                                                          {"stats", o.stats},
                                                                          {"movie", o.movie}});
   if (!same.empty()) {
-    std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), kUsage);
+    std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), tivra::lab::RunUsage().c_str());
     return kUsageError;
   }
   return Run(parsed.options);

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cli/options.h"
+#include "lab/run_limits.h"
 
 namespace tivra::cli {
 namespace {

@@ -8,8 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QImage>
-#include <QString>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/png_pixels.h"
 
 namespace fs = std::filesystem;
 
@@ -69,23 +69,19 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 // green and blue bytes of every pixel row by row. The PNG bytes themselves are
 // left out so that another encoder or compression level changes nothing.
 std::string PixelHash(const fs::path& png) {
-  QImage image(QString::fromStdString(png.string()));
-  if (image.isNull()) return "no picture";
-  image = image.convertToFormat(QImage::Format_RGB32);
+  const tivra::testing::PngPixels image = tivra::testing::ReadPng(png.string());
+  if (image.width == 0) return "no picture";
   uint64_t h = 14695981039346656037ull;
   auto add = [&h](uint8_t byte) {
     h ^= byte;
     h *= 1099511628211ull;
   };
-  const std::string size = std::to_string(image.width()) + "x" + std::to_string(image.height());
+  const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
   for (char c : size) add(static_cast<uint8_t>(c));
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      add(static_cast<uint8_t>(qRed(row[x])));
-      add(static_cast<uint8_t>(qGreen(row[x])));
-      add(static_cast<uint8_t>(qBlue(row[x])));
-    }
+  for (uint32_t pixel : image.pixels) {
+    add(static_cast<uint8_t>(pixel >> 16));
+    add(static_cast<uint8_t>(pixel >> 8));
+    add(static_cast<uint8_t>(pixel));
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QImage>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/movie_probe.h"
+#include "tests/support/png_pixels.h"
 
 namespace fs = std::filesystem;
 using tivra::testing::DecodeRgb;
@@ -81,12 +81,10 @@ TEST_P(MovieRunFormats, TheLastFrameIsThePictureOfTheLastTick) {
   EXPECT_EQ(info.height, c.height);
   EXPECT_EQ(info.frames, 4);
 
-  QImage picture(QString::fromStdString(png));
-  ASSERT_FALSE(picture.isNull());
-  picture = picture.convertToFormat(QImage::Format_RGB32);
-  const std::string expected =
-      RgbOf(reinterpret_cast<const uint32_t*>(picture.constBits()), picture.width(),
-            picture.height(), static_cast<size_t>(picture.bytesPerLine() / 4), c.width, c.height);
+  const tivra::testing::PngPixels picture = tivra::testing::ReadPng(png);
+  ASSERT_NE(picture.width, 0);
+  const std::string expected = RgbOf(picture.pixels.data(), picture.width, picture.height,
+                                     static_cast<size_t>(picture.width), c.width, c.height);
   const auto frames = DecodeRgb(movie, c.width, c.height);
   ASSERT_EQ(frames.size(), 4u);
   if (std::string(c.codec) == "gif") {

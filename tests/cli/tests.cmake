@@ -1,22 +1,25 @@
-# The headless runner, driven as a built binary.
-tivra_gtest(NAME tivra_run_test THREADS TIMEOUT 60
-  SOURCES cli/tivra_run_test.cpp
-  LIBS lab engine Qt6::Core Qt6::Gui)
-target_compile_definitions(tivra_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
-  TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
-add_dependencies(tivra_run_test tivra-run)
+# The headless runner, driven as a built binary. These two read its states
+# through Qt's JSON.
+if(TARGET Qt6::Gui)
+  tivra_gtest(NAME tivra_run_test THREADS TIMEOUT 60
+    SOURCES cli/tivra_run_test.cpp
+    LIBS lab engine Qt6::Core Qt6::Gui)
+  target_compile_definitions(tivra_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
+    TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+  add_dependencies(tivra_run_test tivra-run)
 
-# The runner's settings, statistics and speed-ups, against the same changes
-# made in this process.
-tivra_gtest(NAME tivra_run_instrument_test THREADS
-  SOURCES cli/tivra_run_instrument_test.cpp
-  LIBS lab engine Qt6::Core Qt6::Gui)
-target_compile_definitions(tivra_run_instrument_test PRIVATE
-  TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>" TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
-add_dependencies(tivra_run_instrument_test tivra-run)
+  # The runner's settings, statistics and speed-ups, against the same changes
+  # made in this process.
+  tivra_gtest(NAME tivra_run_instrument_test THREADS
+    SOURCES cli/tivra_run_instrument_test.cpp
+    LIBS lab engine Qt6::Core Qt6::Gui)
+  target_compile_definitions(tivra_run_instrument_test PRIVATE
+    TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>" TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+  add_dependencies(tivra_run_instrument_test tivra-run)
+endif()
 
 # Golden runs of the built runner against tests/data (see tests/data/README.md).
-tivra_gtest(NAME golden_test SOURCES cli/golden_test.cpp LIBS Qt6::Core Qt6::Gui)
+tivra_gtest(NAME golden_test SOURCES cli/golden_test.cpp LIBS PNG::PNG)
 target_compile_definitions(golden_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
   TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 add_dependencies(golden_test tivra-run)
@@ -50,7 +53,7 @@ foreach(recipe parallel slurm)
 endforeach()
 
 # Movies from the runner, read back against its PNG of the same tick.
-tivra_gtest(NAME movie_run_test SOURCES cli/movie_run_test.cpp LIBS Qt6::Core Qt6::Gui)
+tivra_gtest(NAME movie_run_test SOURCES cli/movie_run_test.cpp LIBS PNG::PNG)
 target_compile_definitions(movie_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
   TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 add_dependencies(movie_run_test tivra-run)
