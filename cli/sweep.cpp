@@ -25,7 +25,7 @@
 #include "cli/progress.h"
 #include "cli/sweep_io.h"
 #include "cli/sweep_journal.h"
-#include "cli/sweep_plan.h"
+#include "lab/sweep_plan.h"
 
 namespace tivra::cli {
 namespace {
@@ -147,7 +147,7 @@ struct Child {
 
 class Sweeper {
  public:
-  Sweeper(const SweepOptions& o, const SweepPlan& plan, const std::string& sha)
+  Sweeper(const SweepOptions& o, const lab::SweepPlan& plan, const std::string& sha)
       : o_(o), plan_(plan), sha_(sha), journal_path_(o.out + ".part") {}
 
   int Run();
@@ -162,7 +162,7 @@ class Sweeper {
   int WriteOutput();
 
   const SweepOptions& o_;
-  const SweepPlan& plan_;
+  const lab::SweepPlan& plan_;
   const std::string& sha_;
   const std::string journal_path_;
   Journal journal_;
@@ -250,10 +250,10 @@ bool Sweeper::Finish(const Child& c, int status) {
   }
   std::string_view rest = stats;
   size_t eol = rest.find('\n');
-  if (rest.substr(0, eol) != kStatsHeader) {
-    failure_ =
-        SweepFail(kSweepFileError, "sweep run " + std::to_string(c.run),
-                  "its --stats file does not begin with the columns " + std::string(kStatsHeader));
+  if (rest.substr(0, eol) != lab::kStatsHeader) {
+    failure_ = SweepFail(
+        kSweepFileError, "sweep run " + std::to_string(c.run),
+        "its --stats file does not begin with the columns " + std::string(lab::kStatsHeader));
     return false;
   }
   rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);

@@ -96,7 +96,7 @@ LoadedSweep LoadSweep(const std::string& path) {
     l.code = SweepFail(kSweepFileError, path, why);
     return l;
   }
-  SweepFileResult parsed = ParseSweepFile(bytes);
+  lab::SweepFileResult parsed = lab::ParseSweepFile(bytes);
   if (!parsed.error.empty()) {
     l.code = SweepFail(kSweepUsageError, path, parsed.error);
     return l;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/sweep_plan.h"
+#include "lab/sweep_plan.h"
 
 namespace tivra::cli {
 
@@ -44,7 +44,7 @@ class MappedFile {
 bool WriteAll(int fd, std::string_view bytes);
 
 struct LoadedSweep {
-  std::optional<SweepPlan> plan;
+  std::optional<lab::SweepPlan> plan;
   std::string sha;  // SHA-256 of the file's bytes
   int code = 0;     // non-zero: the failure, already reported
 };

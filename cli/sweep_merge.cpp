@@ -21,7 +21,7 @@ int RunMerge(const SweepOptions& options) {
     return SweepFail(kSweepUsageError, "--merge: OUT.csv names the same file as FILE.json",
                      options.sweep);
   }
-  const SweepPlan& plan = *sweep.plan;
+  const lab::SweepPlan& plan = *sweep.plan;
   const long long total = plan.Runs();
   const std::string header = plan.Header();
   // Each run's lines, in the part that holds the run (`owner`).

@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "cli/sweep_file.h"
 #include "cli/sweep_journal.h"
-#include "cli/sweep_plan.h"
+#include "lab/sweep_file.h"
+#include "lab/sweep_plan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  tivra::cli::SweepFileResult read = tivra::cli::ParseSweepFile(text);
+  tivra::lab::SweepFileResult read = tivra::lab::ParseSweepFile(text);
   if (read.error.empty()) {
-    tivra::cli::SweepPlan plan(read.sweep);
+    tivra::lab::SweepPlan plan(read.sweep);
     plan.Header();
     for (long long run = 0; run < plan.Runs() && run < 64; ++run) {
       plan.Arguments(run, "stats.csv");

@@ -1,7 +1,7 @@
 // The sweep file: what a good one holds after reading, the refusals of bad
 // ones with the key they name, and the runs the plan makes of it.
 
-#include "cli/sweep_file.h"
+#include "lab/sweep_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "cli/sweep_plan.h"
+#include "lab/sweep_plan.h"
 
 namespace tivra::cli {
 namespace {
 
-SweepFile Parse(const std::string& text) {
-  SweepFileResult r = ParseSweepFile(text);
+lab::SweepFile Parse(const std::string& text) {
+  lab::SweepFileResult r = lab::ParseSweepFile(text);
   EXPECT_EQ(r.error, "") << text;
   return r.sweep;
 }
 
 TEST(SweepFile, KeepsEverySettingInFileOrder) {
-  SweepFile s = Parse(R"({
+  lab::SweepFile s = Parse(R"({
     "experiment": "examples/edge-of-chaos.CAS", "size": "320x200", "zoom": true, "ticks": 3000,
     "seeds": [7, 3],
     "set": {"count": 9, "breedflag": 0, "3:lambda": 0.25, "type_ca": 10.0},
@@ -46,7 +46,7 @@ TEST(SweepFile, KeepsEverySettingInFileOrder) {
 }
 
 TEST(SweepFile, DefaultsAreThoseOfTheSingleRun) {
-  SweepFile s = Parse(R"({"seeds": {"from": 65530, "count": 6}})");
+  lab::SweepFile s = Parse(R"({"seeds": {"from": 65530, "count": 6}})");
   EXPECT_EQ(s.experiment, "");
   EXPECT_EQ(s.width, 640);
   EXPECT_EQ(s.height, 480);
@@ -74,7 +74,7 @@ TEST(SweepFile, RangeValuesAreComputedFromTheirIndex) {
       {R"({"from": 2, "to": -2, "steps": 2})", {"2", "-2"}},
   };
   for (const Case& c : cases) {
-    SweepFile s = Parse(std::string(R"({"seeds": [1], "vary": {"lambda": )") + c.range + "}}");
+    lab::SweepFile s = Parse(std::string(R"({"seeds": [1], "vary": {"lambda": )") + c.range + "}}");
     ASSERT_EQ(s.vary.size(), 1u) << c.range;
     EXPECT_EQ(s.vary[0].values, c.values) << c.range;
   }
@@ -104,7 +104,7 @@ TEST(SweepFile, TheSourceSetsTheRangeOfTheSeeds) {
        {65534, 65535}},
   };
   for (const Case& c : cases) {
-    SweepFile s = Parse(c.text);
+    lab::SweepFile s = Parse(c.text);
     EXPECT_EQ(s.rng, c.rng) << c.text;
     EXPECT_EQ(s.seeds, c.seeds) << c.text;
   }
@@ -144,7 +144,7 @@ TEST(SweepFile, RefusesSeedsOutsideTheSourcesRange) {
       {R"({"seeds": [1], "rng": "classic", "rng": "philox"})", "key 'rng': given more than once"},
   };
   for (const Case& c : cases) {
-    SweepFileResult r = ParseSweepFile(c.text);
+    lab::SweepFileResult r = lab::ParseSweepFile(c.text);
     EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.text << "\n  gives: " << r.error;
   }
 }
@@ -213,14 +213,14 @@ TEST(SweepFile, RefusesBadFilesNamingTheKey) {
       {"", "not JSON: "},
   };
   for (const Case& c : cases) {
-    SweepFileResult r = ParseSweepFile(c.text);
+    lab::SweepFileResult r = lab::ParseSweepFile(c.text);
     EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.text << "\n  gives: " << r.error;
   }
 }
 
 class Plan : public ::testing::Test {
  protected:
-  SweepPlan plan_{Parse(R"({
+  lab::SweepPlan plan_{Parse(R"({
     "experiment": "e.CAS", "zoom": true, "ticks": 50, "seeds": [5, 6],
     "set": {"count": 4, "breedflag": 0},
     "vary": {"radius": [1, 2, 3], "3:lambda": [0.25, 0.5]}})")};
@@ -248,7 +248,7 @@ TEST_F(Plan, EachRunIsASingleRunWithFixedSettingsFirst) {
           "--seed",       "6",     "--rng",        "philox",  "--size", "640x480",     "--zoom",
           "--experiment", "e.CAS", "--set",        "count=4", "--set",  "breedflag=0", "--set",
           "radius=2",     "--set", "3:lambda=0.5", "--ticks", "50",     "--stats",     "s.csv"}));
-  SweepPlan bare(Parse(R"({"seeds": [9], "size": "100x80", "rng": "classic"})"));
+  lab::SweepPlan bare(Parse(R"({"seeds": [9], "size": "100x80", "rng": "classic"})"));
   EXPECT_EQ(bare.Arguments(0, "x"),
             (std::vector<std::string>{"--seed", "9", "--rng", "classic", "--size", "100x80",
                                       "--ticks", "0", "--stats", "x"}));
@@ -260,8 +260,8 @@ TEST_F(Plan, NamesEveryVariedSettingInTheHeaderAndTheLines) {
             "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score,fail_stripe,stripes");
   EXPECT_EQ(plan_.LinePrefix(9), "9,6,philox,2,0.5,");
   EXPECT_EQ(plan_.Describe(9), "philox seed 6, radius=2, 3:lambda=0.5");
-  SweepPlan bare(Parse(R"({"seeds": [9], "rng": "classic"})"));
-  EXPECT_EQ(bare.Header(), std::string("run,seed,rng,") + kStatsHeader);
+  lab::SweepPlan bare(Parse(R"({"seeds": [9], "rng": "classic"})"));
+  EXPECT_EQ(bare.Header(), std::string("run,seed,rng,") + lab::kStatsHeader);
   EXPECT_EQ(bare.LinePrefix(0), "0,9,classic,");
   EXPECT_EQ(bare.Describe(0), "classic seed 9");
 }
@@ -277,8 +277,8 @@ TEST(SweepFile, TheLangtonExampleIsTheDocumentedSweep) {
   std::ifstream in(std::string(TIVRA_EXAMPLES_DIR) + "/sweeps/langton.json", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  SweepPlan plan(Parse(text.str()));
-  const SweepFile& s = plan.Sweep();
+  lab::SweepPlan plan(Parse(text.str()));
+  const lab::SweepFile& s = plan.Sweep();
   EXPECT_EQ(plan.Runs(), 40 * 14);
   EXPECT_EQ(s.ticks, 3000);
   EXPECT_EQ(s.seeds.front(), 1u);

@@ -14,7 +14,7 @@
 
 #include "engine/random_source.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 // A setting to vary and its values, as the texts handed to --set.
 struct VaryKey {
@@ -49,4 +49,4 @@ inline constexpr long long kMaxSweepRuns = 10'000'000;
 // The text of a real that reads back as the same double, as --state writes it.
 std::string RealValueText(double x);
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

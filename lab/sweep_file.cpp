@@ -1,4 +1,4 @@
-#include "cli/sweep_file.h"
+#include "lab/sweep_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 
 #include "lab/run_limits.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -305,4 +305,4 @@ SweepFileResult ParseSweepFile(std::string_view text) {
   return result;
 }
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

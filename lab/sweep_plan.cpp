@@ -1,6 +1,6 @@
-#include "cli/sweep_plan.h"
+#include "lab/sweep_plan.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 long long SweepPlan::Runs() const {
   long long n = static_cast<long long>(sweep_.seeds.size());
@@ -72,4 +72,4 @@ std::string SweepPlan::Describe(long long run) const {
   return d;
 }
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

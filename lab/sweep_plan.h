@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/sweep_file.h"
+#include "lab/sweep_file.h"
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 // The columns tivra-run --stats writes, in its order.
 inline constexpr const char* kStatsHeader =
@@ -42,4 +42,4 @@ class SweepPlan {
   SweepFile sweep_;
 };
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab
