@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "movie/movie_module.h"
@@ -55,8 +56,12 @@ std::vector<std::string> Places() {
   const std::string exe = RealPath("/proc/self/exe");
   if (exe.empty()) return {};
   const std::string folder = exe.substr(0, exe.find_last_of('/'));
-  std::vector<std::string> places = {folder + "/" + kModuleName,
-                                     folder + "/" TIVRA_MOVIE_INSTALLED_DIR "/" + kModuleName};
+  // The executable's path is real, so ".." may be taken off by hand.
+  const std::string installed =
+      std::filesystem::path(folder + "/" TIVRA_MOVIE_INSTALLED_DIR "/" + kModuleName)
+          .lexically_normal()
+          .string();
+  std::vector<std::string> places = {folder + "/" + kModuleName, installed};
   const std::string build = RealPath(TIVRA_BUILD_DIR);
   if (!build.empty() && exe.compare(0, build.size() + 1, build + "/") == 0) {
     places.push_back(TIVRA_MOVIE_BUILT_PATH);
