@@ -7,9 +7,12 @@ set -eu
 cmake=$1
 build=$2
 bindir=$3
-prefix=$(mktemp -d /tmp/tivra_installed_movie.XXXXXX)
-trap 'rm -rf "$prefix"' EXIT
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+root=$(mktemp -d /tmp/tivra_installed_movie.XXXXXX)
+trap 'rm -rf "$root"' EXIT
+# Under DESTDIR, so that what installs to a fixed place (the Python module)
+# stays in here too.
+prefix=$root/opt/tivra
+DESTDIR=$root "$cmake" --install "$build" --prefix /opt/tivra >/dev/null
 cd "$prefix"
 "$prefix/$bindir/tivra-run" --ticks 6 --movie "$prefix/m.gif"
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
