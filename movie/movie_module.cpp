@@ -80,8 +80,6 @@ struct Encoder {
   MovieFormat format = MovieFormat::Mp4;
   std::string target;
   std::string temp;
-  int width = 0;  // the picture's
-  int height = 0;
   int video_width = 0;
   int video_height = 0;
   int frame_duration = 1;  // in the codec's time base
@@ -118,8 +116,6 @@ std::unique_ptr<Encoder> Start(const std::string& path, MovieFormat format,
   Encoder& s = *encoder_state;
   s.format = format;
   s.target = path;
-  s.width = settings.width;
-  s.height = settings.height;
   const bool video = s.format != MovieFormat::Gif;
   s.video_width = settings.width + (video ? settings.width % 2 : 0);
   s.video_height = settings.height + (video ? settings.height % 2 : 0);
