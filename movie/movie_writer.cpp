@@ -1,25 +1,28 @@
+// The movie writer's side that every program links: names, settings and
+// padding here, the encoders in libtivra_movie.so, loaded on the first Open
+// so that a program which never writes a movie never maps FFmpeg.
+//
+// The module is looked for only in fixed places tied to the executable, never
+// the current folder or the loader's search path: beside the executable, in
+// the installed layout's library folder for it (TIVRA_MOVIE_INSTALLED_DIR,
+// relative to the executable's folder), and, for an executable inside the
+// build tree, where the build put it. TIVRA_MOVIE_MODULE names a file to use
+// instead, at the user's own choice.
+
 #include "movie/movie_writer.h"
 
-#include <fcntl.h>
+#include <dlfcn.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
+#include <cctype>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <mutex>
 
-#include "movie/gif_palette.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include "movie/movie_module.h"
 
 namespace tivra::movie {
 
@@ -37,79 +40,104 @@ std::optional<MovieFormat> FormatForPath(const std::string& path) {
 
 namespace {
 
-std::string AvText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
+constexpr const char* kModuleName = TIVRA_MOVIE_MODULE_NAME;
+const std::string kNeeded = std::string("Movies need ") + kModuleName + ": ";
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string result = real;
+  std::free(real);
+  return result;
 }
 
-// A fresh name beside `target` for the file being written; the file exists
-// (empty) when this returns a name.
-std::string TemporaryBeside(const std::string& target, int& error) {
-  std::string pattern = target + ".tmp-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = errno;
-    return {};
+// The places to look, best first.
+std::vector<std::string> Places() {
+  const std::string exe = RealPath("/proc/self/exe");
+  if (exe.empty()) return {};
+  const std::string folder = exe.substr(0, exe.find_last_of('/'));
+  // The executable's path is real, so ".." may be taken off by hand.
+  const std::string installed =
+      std::filesystem::path(folder + "/" TIVRA_MOVIE_INSTALLED_DIR "/" + kModuleName)
+          .lexically_normal()
+          .string();
+  std::vector<std::string> places = {folder + "/" + kModuleName, installed};
+  const std::string build = RealPath(TIVRA_BUILD_DIR);
+  if (!build.empty() && exe.compare(0, build.size() + 1, build + "/") == 0) {
+    places.push_back(TIVRA_MOVIE_BUILT_PATH);
   }
-  // A movie is a new file for whoever reads it: 0666 less the umask.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  return name.data();
+  return places;
 }
 
-// Flushes a finished temporary file to disk and renames it over the target.
-bool PutInPlace(const std::string& temp, const std::string& target, int& error) {
-  const int fd = open(temp.c_str(), O_RDONLY);
-  if (fd < 0 || fsync(fd) != 0) {
-    error = errno;
-    if (fd >= 0) close(fd);
-    return false;
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+// Opens the module at `path` and checks its table.
+const TivraMovieModule* LoadFrom(const std::string& path, std::string& error) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    error = kNeeded + path + " cannot be loaded (" + (why ? why : "no reason given") + ").";
+    return nullptr;
   }
-  close(fd);
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    error = errno;
-    return false;
+  const auto entry =
+      reinterpret_cast<TivraMovieModuleEntry>(dlsym(handle, TIVRA_MOVIE_MODULE_ENTRY));
+  const TivraMovieModule* table = entry ? entry() : nullptr;
+  if (table == nullptr) {
+    error = kNeeded + path + " is not TIVRA's movie module.";
+  } else if (table->version != TIVRA_MOVIE_MODULE_VERSION) {
+    error = kNeeded + path + " is of version " + std::to_string(table->version) + ", not " +
+            std::to_string(TIVRA_MOVIE_MODULE_VERSION) + ".";
+    table = nullptr;
   }
-  return true;
+  if (table == nullptr) dlclose(handle);
+  return table;
+}
+
+// The module, loaded on the first call that finds it and kept loaded; a
+// failure is tried again on the next call.
+const TivraMovieModule* Module(std::string& error) {
+  static std::mutex mutex;
+  static const TivraMovieModule* loaded = nullptr;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (loaded != nullptr) return loaded;
+  const char* chosen = std::getenv("TIVRA_MOVIE_MODULE");
+  if (chosen != nullptr && *chosen != '\0') {
+    std::string path = chosen;
+    if (path.find('/') == std::string::npos) path = "./" + path;  // a file, not a search
+    if (!Exists(path)) {
+      error = kNeeded + path + " (TIVRA_MOVIE_MODULE) not found.";
+      return nullptr;
+    }
+    return loaded = LoadFrom(path, error);
+  }
+  const std::vector<std::string> places = Places();
+  for (const std::string& path : places) {
+    if (Exists(path)) return loaded = LoadFrom(path, error);
+  }
+  std::string list;
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) list += i + 1 == places.size() ? " or " : ", ";
+    list += places[i];
+  }
+  error = kNeeded + (list.empty() ? "the executable's own place is unknown" : list + " not found") +
+          ".";
+  return nullptr;
 }
 
 }  // namespace
 
 struct MovieWriter::State {
-  MovieFormat format = MovieFormat::Mp4;
-  std::string target;
-  std::string temp;
+  const TivraMovieModule* module = nullptr;
+  TivraMovie* movie = nullptr;
   MovieSettings settings;
   int video_width = 0;
   int video_height = 0;
-  int frame_duration = 1;  // in the codec's time base
-  AVFormatContext* muxer = nullptr;
-  AVCodecContext* codec = nullptr;
-  AVStream* stream = nullptr;
-  SwsContext* scaler = nullptr;
-  AVFrame* frame = nullptr;
-  AVPacket* packet = nullptr;
-  GifPalette palette;
   std::vector<uint32_t> padded;
-  bool io_open = false;
-  long long packets = 0;
 
-  ~State() {
-    sws_freeContext(scaler);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    if (muxer) {
-      if (io_open) avio_closep(&muxer->pb);
-      avformat_free_context(muxer);
-    }
-    if (!temp.empty()) std::remove(temp.c_str());
-  }
+  ~State() { module->close(movie); }
 };
 
 std::unique_ptr<MovieWriter> MovieWriter::Open(const std::string& path,
@@ -123,146 +151,23 @@ std::unique_ptr<MovieWriter> MovieWriter::Open(const std::string& path,
     error = "A movie needs a picture and 1 to 100 frames per second.";
     return nullptr;
   }
-  av_log_set_level(AV_LOG_QUIET);  // failures reach the user as our own sentences
+  const TivraMovieModule* module = Module(error);
+  if (module == nullptr) return nullptr;
+  char why[512] = {};
+  TivraMovie* movie = module->open(path.c_str(), static_cast<int>(*format), settings.width,
+                                   settings.height, settings.fps, why, sizeof why);
+  if (movie == nullptr) {
+    error = why;
+    return nullptr;
+  }
   std::unique_ptr<MovieWriter> writer(new MovieWriter);
   writer->state_ = std::make_unique<State>();
   State& s = *writer->state_;
-  s.format = *format;
-  s.target = path;
+  s.module = module;
+  s.movie = movie;
   s.settings = settings;
-  const bool video = s.format != MovieFormat::Gif;
-  s.video_width = settings.width + (video ? settings.width % 2 : 0);
-  s.video_height = settings.height + (video ? settings.height % 2 : 0);
-
-  // Only a regular file (or a new name) is replaced; a link to one replaces
-  // the file it names. Nothing is ever renamed over a device or a folder.
-  struct stat target {};
-  if (stat(path.c_str(), &target) == 0) {
-    if (!S_ISREG(target.st_mode)) {
-      error = "The movie can only be written to a regular file.";
-      return nullptr;
-    }
-    char* real = realpath(path.c_str(), nullptr);
-    if (real != nullptr) {
-      s.target = real;
-      std::free(real);
-    }
-  }
-  int sys_error = 0;
-  s.temp = TemporaryBeside(s.target, sys_error);
-  if (s.temp.empty()) {
-    error = "The movie cannot be created: " + std::string(std::strerror(sys_error));
-    return nullptr;
-  }
-
-  const char* muxer_name = s.format == MovieFormat::Mp4    ? "mp4"
-                           : s.format == MovieFormat::WebM ? "webm"
-                                                           : "gif";
-  const char* encoder_name = s.format == MovieFormat::Mp4    ? "libx264"
-                             : s.format == MovieFormat::WebM ? "libvpx-vp9"
-                                                             : "gif";
-  const AVCodec* encoder = avcodec_find_encoder_by_name(encoder_name);
-  if (encoder == nullptr) {
-    error = std::string("This build of FFmpeg has no ") + encoder_name + " encoder.";
-    return nullptr;
-  }
-  int rc = avformat_alloc_output_context2(&s.muxer, nullptr, muxer_name, s.temp.c_str());
-  if (rc < 0 || s.muxer == nullptr) {
-    error = "The movie cannot be started: " + AvText(rc);
-    return nullptr;
-  }
-  s.muxer->flags |= AVFMT_FLAG_BITEXACT;
-  s.codec = avcodec_alloc_context3(encoder);
-  s.frame = av_frame_alloc();
-  s.packet = av_packet_alloc();
-  if (!s.codec || !s.frame || !s.packet) {
-    error = "Not enough memory for the movie.";
-    return nullptr;
-  }
-  AVCodecContext* c = s.codec;
-  c->width = s.video_width;
-  c->height = s.video_height;
-  c->thread_count = 1;
-  c->flags |= AV_CODEC_FLAG_BITEXACT;
-  if (s.muxer->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  AVDictionary* options = nullptr;
-  if (video) {
-    c->time_base = AVRational{1, settings.fps};
-    c->framerate = AVRational{settings.fps, 1};
-    c->pix_fmt = AV_PIX_FMT_YUV444P;
-    c->gop_size = 10 * settings.fps;
-    c->max_b_frames = s.format == MovieFormat::Mp4 ? 2 : 0;
-    c->color_range = AVCOL_RANGE_MPEG;
-    c->colorspace = AVCOL_SPC_SMPTE170M;
-    c->color_primaries = AVCOL_PRI_SMPTE170M;
-    c->color_trc = AVCOL_TRC_SMPTE170M;
-    if (s.format == MovieFormat::Mp4) {
-      av_dict_set(&options, "preset", "veryfast", 0);
-      av_dict_set(&options, "crf", "14", 0);
-      av_dict_set(&options, "tune", "psnr", 0);
-      av_dict_set(&options, "x264-params", "threads=1:lookahead-threads=1:sliced-threads=0", 0);
-    } else {
-      av_dict_set(&options, "deadline", "realtime", 0);
-      av_dict_set(&options, "cpu-used", "8", 0);
-      av_dict_set(&options, "row-mt", "0", 0);
-      av_dict_set(&options, "lag-in-frames", "0", 0);
-      av_dict_set(&options, "crf", "12", 0);
-      av_dict_set(&options, "b", "0", 0);
-    }
-    s.frame_duration = 1;
-  } else {
-    // GIF delays are hundredths of a second; players show a delay under two
-    // as a tenth of a second, so two is the shortest.
-    s.frame_duration = std::max(2, static_cast<int>(std::lround(100.0 / settings.fps)));
-    c->time_base = AVRational{1, 100};
-    c->pix_fmt = AV_PIX_FMT_PAL8;
-    // Each frame is encoded by an encoder of its own with its own table
-    // (see AddFrame), so no table is shared between frames.
-    av_dict_set(&options, "global_palette", "0", 0);
-  }
-  rc = avcodec_open2(c, encoder, &options);
-  av_dict_free(&options);
-  if (rc < 0) {
-    error = std::string("The ") + encoder_name + " encoder cannot be started: " + AvText(rc);
-    return nullptr;
-  }
-  s.stream = avformat_new_stream(s.muxer, nullptr);
-  if (s.stream == nullptr || avcodec_parameters_from_context(s.stream->codecpar, c) < 0) {
-    error = "The movie stream cannot be made.";
-    return nullptr;
-  }
-  s.stream->time_base = c->time_base;
-  s.stream->avg_frame_rate = video ? c->framerate : AVRational{100, s.frame_duration};
-
-  s.frame->format = c->pix_fmt;
-  s.frame->width = c->width;
-  s.frame->height = c->height;
-  if (av_frame_get_buffer(s.frame, 0) < 0) {
-    error = "Not enough memory for the movie.";
-    return nullptr;
-  }
-  if (video) {
-    s.scaler =
-        sws_getContext(c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height, c->pix_fmt,
-                       SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
-    if (s.scaler == nullptr) {
-      error = "The movie's colour conversion cannot be set up.";
-      return nullptr;
-    }
-    const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
-    sws_setColorspaceDetails(s.scaler, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-  }
-  rc = avio_open(&s.muxer->pb, s.temp.c_str(), AVIO_FLAG_WRITE);
-  if (rc < 0) {
-    error = "The movie cannot be created: " + AvText(rc);
-    return nullptr;
-  }
-  s.io_open = true;
-  rc = avformat_write_header(s.muxer, nullptr);
-  if (rc < 0) {
-    error = "The movie cannot be started: " + AvText(rc);
-    return nullptr;
-  }
+  s.video_width = module->video_width(movie);
+  s.video_height = module->video_height(movie);
   s.padded.assign(static_cast<size_t>(s.video_width) * s.video_height, 0xFF000000u);
   return writer;
 }
@@ -272,54 +177,13 @@ MovieWriter::~MovieWriter() = default;
 int MovieWriter::VideoWidth() const { return state_ ? state_->video_width : 0; }
 int MovieWriter::VideoHeight() const { return state_ ? state_->video_height : 0; }
 
-long long MovieWriter::Bytes() const {
-  if (!state_ || !state_->io_open) return 0;
-  return avio_tell(state_->muxer->pb);
-}
+long long MovieWriter::Bytes() const { return state_ ? state_->module->bytes(state_->movie) : 0; }
 
 bool MovieWriter::Fail(const std::string& why) {
   if (error_.empty()) error_ = why;
   state_.reset();
   return false;
 }
-
-namespace {
-
-// A GIF encoder's first packet opens with the file's header (signature and
-// screen descriptor, and a colour table if the descriptor says so); the
-// packets of the fresh encoders after the file's first frame lose it.
-void StripGifHeader(AVPacket* packet) {
-  constexpr int kSignature = 6, kDescriptor = 7;
-  if (packet->size < kSignature + kDescriptor || std::memcmp(packet->data, "GIF8", 4) != 0) return;
-  const uint8_t flags = packet->data[kSignature + 4];
-  int skip = kSignature + kDescriptor;
-  if (flags & 0x80) skip += 3 * (2 << (flags & 7));
-  if (skip > packet->size) return;
-  packet->data += skip;
-  packet->size -= skip;
-}
-
-// Sends `frame` (or the end, when null) to the encoder and writes every
-// packet it has ready.
-int Drain(MovieWriter::State& s, AVCodecContext* codec, AVFrame* frame) {
-  int rc = avcodec_send_frame(codec, frame);
-  if (rc < 0) return rc;
-  for (;;) {
-    rc = avcodec_receive_packet(codec, s.packet);
-    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return 0;
-    if (rc < 0) return rc;
-    if (s.format == MovieFormat::Gif && s.packets > 0) StripGifHeader(s.packet);
-    ++s.packets;
-    if (s.packet->duration == 0) s.packet->duration = s.frame_duration;
-    av_packet_rescale_ts(s.packet, codec->time_base, s.stream->time_base);
-    s.packet->stream_index = s.stream->index;
-    rc = av_interleaved_write_frame(s.muxer, s.packet);
-    if (rc < 0) return rc;
-    if (s.muxer->pb->error < 0) return s.muxer->pb->error;
-  }
-}
-
-}  // namespace
 
 bool MovieWriter::AddFrame(const RgbFrame& picture) {
   if (!state_) return false;
@@ -335,65 +199,14 @@ bool MovieWriter::AddFrame(const RgbFrame& picture) {
     for (int x = 0; x < cw; ++x) to[x] = from[x] | 0xFF000000u;
   }
   if (s.settings.on_frame) s.settings.on_frame(s.padded, w, h);
-
-  if (av_frame_make_writable(s.frame) < 0) return Fail("Not enough memory for the movie.");
-  if (s.format == MovieFormat::Gif) {
-    std::vector<uint8_t> indices(static_cast<size_t>(w) * h);
-    s.palette.Map(s.padded.data(), w * h, indices.data());
-    for (int y = 0; y < h; ++y) {
-      std::memcpy(s.frame->data[0] + static_cast<size_t>(y) * s.frame->linesize[0],
-                  indices.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w));
-    }
-    std::memcpy(s.frame->data[1], s.palette.Table().data(), AVPALETTE_SIZE);
-  } else {
-    const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(s.padded.data())};
-    const int source_stride[1] = {w * 4};
-    sws_scale(s.scaler, source, source_stride, 0, h, s.frame->data, s.frame->linesize);
-  }
-  s.frame->pts = frames_ * s.frame_duration;
-  int rc = 0;
-  if (s.format == MovieFormat::Gif) {
-    // FFmpeg's GIF encoder keeps the transparent index it chose for its first
-    // frame and applies it to later frames whose tables hold a colour there;
-    // a fresh encoder per frame chooses it from that frame's own table.
-    AVCodecContext* one = avcodec_alloc_context3(s.codec->codec);
-    if (one == nullptr) return Fail("Not enough memory for the movie.");
-    one->width = s.codec->width;
-    one->height = s.codec->height;
-    one->time_base = s.codec->time_base;
-    one->pix_fmt = s.codec->pix_fmt;
-    one->thread_count = 1;
-    one->flags = s.codec->flags;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "global_palette", "0", 0);
-    rc = avcodec_open2(one, s.codec->codec, &options);
-    av_dict_free(&options);
-    if (rc >= 0) rc = Drain(s, one, s.frame);
-    if (rc >= 0) rc = Drain(s, one, nullptr);
-    avcodec_free_context(&one);
-  } else {
-    rc = Drain(s, s.codec, s.frame);
-  }
-  if (rc < 0) return Fail("The movie cannot be written: " + AvText(rc));
+  if (!s.module->add_frame(s.movie, s.padded.data())) return Fail(s.module->error(s.movie));
   ++frames_;
   return true;
 }
 
 bool MovieWriter::Finish() {
   if (!state_) return false;
-  State& s = *state_;
-  int rc = s.format == MovieFormat::Gif ? 0 : Drain(s, s.codec, nullptr);
-  if (rc < 0) return Fail("The movie cannot be written: " + AvText(rc));
-  rc = av_write_trailer(s.muxer);
-  if (rc < 0) return Fail("The movie cannot be written: " + AvText(rc));
-  s.io_open = false;
-  rc = avio_closep(&s.muxer->pb);
-  if (rc < 0) return Fail("The movie cannot be written: " + AvText(rc));
-  int sys_error = 0;
-  if (!PutInPlace(s.temp, s.target, sys_error)) {
-    return Fail("The movie cannot be put in place: " + std::string(std::strerror(sys_error)));
-  }
-  s.temp.clear();
+  if (!state_->module->finish(state_->movie)) return Fail(state_->module->error(state_->movie));
   state_.reset();
   return true;
 }

@@ -13,6 +13,10 @@
 // over the target only by a successful Finish; a failure, Abandon or the
 // writer's destruction before Finish removes the temporary file and leaves
 // the target as it was.
+//
+// The encoders are FFmpeg's, inside libtivra_movie.so, which the first Open
+// loads (movie_writer.cpp says from where); without it every Open fails with
+// a sentence that says so.
 
 #include <cstddef>
 #include <cstdint>

@@ -37,8 +37,10 @@ class MovieRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  int Run(const std::vector<std::string>& args, std::string* err = nullptr) const {
-    std::string cmd = "'" TIVRA_RUN_PATH "'";
+  // `env`: assignments put before the command.
+  int Run(const std::vector<std::string>& args, std::string* err = nullptr,
+          const std::string& env = "") const {
+    std::string cmd = env + " '" TIVRA_RUN_PATH "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     const fs::path err_path = dir_ / "stderr.txt";
     cmd += " >/dev/null 2>'" + err_path.string() + "' </dev/null";
@@ -156,6 +158,44 @@ TEST_F(MovieRun, AMovieNamingTheInputIsRefusedBeforeAnythingRuns) {
   EXPECT_EQ(Run({"--experiment", input.string(), "--ticks", "3", "--movie", input.string()}, &err),
             2);
   EXPECT_NE(err.find("--movie names the same file as --experiment"), std::string::npos) << err;
+}
+
+// FFmpeg's libraries are not linked into the runner, and only a run that
+// makes a movie loads them: the dynamic loader's own report of what it
+// loaded names them then, and only then.
+TEST_F(MovieRun, OnlyAMovieLoadsFfmpeg) {
+  const std::string ldd = tivra::testing::Capture("ldd '" TIVRA_RUN_PATH "' 2>&1");
+  EXPECT_NE(ldd.find("libc.so"), std::string::npos) << ldd;
+  EXPECT_EQ(ldd.find("libav"), std::string::npos) << ldd;
+  EXPECT_EQ(ldd.find("libsw"), std::string::npos) << ldd;
+  struct Case {
+    std::vector<std::string> args;
+    bool ffmpeg;
+  } cases[] = {
+      {{"--ticks", "0", "--state", "/dev/null"}, false},
+      {{"--seed", "1", "--ticks", "6", "--png", (dir_ / "end.png").string()}, false},
+      {{"--ticks", "6", "--movie", (dir_ / "run.gif").string()}, true},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    ASSERT_EQ(Run(c.args, &err, "LD_DEBUG=libs"), 0) << c.args.back() << "\n" << err;
+    ASSERT_NE(err.find("calling init: "), std::string::npos) << "no report from the loader";
+    EXPECT_EQ(err.find("libavcodec") != std::string::npos, c.ffmpeg) << c.args.back();
+    EXPECT_EQ(err.find("libtivra_movie.so") != std::string::npos, c.ffmpeg) << c.args.back();
+  }
+  EXPECT_EQ(Probe((dir_ / "run.gif").string()).frames, 2);
+}
+
+TEST_F(MovieRun, AMissingMovieModuleIsAFileError) {
+  const std::string movie = (dir_ / "m.gif").string();
+  std::string err;
+  EXPECT_EQ(Run({"--ticks", "3", "--movie", movie}, &err,
+                "TIVRA_MOVIE_MODULE=/nonexistent/libtivra_movie.so"),
+            1);
+  EXPECT_EQ(err, "tivra-run: " + movie +
+                     ": Movies need libtivra_movie.so: /nonexistent/libtivra_movie.so "
+                     "(TIVRA_MOVIE_MODULE) not found.\n");
+  EXPECT_FALSE(fs::exists(movie));
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ tivra_gtest(NAME movie_run_test SOURCES cli/movie_run_test.cpp LIBS PNG::PNG)
 target_compile_definitions(movie_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
   TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 add_dependencies(movie_run_test tivra-run)
+# ... and from the installed place, with the installed module.
+add_test(NAME movie_from_installed_runner
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/movie/installed_runner_test.sh ${CMAKE_COMMAND}
+          ${PROJECT_BINARY_DIR} ${CMAKE_INSTALL_BINDIR})
+# Every install writes the build tree's install manifest.
+set_tests_properties(tivra_run_installs movie_from_installed_runner PROPERTIES
+  RESOURCE_LOCK install_manifest)
 
 # The shipped Langton sweep, whole: 40 distinct replicates per lambda and the
 # rise of entropy with lambda.
