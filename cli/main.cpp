@@ -33,6 +33,7 @@
 #include "lab/run_limits.h"
 #include "lab/run_options.h"
 #include "lab/set_keys.h"
+#include "lab/single_run.h"
 #include "lab/state_json.h"
 #include "lab/stats_file.h"
 #include "lab/terminal_host.h"
@@ -42,29 +43,12 @@
 namespace tivra::cli {
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kFileError = 1;
+using lab::kFileError;
+using lab::kUsageError;
 
 int FileError(const std::string& file, const std::string& why) {
   std::fprintf(stderr, "tivra-run: %s: %s\n", file.c_str(), why.c_str());
   return kFileError;
-}
-
-// Readable before the engine tries it, so that the message can say why not.
-// A name that is no regular file is refused before it is opened: a FIFO
-// would block the run.
-bool Readable(const std::string& file, std::string& why) {
-  if (std::string kind = NotARegularFile(file); !kind.empty()) {
-    why = "is " + kind + ", not a regular file";
-    return false;
-  }
-  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::string("cannot be read: ") + std::strerror(errno);
-    return false;
-  }
-  ::close(fd);
-  return true;
 }
 
 // A failed write: the window's message on standard error, then the file and
@@ -94,48 +78,19 @@ int ProcessorsAvailable() {
 }
 
 int Run(const lab::RunOptions& o) {
-  const int client_width = o.row_width > 0 ? lab::WideRunClientWidth(o.row_width) : o.width;
+  const int client_width = lab::RunClientWidth(o);
   lab::TerminalHost host(client_width, o.height, o.overwrite);
-
-  lab::StartUp start;
-  start.rng = o.rng;
-  start.seed = o.seed.value_or(0);
-  start.bitmap_width = std::min(client_width, W);
-  start.bitmap_height = o.height;
-  lab::Lab lab(host, start);
+  lab::Lab lab(host, lab::RunStartUp(o));
   if (!lab.Ok() || host.Destroyed()) return kFileError;
   CAlist* const population = &lab.Population();
   WindowBitmap* const bitmap = lab.Bitmap();
   lab::RunInfo info = lab.Info(0);
 
   std::string why;
-  if (!o.experiment.empty()) {
-    if (!Readable(o.experiment, why)) return FileError(o.experiment, why);
-    population->Loadall(o.experiment);
-    if (host.TakeFailure()) return FileError(o.experiment, "not a readable experiment file");
+  if (int code = lab::PrepareRun(lab, host, o, why)) {
+    if (!why.empty()) std::fprintf(stderr, "tivra-run: %s\n", why.c_str());
+    return code;
   }
-  if (!o.load.empty()) {
-    if (!Readable(o.load, why)) return FileError(o.load, why);
-    population->Loadindividual(o.load, population->FocusCA());
-    if (host.TakeFailure()) return FileError(o.load, "not a readable CA file");
-  }
-  if (o.row_width > 0) {
-    if (!o.experiment.empty() && population->Count() > 1) {
-      std::fprintf(stderr,
-                   "tivra-run: --width and --experiment %s do not go together: the experiment "
-                   "has %d CAs, a wide run one\n",
-                   o.experiment.c_str(), population->Count());
-      return kUsageError;
-    }
-    if (!lab.WidenFocus(o.row_width)) return kFileError;
-  }
-  if (o.zoom && population->Zoom(1)) host.Relayout();
-  if (auto refused = lab::ApplySetItems(o.sets, *population, host)) {
-    std::fprintf(stderr, "tivra-run: %s\n", refused->c_str());
-    return kUsageError;
-  }
-  if (o.rule) lab::InstallWolframCode(*population, *o.rule);
-  if (o.start_center) lab::StartFromCenterCell(*population);
 
   // Opened before the run, so that a file that cannot be made stops it at
   // once; committed only when the run is complete.

@@ -25,7 +25,10 @@
 #include "cli/progress.h"
 #include "cli/sweep_io.h"
 #include "cli/sweep_journal.h"
+#include "lab/run_options.h"
+#include "lab/single_run.h"
 #include "lab/sweep_plan.h"
+#include "lab/sweep_runs.h"
 
 namespace tivra::cli {
 namespace {
@@ -74,6 +77,25 @@ class StopSignals {
   struct sigaction old_[4];
   sigset_t old_mask_;
   sigset_t wait_mask_;
+};
+
+// The same signals for a sweep run in this process: they only raise the
+// flag, which the sweep looks at between its runs' batches of ticks.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnStopSignal;
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &old_[i]);
+  }
+  ~StopOnSignals() {
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+
+ private:
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction old_[3];
 };
 
 // A private folder for the children's statistics and messages.
@@ -158,7 +180,19 @@ class Sweeper {
   bool Launch(size_t slot, int child_jobs, std::string& why);
   // Takes in a finished child; false when the sweep must stop.
   bool Finish(const Child& c, int status);
+  // Takes in a finished run, child or not, with its wait status, its
+  // statistics and what it wrote on standard error.
+  bool Accept(long long run, size_t slot, int status, std::string_view stats,
+              const std::string& messages);
   void StopAll();
+  // The runs of `todo` as children, at most `parallel` at once; the signal
+  // that stopped them, or 0.
+  int RunChildren(const std::vector<size_t>& todo, int parallel, int child_jobs, Progress& progress,
+                  long long finished);
+  // The same runs in this process, each a lab of its own, on `parallel`
+  // threads.
+  int RunHere(const std::vector<size_t>& todo, int parallel, int child_jobs, Progress& progress,
+              long long finished);
   int WriteOutput();
 
   const SweepOptions& o_;
@@ -234,49 +268,42 @@ bool Sweeper::Launch(size_t slot, int child_jobs, std::string& why) {
 bool Sweeper::Finish(const Child& c, int status) {
   std::string stats, messages, why;
   ReadRegularFile(c.messages, messages, why);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !ReadRegularFile(c.stats, stats, why)) {
+    failure_ = SweepFail(kSweepFileError,
+                         "sweep run " + std::to_string(c.run) + ": its --stats file", why);
+    return false;
+  }
+  if (!Accept(c.run, c.slot, status, stats, messages)) return false;
+  std::remove(c.stats.c_str());
+  std::remove(c.messages.c_str());
+  return true;
+}
+
+bool Sweeper::Accept(long long run, size_t slot, int status, std::string_view stats,
+                     const std::string& messages) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     if (failure_ == 0) {
-      std::fprintf(stderr, "tivra-run: sweep run %lld (%s) failed with %s:\n%s", c.run,
-                   plan_.Describe(c.run).c_str(), DescribeExit(status).c_str(), messages.c_str());
+      std::fprintf(stderr, "tivra-run: sweep run %lld (%s) failed with %s:\n%s", run,
+                   plan_.Describe(run).c_str(), DescribeExit(status).c_str(), messages.c_str());
       failure_ = WIFEXITED(status) && WEXITSTATUS(status) == kSweepUsageError ? kSweepUsageError
                                                                               : kSweepFileError;
     }
     return false;
   }
-  if (!ReadRegularFile(c.stats, stats, why)) {
-    failure_ = SweepFail(kSweepFileError,
-                         "sweep run " + std::to_string(c.run) + ": its --stats file", why);
-    return false;
-  }
-  std::string_view rest = stats;
-  size_t eol = rest.find('\n');
-  if (rest.substr(0, eol) != lab::kStatsHeader) {
+  std::string lines;
+  if (!lab::PlanRunLines(plan_, run, stats, lines)) {
     failure_ = SweepFail(
-        kSweepFileError, "sweep run " + std::to_string(c.run),
+        kSweepFileError, "sweep run " + std::to_string(run),
         "its --stats file does not begin with the columns " + std::string(lab::kStatsHeader));
     return false;
   }
-  rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
-  const std::string prefix = plan_.LinePrefix(c.run);
-  std::string lines;
-  while (!rest.empty()) {
-    eol = rest.find('\n');
-    std::string_view line = rest.substr(0, eol);
-    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
-    if (line.empty()) continue;
-    lines += prefix;
-    lines += line;
-    lines += '\n';
-  }
-  spans_[c.slot] = JournalSpan{journal_.Size(), lines.size()};
-  if (!journal_.Append(JournalBlock(c.run, lines))) {
+  spans_[slot] = JournalSpan{journal_.Size(), lines.size()};
+  if (!journal_.Append(JournalBlock(run, lines))) {
     failure_ = SweepFail(kSweepFileError, journal_path_,
                          std::string("cannot be written: ") + std::strerror(errno));
     return false;
   }
-  done_[c.slot] = 1;
-  std::remove(c.stats.c_str());
-  std::remove(c.messages.c_str());
+  done_[slot] = 1;
   return true;
 }
 
@@ -304,35 +331,11 @@ int Sweeper::WriteOutput() {
   return 0;
 }
 
-int Sweeper::Run() {
-  const long long total = plan_.Runs();
-  size_t slots =
-      total > o_.shard ? static_cast<size_t>((total - o_.shard + o_.shards - 1) / o_.shards) : 0;
-  spans_.assign(slots, {});
-  done_.assign(slots, 0);
-  if (temp_.Path().empty()) {
-    return SweepFail(kSweepFileError, "sweep",
-                     std::string("cannot make a temporary folder: ") + std::strerror(errno));
-  }
-  if (int code = OpenJournal()) return code;
-
-  std::vector<size_t> todo;
-  for (size_t s = 0; s < slots; ++s) {
-    if (!done_[s]) todo.push_back(s);
-  }
-  const long long resumed = static_cast<long long>(slots - todo.size());
-  const int jobs = o_.jobs > 0 ? o_.jobs : UsableProcessors();
-  const int parallel = static_cast<int>(
-      std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(todo.size(), 1)));
-  const int child_jobs = std::max(1, jobs / parallel);
-  const bool terminal = isatty(STDERR_FILENO) != 0;
-  Progress progress(static_cast<long long>(slots), terminal, "runs", 1, resumed);
-  const auto start = std::chrono::steady_clock::now();
-
+int Sweeper::RunChildren(const std::vector<size_t>& todo, int parallel, int child_jobs,
+                         Progress& progress, long long finished) {
   {
     StopSignals signals;
     size_t next = 0;
-    long long finished = resumed;
     bool stopping = false;
     for (;;) {
       if (stop_signal != 0 && !stopping) {
@@ -371,16 +374,70 @@ int Sweeper::Run() {
         progress.Tick(++finished);
       }
     }
-    progress.Done();
-    if (stop_signal != 0) {
-      int sig = stop_signal;
-      stop_signal = 0;
-      std::fprintf(
-          stderr,
-          "tivra-run: sweep stopped by signal %d; %s keeps the finished runs for --resume\n", sig,
-          journal_path_.c_str());
-      return 128 + sig;
-    }
+  }
+  const int sig = stop_signal;
+  stop_signal = 0;
+  return sig;
+}
+
+int Sweeper::RunHere(const std::vector<size_t>& todo, int parallel, int child_jobs,
+                     Progress& progress, long long finished) {
+  std::vector<long long> runs;
+  for (size_t slot : todo) runs.push_back(RunOf(slot));
+  StopOnSignals signals;
+  bool stopping = false;
+  lab::RunPlanRuns(
+      plan_, runs, parallel, child_jobs,
+      [&](long long run, lab::StatsRun& r) {
+        // A run that ends well while the sweep stops still goes into the journal.
+        if (stopping && r.code != 0) return false;
+        const auto slot = static_cast<size_t>((run - o_.shard) / o_.shards);
+        if (!Accept(run, slot, (r.code & 0xFF) << 8, r.stats, r.messages)) return false;
+        progress.Tick(++finished);
+        return true;
+      },
+      [&] {
+        if (stop_signal != 0) stopping = true;
+        return stopping;
+      });
+  const int sig = stop_signal;
+  stop_signal = 0;
+  return sig;
+}
+
+int Sweeper::Run() {
+  const long long total = plan_.Runs();
+  size_t slots =
+      total > o_.shard ? static_cast<size_t>((total - o_.shard + o_.shards - 1) / o_.shards) : 0;
+  spans_.assign(slots, {});
+  done_.assign(slots, 0);
+  if (temp_.Path().empty()) {
+    return SweepFail(kSweepFileError, "sweep",
+                     std::string("cannot make a temporary folder: ") + std::strerror(errno));
+  }
+  if (int code = OpenJournal()) return code;
+
+  std::vector<size_t> todo;
+  for (size_t s = 0; s < slots; ++s) {
+    if (!done_[s]) todo.push_back(s);
+  }
+  const long long resumed = static_cast<long long>(slots - todo.size());
+  const int jobs = o_.jobs > 0 ? o_.jobs : UsableProcessors();
+  const int parallel = static_cast<int>(
+      std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(todo.size(), 1)));
+  const int child_jobs = std::max(1, jobs / parallel);
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  Progress progress(static_cast<long long>(slots), terminal, "runs", 1, resumed);
+  const auto start = std::chrono::steady_clock::now();
+
+  const int sig = o_.isolate ? RunChildren(todo, parallel, child_jobs, progress, resumed)
+                             : RunHere(todo, parallel, child_jobs, progress, resumed);
+  progress.Done();
+  if (sig != 0) {
+    std::fprintf(stderr,
+                 "tivra-run: sweep stopped by signal %d; %s keeps the finished runs for --resume\n",
+                 sig, journal_path_.c_str());
+    return 128 + sig;
   }
   if (failure_ != 0) {
     std::fprintf(stderr, "tivra-run: %s keeps the finished runs for --resume\n",

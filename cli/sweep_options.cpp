@@ -10,6 +10,7 @@ namespace tivra::cli {
 
 const char* const kSweepUsage =
     "usage: tivra-run --sweep FILE.json --out FILE.csv [--jobs N] [--shard I/N] [--resume]\n"
+    "                 [--isolate]\n"
     "       tivra-run --merge FILE.json OUT.csv PART.csv...\n"
     "  --sweep FILE.json      run every run of the sweep file, each a single run with --stats, "
     "and\n"
@@ -17,12 +18,15 @@ const char* const kSweepUsage =
     "  --jobs N               runs at once (default: the processors this process may use)\n"
     "  --shard I/N            only the runs whose number leaves I when divided by N\n"
     "  --resume               keep the finished runs of the journal FILE.csv.part, run the rest\n"
+    "  --isolate              each run in a process of its own (a run that crashes cannot take\n"
+    "                         the sweep with it); the same file as the runs in this process\n"
     "  --merge                join the outputs of the shards of a sweep into the file the whole\n"
     "                         sweep makes\n";
 
 namespace {
 
-constexpr std::string_view kSweepOnly[] = {"--sweep", "--out", "--shard", "--resume", "--merge"};
+constexpr std::string_view kSweepOnly[] = {"--sweep",  "--out",   "--shard",
+                                           "--resume", "--merge", "--isolate"};
 
 // "--name" of "--name" or "--name=value".
 std::string_view OptionName(std::string_view arg) { return arg.substr(0, arg.find('=')); }
@@ -105,12 +109,12 @@ SweepParseResult ParseSweepOptions(const std::vector<std::string>& args) {
       }
     }
     seen.push_back(name);
-    if (name == "--resume") {
+    if (name == "--resume" || name == "--isolate") {
       if (name.size() != arg.size()) {
-        r.error = "--resume takes no value";
+        r.error = std::string(name) + " takes no value";
         return r;
       }
-      o.resume = true;
+      (name == "--resume" ? o.resume : o.isolate) = true;
       continue;
     }
     if (name != "--sweep" && name != "--out" && name != "--jobs" && name != "--shard") {
@@ -156,7 +160,7 @@ SweepParseResult ParseSweepOptions(const std::vector<std::string>& args) {
     }
   }
   if (o.sweep.empty()) {
-    r.error = "--out, --shard and --resume need --sweep FILE.json";
+    r.error = "--out, --shard, --resume and --isolate need --sweep FILE.json";
     return r;
   }
   if (o.out.empty()) {

@@ -1,7 +1,7 @@
 #pragma once
 // The two command lines of tivra-run that run many runs instead of one:
 //
-//   tivra-run --sweep FILE.json --out FILE.csv [--jobs N] [--shard I/N] [--resume]
+//   tivra-run --sweep FILE.json --out FILE.csv [--jobs N] [--shard I/N] [--resume] [--isolate]
 //   tivra-run --merge FILE.json OUT.csv PART.csv...
 //
 // No option of the single run applies to them. Parsing never exits.
@@ -20,6 +20,7 @@ struct SweepOptions {
   int shards = 1;
   bool sharded = false;  // --shard given
   bool resume = false;
+  bool isolate = false;            // each run a child process, as the yardstick and the safe way
   std::vector<std::string> parts;  // --merge's inputs
 };
 

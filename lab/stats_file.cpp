@@ -10,13 +10,11 @@ bool StatsFile::Open(const std::string& path) {
   return file_.Open(path) && file_.Write(WindowStatsHeader());
 }
 
-void StatsFile::WindowClosed(const WindowStats& stats) {
+void StatsLines::WindowClosed(const WindowStats& stats) {
   if (stats.ca >= 0 && stats.ca < kMaxCAs) pending_[stats.ca].push_back(stats);
 }
 
-std::string StatsFile::Line(const WindowStats& s) { return WindowStatsLine(s); }
-
-void StatsFile::Flush() {
+std::string StatsLines::Take() {
   merged_.clear();
   for (std::vector<WindowStats>& p : pending_) {
     merged_.insert(merged_.end(), p.begin(), p.end());
@@ -25,8 +23,16 @@ void StatsFile::Flush() {
   std::stable_sort(merged_.begin(), merged_.end(), [](const WindowStats& a, const WindowStats& b) {
     return a.tick != b.tick ? a.tick < b.tick : a.ca < b.ca;
   });
-  for (const WindowStats& s : merged_) file_.Write(Line(s));
+  std::string lines;
+  for (const WindowStats& s : merged_) lines += WindowStatsLine(s);
+  return lines;
 }
+
+void StatsFile::WindowClosed(const WindowStats& stats) { lines_.WindowClosed(stats); }
+
+std::string StatsFile::Line(const WindowStats& s) { return WindowStatsLine(s); }
+
+void StatsFile::Flush() { file_.Write(lines_.Take()); }
 
 bool StatsFile::Commit() {
   Flush();

@@ -16,6 +16,19 @@
 
 namespace tivra::lab {
 
+// The lines of the closed windows, kept in memory: what the file holds after
+// its header, and what a sweep run in this process hands to its sweep.
+class StatsLines : public WindowObserver {
+ public:
+  void WindowClosed(const WindowStats& stats) override;
+  // The lines of the windows closed since the last call, in order.
+  std::string Take();
+
+ private:
+  std::vector<WindowStats> pending_[kMaxCAs];
+  std::vector<WindowStats> merged_;
+};
+
 class StatsFile : public WindowObserver {
  public:
   // Starts the file with its header line; false (see Error) when it cannot
@@ -33,8 +46,7 @@ class StatsFile : public WindowObserver {
 
  private:
   AtomicFile file_;
-  std::vector<WindowStats> pending_[kMaxCAs];
-  std::vector<WindowStats> merged_;
+  StatsLines lines_;
 };
 
 }  // namespace tivra::lab

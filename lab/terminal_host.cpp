@@ -6,7 +6,10 @@ namespace tivra::lab {
 
 MsgResult TerminalHost::MessageBox(std::string_view text, std::string_view caption,
                                    MsgButtons buttons, MsgIcon icon) {
-  if (caption.empty()) {
+  if (log_ != nullptr) {
+    if (!caption.empty()) *log_ += std::string(caption) + ": ";
+    *log_ += std::string(text) + "\n";
+  } else if (caption.empty()) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   } else {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,8 +59,12 @@ constexpr const char* kSweep = R"({
 })";
 constexpr long long kRuns = 24;
 
-class Sweep : public ::testing::Test {
+// Every case in both modes: the runs in the sweep's own process (labs on its
+// threads) and each run a child process (--isolate), which must give the same
+// bytes.
+class Sweep : public ::testing::TestWithParam<bool> {
  protected:
+  bool Isolated() const { return GetParam(); }
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::temp_directory_path() /
@@ -75,6 +81,9 @@ class Sweep : public ::testing::Test {
   pid_t Start(const std::vector<std::string>& args) const {
     std::vector<std::string> all = {TIVRA_RUN_PATH};
     all.insert(all.end(), args.begin(), args.end());
+    if (Isolated() && std::find(args.begin(), args.end(), "--sweep") != args.end()) {
+      all.push_back("--isolate");
+    }
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -113,7 +122,7 @@ class Sweep : public ::testing::Test {
   std::string whole_;
 };
 
-TEST_F(Sweep, GivesTheSameFileForEveryNumberOfJobs) {
+TEST_P(Sweep, GivesTheSameFileForEveryNumberOfJobs) {
   const std::string whole = Whole();
   std::vector<std::string> lines = Lines(whole);
   ASSERT_GT(lines.size(), 1u);
@@ -126,6 +135,13 @@ TEST_F(Sweep, GivesTheSameFileForEveryNumberOfJobs) {
     EXPECT_EQ(lines[i].substr(0, lines[i].find(',')), std::to_string((i - 1) / 6)) << lines[i];
   }
   EXPECT_FALSE(fs::exists(Path("whole.csv.part")));
+  // The other mode gives the same file.
+  std::vector<std::string> other = {TIVRA_RUN_PATH, "--sweep", "s.json", "--out", "o.csv"};
+  if (!Isolated()) other.push_back("--isolate");
+  std::string command = "cd '" + dir_.string() + "' &&";
+  for (const std::string& a : other) command += " '" + a + "'";
+  ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0);
+  EXPECT_EQ(ReadFile(Path("o.csv")), whole) << (Isolated() ? "in process" : "isolated");
   for (const char* jobs : {"1", "3", "16"}) {
     RunResult r = Run({"--jobs", jobs, "--sweep", "s.json", "--out", "j.csv"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -139,7 +155,7 @@ TEST_F(Sweep, GivesTheSameFileForEveryNumberOfJobs) {
 // Each run's lines are the single run's --stats lines (philox, the sweeps'
 // source) after its run, seed, source and values; radius and states of a run
 // are one size change there and here.
-TEST_F(Sweep, EachRunIsExactlyTheSingleRun) {
+TEST_P(Sweep, EachRunIsExactlyTheSingleRun) {
   std::vector<std::string> lines = Lines(Whole());
   ASSERT_EQ(lines.size(), 1 + kRuns * 6);
   struct Case {
@@ -174,7 +190,7 @@ TEST_F(Sweep, EachRunIsExactlyTheSingleRun) {
 
 // A classic sweep's runs are the runs --seed N has always made (no --rng),
 // and philox seeds beyond 32 bits and up to 2^63 - 1 are each run's own.
-TEST_F(Sweep, EachSourceAndSeedIsItsSingleRun) {
+TEST_P(Sweep, EachSourceAndSeedIsItsSingleRun) {
   struct Case {
     const char* file;
     std::vector<std::string> single;  // before --ticks and --stats
@@ -219,7 +235,7 @@ TEST_F(Sweep, EachSourceAndSeedIsItsSingleRun) {
   EXPECT_NE(seen[2], seen[4]);
 }
 
-TEST_F(Sweep, ShardsMergeIntoTheWholeSweep) {
+TEST_P(Sweep, ShardsMergeIntoTheWholeSweep) {
   const std::string whole = Whole();
   for (int shards : {3, 30}) {
     std::vector<std::string> merge = {"--merge", "s.json", "merged.csv"};
@@ -241,7 +257,7 @@ TEST_F(Sweep, ShardsMergeIntoTheWholeSweep) {
   }
 }
 
-TEST_F(Sweep, MergeRefusesPartsThatDoNotMakeTheWholeSweep) {
+TEST_P(Sweep, MergeRefusesPartsThatDoNotMakeTheWholeSweep) {
   for (const char* shard : {"0", "1", "2"}) {
     std::string part = std::string("p") + shard + ".csv";
     ASSERT_EQ(Run({"--sweep", "s.json", "--out", part, "--shard", std::string(shard) + "/3"}).code,
@@ -290,7 +306,7 @@ TEST_F(Sweep, MergeRefusesPartsThatDoNotMakeTheWholeSweep) {
 // A journal's finished runs are kept as they are (the one marked here shows
 // that it was not run again), a torn block is run anew, and the result is the
 // whole sweep's file.
-TEST_F(Sweep, ResumeKeepsTheFinishedRunsOfTheJournal) {
+TEST_P(Sweep, ResumeKeepsTheFinishedRunsOfTheJournal) {
   const std::vector<std::string> whole = Lines(Whole());
   ASSERT_EQ(whole.size(), 1 + kRuns * 6);
   auto block = [&](long long run, const std::string& mark) {
@@ -316,7 +332,7 @@ TEST_F(Sweep, ResumeKeepsTheFinishedRunsOfTheJournal) {
   EXPECT_FALSE(fs::exists(Path("r.csv.part")));
 }
 
-TEST_F(Sweep, ResumeRefusesWhatItCannotResume) {
+TEST_P(Sweep, ResumeRefusesWhatItCannotResume) {
   const std::string other = "#sweep " + std::string(64, '0') + "\nrun,seed\n";
   WriteFile(Path("a.csv.part"), other);
   RunResult r = Run({"--sweep", "s.json", "--out", "a.csv", "--resume"});
@@ -358,7 +374,7 @@ TEST_F(Sweep, ResumeRefusesWhatItCannotResume) {
   }
 }
 
-TEST_F(Sweep, AStoppedSweepResumesToTheSameFile) {
+TEST_P(Sweep, AStoppedSweepResumesToTheSameFile) {
   const std::string whole = Whole();
   pid_t pid = Start({"--sweep", "s.json", "--out", "k.csv", "--jobs", "2"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -374,7 +390,7 @@ TEST_F(Sweep, AStoppedSweepResumesToTheSameFile) {
   EXPECT_EQ(ReadFile(Path("k.csv")), whole);
 }
 
-TEST_F(Sweep, RefusesABadSweepFileBeforeAnyRun) {
+TEST_P(Sweep, RefusesABadSweepFileBeforeAnyRun) {
   struct Case {
     std::string file;
     int code;
@@ -412,7 +428,7 @@ TEST_F(Sweep, RefusesABadSweepFileBeforeAnyRun) {
 }
 
 // A setting the single run refuses stops the sweep with the run's own message.
-TEST_F(Sweep, ARefusedSettingStopsTheSweep) {
+TEST_P(Sweep, ARefusedSettingStopsTheSweep) {
   WriteFile(Path("r.json"),
             R"({"ticks": 10, "seeds": [1], "set": {"type_ca": 10}, "vary": {"radius": [1, 9]}})");
   RunResult r = Run({"--sweep", "r.json", "--out", "r.csv", "--jobs", "1"});
@@ -427,5 +443,8 @@ TEST_F(Sweep, ARefusedSettingStopsTheSweep) {
             std::string::npos);
   EXPECT_FALSE(fs::exists(Path("r.csv")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, Sweep, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Isolated" : "InProcess"; });
 
 }  // namespace
