@@ -30,6 +30,7 @@
 #include "engine/tick_threads.h"
 #include "lab/focus_rule.h"
 #include "lab/lab.h"
+#include "lab/processors.h"
 #include "lab/run_limits.h"
 #include "lab/run_options.h"
 #include "lab/set_keys.h"
@@ -69,14 +70,6 @@ void WriteRow(AtomicFile& out, const CA& ca) {
   out.Write(line);
 }
 
-// The processors this process may run on.
-int ProcessorsAvailable() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-}
-
 int Run(const lab::RunOptions& o) {
   const int client_width = lab::RunClientWidth(o);
   lab::TerminalHost host(client_width, o.height, o.overwrite);
@@ -101,7 +94,7 @@ int Run(const lab::RunOptions& o) {
     if (!stats.Open(o.stats)) return WriteError(host, o.stats, *stats.Error());
     population->SetWindowObserver(&stats);
   }
-  TickThreads threads(o.jobs > 0 ? o.jobs : ProcessorsAvailable());
+  TickThreads threads(o.jobs > 0 ? o.jobs : lab::UsableProcessors());
 
   std::unique_ptr<movie::MovieWriter> film;
   const int movie_width = std::min(client_width, bitmap->Width());

@@ -25,6 +25,7 @@
 #include "cli/progress.h"
 #include "cli/sweep_io.h"
 #include "cli/sweep_journal.h"
+#include "lab/processors.h"
 #include "lab/run_options.h"
 #include "lab/single_run.h"
 #include "lab/sweep_plan.h"
@@ -422,7 +423,7 @@ int Sweeper::Run() {
     if (!done_[s]) todo.push_back(s);
   }
   const long long resumed = static_cast<long long>(slots - todo.size());
-  const int jobs = o_.jobs > 0 ? o_.jobs : UsableProcessors();
+  const int jobs = o_.jobs > 0 ? o_.jobs : lab::UsableProcessors();
   const int parallel = static_cast<int>(
       std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(todo.size(), 1)));
   const int child_jobs = std::max(1, jobs / parallel);

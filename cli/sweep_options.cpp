@@ -81,13 +81,6 @@ bool IsSweepCommand(const std::vector<std::string>& args) {
   return false;
 }
 
-int UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return 1;
-}
-
 SweepParseResult ParseSweepOptions(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (OptionName(a) == "--merge") return ParseMerge(args);

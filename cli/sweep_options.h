@@ -37,9 +37,6 @@ SweepParseResult ParseSweepOptions(const std::vector<std::string>& args);
 // The usage lines of the two commands.
 extern const char* const kSweepUsage;
 
-// The processors this process may run on (at least 1).
-int UsableProcessors();
-
 // The most --jobs a sweep takes.
 inline constexpr int kMaxSweepJobs = 4096;
 

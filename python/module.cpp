@@ -21,9 +21,13 @@
 #include "engine/random_source.h"
 #include "engine/rule_table.h"
 #include "lab/focus_rule.h"
+#include "lab/processors.h"
 #include "lab/run_limits.h"
 #include "lab/set_keys.h"
 #include "lab/state_json.h"
+#include "lab/sweep_file.h"
+#include "lab/sweep_plan.h"
+#include "lab/sweep_runs.h"
 #include "python/session.h"
 
 namespace py = pybind11;
@@ -486,6 +490,26 @@ PYBIND11_MODULE(_tivra, m) {
       "Population leave this alone. n is an int or a numpy integer; another word for "
       "rng, a seed of another type or out of range raises ValueError with the runner's "
       "message.");
+
+  m.def(
+      "_sweep_csv",
+      [](const std::string& text, int jobs) {
+        lab::SweepFileResult parsed = lab::ParseSweepFile(text);
+        if (!parsed.error.empty()) throw py::value_error("the sweep: " + parsed.error);
+        const lab::SweepPlan plan(std::move(parsed.sweep));
+        const int threads = jobs > 0 ? jobs : lab::UsableProcessors();
+        lab::PlanResult result;
+        {
+          py::gil_scoped_release release;
+          result = lab::RunPlanHere(plan, threads);
+        }
+        if (result.code == lab::kUsageError) throw py::value_error(result.error);
+        if (result.code != 0) throw std::runtime_error(result.error);
+        return py::bytes(result.csv);
+      },
+      py::arg("text"), py::arg("jobs"),
+      "The CSV of the sweep file `text`, its runs made in this process on `jobs` threads (0: "
+      "the processors available), as bytes; tivra.sweep reads it.");
 
   py::class_<PyCA> ca(m, "CA",
                       "One CA, alone in a lab of its own, as tivra-run --width makes its CA: its "

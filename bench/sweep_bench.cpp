@@ -1,0 +1,85 @@
+// The runner's fixed costs against the work itself, each pair timed in one
+// run so that their ratio is the figure to read:
+// - the shipped Langton sweep at --jobs 8, its runs in the sweep's own
+//   process against a child process each (--isolate): "speedup";
+// - `tivra-run --seed 1 --state /dev/null` as a process against making that
+//   lab and writing its state in this process: "process/lab".
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "lab/lab.h"
+#include "lab/single_run.h"
+#include "lab/state_json.h"
+#include "lab/terminal_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::string& command) {
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double s = std::chrono::duration<double>(Clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1.0;
+}
+
+void BM_LangtonSweepInProcess(benchmark::State& state) {
+  const std::string out = (fs::temp_directory_path() / "tivra_sweep_bench.csv").string();
+  const std::string sweep = std::string("'") + TIVRA_RUN_PATH + "' --sweep '" + TIVRA_EXAMPLES_DIR +
+                            "/sweeps/langton.json' --out '" + out + "' --jobs 8 2>/dev/null";
+  double here = 0, isolated = 0;
+  for (auto _ : state) {
+    const double h = Seconds(sweep);
+    const double i = Seconds(sweep + " --isolate");
+    if (h < 0 || i < 0) {
+      state.SkipWithError("the sweep failed");
+      break;
+    }
+    here += h;
+    isolated += i;
+    state.SetIterationTime(h);
+  }
+  fs::remove(out);
+  state.counters["runs/s"] = benchmark::Counter(560, benchmark::Counter::kIsIterationInvariantRate);
+  if (here > 0) state.counters["speedup"] = isolated / here;
+}
+BENCHMARK(BM_LangtonSweepInProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StartUpAsAProcess(benchmark::State& state) {
+  const std::string command =
+      std::string("'") + TIVRA_RUN_PATH + "' --seed 1 --state /dev/null 2>/dev/null";
+  double process = 0, lab = 0;
+  for (auto _ : state) {
+    const double p = Seconds(command);
+    if (p < 0) {
+      state.SkipWithError("tivra-run failed");
+      break;
+    }
+    const auto start = Clock::now();
+    {
+      tivra::lab::RunOptions o;
+      o.seed = 1;
+      tivra::lab::TerminalHost host(o.width, o.height, false);
+      tivra::lab::Lab made(host, tivra::lab::RunStartUp(o));
+      std::ostringstream json;
+      tivra::lab::WriteStateJson(json, made.Population(), made.Info(0));
+      benchmark::DoNotOptimize(json.str().size());
+    }
+    const double l = std::chrono::duration<double>(Clock::now() - start).count();
+    process += p;
+    lab += l;
+    state.SetIterationTime(p);
+  }
+  if (lab > 0) state.counters["process/lab"] = process / lab;
+}
+BENCHMARK(BM_StartUpAsAProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
