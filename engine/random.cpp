@@ -20,29 +20,6 @@ uint16_t Randomize(RandomSource& r) {
   return seed;
 }
 
-uint16_t Random(RandomSource& r, uint16_t n) {
-  if (n == 0) return 0;
-  return static_cast<uint16_t>(r.Step() % n);
-}
-
-uint32_t Longrandom(RandomSource& r, uint32_t n) {
-  if (n == 0) return 0;
-  const uint32_t high = r.Step();
-  const uint32_t pick = (high << 16) | r.Step();
-  return pick % n;
-}
-
-uint8_t Randombyte(RandomSource& r) { return static_cast<uint8_t>(r.Step() & 0xFFu); }
-
-float Randomreal(RandomSource& r) {
-  const float caste = static_cast<float>(r.Step() / 65536.0);
-  return caste;
-}
-
-float Randomsignreal(RandomSource& r) { return static_cast<float>(1.0 - 2.0 * Randomreal(r)); }
-
-float Randomsign(RandomSource& r) { return (r.Step() & 1u) ? 1.0f : -1.0f; }
-
 void jolt_permute_buffer(RandomSource& r, uint8_t n) {
   if (n > 128) return;
   uint8_t* permute_buffer = r.PermuteBuffer();
