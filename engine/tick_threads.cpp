@@ -18,10 +18,14 @@ inline void Pause() {
 
 }  // namespace
 
-TickThreads::TickThreads(int threads) {
-  const int workers = std::max(threads, 1) - 1;
-  workers_.reserve(static_cast<size_t>(workers));
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+TickThreads::TickThreads(int threads) : wanted_(std::max(threads, 1) - 1) {}
+
+// The workers start with the first round that has work for them, so that a
+// run that hands out nothing (a lone CA, a run of no ticks) starts none.
+void TickThreads::StartWorkers() {
+  workers_.reserve(static_cast<size_t>(wanted_));
+  const uint64_t now = round_.load();
+  for (int i = 0; i < wanted_; ++i) workers_.emplace_back([this, now] { Work(now); });
 }
 
 TickThreads::~TickThreads() {
@@ -38,6 +42,7 @@ void TickThreads::Drain() {
 }
 
 void TickThreads::ForEach(int n, const std::function<void(int)>& job) {
+  if (workers_.empty() && wanted_ > 0 && n > 1) StartWorkers();
   if (workers_.empty()) {
     for (int i = 0; i < n; ++i) job(i);
     return;
@@ -56,8 +61,7 @@ void TickThreads::ForEach(int n, const std::function<void(int)>& job) {
   while (unfinished_.load() != 0) Pause();
 }
 
-void TickThreads::Work() {
-  uint64_t seen = 0;
+void TickThreads::Work(uint64_t seen) {
   for (;;) {
     const auto until = std::chrono::steady_clock::now() + kWatch;
     int spins = 0;

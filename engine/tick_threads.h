@@ -24,19 +24,23 @@ namespace tivra {
 
 class TickThreads {
  public:
-  // `threads` counts the calling thread: 1 starts no worker.
+  // `threads` counts the calling thread: 1 starts no worker. The workers
+  // start with the first round of more than one job.
   explicit TickThreads(int threads);
   ~TickThreads();
   TickThreads(const TickThreads&) = delete;
   TickThreads& operator=(const TickThreads&) = delete;
 
-  int Threads() const { return static_cast<int>(workers_.size()) + 1; }
+  int Threads() const { return wanted_ + 1; }
   void ForEach(int n, const std::function<void(int)>& job);
 
  private:
-  void Work();
+  void StartWorkers();
+  // A worker that has seen rounds up to `seen`.
+  void Work(uint64_t seen);
   void Drain();
 
+  int wanted_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable start_;
