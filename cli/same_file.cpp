@@ -4,6 +4,13 @@
 
 namespace tivra::cli {
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::string SameFileAsInput(const std::vector<NamedFile>& inputs,
                             const std::vector<NamedFile>& outputs) {
   for (const NamedFile& out : outputs) {

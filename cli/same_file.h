@@ -15,6 +15,9 @@ struct NamedFile {
   std::string path;    // empty: the option was not given
 };
 
+// True when both name one existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The reason for the first output that is the same file as an input, e.g.
 // "--rows names the same file as --experiment: same.CAS"; empty when none.
 std::string SameFileAsInput(const std::vector<NamedFile>& inputs,

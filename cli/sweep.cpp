@@ -23,6 +23,7 @@
 #include "cli/child_process.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
+#include "cli/same_file.h"
 #include "cli/sweep_io.h"
 #include "cli/sweep_journal.h"
 #include "lab/processors.h"
@@ -464,9 +465,18 @@ int Sweeper::Run() {
 int RunSweep(const SweepOptions& options) {
   LoadedSweep sweep = LoadSweep(options.sweep);
   if (sweep.code != 0) return sweep.code;
-  std::error_code ec;
-  if (std::filesystem::equivalent(options.sweep, options.out, ec)) {
-    return SweepFail(kSweepUsageError, "--out names the same file as --sweep", options.sweep);
+  // The journal too: it is written before the output, and removed.
+  const std::string& experiment = sweep.plan->Sweep().experiment;
+  const std::string journal = options.out + ".part";
+  for (const auto& [output, name] : {std::pair{options.out, std::string("--out")},
+                                     std::pair{journal, "--out's journal " + journal}}) {
+    if (SameFile(options.sweep, output)) {
+      return SweepFail(kSweepUsageError, name + " names the same file as --sweep", options.sweep);
+    }
+    if (SameFile(experiment, output)) {
+      return SweepFail(kSweepUsageError, name + " names the same file as the sweep's experiment",
+                       experiment);
+    }
   }
   Sweeper sweeper(options, *sweep.plan, sweep.sha);
   return sweeper.Run();
