@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/parameters.h"
 #include "lab/run_limits.h"
 
 namespace tivra::lab {
@@ -270,6 +272,46 @@ VaryKey VaryValues(const Json& v, const std::string& key) {
   return k;
 }
 
+// The setting NAME of a key NAME or I:NAME.
+std::string_view SettingName(std::string_view key) {
+  size_t colon = key.find(':');
+  return colon == std::string_view::npos ? key : key.substr(colon + 1);
+}
+
+[[noreturn]] void RefuseTinyStep(const std::string& where) {
+  Refuse(where, "a step below 0.0001 in magnitude (a step of nearly 0 gives no numbers)");
+}
+
+// A time or space step the single run would refuse, caught before any run:
+// listed values one by one, a range by the values nearest its zero, as its
+// values move monotonically from `from`.
+void CheckSteps(const VaryKey& k, const std::string& where) {
+  if (!IsStepKey(SettingName(k.key))) return;
+  const auto tiny = [](double x) { return std::fabs(x) < kMinStep; };
+  if (!k.listed.empty()) {
+    for (size_t i = 0; i < k.listed.size(); ++i) {
+      if (tiny(std::strtod(k.listed[i].c_str(), nullptr))) {
+        RefuseTinyStep(where + "[" + std::to_string(i) + "]");
+      }
+    }
+    return;
+  }
+  const auto last = static_cast<size_t>(k.steps - 1);
+  std::vector<size_t> near = {0, last};
+  if (k.steps > 1 && k.to != k.from) {
+    const double zero = -k.from * static_cast<double>(last) / (k.to - k.from);
+    if (zero > -2 && zero < static_cast<double>(last) + 2) {
+      const auto middle = static_cast<long long>(std::floor(zero));
+      for (long long i = middle - 1; i <= middle + 2; ++i) {
+        if (i >= 0 && i <= static_cast<long long>(last)) near.push_back(static_cast<size_t>(i));
+      }
+    }
+  }
+  for (size_t i : near) {
+    if (tiny(k.Real(i))) RefuseTinyStep(where);
+  }
+}
+
 // The key of a refusal: the start of a long one.
 std::string Where(const std::string& prefix, const std::string& key) {
   return prefix + Excerpt(key);
@@ -331,6 +373,9 @@ SweepFile Read(const Json& doc, const KeyWatch& keys) {
       std::string where = Where("set.", key);
       CheckSettingKey(key, where);
       s.set.emplace_back(key, NumberText(v[key], where));
+      if (IsStepKey(SettingName(key)) && std::fabs(v[key].get<double>()) < kMinStep) {
+        RefuseTinyStep(where);
+      }
     }
   }
   if (doc.contains("vary")) {
@@ -350,6 +395,7 @@ SweepFile Read(const Json& doc, const KeyWatch& keys) {
     for (const std::string& key : keys.Order("vary")) {
       VaryKey k = VaryValues(v[key], Where("vary.", key));
       k.key = key;
+      CheckSteps(k, Where("vary.", key));
       s.vary.push_back(std::move(k));
     }
   }

@@ -92,6 +92,18 @@ TEST(SweepFile, RangeValuesAreComputedFromTheirIndex) {
   }
 }
 
+// Steps that pass near 0 without a value below 0.0001 are taken.
+TEST(SweepFile, TakesStepRangesThatMissZero) {
+  for (const char* range :
+       {R"({"from": -1, "to": 1, "steps": 2})", R"({"from": -0.5, "to": 0.5, "steps": 4})",
+        R"({"from": 0.0001, "to": 1, "steps": 5})", R"({"from": -1, "to": -0.001, "steps": 9})"}) {
+    lab::SweepFile s =
+        Parse(std::string(R"({"seeds": [1], "vary": {"time_step": )") + range + "}}");
+    EXPECT_EQ(s.vary.size(), 1u) << range;
+  }
+  Parse(R"({"seeds": [1], "set": {"lambda": 0, "time_step": 0.0001}})");
+}
+
 // Philox unless the file says classic, and the seeds' range is that of the
 // source wherever "rng" stands. Large seeds are taken exactly, not through a
 // double.
@@ -220,6 +232,20 @@ TEST(SweepFile, RefusesBadFilesNamingTheKey) {
       {R"({"seeds": {"from": 1, "count": 65535},
            "vary": {"a": {"from": 0, "to": 1, "steps": 100}, "b": [1, 2]}})",
        "key 'vary.b': the sweep would hold more than 10000000 runs"},
+      {R"({"seeds": [1], "set": {"time_step": 0}})",
+       "key 'set.time_step': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "set": {"4:space_step": -1e-38}})",
+       "key 'set.4:space_step': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "vary": {"time_step": [0.5, 0.00005]}})",
+       "key 'vary.time_step[1]': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "vary": {"time_step": {"from": 0, "to": 1, "steps": 11}}})",
+       "key 'vary.time_step': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "vary": {"space_step": {"from": 1, "to": 0, "steps": 11}}})",
+       "key 'vary.space_step': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "vary": {"time_step": {"from": -1, "to": 1, "steps": 3}}})",
+       "key 'vary.time_step': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "vary": {"time_step": {"from": -0.3, "to": 0.7, "steps": 1000001}}})",
+       "key 'vary.time_step': a step below 0.0001 in magnitude"},
       {R"([{"seeds": [1]}])", "the sweep file must hold one JSON object"},
       {R"({"seeds": [1],})", "not JSON: "},
       {"", "not JSON: "},
