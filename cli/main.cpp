@@ -71,6 +71,11 @@ void WriteRow(AtomicFile& out, const CA& ca) {
 }
 
 int Run(const lab::RunOptions& o) {
+  if (!o.movie.empty() && o.ticks / o.movie_every == 0) {
+    return FileError(o.movie, "A movie needs at least one frame; " + std::to_string(o.ticks) +
+                                  " ticks at " + std::to_string(o.movie_every) +
+                                  " ticks a frame make none.");
+  }
   const int client_width = lab::RunClientWidth(o);
   lab::TerminalHost host(client_width, o.height, o.overwrite);
   lab::Lab lab(host, lab::RunStartUp(o));

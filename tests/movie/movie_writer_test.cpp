@@ -318,6 +318,23 @@ TEST_F(MovieTest, ALinkIsFollowed) {
 
 // Until Finish the target is untouched: an abandoned or destroyed movie
 // leaves the old file as it was and no temporary file beside it.
+// The encoders alone would leave a header that no player opens (or, for a
+// GIF, fail with "Invalid argument").
+TEST_F(MovieTest, AMovieOfNoFrameFailsAndLeavesNoFile) {
+  MovieSettings settings;
+  settings.width = 16;
+  settings.height = 16;
+  for (const char* name : {"none.mp4", "none.webm", "none.gif"}) {
+    std::string error;
+    auto writer = MovieWriter::Open((dir_ / name).string(), settings, error);
+    ASSERT_TRUE(writer) << error;
+    EXPECT_FALSE(writer->Finish()) << name;
+    EXPECT_EQ(writer->Error(), "A movie needs at least one frame; none was recorded.") << name;
+    writer.reset();
+    EXPECT_EQ(Others(), std::vector<std::string>{}) << name;
+  }
+}
+
 TEST_F(MovieTest, OnlyAFinishedMovieReplacesTheTarget) {
   const fs::path path = dir_ / "keep.mp4";
   std::ofstream(path, std::ios::binary) << "old";
