@@ -223,6 +223,16 @@ int main(int argc, char** argv) {
                                                                          {"png", o.png},
                                                                          {"stats", o.stats},
                                                                          {"movie", o.movie}});
+  // One file for two outputs keeps only the last written.
+  if (same.empty()) {
+    same = SameFileTwice({{"rows", o.rows},
+                          {"state", o.state},
+                          {"png", o.png},
+                          {"stats", o.stats},
+                          {"movie", o.movie},
+                          {"save", o.save},
+                          {"save-experiment", o.save_experiment}});
+  }
   if (!same.empty()) {
     std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), tivra::lab::RunUsage().c_str());
     return kUsageError;

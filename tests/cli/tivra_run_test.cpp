@@ -397,6 +397,48 @@ TEST_F(TivraRun, OutputNamingAnInputIsAUsageErrorBeforeAnythingRuns) {
   EXPECT_EQ(again.code, 0) << again.err;
 }
 
+// Two outputs onto one file would keep only the one written last.
+TEST_F(TivraRun, TwoOutputsNamingOneFileAreAUsageError) {
+  fs::create_directories(Path("sub"));
+  WriteFile(Path("old.txt"), "old");
+  fs::create_symlink("old.txt", Path("old-link.txt"));
+  fs::create_symlink("sub", Path("sub-link"));
+  const std::string x = Path("x").string();
+  struct Case {
+    std::vector<std::string> outputs;  // option, name, option, name
+    std::string message;               // after "tivra-run: "
+  } cases[] = {
+      {{"--state", x, "--png", x}, "--png names the same file as --state: " + x},
+      {{"--rows", x, "--stats", x}, "--stats names the same file as --rows: " + x},
+      {{"--state", x + ".gif", "--movie", x + ".gif"},
+       "--movie names the same file as --state: " + x + ".gif"},
+      {{"--save", x, "--save-experiment", x},
+       "--save-experiment names the same file as --save: " + x},
+      {{"--rows", x, "--save", x}, "--save names the same file as --rows: " + x},
+      {{"--state", x, "--png", (dir_ / "sub" / ".." / "x").string()},
+       "--png names the same file as --state: " + (dir_ / "sub" / ".." / "x").string()},
+      {{"--state", Path("sub/y").string(), "--png", Path("sub-link/y").string()},
+       "--png names the same file as --state: " + Path("sub-link/y").string()},
+      {{"--state", Path("old.txt").string(), "--rows", Path("old-link.txt").string()},
+       "--state names the same file as --rows: " + Path("old.txt").string()},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--seed", "2", "--ticks", "3"};
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    RunResult r = Run(args);
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tivra-run: " + c.message);
+    EXPECT_FALSE(fs::exists(x)) << c.message;
+    EXPECT_FALSE(fs::exists(x + ".gif")) << c.message;
+    EXPECT_FALSE(fs::exists(Path("sub/y"))) << c.message;
+    EXPECT_EQ(ReadFile(Path("old.txt")), "old") << c.message;
+  }
+  // A device takes them all.
+  RunResult r = Run({"--seed", "2", "--ticks", "3", "--state", "/dev/null", "--png", "/dev/null",
+                     "--rows", "/dev/null"});
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
 TEST_F(TivraRun, DevicesAsOutputsAreWrittenInPlaceAndAFullOneFails) {
   RunResult rows = Run({"--seed", "2", "--ticks", "3", "--rows", "/dev/stdout"});
   EXPECT_EQ(rows.code, 0) << rows.err;
