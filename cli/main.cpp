@@ -170,17 +170,21 @@ int Run(const lab::RunOptions& o) {
     if (png.empty()) return FileError(o.png, "cannot be encoded as PNG");
     if (auto error = WriteWholeFile(o.png, png)) return WriteError(host, o.png, *error);
   }
+  const auto saved = [&host](const std::string& file,
+                             const std::optional<FileWriteError>& failure) -> int {
+    if (host.TakeDeclined()) return FileError(file, "exists; not overwritten (use --overwrite)");
+    if (failure)
+      return FileError(file, "cannot be written: " + std::string(std::strerror(failure->error)));
+    if (host.TakeFailure()) return FileError(file, "cannot be written");
+    return 0;
+  };
   if (!o.save.empty()) {
-    population->Saveindividual(o.save, population->FocusCA());
-    if (host.TakeDeclined()) return FileError(o.save, "exists; not overwritten (use --overwrite)");
-    if (host.TakeFailure()) return FileError(o.save, "cannot be written");
+    if (int code = saved(o.save, population->Saveindividual(o.save, population->FocusCA()))) {
+      return code;
+    }
   }
   if (!o.save_experiment.empty()) {
-    population->Saveall(o.save_experiment);
-    if (host.TakeDeclined()) {
-      return FileError(o.save_experiment, "exists; not overwritten (use --overwrite)");
-    }
-    if (host.TakeFailure()) return FileError(o.save_experiment, "cannot be written");
+    if (int code = saved(o.save_experiment, population->Saveall(o.save_experiment))) return code;
   }
   return 0;
 }

@@ -397,6 +397,38 @@ TEST_F(TivraRun, OutputNamingAnInputIsAUsageErrorBeforeAnythingRuns) {
   EXPECT_EQ(again.code, 0) << again.err;
 }
 
+// A save that fails says why, as the system gave it; a folder is never a
+// file to overwrite, whatever --overwrite says.
+TEST_F(TivraRun, FailedSavesGiveTheSystemsReason) {
+  fs::create_directories(Path("folder"));
+  const std::string folder = Path("folder").string();
+  const std::string missing = Path("none/x.CA").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string last_line;
+  } cases[] = {
+      {{"--save", folder}, folder + ": cannot be written: Is a directory"},
+      {{"--save", folder, "--overwrite"}, folder + ": cannot be written: Is a directory"},
+      {{"--save-experiment", folder}, folder + ": cannot be written: Is a directory"},
+      {{"--save", missing}, missing + ": cannot be written: No such file or directory"},
+      {{"--save-experiment", missing}, missing + ": cannot be written: No such file or directory"},
+      {{"--save", "/dev/full", "--overwrite"},
+       "/dev/full: cannot be written: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--seed", "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Run(args);
+    EXPECT_EQ(r.code, 1) << c.last_line;
+    const size_t start = r.err.rfind('\n', r.err.size() - 2);
+    EXPECT_EQ(r.err.substr(start == std::string::npos ? 0 : start + 1),
+              "tivra-run: " + c.last_line + "\n")
+        << r.err;
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+  }
+}
+
 // Two outputs onto one file would keep only the one written last.
 TEST_F(TivraRun, TwoOutputsNamingOneFileAreAUsageError) {
   fs::create_directories(Path("sub"));
