@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -70,7 +71,28 @@ void WriteRow(AtomicFile& out, const CA& ca) {
   out.Write(line);
 }
 
+// A run stopped by a signal removes its temporary files (the rows of a long
+// run grow there by the gigabyte), then ends by the signal as before.
+extern "C" void OnRunStopSignal(int sig) {
+  RemoveTemporaryFiles();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void RemoveTemporaryFilesOnStop() {
+  struct sigaction sa {};
+  sa.sa_handler = OnRunStopSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    // A signal the caller made us ignore (nohup) stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
 int Run(const lab::RunOptions& o) {
+  RemoveTemporaryFilesOnStop();
   if (!o.movie.empty() && o.ticks / o.movie_every == 0) {
     return FileError(o.movie, "A movie needs at least one frame; " + std::to_string(o.ticks) +
                                   " ticks at " + std::to_string(o.movie_every) +

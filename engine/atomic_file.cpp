@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "engine/ca_testing.h"
 
@@ -102,6 +103,35 @@ bool InDeviceFolder(const std::string& path) {
   return dev;
 }
 
+// The temporary files of the process, for RemoveTemporaryFiles, which a
+// signal handler calls: fixed storage, and a state a handler can read at any
+// moment (0 free, 1 being filled, 2 a name to remove). A writer beyond the
+// slots still works; only a signal would leave its file.
+struct TempSlot {
+  std::atomic<int> state{0};
+  char name[PATH_MAX];
+};
+TempSlot temp_slots[128];
+
+int RegisterTemp(const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(temp_slots)); ++i) {
+    int expected = 0;
+    if (temp_slots[i].state.compare_exchange_strong(expected, 1)) {
+      name.copy(temp_slots[i].name, name.size());
+      temp_slots[i].name[name.size()] = '\0';
+      temp_slots[i].state.store(2);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ReleaseTemp(int& slot) {
+  if (slot >= 0) temp_slots[slot].state.store(0);
+  slot = -1;
+}
+
 // A name of one of the process's own open streams (/dev/stdout, /dev/fd/3):
 // whatever it leads to, even a regular file the shell opened with ">>", is
 // written through that stream, at its end, and never replaced.
@@ -147,10 +177,17 @@ bool AtomicFile::Fail(FileStep step, int error) {
   return false;
 }
 
+void RemoveTemporaryFiles() {
+  for (TempSlot& slot : temp_slots) {
+    if (slot.state.load() == 2) ::unlink(slot.name);
+  }
+}
+
 void AtomicFile::Abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
+  ReleaseTemp(slot_);
   temp_.clear();
   buffer_.clear();
 }
@@ -192,6 +229,7 @@ bool AtomicFile::Open(const std::string& path) {
     fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd_ >= 0) {
       temp_ = temp;
+      slot_ = RegisterTemp(temp_);
       break;
     }
     if (errno != EEXIST) return Fail(FileStep::Create, errno);
@@ -258,6 +296,7 @@ bool AtomicFile::Commit() {
   if (Injected(FileStep::Rename, error)) return Fail(FileStep::Rename, error);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(FileStep::Rename, errno);
   temp_.clear();
+  ReleaseTemp(slot_);
   SyncFolder(target_);
   return true;
 }

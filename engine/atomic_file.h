@@ -71,10 +71,16 @@ class AtomicFile {
   bool direct_ = false;  // a non-regular target, written in place
   std::string target_;   // the file that Commit replaces
   std::string temp_;     // the temporary file, while it exists
+  int slot_ = -1;        // its entry among those RemoveTemporaryFiles removes
   std::string buffer_;
   size_t written_ = 0;  // bytes handed to the system so far
   std::optional<FileWriteError> error_;
 };
+
+// Removes the temporary file of every writer of the process that has neither
+// committed nor abandoned it. Async-signal-safe: for a handler of a signal
+// that ends the process, so that a stopped run leaves no hidden file.
+void RemoveTemporaryFiles();
 
 // Writes `bytes` as the whole content of `path`. Returns the failure, if any.
 std::optional<FileWriteError> WriteWholeFile(const std::string& path, std::string_view bytes);

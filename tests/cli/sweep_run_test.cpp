@@ -545,6 +545,31 @@ TEST_P(Sweep, RefusesOutputsNamingItsOwnInputs) {
   }
 }
 
+// The children's folder is beside the output, not in $TMPDIR: a sweep killed
+// outright leaves it where the next sweep to that output clears it.
+TEST_P(Sweep, AKilledSweepLeavesItsFolderForTheNextOne) {
+  if (!Isolated()) GTEST_SKIP() << "only children need a folder";
+  const std::string whole = Whole();
+  fs::create_directories(Path("tmp"));
+  setenv("TMPDIR", Path("tmp").c_str(), 1);
+  pid_t pid = Start({"--sweep", "s.json", "--out", "k.csv", "--jobs", "1"});
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const fs::path folder = dir_ / ".k.csv.tmp-runs";
+  while (!fs::exists(folder) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  Wait(pid);
+  unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
+  EXPECT_TRUE(fs::exists(folder));
+  RunResult r = Run({"--sweep", "s.json", "--out", "k.csv", "--jobs", "2", "--resume"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadFile(Path("k.csv")), whole);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(Path("k.csv.part")));
+}
+
 // A setting the single run refuses stops the sweep with the run's own message.
 TEST_P(Sweep, ARefusedSettingStopsTheSweep) {
   WriteFile(Path("r.json"),

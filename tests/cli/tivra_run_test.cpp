@@ -1,19 +1,24 @@
 // tivra-run end to end: the built binary, its files and its exit codes.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/calist.h"
@@ -23,6 +28,8 @@
 #include "render/bitmap.h"
 #include "tests/cli/run_fixture.h"
 #include "tests/support/test_random.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -395,6 +402,66 @@ TEST_F(TivraRun, OutputNamingAnInputIsAUsageErrorBeforeAnythingRuns) {
   EXPECT_EQ(save.code, 0) << save.err;
   RunResult again = Run({"--experiment", input});
   EXPECT_EQ(again.code, 0) << again.err;
+}
+
+// The names in `folder`, hidden ones too.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A run stopped by a signal ends by it, and leaves none of its temporary
+// files: the rows of a long run grow there by the gigabyte.
+TEST_F(TivraRun, AStopSignalLeavesNoTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const fs::path folder = Path("run-" + std::to_string(sig));
+    fs::create_directories(folder);
+    std::vector<std::string> args = {TIVRA_RUN_PATH,
+                                     "--seed",
+                                     "2",
+                                     "--width",
+                                     "64",
+                                     "--ticks",
+                                     "1000000000",
+                                     "--rows",
+                                     (folder / "rows.txt").string(),
+                                     "--state",
+                                     (folder / "s.json").string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ), 0);
+    posix_spawnattr_destroy(&attr);
+    // Until the rows' temporary file has some rows in it.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() < give_up) {
+      for (const auto& e : fs::directory_iterator(folder)) {
+        std::error_code ec;
+        writing = writing || fs::file_size(e.path(), ec) > 4096;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(writing);
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(Names(folder), std::vector<std::string>{});
+    fs::remove_all(folder);
+  }
 }
 
 // A save that fails says why, as the system gave it; a folder is never a
