@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -70,7 +71,33 @@ void WriteRow(AtomicFile& out, const CA& ca) {
   out.Write(line);
 }
 
+// A run stopped by a signal removes its temporary files (the rows of a long
+// run grow there by the gigabyte), then ends by the signal as before.
+extern "C" void OnRunStopSignal(int sig) {
+  RemoveTemporaryFiles();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void RemoveTemporaryFilesOnStop() {
+  struct sigaction sa {};
+  sa.sa_handler = OnRunStopSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    // A signal the caller made us ignore (nohup) stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
 int Run(const lab::RunOptions& o) {
+  RemoveTemporaryFilesOnStop();
+  if (!o.movie.empty() && o.ticks / o.movie_every == 0) {
+    return FileError(o.movie, "A movie needs at least one frame; " + std::to_string(o.ticks) +
+                                  " ticks at " + std::to_string(o.movie_every) +
+                                  " ticks a frame make none.");
+  }
   const int client_width = lab::RunClientWidth(o);
   lab::TerminalHost host(client_width, o.height, o.overwrite);
   lab::Lab lab(host, lab::RunStartUp(o));
@@ -165,17 +192,21 @@ int Run(const lab::RunOptions& o) {
     if (png.empty()) return FileError(o.png, "cannot be encoded as PNG");
     if (auto error = WriteWholeFile(o.png, png)) return WriteError(host, o.png, *error);
   }
+  const auto saved = [&host](const std::string& file,
+                             const std::optional<FileWriteError>& failure) -> int {
+    if (host.TakeDeclined()) return FileError(file, "exists; not overwritten (use --overwrite)");
+    if (failure)
+      return FileError(file, "cannot be written: " + std::string(std::strerror(failure->error)));
+    if (host.TakeFailure()) return FileError(file, "cannot be written");
+    return 0;
+  };
   if (!o.save.empty()) {
-    population->Saveindividual(o.save, population->FocusCA());
-    if (host.TakeDeclined()) return FileError(o.save, "exists; not overwritten (use --overwrite)");
-    if (host.TakeFailure()) return FileError(o.save, "cannot be written");
+    if (int code = saved(o.save, population->Saveindividual(o.save, population->FocusCA()))) {
+      return code;
+    }
   }
   if (!o.save_experiment.empty()) {
-    population->Saveall(o.save_experiment);
-    if (host.TakeDeclined()) {
-      return FileError(o.save_experiment, "exists; not overwritten (use --overwrite)");
-    }
-    if (host.TakeFailure()) return FileError(o.save_experiment, "cannot be written");
+    if (int code = saved(o.save_experiment, population->Saveall(o.save_experiment))) return code;
   }
   return 0;
 }
@@ -218,6 +249,16 @@ int main(int argc, char** argv) {
                                                                          {"png", o.png},
                                                                          {"stats", o.stats},
                                                                          {"movie", o.movie}});
+  // One file for two outputs keeps only the last written.
+  if (same.empty()) {
+    same = SameFileTwice({{"rows", o.rows},
+                          {"state", o.state},
+                          {"png", o.png},
+                          {"stats", o.stats},
+                          {"movie", o.movie},
+                          {"save", o.save},
+                          {"save-experiment", o.save_experiment}});
+  }
   if (!same.empty()) {
     std::fprintf(stderr, "tivra-run: %s\n%s", same.c_str(), tivra::lab::RunUsage().c_str());
     return kUsageError;

@@ -15,9 +15,18 @@ struct NamedFile {
   std::string path;    // empty: the option was not given
 };
 
+// True when both name one existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The reason for the first output that is the same file as an input, e.g.
 // "--rows names the same file as --experiment: same.CAS"; empty when none.
 std::string SameFileAsInput(const std::vector<NamedFile>& inputs,
                             const std::vector<NamedFile>& outputs);
+
+// The reason for the first two outputs that name one file, e.g. "--png names
+// the same file as --state: x": existing files by device and inode, new ones
+// by their name with the links of its folders resolved. A character device
+// (/dev/null, a terminal) may take any number of outputs.
+std::string SameFileTwice(const std::vector<NamedFile>& outputs);
 
 }  // namespace tivra::cli

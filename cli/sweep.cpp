@@ -1,6 +1,7 @@
 #include "cli/sweep.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "cli/child_process.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
+#include "cli/same_file.h"
 #include "cli/sweep_io.h"
 #include "cli/sweep_journal.h"
 #include "lab/processors.h"
@@ -99,18 +101,32 @@ class StopOnSignals {
   struct sigaction old_[3];
 };
 
-// A private folder for the children's statistics and messages.
+// A private folder for the children's statistics and messages, beside the
+// output under a name of its own: a sweep killed outright leaves it where the
+// next sweep to the same output (which holds the journal's lock) clears it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "tivra-sweep.XXXXXX");
-    if (ec) pattern = "/tmp/tivra-sweep.XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
   ~TempFolder() {
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  bool Make(const std::string& out) {
+    const size_t slash = out.find_last_of('/');
+    std::string base = slash == std::string::npos ? out : out.substr(slash + 1);
+    const std::string suffix = ".tmp-runs";
+    if (base.size() > NAME_MAX - 1 - suffix.size()) {
+      size_t cut = NAME_MAX - 1 - suffix.size();
+      while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+      base.resize(cut);
+    }
+    const std::string path =
+        (slash == std::string::npos ? std::string() : out.substr(0, slash + 1)) + "." + base +
+        suffix;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (mkdir(path.c_str(), 0700) != 0) return false;
+    path_ = path;
+    return true;
   }
   const std::string& Path() const { return path_; }
 
@@ -412,11 +428,11 @@ int Sweeper::Run() {
       total > o_.shard ? static_cast<size_t>((total - o_.shard + o_.shards - 1) / o_.shards) : 0;
   spans_.assign(slots, {});
   done_.assign(slots, 0);
-  if (temp_.Path().empty()) {
+  if (int code = OpenJournal()) return code;
+  if (o_.isolate && !temp_.Make(o_.out)) {
     return SweepFail(kSweepFileError, "sweep",
                      std::string("cannot make a temporary folder: ") + std::strerror(errno));
   }
-  if (int code = OpenJournal()) return code;
 
   std::vector<size_t> todo;
   for (size_t s = 0; s < slots; ++s) {
@@ -464,9 +480,18 @@ int Sweeper::Run() {
 int RunSweep(const SweepOptions& options) {
   LoadedSweep sweep = LoadSweep(options.sweep);
   if (sweep.code != 0) return sweep.code;
-  std::error_code ec;
-  if (std::filesystem::equivalent(options.sweep, options.out, ec)) {
-    return SweepFail(kSweepUsageError, "--out names the same file as --sweep", options.sweep);
+  // The journal too: it is written before the output, and removed.
+  const std::string& experiment = sweep.plan->Sweep().experiment;
+  const std::string journal = options.out + ".part";
+  for (const auto& [output, name] : {std::pair{options.out, std::string("--out")},
+                                     std::pair{journal, "--out's journal " + journal}}) {
+    if (SameFile(options.sweep, output)) {
+      return SweepFail(kSweepUsageError, name + " names the same file as --sweep", options.sweep);
+    }
+    if (SameFile(experiment, output)) {
+      return SweepFail(kSweepUsageError, name + " names the same file as the sweep's experiment",
+                       experiment);
+    }
   }
   Sweeper sweeper(options, *sweep.plan, sweep.sha);
   return sweeper.Run();

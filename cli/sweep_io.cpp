@@ -18,7 +18,8 @@ int SweepFail(int code, const std::string& what, const std::string& why) {
   return code;
 }
 
-bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& why) {
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& why, size_t most,
+                     bool* too_large) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {
@@ -29,6 +30,12 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& w
   if (!S_ISREG(st.st_mode)) {
     close(fd);
     why = "cannot be read: not a regular file";
+    return false;
+  }
+  if (static_cast<uintmax_t>(st.st_size) > most) {
+    close(fd);
+    why = "more than " + std::to_string(most) + " bytes (" + std::to_string(st.st_size) + ")";
+    if (too_large != nullptr) *too_large = true;
     return false;
   }
   bytes.clear();
@@ -43,6 +50,12 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& w
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<size_t>(n));
+    if (bytes.size() > most) {  // grown since fstat
+      close(fd);
+      why = "more than " + std::to_string(most) + " bytes";
+      if (too_large != nullptr) *too_large = true;
+      return false;
+    }
   }
   close(fd);
   return true;
@@ -92,8 +105,10 @@ bool WriteAll(int fd, std::string_view bytes) {
 LoadedSweep LoadSweep(const std::string& path) {
   LoadedSweep l;
   std::string bytes, why;
-  if (!ReadRegularFile(path, bytes, why)) {
-    l.code = SweepFail(kSweepFileError, path, why);
+  bool too_large = false;
+  if (!ReadRegularFile(path, bytes, why, lab::kMaxSweepFileBytes, &too_large)) {
+    l.code = SweepFail(too_large ? kSweepUsageError : kSweepFileError, path,
+                       too_large ? "a sweep file of " + why : why);
     return l;
   }
   lab::SweepFileResult parsed = lab::ParseSweepFile(bytes);

@@ -3,6 +3,7 @@
 // inputs, the shard line, and failures reported on standard error.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,10 @@ inline constexpr int kSweepUsageError = 2;
 // Writes "tivra-run: WHAT: WHY" to standard error and returns `code`.
 int SweepFail(int code, const std::string& what, const std::string& why);
 
-// The whole of a regular file; a FIFO or a device is refused, not waited on.
-bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& why);
+// The whole of a regular file; a FIFO or a device is refused, not waited on,
+// and so is a file of more than `most` bytes (setting `too_large`).
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& why,
+                     size_t most = SIZE_MAX, bool* too_large = nullptr);
 
 // A regular file mapped read-only, so that a sweep's lines are written out
 // from the page cache instead of being held in memory.

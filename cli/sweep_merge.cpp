@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/output_file.h"
+#include "cli/same_file.h"
 #include "cli/sweep.h"
 #include "cli/sweep_io.h"
 #include "cli/sweep_journal.h"
@@ -16,10 +17,19 @@ namespace tivra::cli {
 int RunMerge(const SweepOptions& options) {
   LoadedSweep sweep = LoadSweep(options.sweep);
   if (sweep.code != 0) return sweep.code;
-  std::error_code same_error;
-  if (std::filesystem::equivalent(options.sweep, options.out, same_error)) {
+  if (SameFile(options.sweep, options.out)) {
     return SweepFail(kSweepUsageError, "--merge: OUT.csv names the same file as FILE.json",
                      options.sweep);
+  }
+  const std::string& experiment = sweep.plan->Sweep().experiment;
+  if (SameFile(experiment, options.out)) {
+    return SweepFail(kSweepUsageError,
+                     "--merge: OUT.csv names the same file as the sweep's experiment", experiment);
+  }
+  for (const std::string& part : options.parts) {
+    if (SameFile(part, options.out)) {
+      return SweepFail(kSweepUsageError, "--merge: OUT.csv names the same file as a part", part);
+    }
   }
   const lab::SweepPlan& plan = *sweep.plan;
   const long long total = plan.Runs();

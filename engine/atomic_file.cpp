@@ -1,6 +1,7 @@
 #include "engine/atomic_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "engine/ca_testing.h"
 
@@ -40,17 +43,93 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name no other writer uses at the same time: the process, a counter and
-// the clock. The engine's random source is not touched, so saving never
-// changes a run.
+// A name no other writer uses at the same time, made of the process, a
+// counter and the clock; Open retries on the rare clash. The engine's random
+// source is not touched, so saving never changes a run. The suffix has a
+// fixed length and the target's name is shortened to make room, so that
+// every legal name (up to NAME_MAX bytes) can be written.
 std::string TempName(const std::string& target) {
   // Shared by the writers of every lab in the process, on any thread.
   static std::atomic<unsigned> counter{0};
-  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto now =
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  uint64_t mix = (static_cast<uint64_t>(::getpid()) << 32) ^
+                 (static_cast<uint64_t>(counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL) ^ now;
+  mix ^= mix >> 31;
+  mix *= 0xBF58476D1CE4E5B9ULL;
+  mix ^= mix >> 29;
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+  std::string suffix = ".tmp-";
+  for (int i = 0; i < 10; ++i, mix >>= 5) suffix += kDigits[mix & 31];
+  std::string base = BaseOf(target);
+  const size_t room = NAME_MAX - 1 - suffix.size();  // 1 for the leading dot
+  if (base.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
   std::string folder = FolderOf(target);
-  return (folder == "/" ? "" : folder) + "/." + BaseOf(target) + ".tmp-" +
-         std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1) + 1) + "-" +
-         std::to_string(static_cast<unsigned long long>(now) % 1000000007ULL);
+  return (folder == "/" ? "" : folder) + "/." + base + suffix;
+}
+
+// The name a chain of links ends at, which need not exist: a link that
+// leads nowhere is written as the file it names, never replaced itself.
+// False (with the errno) for a chain too long to follow.
+bool LinkEnd(const std::string& path, std::string& end, int& error) {
+  end = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (::lstat(end.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(end.c_str(), to, sizeof to - 1);
+    if (n < 0) {
+      error = errno;
+      return false;
+    }
+    const std::string next(to, static_cast<size_t>(n));
+    end = next.starts_with('/') ? next : FolderOf(end) + "/" + next;
+  }
+  error = ELOOP;
+  return false;
+}
+
+// A name in /dev itself: devices live there, and a file made there could be
+// renamed over one. Folders below it (/dev/shm) are ordinary.
+bool InDeviceFolder(const std::string& path) {
+  char* real = ::realpath(FolderOf(path).c_str(), nullptr);
+  if (real == nullptr) return false;
+  const bool dev = std::string_view(real) == "/dev";
+  std::free(real);
+  return dev;
+}
+
+// The temporary files of the process, for RemoveTemporaryFiles, which a
+// signal handler calls: fixed storage, and a state a handler can read at any
+// moment (0 free, 1 being filled, 2 a name to remove). A writer beyond the
+// slots still works; only a signal would leave its file.
+struct TempSlot {
+  std::atomic<int> state{0};
+  char name[PATH_MAX];
+};
+TempSlot temp_slots[128];
+
+int RegisterTemp(const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(temp_slots)); ++i) {
+    int expected = 0;
+    if (temp_slots[i].state.compare_exchange_strong(expected, 1)) {
+      name.copy(temp_slots[i].name, name.size());
+      temp_slots[i].name[name.size()] = '\0';
+      temp_slots[i].state.store(2);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ReleaseTemp(int& slot) {
+  if (slot >= 0) temp_slots[slot].state.store(0);
+  slot = -1;
 }
 
 // A name of one of the process's own open streams (/dev/stdout, /dev/fd/3):
@@ -98,10 +177,17 @@ bool AtomicFile::Fail(FileStep step, int error) {
   return false;
 }
 
+void RemoveTemporaryFiles() {
+  for (TempSlot& slot : temp_slots) {
+    if (slot.state.load() == 2) ::unlink(slot.name);
+  }
+}
+
 void AtomicFile::Abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
+  ReleaseTemp(slot_);
   temp_.clear();
   buffer_.clear();
 }
@@ -123,6 +209,9 @@ bool AtomicFile::Open(const std::string& path) {
     if (fd_ < 0) return Fail(FileStep::Create, errno);
     return true;
   }
+  // A stream of the process that is closed (/dev/stdout with standard
+  // output shut) is a link that leads nowhere; it is not a file to make.
+  if (!exists && NamesOwnStream(path)) return Fail(FileStep::Create, EBADF);
   struct stat link {};
   if (exists && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     // Replace the file the link names, not the link.
@@ -130,13 +219,17 @@ bool AtomicFile::Open(const std::string& path) {
       target_ = real;
       std::free(real);
     }
+  } else if (!exists && !LinkEnd(path, target_, error)) {
+    return Fail(FileStep::Create, error);
   }
+  if (InDeviceFolder(target_)) return Fail(FileStep::Create, EPERM);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = TempName(target_);
     // 0666 less the umask for a new file; an existing one's bits below.
     fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd_ >= 0) {
       temp_ = temp;
+      slot_ = RegisterTemp(temp_);
       break;
     }
     if (errno != EEXIST) return Fail(FileStep::Create, errno);
@@ -203,6 +296,7 @@ bool AtomicFile::Commit() {
   if (Injected(FileStep::Rename, error)) return Fail(FileStep::Rename, error);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(FileStep::Rename, errno);
   temp_.clear();
+  ReleaseTemp(slot_);
   SyncFolder(target_);
   return true;
 }

@@ -10,13 +10,16 @@
 // old file or the new one, never a fragment (at worst a stray temporary file
 // beside it). An existing target keeps its permission bits; a new file gets
 // 0666 less the umask. A symbolic link to a regular file is followed, so the
-// file it names is replaced and the link stays.
+// file it names is replaced and the link stays; a link that leads nowhere
+// makes the file it names. The temporary name fits NAME_MAX whatever the
+// target's length.
 //
 // A target that exists and is not a regular file (a terminal, /dev/null, a
 // FIFO) is written directly, every write and the close checked: nothing is
 // ever renamed over a device. So are the names of the process's own streams
 // (/dev/stdout, /dev/fd/N), appended to even where the shell redirected them
-// to a regular file.
+// to a regular file; a closed one is refused (EBADF). Nothing is made in
+// /dev itself (EPERM), so no device is ever replaced there.
 
 #include <cstddef>
 #include <optional>
@@ -68,10 +71,16 @@ class AtomicFile {
   bool direct_ = false;  // a non-regular target, written in place
   std::string target_;   // the file that Commit replaces
   std::string temp_;     // the temporary file, while it exists
+  int slot_ = -1;        // its entry among those RemoveTemporaryFiles removes
   std::string buffer_;
   size_t written_ = 0;  // bytes handed to the system so far
   std::optional<FileWriteError> error_;
 };
+
+// Removes the temporary file of every writer of the process that has neither
+// committed nor abandoned it. Async-signal-safe: for a handler of a signal
+// that ends the process, so that a stopped run leaves no hidden file.
+void RemoveTemporaryFiles();
 
 // Writes `bytes` as the whole content of `path`. Returns the failure, if any.
 std::optional<FileWriteError> WriteWholeFile(const std::string& path, std::string_view bytes);

@@ -119,10 +119,11 @@ void AddReplaced(std::string& list, const char* name) {
   list += name;
 }
 
-// A step of 0 keeps its sign, if the file wrote one, and becomes large enough
-// to pass the near-zero test of the step operations.
+// A step that nearly vanishes keeps its sign, if the file wrote one, and
+// becomes large enough to pass the near-zero test of the step operations.
 float ReplaceZeroStep(float v, CARecord& r, const char* name) {
-  if (v != 0) return v;
+  // As a float, so that a file's 0.0001 is that step, not below it.
+  if (!(std::fabs(v) < static_cast<float>(kMinStep))) return v;
   AddReplaced(r.replaced, name);
   return std::signbit(v) ? -0.0003f : 0.0003f;
 }

@@ -15,9 +15,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/atomic_file.h"
 #include "engine/ca.h"
 #include "engine/host.h"
 #include "engine/window_stats.h"
@@ -189,9 +191,11 @@ class CAlist {
   void SetAllType(uint8_t newtype);
 
   // --- files ------------------------------------------------------------
-  void Saveindividual(const std::string& filename, CA* target);
+  // The saves return the failure they showed, if any (none when the
+  // overwrite question was answered No).
+  std::optional<FileWriteError> Saveindividual(const std::string& filename, CA* target);
   void Loadindividual(const std::string& filename, CA* target);
-  void Saveall(const std::string& filename);
+  std::optional<FileWriteError> Saveall(const std::string& filename);
   void Loadall(const std::string& filename);
 
   // --- information grid ---------------------------------------------------

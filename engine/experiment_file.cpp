@@ -221,13 +221,18 @@ bool ReadForLoad(WindowHost* host, const std::string& filename, std::string& tex
 
 }  // namespace
 
-void CAlist::Saveindividual(const std::string& filename, CA* target) {
-  if (!target) return;
-  SaveTextFile(host, filename, [target] {
-    std::string text;
-    AppendCARecord(text, *target);
-    return text;
-  });
+std::optional<FileWriteError> CAlist::Saveindividual(const std::string& filename, CA* target) {
+  std::optional<FileWriteError> failure;
+  if (!target) return failure;
+  SaveTextFile(
+      host, filename,
+      [target] {
+        std::string text;
+        AppendCARecord(text, *target);
+        return text;
+      },
+      &failure);
+  return failure;
 }
 
 void CAlist::Loadindividual(const std::string& filename, CA* target) {
@@ -236,8 +241,11 @@ void CAlist::Loadindividual(const std::string& filename, CA* target) {
   LoadCAText(*this, text, target);
 }
 
-void CAlist::Saveall(const std::string& filename) {
-  SaveTextFile(host, filename, [this] { return ExperimentText(*this); });
+std::optional<FileWriteError> CAlist::Saveall(const std::string& filename) {
+  std::optional<FileWriteError> failure;
+  SaveTextFile(
+      host, filename, [this] { return ExperimentText(*this); }, &failure);
+  return failure;
 }
 
 void CAlist::Loadall(const std::string& filename) {

@@ -82,21 +82,26 @@ void ShowWriteFailure(WindowHost* host, const FileWriteError& error) {
 }
 
 bool SaveTextFile(WindowHost* host, const std::string& filename,
-                  const std::function<std::string()>& make_bytes) {
+                  const std::function<std::string()>& make_bytes,
+                  std::optional<FileWriteError>* failure) {
+  const auto fail = [&](const FileWriteError& error) {
+    ShowWriteFailure(host, error);
+    if (failure != nullptr) *failure = error;
+    return false;
+  };
   // Only a file that is there needs the question: a missing folder is a
-  // creation failure, not an overwrite.
+  // creation failure, not an overwrite; and no answer makes a folder a file.
   struct stat st {};
-  if (::stat(filename.c_str(), &st) == 0 && host &&
+  const bool exists = ::stat(filename.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return fail({FileStep::Create, EISDIR});
+  if (exists && host &&
       host->MessageBox("Do you want to overwrite the existing file?", "", MsgButtons::YesNo,
                        MsgIcon::Exclamation) != MsgResult::Yes) {
     return false;
   }
   AtomicFile file;
   if (file.Open(filename) && file.Write(make_bytes())) file.Commit();
-  if (file.Error()) {
-    ShowWriteFailure(host, *file.Error());
-    return false;
-  }
+  if (file.Error()) return fail(*file.Error());
   return true;
 }
 

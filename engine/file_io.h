@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/atomic_file.h"
@@ -30,10 +31,12 @@ bool ReadWholeFile(const std::string& filename, std::string& text, std::string& 
 // temporary file exists, as building a record moves the CAs' rows to the
 // start of their rings. A failure shows its message with caption
 // "Disk Problems!" ("File Creation failure!" when the file cannot be made)
-// and leaves an existing file as it was. Returns true when the file was
-// written.
+// and leaves an existing file as it was; a folder is such a failure at once
+// (EISDIR), with no question. Returns true when the file was written; a
+// failure is also kept in `failure` when given.
 bool SaveTextFile(WindowHost* host, const std::string& filename,
-                  const std::function<std::string()>& make_bytes);
+                  const std::function<std::string()>& make_bytes,
+                  std::optional<FileWriteError>* failure = nullptr);
 
 // A failed write as the user sees it: its message, caption "Disk Problems!",
 // an exclamation icon.

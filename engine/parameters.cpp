@@ -730,4 +730,6 @@ std::string SetParameter(CAlist& population, CA* target, std::string_view key, d
   return {};
 }
 
+bool IsStepKey(std::string_view key) { return key == "time_step" || key == "space_step"; }
+
 }  // namespace tivra

@@ -35,13 +35,20 @@ enum class FileRead : uint8_t {
   kFlag,       // any unsigned 32-bit integer, its low byte kept
   kReal,       // a finite double
   kFloat,      // a real finite as a float
-  kStep,       // a float; 0 becomes a small step of its sign (reported)
+  kStep,       // a float; below kMinStep in magnitude a small step of its sign (reported)
   kSpaceStep,  // a float; as kStep for the types that run on a space step of their own
   kPositive,   // a float above 0
   kBands,      // an integer 2 ... 255
   kMass,       // a float; 0 becomes 0.1 (reported)
   kInt,        // an integer file_lo ... file_hi
 };
+
+// The smallest magnitude of a time or space step: smaller ones make the
+// analog rules divide by nearly nothing (rows of inf and NaN). --set, Python
+// and sweep files refuse them; the reader replaces them, and reports it.
+inline constexpr double kMinStep = 1e-4;
+// time_step or space_step.
+bool IsStepKey(std::string_view key);
 
 // Where the line stands: in the CA record among the settings before the rows,
 // or among the physical parameters after them (analog CAs only); or among

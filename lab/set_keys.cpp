@@ -85,6 +85,10 @@ std::optional<std::string> ParseSetItem(const std::string& text, SetItem& item) 
   if (p->type == ParamType::kInt && v != std::trunc(v)) {
     return "--set " + item.key + ": '" + value + "' is not a whole number";
   }
+  if (IsStepKey(item.key) && std::fabs(v) < kMinStep) {
+    return "--set " + item.key + ": '" + value +
+           "' is below 0.0001 in magnitude (a step of nearly 0 " + "gives no numbers)";
+  }
   item.value = v;
   if (IsSize(item.key)) {
     if (std::fabs(v) > 1e6) return "--set " + item.key + ": '" + value + "' is out of range";

@@ -16,10 +16,29 @@
 
 namespace tivra::lab {
 
-// A setting to vary and its values, as the texts handed to --set.
+// A setting to vary and its values, as the texts handed to --set: a list as
+// written, or a range whose values are made from their index when a run asks,
+// so that a range of millions of steps costs no memory.
 struct VaryKey {
   std::string key;
-  std::vector<std::string> values;
+  std::vector<std::string> listed;  // empty: the range
+  double from = 0;
+  double to = 0;
+  long long steps = 0;
+
+  size_t Count() const { return listed.empty() ? static_cast<size_t>(steps) : listed.size(); }
+  std::string Value(size_t i) const;
+  double Real(size_t i) const;  // of the range
+};
+
+// The seeds: a list as written, or `count` seeds from `from`.
+struct SeedList {
+  std::vector<uint64_t> listed;  // empty: the range
+  uint64_t from = 0;
+  uint64_t count = 0;
+
+  size_t Count() const { return listed.empty() ? static_cast<size_t>(count) : listed.size(); }
+  uint64_t At(size_t i) const { return listed.empty() ? from + i : listed[i]; }
 };
 
 struct SweepFile {
@@ -31,7 +50,7 @@ struct SweepFile {
   // Sweeps are replicates, so philox by default: under the classic source
   // the streams of different seeds merge and most seeds repeat another's run.
   RandomKind rng = RandomKind::kPhilox;
-  std::vector<uint64_t> seeds;                           // 1 .. MaxSeed(rng)
+  SeedList seeds;                                        // 1 .. MaxSeed(rng)
   std::vector<std::pair<std::string, std::string>> set;  // key, value text; in file order
   std::vector<VaryKey> vary;                             // in file order, the last fastest
 };
@@ -45,6 +64,11 @@ SweepFileResult ParseSweepFile(std::string_view text);
 
 // The most runs one sweep may hold.
 inline constexpr long long kMaxSweepRuns = 10'000'000;
+// Bounds on the file itself, checked before and while it is parsed: its
+// size, how deep its values nest, and the length of a name in it.
+inline constexpr size_t kMaxSweepFileBytes = 1 << 20;
+inline constexpr int kMaxSweepDepth = 64;
+inline constexpr size_t kMaxSweepName = 4096;
 
 // The text of a real that reads back as the same double, as --state writes it.
 std::string RealValueText(double x);

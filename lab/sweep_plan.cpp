@@ -3,20 +3,20 @@
 namespace tivra::lab {
 
 long long SweepPlan::Runs() const {
-  long long n = static_cast<long long>(sweep_.seeds.size());
-  for (const VaryKey& k : sweep_.vary) n *= static_cast<long long>(k.values.size());
+  long long n = static_cast<long long>(sweep_.seeds.Count());
+  for (const VaryKey& k : sweep_.vary) n *= static_cast<long long>(k.Count());
   return n;
 }
 
 uint64_t SweepPlan::Seed(long long run) const {
-  for (const VaryKey& k : sweep_.vary) run /= static_cast<long long>(k.values.size());
-  return sweep_.seeds[static_cast<size_t>(run)];
+  for (const VaryKey& k : sweep_.vary) run /= static_cast<long long>(k.Count());
+  return sweep_.seeds.At(static_cast<size_t>(run));
 }
 
 std::vector<size_t> SweepPlan::Values(long long run) const {
   std::vector<size_t> index(sweep_.vary.size());
   for (size_t i = sweep_.vary.size(); i-- > 0;) {
-    auto n = static_cast<long long>(sweep_.vary[i].values.size());
+    auto n = static_cast<long long>(sweep_.vary[i].Count());
     index[i] = static_cast<size_t>(run % n);
     run /= n;
   }
@@ -40,7 +40,7 @@ std::vector<std::string> SweepPlan::Arguments(long long run, const std::string& 
   std::vector<size_t> index = Values(run);
   for (size_t i = 0; i < sweep_.vary.size(); ++i) {
     a.push_back("--set");
-    a.push_back(sweep_.vary[i].key + "=" + sweep_.vary[i].values[index[i]]);
+    a.push_back(sweep_.vary[i].key + "=" + sweep_.vary[i].Value(index[i]));
   }
   a.push_back("--ticks");
   a.push_back(std::to_string(sweep_.ticks));
@@ -59,7 +59,7 @@ std::string SweepPlan::LinePrefix(long long run) const {
   std::string p = std::to_string(run) + "," + std::to_string(Seed(run)) + "," +
                   RandomKindName(sweep_.rng) + ",";
   std::vector<size_t> index = Values(run);
-  for (size_t i = 0; i < sweep_.vary.size(); ++i) p += sweep_.vary[i].values[index[i]] + ",";
+  for (size_t i = 0; i < sweep_.vary.size(); ++i) p += sweep_.vary[i].Value(index[i]) + ",";
   return p;
 }
 
@@ -67,7 +67,7 @@ std::string SweepPlan::Describe(long long run) const {
   std::string d = std::string(RandomKindName(sweep_.rng)) + " seed " + std::to_string(Seed(run));
   std::vector<size_t> index = Values(run);
   for (size_t i = 0; i < sweep_.vary.size(); ++i) {
-    d += ", " + sweep_.vary[i].key + "=" + sweep_.vary[i].values[index[i]];
+    d += ", " + sweep_.vary[i].key + "=" + sweep_.vary[i].Value(index[i]);
   }
   return d;
 }

@@ -4,6 +4,7 @@
 #include "movie/movie_module.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,8 +42,18 @@ std::string AvText(int code) {
 
 // A fresh name beside `target` for the file being written; the file exists
 // (empty) when this returns a name.
+// The target's own name is shortened as needed for the whole to fit NAME_MAX.
 std::string TemporaryBeside(const std::string& target, int& error) {
-  std::string pattern = target + ".tmp-XXXXXX";
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string suffix = ".tmp-XXXXXX";
+  if (base.size() > NAME_MAX - suffix.size()) {
+    size_t cut = NAME_MAX - suffix.size();
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
+  std::string pattern = folder + base + suffix;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = mkstemp(name.data());
@@ -56,6 +67,36 @@ std::string TemporaryBeside(const std::string& target, int& error) {
   fchmod(fd, 0666 & ~mask);
   close(fd);
   return name.data();
+}
+
+// The name a chain of links ends at, which need not exist: a link that leads
+// nowhere makes the file it names and stays a link. False for a loop.
+bool LinkEnd(const std::string& path, std::string& end) {
+  end = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (lstat(end.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    char to[PATH_MAX];
+    const ssize_t n = readlink(end.c_str(), to, sizeof to - 1);
+    if (n < 0) return false;
+    const std::string next(to, static_cast<size_t>(n));
+    const size_t slash = end.find_last_of('/');
+    end = next.starts_with('/') || slash == std::string::npos ? next
+                                                              : end.substr(0, slash + 1) + next;
+  }
+  return false;
+}
+
+// A name in /dev itself, where a new file could be renamed over a device.
+bool InDeviceFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  char* real = realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return false;
+  const bool dev = std::string(real) == "/dev";
+  std::free(real);
+  return dev;
 }
 
 // Flushes a finished temporary file to disk and renames it over the target.
@@ -133,6 +174,13 @@ std::unique_ptr<Encoder> Start(const std::string& path, MovieFormat format,
       s.target = real;
       std::free(real);
     }
+  } else if (!LinkEnd(path, s.target)) {
+    error = "The movie cannot be created: " + std::string(std::strerror(ELOOP));
+    return nullptr;
+  }
+  if (InDeviceFolder(s.target)) {
+    error = "The movie can only be written to a regular file, not in /dev.";
+    return nullptr;
   }
   int sys_error = 0;
   s.temp = TemporaryBeside(s.target, sys_error);

@@ -206,6 +206,8 @@ bool MovieWriter::AddFrame(const RgbFrame& picture) {
 
 bool MovieWriter::Finish() {
   if (!state_) return false;
+  // The encoders would write a header alone, which no player opens.
+  if (frames_ == 0) return Fail("A movie needs at least one frame; none was recorded.");
   if (!state_->module->finish(state_->movie)) return Fail(state_->module->error(state_->movie));
   state_.reset();
   return true;

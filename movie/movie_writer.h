@@ -62,7 +62,8 @@ class MovieWriter {
   // Encodes one frame. False (and Error() set) when the encoder or the disk
   // refused; the movie is then abandoned.
   bool AddFrame(const RgbFrame& frame);
-  // Drains the encoder, closes the file and puts it in place.
+  // Drains the encoder, closes the file and puts it in place; a movie of no
+  // frame fails and leaves no file.
   bool Finish();
   // Drops the movie: no file is left.
   void Abandon();

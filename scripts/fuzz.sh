@@ -35,7 +35,11 @@ max_len=$(( max_len + max_len / 4 ))
 
 for target in ca_reader experiment_reader sweep_file; do
   dict=fuzz/formats.dict
-  if [ "$target" = sweep_file ]; then dict=fuzz/sweep.dict; fi
+  rss=2048
+  quarantine=256
+  # The sweep file reader holds the runner within 256 MB whatever the file; a
+  # smaller quarantine of freed memory leaves that room under AddressSanitizer.
+  if [ "$target" = sweep_file ]; then dict=fuzz/sweep.dict; rss=256; quarantine=32; fi
   # Inputs the fuzzer finds go to a scratch copy, never into the seeds.
   corpus="$build/corpus-$target"
   rm -rf "$corpus"
@@ -43,7 +47,8 @@ for target in ca_reader experiment_reader sweep_file; do
   cp fuzz/corpus/"$target"/* "$corpus"/
   cp -r "$build/seeds/$target"/. "$corpus"/
   echo "fuzz.sh: $target for $seconds s (inputs up to $max_len bytes)"
-  "$build/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=$quarantine" \
+  "$build/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" \
     -max_len="$max_len" -dict="$dict" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     2>"$build/$target.log" || {
       tail -n 60 "$build/$target.log"

@@ -151,6 +151,37 @@ TEST_F(MovieRun, BadMovieOptionsAreUsageOrFileErrors) {
   EXPECT_FALSE(fs::exists(dir_ / "m.avi"));
 }
 
+// No frame: a file error before the run, and no file of any output.
+TEST_F(MovieRun, AMovieOfNoFrameIsAFileErrorAndLeavesNoFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"m.mp4", {"--ticks", "0"}, "A movie needs at least one frame; 0 ticks at 3 ticks a frame"},
+      {"m.webm", {"--ticks", "0"}, "A movie needs at least one frame; 0 ticks at 3 ticks a frame"},
+      {"m.gif", {"--ticks", "0"}, "A movie needs at least one frame; 0 ticks at 3 ticks a frame"},
+      {"m.mp4",
+       {"--ticks", "9", "--movie-every", "10"},
+       "A movie needs at least one frame; 9 ticks at 10 ticks a frame"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--seed",  "3",
+                                     "--size",  "64x48",
+                                     "--movie", (dir_ / c.name).string(),
+                                     "--rows",  (dir_ / "r.txt").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string err;
+    EXPECT_EQ(Run(args, &err), 1) << c.name;
+    EXPECT_EQ(err.rfind("tivra-run: " + (dir_ / c.name).string() + ": " + c.message, 0), 0u) << err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename() != "stderr.txt") left.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{}) << c.name;
+  }
+}
+
 TEST_F(MovieRun, AMovieNamingTheInputIsRefusedBeforeAnythingRuns) {
   const fs::path input = dir_ / "in.gif";
   fs::copy_file(TIVRA_EXAMPLES_DIR "/lambda-sweep.CAS", input);

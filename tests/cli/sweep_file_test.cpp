@@ -15,6 +15,18 @@
 namespace tivra::cli {
 namespace {
 
+std::vector<uint64_t> Seeds(const lab::SweepFile& s) {
+  std::vector<uint64_t> seeds;
+  for (size_t i = 0; i < s.seeds.Count(); ++i) seeds.push_back(s.seeds.At(i));
+  return seeds;
+}
+
+std::vector<std::string> Values(const lab::VaryKey& k) {
+  std::vector<std::string> values;
+  for (size_t i = 0; i < k.Count(); ++i) values.push_back(k.Value(i));
+  return values;
+}
+
 lab::SweepFile Parse(const std::string& text) {
   lab::SweepFileResult r = lab::ParseSweepFile(text);
   EXPECT_EQ(r.error, "") << text;
@@ -33,16 +45,16 @@ TEST(SweepFile, KeepsEverySettingInFileOrder) {
   EXPECT_EQ(s.height, 200);
   EXPECT_TRUE(s.zoom);
   EXPECT_EQ(s.ticks, 3000);
-  EXPECT_EQ(s.seeds, (std::vector<uint64_t>{7, 3}));
+  EXPECT_EQ(Seeds(s), (std::vector<uint64_t>{7, 3}));
   using Setting = std::pair<std::string, std::string>;
   EXPECT_EQ(s.set,
             (std::vector<Setting>{
                 {"count", "9"}, {"breedflag", "0"}, {"3:lambda", "0.25"}, {"type_ca", "10"}}));
   ASSERT_EQ(s.vary.size(), 2u);
   EXPECT_EQ(s.vary[0].key, "radius");
-  EXPECT_EQ(s.vary[0].values, (std::vector<std::string>{"2", "1"}));
+  EXPECT_EQ(Values(s.vary[0]), (std::vector<std::string>{"2", "1"}));
   EXPECT_EQ(s.vary[1].key, "lambda");
-  EXPECT_EQ(s.vary[1].values, (std::vector<std::string>{"0.5", "0.4", "0.3"}));
+  EXPECT_EQ(Values(s.vary[1]), (std::vector<std::string>{"0.5", "0.4", "0.3"}));
 }
 
 TEST(SweepFile, DefaultsAreThoseOfTheSingleRun) {
@@ -52,7 +64,7 @@ TEST(SweepFile, DefaultsAreThoseOfTheSingleRun) {
   EXPECT_EQ(s.height, 480);
   EXPECT_FALSE(s.zoom);
   EXPECT_EQ(s.ticks, 0);
-  EXPECT_EQ(s.seeds, (std::vector<uint64_t>{65530, 65531, 65532, 65533, 65534, 65535}));
+  EXPECT_EQ(Seeds(s), (std::vector<uint64_t>{65530, 65531, 65532, 65533, 65534, 65535}));
   EXPECT_TRUE(s.set.empty());
   EXPECT_TRUE(s.vary.empty());
 }
@@ -76,8 +88,20 @@ TEST(SweepFile, RangeValuesAreComputedFromTheirIndex) {
   for (const Case& c : cases) {
     lab::SweepFile s = Parse(std::string(R"({"seeds": [1], "vary": {"lambda": )") + c.range + "}}");
     ASSERT_EQ(s.vary.size(), 1u) << c.range;
-    EXPECT_EQ(s.vary[0].values, c.values) << c.range;
+    EXPECT_EQ(Values(s.vary[0]), c.values) << c.range;
   }
+}
+
+// Steps that pass near 0 without a value below 0.0001 are taken.
+TEST(SweepFile, TakesStepRangesThatMissZero) {
+  for (const char* range :
+       {R"({"from": -1, "to": 1, "steps": 2})", R"({"from": -0.5, "to": 0.5, "steps": 4})",
+        R"({"from": 0.0001, "to": 1, "steps": 5})", R"({"from": -1, "to": -0.001, "steps": 9})"}) {
+    lab::SweepFile s =
+        Parse(std::string(R"({"seeds": [1], "vary": {"time_step": )") + range + "}}");
+    EXPECT_EQ(s.vary.size(), 1u) << range;
+  }
+  Parse(R"({"seeds": [1], "set": {"lambda": 0, "time_step": 0.0001}})");
 }
 
 // Philox unless the file says classic, and the seeds' range is that of the
@@ -106,7 +130,7 @@ TEST(SweepFile, TheSourceSetsTheRangeOfTheSeeds) {
   for (const Case& c : cases) {
     lab::SweepFile s = Parse(c.text);
     EXPECT_EQ(s.rng, c.rng) << c.text;
-    EXPECT_EQ(s.seeds, c.seeds) << c.text;
+    EXPECT_EQ(Seeds(s), c.seeds) << c.text;
   }
 }
 
@@ -208,6 +232,20 @@ TEST(SweepFile, RefusesBadFilesNamingTheKey) {
       {R"({"seeds": {"from": 1, "count": 65535},
            "vary": {"a": {"from": 0, "to": 1, "steps": 100}, "b": [1, 2]}})",
        "key 'vary.b': the sweep would hold more than 10000000 runs"},
+      {R"({"seeds": [1], "set": {"time_step": 0}})",
+       "key 'set.time_step': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "set": {"4:space_step": -1e-38}})",
+       "key 'set.4:space_step': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "vary": {"time_step": [0.5, 0.00005]}})",
+       "key 'vary.time_step[1]': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "vary": {"time_step": {"from": 0, "to": 1, "steps": 11}}})",
+       "key 'vary.time_step': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "vary": {"space_step": {"from": 1, "to": 0, "steps": 11}}})",
+       "key 'vary.space_step': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "vary": {"time_step": {"from": -1, "to": 1, "steps": 3}}})",
+       "key 'vary.time_step': a step below 0.0001 in magnitude"},
+      {R"({"seeds": [1], "vary": {"time_step": {"from": -0.3, "to": 0.7, "steps": 1000001}}})",
+       "key 'vary.time_step': a step below 0.0001 in magnitude"},
       {R"([{"seeds": [1]}])", "the sweep file must hold one JSON object"},
       {R"({"seeds": [1],})", "not JSON: "},
       {"", "not JSON: "},
@@ -281,8 +319,8 @@ TEST(SweepFile, TheLangtonExampleIsTheDocumentedSweep) {
   const lab::SweepFile& s = plan.Sweep();
   EXPECT_EQ(plan.Runs(), 40 * 14);
   EXPECT_EQ(s.ticks, 3000);
-  EXPECT_EQ(s.seeds.front(), 1u);
-  EXPECT_EQ(s.seeds.back(), 40u);
+  EXPECT_EQ(Seeds(s).front(), 1u);
+  EXPECT_EQ(Seeds(s).back(), 40u);
   using Setting = std::pair<std::string, std::string>;
   EXPECT_EQ(s.set, (std::vector<Setting>{{"count", "9"},
                                          {"breedflag", "0"},
@@ -291,9 +329,9 @@ TEST(SweepFile, TheLangtonExampleIsTheDocumentedSweep) {
                                          {"states", "4"}}));
   ASSERT_EQ(s.vary.size(), 1u);
   EXPECT_EQ(s.vary[0].key, "lambda");
-  ASSERT_EQ(s.vary[0].values.size(), 14u);
-  EXPECT_EQ(s.vary[0].values.front(), "0.1");
-  EXPECT_EQ(s.vary[0].values.back(), "0.7500000000000001");
+  ASSERT_EQ(s.vary[0].Count(), 14u);
+  EXPECT_EQ(s.vary[0].Value(0), "0.1");
+  EXPECT_EQ(s.vary[0].Value(13), "0.7500000000000001");
 }
 
 }  // namespace

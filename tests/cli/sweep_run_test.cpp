@@ -78,8 +78,14 @@ class Sweep : public ::testing::TestWithParam<bool> {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Starts tivra-run in the test's folder, standard error into a file.
-  pid_t Start(const std::vector<std::string>& args) const {
-    std::vector<std::string> all = {TIVRA_RUN_PATH};
+  // Under `limit_mb` of address space, when not 0.
+  pid_t Start(const std::vector<std::string>& args, int limit_mb = 0) const {
+    std::vector<std::string> all;
+    if (limit_mb > 0) {
+      all = {"/bin/sh", "-c",
+             "ulimit -v " + std::to_string(limit_mb * 1024) + R"( && exec "$0" "$@")"};
+    }
+    all.push_back(TIVRA_RUN_PATH);
     all.insert(all.end(), args.begin(), args.end());
     if (Isolated() && std::find(args.begin(), args.end(), "--sweep") != args.end()) {
       all.push_back("--isolate");
@@ -106,7 +112,9 @@ class Sweep : public ::testing::TestWithParam<bool> {
     r.err = ReadFile(Path("stderr.txt"));
     return r;
   }
-  RunResult Run(const std::vector<std::string>& args) const { return Wait(Start(args)); }
+  RunResult Run(const std::vector<std::string>& args, int limit_mb = 0) const {
+    return Wait(Start(args, limit_mb));
+  }
 
   // The whole sweep's output, made once per test with four jobs.
   std::string Whole() {
@@ -425,6 +433,141 @@ TEST_P(Sweep, RefusesABadSweepFileBeforeAnyRun) {
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err.rfind("tivra-run: no other option applies with --sweep, not --ticks\n", 0), 0u)
       << r.err;
+}
+
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string s;
+  s.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// Files that nest deep, or are huge, or ask for huge lists from a few bytes,
+// are refused early, within a modest address space and with a short message.
+TEST_P(Sweep, RefusesHostileSweepFilesWithinLittleMemory) {
+  std::string many_keys = R"({"seeds": [1], "set": {)";
+  for (int i = 0; i < 80'000; ++i) many_keys += "\"k" + std::to_string(i) + "\": 1, ";
+  many_keys += R"("Bad": 1}})";
+  struct Case {
+    std::string name;
+    std::string file;
+    std::string error;  // what the message starts with, after "tivra-run: bad.json: "
+  } cases[] = {
+      {"80,000 lists deep",
+       R"({"seeds":[1],"set":{"lambda":)" + Repeat("[", 80'000) + "1" + Repeat("]", 80'000) + "}}",
+       "values nested more than 64 deep"},
+      {"150,000 objects deep",
+       R"({"seeds":[1],"set":)" + Repeat(R"({"a":)", 150'000) + "1" + Repeat("}", 150'000) + "}",
+       "values nested more than 64 deep"},
+      {"65 deep, closed",
+       "{\"seeds\":[1],\"set\":{\"lambda\":" + Repeat("[", 63) + "1" + Repeat("]", 63) + "}}",
+       "values nested more than 64 deep"},
+      {"64 deep, a list for a number",
+       "{\"seeds\":[1],\"set\":{\"lambda\":" + Repeat("[", 62) + "1" + Repeat("]", 62) + "}}",
+       "key 'set.lambda': must be a number, not a list"},
+      {"two ranges of 10^7 steps",
+       R"({"seeds":[1],"vary":{"a":{"from":0,"to":1,"steps":10000000},)"
+       R"("b":{"from":0,"to":1,"steps":10000000}}})",
+       "key 'vary.b': the sweep would hold more than 10000000 runs"},
+      {"2 MB of seeds", R"({"seeds":[)" + Repeat("1,", 1'000'000) + "1]}",
+       "a sweep file of more than 1048576 bytes"},
+      {"80,000 keys in set", many_keys, "key 'set.Bad': not a setting key"},
+      {"a 5000-byte experiment", R"({"seeds":[1],"experiment":")" + std::string(5000, 'e') + "\"}",
+       "key 'experiment': a name of at most 4096 bytes, not one of 5000"},
+      {"a 500 KB rng", R"({"seeds":[1],"rng":")" + std::string(500'000, 'r') + "\"}",
+       "key 'rng': takes classic or philox, not \"rrrrrrrr"},
+      {"a 500 KB key", R"({"seeds":[1],"set":{")" + std::string(500'000, 'k') + R"(":1}})",
+       "key 'set.kkkkkkkk"},
+      {"a 500 KB unknown key", R"({"seeds":[1],")" + std::string(500'000, 'k') + R"(":1})",
+       "key 'kkkkkkkk"},
+      {"a 500 KB unclosed string", R"({"seeds":[1],"rng":")" + std::string(500'000, 'r'),
+       "not JSON: "},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("bad.json"), c.file);
+    RunResult r = Run({"--sweep", "bad.json", "--out", "bad.csv"}, 256);
+    EXPECT_EQ(r.code, 2) << c.name << ": " << r.err.substr(0, 300);
+    const std::string head = "tivra-run: bad.json: " + c.error;
+    EXPECT_EQ(r.err.rfind(head, 0), 0u) << c.name << ": " << r.err.substr(0, 300);
+    EXPECT_LT(r.err.size(), 400u) << c.name;
+    EXPECT_FALSE(fs::exists(Path("bad.csv.part"))) << c.name;
+    EXPECT_FALSE(fs::exists(Path("bad.csv"))) << c.name;
+  }
+}
+
+// No output of a sweep or a merge may be one of the files it reads: the sweep
+// file, the experiment its runs load, a part being merged. Another spelling
+// or a link is the same file.
+TEST_P(Sweep, RefusesOutputsNamingItsOwnInputs) {
+  const std::string exp = "examples/edge-of-chaos.CAS";
+  fs::create_directories(dir_ / "examples");
+  fs::copy_file(fs::path(TIVRA_EXAMPLES_DIR) / "edge-of-chaos.CAS", Path(exp));
+  fs::create_symlink("examples/edge-of-chaos.CAS", Path("exp-link.CAS"));
+  const std::string with_exp =
+      R"({"ticks": 20, "size": "200x100", "seeds": [1, 2], "experiment": ")" + exp + "\"}";
+  WriteFile(Path("e.json"), with_exp);
+  ASSERT_EQ(Run({"--sweep", "e.json", "--out", "p.csv", "--shard", "0/1"}).code, 0);
+  // A journal named like the output's.
+  WriteFile(Path("j.json"),
+            R"({"ticks": 20, "size": "200x100", "seeds": [1], "experiment": "j.csv.part"})");
+  fs::copy_file(Path(exp), Path("j.csv.part"));
+  const std::string part = ReadFile(Path("p.csv"));
+  const std::string exp_bytes = ReadFile(Path(exp));
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--sweep", "e.json", "--out", exp},
+       "tivra-run: --out names the same file as the sweep's experiment: " + exp + "\n"},
+      {{"--sweep", "e.json", "--out", "exp-link.CAS"},
+       "tivra-run: --out names the same file as the sweep's experiment: " + exp + "\n"},
+      {{"--sweep", "e.json", "--out", "./examples/../" + exp},
+       "tivra-run: --out names the same file as the sweep's experiment: " + exp + "\n"},
+      {{"--sweep", "j.json", "--out", "j.csv"},
+       "tivra-run: --out's journal j.csv.part names the same file as the sweep's experiment: "
+       "j.csv.part\n"},
+      {{"--merge", "e.json", exp, "p.csv"},
+       "tivra-run: --merge: OUT.csv names the same file as the sweep's experiment: " + exp + "\n"},
+      {{"--merge", "e.json", "exp-link.CAS", "p.csv"},
+       "tivra-run: --merge: OUT.csv names the same file as the sweep's experiment: " + exp + "\n"},
+      {{"--merge", "e.json", "p.csv", "p.csv"},
+       "tivra-run: --merge: OUT.csv names the same file as a part: p.csv\n"},
+      {{"--merge", "e.json", "./p.csv", "p.csv"},
+       "tivra-run: --merge: OUT.csv names the same file as a part: p.csv\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.code, 2) << c.error;
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_EQ(ReadFile(Path(exp)), exp_bytes) << c.error;
+    EXPECT_EQ(ReadFile(Path("j.csv.part")), exp_bytes) << c.error;
+    EXPECT_EQ(ReadFile(Path("p.csv")), part) << c.error;
+  }
+}
+
+// The children's folder is beside the output, not in $TMPDIR: a sweep killed
+// outright leaves it where the next sweep to that output clears it.
+TEST_P(Sweep, AKilledSweepLeavesItsFolderForTheNextOne) {
+  if (!Isolated()) GTEST_SKIP() << "only children need a folder";
+  const std::string whole = Whole();
+  fs::create_directories(Path("tmp"));
+  setenv("TMPDIR", Path("tmp").c_str(), 1);
+  pid_t pid = Start({"--sweep", "s.json", "--out", "k.csv", "--jobs", "1"});
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const fs::path folder = dir_ / ".k.csv.tmp-runs";
+  while (!fs::exists(folder) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  Wait(pid);
+  unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
+  EXPECT_TRUE(fs::exists(folder));
+  RunResult r = Run({"--sweep", "s.json", "--out", "k.csv", "--jobs", "2", "--resume"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadFile(Path("k.csv")), whole);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(Path("k.csv.part")));
 }
 
 // A setting the single run refuses stops the sweep with the run's own message.

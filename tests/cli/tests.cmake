@@ -40,7 +40,8 @@ tivra_gtest(NAME sweep_unit_test
 target_compile_definitions(sweep_unit_test PRIVATE
   TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 tivra_gtest(NAME sweep_run_test THREADS SOURCES cli/sweep_run_test.cpp LIBS tivra_sweep)
-target_compile_definitions(sweep_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>")
+target_compile_definitions(sweep_run_test PRIVATE TIVRA_RUN_PATH="$<TARGET_FILE:tivra-run>"
+  TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 add_dependencies(sweep_run_test tivra-run)
 
 # The cluster recipes of examples/cluster/ against the single-process sweep:

@@ -1,19 +1,24 @@
 // tivra-run end to end: the built binary, its files and its exit codes.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/calist.h"
@@ -23,6 +28,8 @@
 #include "render/bitmap.h"
 #include "tests/cli/run_fixture.h"
 #include "tests/support/test_random.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -395,6 +402,140 @@ TEST_F(TivraRun, OutputNamingAnInputIsAUsageErrorBeforeAnythingRuns) {
   EXPECT_EQ(save.code, 0) << save.err;
   RunResult again = Run({"--experiment", input});
   EXPECT_EQ(again.code, 0) << again.err;
+}
+
+// The names in `folder`, hidden ones too.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A run stopped by a signal ends by it, and leaves none of its temporary
+// files: the rows of a long run grow there by the gigabyte.
+TEST_F(TivraRun, AStopSignalLeavesNoTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const fs::path folder = Path("run-" + std::to_string(sig));
+    fs::create_directories(folder);
+    std::vector<std::string> args = {TIVRA_RUN_PATH,
+                                     "--seed",
+                                     "2",
+                                     "--width",
+                                     "64",
+                                     "--ticks",
+                                     "1000000000",
+                                     "--rows",
+                                     (folder / "rows.txt").string(),
+                                     "--state",
+                                     (folder / "s.json").string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ), 0);
+    posix_spawnattr_destroy(&attr);
+    // Until the rows' temporary file has some rows in it.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() < give_up) {
+      for (const auto& e : fs::directory_iterator(folder)) {
+        std::error_code ec;
+        writing = writing || fs::file_size(e.path(), ec) > 4096;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(writing);
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(Names(folder), std::vector<std::string>{});
+    fs::remove_all(folder);
+  }
+}
+
+// A save that fails says why, as the system gave it; a folder is never a
+// file to overwrite, whatever --overwrite says.
+TEST_F(TivraRun, FailedSavesGiveTheSystemsReason) {
+  fs::create_directories(Path("folder"));
+  const std::string folder = Path("folder").string();
+  const std::string missing = Path("none/x.CA").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string last_line;
+  } cases[] = {
+      {{"--save", folder}, folder + ": cannot be written: Is a directory"},
+      {{"--save", folder, "--overwrite"}, folder + ": cannot be written: Is a directory"},
+      {{"--save-experiment", folder}, folder + ": cannot be written: Is a directory"},
+      {{"--save", missing}, missing + ": cannot be written: No such file or directory"},
+      {{"--save-experiment", missing}, missing + ": cannot be written: No such file or directory"},
+      {{"--save", "/dev/full", "--overwrite"},
+       "/dev/full: cannot be written: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--seed", "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Run(args);
+    EXPECT_EQ(r.code, 1) << c.last_line;
+    const size_t start = r.err.rfind('\n', r.err.size() - 2);
+    EXPECT_EQ(r.err.substr(start == std::string::npos ? 0 : start + 1),
+              "tivra-run: " + c.last_line + "\n")
+        << r.err;
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+  }
+}
+
+// Two outputs onto one file would keep only the one written last.
+TEST_F(TivraRun, TwoOutputsNamingOneFileAreAUsageError) {
+  fs::create_directories(Path("sub"));
+  WriteFile(Path("old.txt"), "old");
+  fs::create_symlink("old.txt", Path("old-link.txt"));
+  fs::create_symlink("sub", Path("sub-link"));
+  const std::string x = Path("x").string();
+  struct Case {
+    std::vector<std::string> outputs;  // option, name, option, name
+    std::string message;               // after "tivra-run: "
+  } cases[] = {
+      {{"--state", x, "--png", x}, "--png names the same file as --state: " + x},
+      {{"--rows", x, "--stats", x}, "--stats names the same file as --rows: " + x},
+      {{"--state", x + ".gif", "--movie", x + ".gif"},
+       "--movie names the same file as --state: " + x + ".gif"},
+      {{"--save", x, "--save-experiment", x},
+       "--save-experiment names the same file as --save: " + x},
+      {{"--rows", x, "--save", x}, "--save names the same file as --rows: " + x},
+      {{"--state", x, "--png", (dir_ / "sub" / ".." / "x").string()},
+       "--png names the same file as --state: " + (dir_ / "sub" / ".." / "x").string()},
+      {{"--state", Path("sub/y").string(), "--png", Path("sub-link/y").string()},
+       "--png names the same file as --state: " + Path("sub-link/y").string()},
+      {{"--state", Path("old.txt").string(), "--rows", Path("old-link.txt").string()},
+       "--state names the same file as --rows: " + Path("old.txt").string()},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--seed", "2", "--ticks", "3"};
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    RunResult r = Run(args);
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tivra-run: " + c.message);
+    EXPECT_FALSE(fs::exists(x)) << c.message;
+    EXPECT_FALSE(fs::exists(x + ".gif")) << c.message;
+    EXPECT_FALSE(fs::exists(Path("sub/y"))) << c.message;
+    EXPECT_EQ(ReadFile(Path("old.txt")), "old") << c.message;
+  }
+  // A device takes them all.
+  RunResult r = Run({"--seed", "2", "--ticks", "3", "--state", "/dev/null", "--png", "/dev/null",
+                     "--rows", "/dev/null"});
+  EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(TivraRun, DevicesAsOutputsAreWrittenInPlaceAndAFullOneFails) {

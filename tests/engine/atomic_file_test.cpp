@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -150,6 +151,103 @@ TEST_F(AtomicFileTest, ALinkKeepsPointingAtTheReplacedFile) {
   ASSERT_FALSE(WriteWholeFile(link.string(), "new").has_value());
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(Contents(real), "new");
+}
+
+// A link that leads nowhere makes the file it names and stays a link; one
+// that cannot lead anywhere is refused with the link left as it was.
+TEST_F(AtomicFileTest, DanglingLinksMakeTheFileTheyName) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+    std::string written;                                     // empty: refused
+    int error;
+  } cases[] = {
+      {"to a new name", {{"link", "new.txt"}}, "new.txt", 0},
+      {"a chain", {{"a", "b"}, {"b", "sub/../c.txt"}}, "c.txt", 0},
+      {"absolute", {{"link", (dir / "abs.txt").string()}}, "abs.txt", 0},
+      {"into a missing folder", {{"link", "none/x.txt"}}, "", ENOENT},
+      {"a loop", {{"link", "other"}, {"other", "link"}}, "", ELOOP},
+  };
+  fs::create_directories(dir / "sub");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, dir / link);
+    const std::string first = c.links.front().first;
+    auto error = WriteWholeFile((dir / first).string(), "new");
+    if (c.written.empty()) {
+      EXPECT_EQ(error.value_or(FileWriteError{}).step, FileStep::Create);
+      EXPECT_EQ(error.value_or(FileWriteError{}).error, c.error);
+    } else {
+      EXPECT_FALSE(error.has_value());
+      EXPECT_EQ(Contents(dir / c.written), "new");
+    }
+    for (const auto& [link, to] : c.links) {
+      std::error_code ec;
+      EXPECT_EQ(fs::read_symlink(dir / link, ec), to) << link << " was replaced";
+      fs::remove(dir / link);
+    }
+    if (!c.written.empty()) fs::remove(dir / c.written);
+    EXPECT_EQ(Strays("sub"), std::vector<std::string>{});
+  }
+}
+
+// In a private /dev (a tmpfs of this test's own mount namespace): a closed
+// standard output's /dev/stdout and new names in /dev are refused, and the
+// links stay links. Codes: 10 + the case that failed.
+TEST_F(AtomicFileTest, NothingIsMadeInDev) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) _exit(77);
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    if (::mount("tmpfs", "/dev", "tmpfs", 0, "size=64k") != 0) _exit(77);
+    if (::symlink("/proc/self/fd/1", "/dev/stdout") != 0) _exit(78);
+    if (::symlink("/proc/self/fd", "/dev/fd") != 0) _exit(78);
+    if (::symlink("/dev/elsewhere", "/dev/dangling") != 0) _exit(78);
+    ::close(1);
+    struct Case {
+      const char* path;
+      int error;
+    } cases[] = {{"/dev/stdout", EBADF},
+                 {"/dev/fd/1", EBADF},
+                 {"/dev/new.txt", EPERM},
+                 {"/dev/dangling", EPERM}};
+    for (int i = 0; i < 4; ++i) {
+      auto error = WriteWholeFile(cases[i].path, "text");
+      if (!error || error->step != FileStep::Create || error->error != cases[i].error)
+        _exit(10 + i);
+    }
+    struct stat st {};
+    if (::lstat("/dev/stdout", &st) != 0 || !S_ISLNK(st.st_mode)) _exit(20);
+    if (::lstat("/dev/dangling", &st) != 0 || !S_ISLNK(st.st_mode)) _exit(21);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/dev")) ++entries;
+    _exit(entries == 3 ? 0 : 22);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private /dev can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10-13: a case not refused as it should be, 20-21: a "
+                                       "link replaced, 22: a file made in /dev";
+}
+
+// The temporary name has a fixed length and shortens the target's name, so
+// a name of any legal length, in bytes of any script, can be written.
+TEST_F(AtomicFileTest, NamesOfEveryLegalLengthCanBeWritten) {
+  std::string utf8;
+  while (utf8.size() + 2 <= NAME_MAX) utf8 += "\xc3\xa9";  // e acute
+  utf8 += "a";
+  for (const std::string& name : {std::string(233, 'n'), std::string(245, 'n'),
+                                  std::string(254, 'n'), std::string(NAME_MAX, 'n'), utf8}) {
+    SCOPED_TRACE(name.size());
+    EXPECT_FALSE(WriteWholeFile((dir / name).string(), "new").has_value());
+    EXPECT_EQ(Contents(dir / name), "new");
+    EXPECT_FALSE(WriteWholeFile((dir / name).string(), "newer").has_value());
+    EXPECT_EQ(Contents(dir / name), "newer");
+    EXPECT_EQ(Strays(name), std::vector<std::string>{});
+    fs::remove(dir / name);
+  }
 }
 
 TEST_F(AtomicFileTest, MissingFolderIsACreationFailure) {

@@ -555,21 +555,46 @@ std::string SetLine(const std::string& text, const std::string& label, const std
          (end == std::string::npos ? "" : text.substr(end));
 }
 
-TEST_F(CAFileTest, ZeroStepsAndMassAreReplacedAndNamed) {
-  a->Settype(kDrivenHeat);
-  std::string text = Record(*a);
-  text = SetLine(text, "Time step is ", "-0.00");
-  text = SetLine(text, "Space step is ", "0.00");
-  text = SetLine(text, "Mass is ", "0");
-  ASSERT_TRUE(Load(text, b));
-  EXPECT_EQ(CheckCAValid(*b), "");
-  EXPECT_EQ(b->time_step, -0.0003f);
-  EXPECT_EQ(b->space_step, 0.0003f);
-  EXPECT_EQ(b->mass, 0.1f);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].caption, "File Problems!");
-  EXPECT_NE(host.messages[0].text.find("time step, space step, mass"), std::string::npos)
-      << host.messages[0].text;
+// A step below 0.0001 in magnitude (the rule --set keeps too) becomes a small
+// step of its sign; a type with a space step of its own has it replaced too.
+TEST_F(CAFileTest, VanishingStepsAndMassAreReplacedAndNamed) {
+  struct Case {
+    int type;
+    const char* time;
+    const char* space;
+    float time_after;
+    float space_after;
+    const char* named;
+  } cases[] = {
+      {kDrivenHeat, "-0.00", "0.00", -0.0003f, 0.0003f, "time step, space step, mass"},
+      {kDrivenHeat, "1e-40", "1e-38", 0.0003f, 0.0003f, "time step, space step, mass"},
+      {kFermiPastaUlam, "-0.00009", "0.00009999", -0.0003f, 0.0003f, "time step, space step, mass"},
+      {kFermiPastaUlam, "0.0001", "-0.0001", 0.0001f, -0.0001f, "mass"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.time) + " " + c.space);
+    host.messages.clear();
+    a->Settype(c.type);
+    std::string text = Record(*a);
+    text = SetLine(text, "Time step is ", c.time);
+    text = SetLine(text, "Space step is ", c.space);
+    text = SetLine(text, "Mass is ", "0");
+    if (!Load(text, b)) {
+      ADD_FAILURE() << "refused";
+      continue;
+    }
+    EXPECT_EQ(CheckCAValid(*b), "");
+    EXPECT_EQ(b->time_step, c.time_after);
+    EXPECT_EQ(b->space_step, c.space_after);
+    EXPECT_EQ(b->mass, 0.1f);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].caption, "File Problems!");
+    EXPECT_NE(
+        host.messages[0].text.find(std::string("replaced by legal ones") +
+                                   " (older versions wrote small values as 0.00):\n" + c.named),
+        std::string::npos)
+        << host.messages[0].text;
+  }
 }
 
 // --- loaded values within the limits ----------------------------------------------
@@ -708,7 +733,6 @@ TEST_F(CAFileTest, BadFilesGetAMessageAndLeaveTheCAAsItWas) {
       {"huge entropy", SetLine(digital, "Entropy level of ", "1e400"), "entropy level", 0},
       {"inf time step", SetLine(analog, "Time step is ", "inf"), "time step", 0},
       {"float overflow", SetLine(analog, "Heat increment is ", "1e39"), "heat increment", 0},
-      {"vanishing step", SetLine(analog, "Time step is ", "1e-40"), "out of range", 0},
       {"band count 0", SetLine(analog, "Band count is ", "0"), "band count", 0},
       {"band count 300", SetLine(analog, "Band count is ", "300"), "band count", 0},
       {"zero range", SetLine(analog, "Intensity range is ", "0.00"), "intensity range", 0},

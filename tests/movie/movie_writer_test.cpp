@@ -4,6 +4,7 @@
 #include "movie/movie_writer.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -318,6 +319,39 @@ TEST_F(MovieTest, ALinkIsFollowed) {
 
 // Until Finish the target is untouched: an abandoned or destroyed movie
 // leaves the old file as it was and no temporary file beside it.
+// The encoders alone would leave a header that no player opens (or, for a
+// GIF, fail with "Invalid argument").
+TEST_F(MovieTest, AMovieOfNoFrameFailsAndLeavesNoFile) {
+  MovieSettings settings;
+  settings.width = 16;
+  settings.height = 16;
+  for (const char* name : {"none.mp4", "none.webm", "none.gif"}) {
+    std::string error;
+    auto writer = MovieWriter::Open((dir_ / name).string(), settings, error);
+    ASSERT_TRUE(writer) << error;
+    EXPECT_FALSE(writer->Finish()) << name;
+    EXPECT_EQ(writer->Error(), "A movie needs at least one frame; none was recorded.") << name;
+    writer.reset();
+    EXPECT_EQ(Others(), std::vector<std::string>{}) << name;
+  }
+}
+
+// Names up to NAME_MAX bytes, and a link that leads nowhere, which makes the
+// movie it names and stays a link.
+TEST_F(MovieTest, LongNamesAndDanglingLinksAreWritten) {
+  for (size_t length : {size_t{245}, size_t{250}, size_t{NAME_MAX}}) {
+    const std::string name = std::string(length - 4, 'm') + ".gif";
+    Write(dir_ / name, 16, 16, 2);
+    EXPECT_EQ(Probe((dir_ / name).string()).frames, 2) << length;
+    EXPECT_EQ(Others(name), std::vector<std::string>{}) << length;
+    fs::remove(dir_ / name);
+  }
+  fs::create_symlink("made.mp4", dir_ / "link.mp4");
+  Write(dir_ / "link.mp4", 16, 16, 2);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.mp4"));
+  EXPECT_EQ(Probe((dir_ / "made.mp4").string()).frames, 2);
+}
+
 TEST_F(MovieTest, OnlyAFinishedMovieReplacesTheTarget) {
   const fs::path path = dir_ / "keep.mp4";
   std::ofstream(path, std::ios::binary) << "old";
