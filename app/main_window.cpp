@@ -28,6 +28,7 @@
 #include "app/help.h"
 #include "app/panel_placement.h"
 #include "app/qt_profile.h"
+#include "app/status_label.h"
 #include "engine/ca.h"
 #include "engine/file_io.h"
 #include "engine/random.h"
@@ -282,40 +283,31 @@ void MainWindow::BuildMenu() {
 }
 
 void MainWindow::BuildStatusBar() {
-  ticks_label_ = new QLabel(this);
-  rate_label_ = new QLabel(this);
-  seed_label_ = new QLabel(this);
-  type_label_ = new QLabel(this);
-  paused_label_ = new QLabel(this);
-  movie_label_ = new QLabel(this);
-  // The texts must never widen the window: a resize lays the tiles out
-  // again, which restarts the picture and resumes a paused run.
-  for (QLabel* label :
-       {ticks_label_, rate_label_, seed_label_, type_label_, movie_label_, paused_label_}) {
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Each label asks for the room of the widest text it can show and, in a
+  // narrow window, yields it down to an ellipsis: the texts never widen the
+  // window (a resize lays the tiles out again, which restarts the picture)
+  // and never run into each other.
+  QString widest_type;
+  for (const char* name : kTypeLabels) {
+    if (fontMetrics().horizontalAdvance(name) > fontMetrics().horizontalAdvance(widest_type)) {
+      widest_type = name;
+    }
   }
-  // Each label is wide enough from the start for the widest text it will
-  // show, so no figure is ever cut and no later text widens the window.
-  const struct {
-    QLabel* label;
-    const char* widest;
-  } widths[] = {
-      {ticks_label_, "Tick 88888888888"},
-      {rate_label_, "888888 rows/s"},
-      {seed_label_,
-       options_.rng == RandomKind::kClassic ? "Seed 88888" : "Seed 8888888888888888888 (philox)"},
-      {type_label_, "Diverse Wave Osc"},
-      {paused_label_, "Paused"},
-      {movie_label_, "Recording: 888888 frames, 8888.8 MB"}};
-  for (const auto& w : widths) {
-    w.label->setMinimumWidth(w.label->fontMetrics().horizontalAdvance(w.widest) + 8);
-  }
+  ticks_label_ = new StatusLabel("ticks", "Tick 99999999999", this);
+  rate_label_ = new StatusLabel("rate", "999999 rows/s", this);
+  seed_label_ = new StatusLabel(
+      "seed",
+      options_.rng == RandomKind::kClassic ? "Seed 65535" : "Seed 9223372036854775807 (philox)",
+      this);
+  type_label_ = new StatusLabel("type", widest_type, this);
+  movie_label_ = new StatusLabel("movie", "Recording: 999999 frames, 9999.9 MB", this);
+  paused_label_ = new StatusLabel("paused", "Paused", this);
   statusBar()->addWidget(ticks_label_, 3);
   statusBar()->addWidget(rate_label_, 3);
   statusBar()->addWidget(seed_label_, 3);
   statusBar()->addWidget(type_label_, 4);
-  statusBar()->addPermanentWidget(movie_label_);
-  statusBar()->addPermanentWidget(paused_label_, 2);
+  statusBar()->addPermanentWidget(movie_label_, 4);
+  statusBar()->addPermanentWidget(paused_label_, 1);
   statusBar()->setSizeGripEnabled(true);
 }
 
@@ -481,7 +473,7 @@ void MainWindow::SyncPause() {
   const bool paused = population_->GetSleep() != 0;
   Action(kCmdPause)->setChecked(paused);
   Action(kCmdStep)->setEnabled(paused);
-  paused_label_->setText(paused ? "Paused" : QString());
+  paused_label_->SetFullText(paused ? "Paused" : QString());
 }
 
 // --- panels ---------------------------------------------------------------
@@ -881,23 +873,24 @@ void MainWindow::UpdateStatus() {
     status_ticks_ = ticks_;
     status_ns_ = now;
   }
-  ticks_label_->setText(QString("Tick %1").arg(ticks_));
-  rate_label_->setText(QString("%1 rows/s").arg(qRound(measured_rate_)));
+  ticks_label_->SetFullText(QString("Tick %1").arg(ticks_));
+  rate_label_->SetFullText(QString("%1 rows/s").arg(qRound(measured_rate_)));
   // Only a source other than the classic one is named, so the label of an
   // ordinary run reads as it always has.
-  seed_label_->setText(options_.rng == RandomKind::kClassic
-                           ? QString("Seed %1").arg(seed_)
-                           : QString("Seed %1 (%2)").arg(seed_).arg(RandomKindName(options_.rng)));
-  type_label_->setText(population_ ? TypeLabel(population_->FocusCA()) : QString());
-  movie_label_->setText(recorder_.StatusText());
+  seed_label_->SetFullText(
+      options_.rng == RandomKind::kClassic
+          ? QString("Seed %1").arg(seed_)
+          : QString("Seed %1 (%2)").arg(seed_).arg(RandomKindName(options_.rng)));
+  type_label_->SetFullText(population_ ? TypeLabel(population_->FocusCA()) : QString());
+  movie_label_->SetFullText(recorder_.StatusText());
   if (population_) SyncPause();
 }
 
 QString MainWindow::StatusText() const {
   QStringList parts;
-  for (const QLabel* l :
+  for (const StatusLabel* l :
        {ticks_label_, rate_label_, seed_label_, type_label_, movie_label_, paused_label_}) {
-    if (!l->text().isEmpty()) parts << l->text();
+    if (!l->FullText().isEmpty()) parts << l->FullText();
   }
   return parts.join(" | ");
 }

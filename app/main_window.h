@@ -54,6 +54,7 @@ class QMimeData;
 namespace tivra {
 
 class HelpWindow;
+class StatusLabel;
 
 // Menu command ids.
 enum MenuCommand : int {
@@ -246,12 +247,12 @@ class MainWindow : public QMainWindow {
   double measured_rate_ = 0;
   uint64_t seed_ = 0;
 
-  QLabel* ticks_label_ = nullptr;
-  QLabel* rate_label_ = nullptr;
-  QLabel* seed_label_ = nullptr;
-  QLabel* type_label_ = nullptr;
-  QLabel* paused_label_ = nullptr;
-  QLabel* movie_label_ = nullptr;
+  StatusLabel* ticks_label_ = nullptr;
+  StatusLabel* rate_label_ = nullptr;
+  StatusLabel* seed_label_ = nullptr;
+  StatusLabel* type_label_ = nullptr;
+  StatusLabel* paused_label_ = nullptr;
+  StatusLabel* movie_label_ = nullptr;
 
   MovieRecorder recorder_;
   UndoStack undo_;

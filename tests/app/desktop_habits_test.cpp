@@ -23,6 +23,7 @@
 
 #include "app/main_window.h"
 #include "app/panel_placement.h"
+#include "app/status_label.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -35,7 +36,8 @@ class DesktopHabits : public ::testing::Test {
   void Open() {
     window_.reset();
     MainWindowOptions o;
-    o.seed = 4711;
+    o.seed = seed_;
+    o.rng = rng_;
     o.profile = &profile_;
     o.idle_loop = false;
     o.file_chooser = [this](const FileDialogRequest&) { return next_path_; };
@@ -64,6 +66,8 @@ class DesktopHabits : public ::testing::Test {
   std::vector<MessageBoxRequest> messages_;
   QString next_path_;
   MsgResult answer_ = MsgResult::Yes;
+  uint64_t seed_ = 4711;
+  RandomKind rng_ = RandomKind::kClassic;
   QTemporaryDir dir_;
   std::unique_ptr<MainWindow> window_;
 };
@@ -224,23 +228,89 @@ TEST_F(DesktopHabits, TheWindowComesBackWhereAndAsLargeAsItWas) {
   EXPECT_EQ(window_->size(), size);
 }
 
-// At the start size the status bar's labels show their texts whole.
-TEST_F(DesktopHabits, TheStatusBarCutsNoFigure) {
-  window_->Cellmain();
-  window_->Command(kCmdPause);
-  next_path_ = dir_.filePath("status.gif");
-  Trigger(kCmdRecordMovie);
-  QApplication::processEvents();
-  const auto labels = window_->statusBar()->findChildren<QLabel*>();
-  ASSERT_FALSE(labels.isEmpty());
-  for (const QLabel* label : labels) {
-    if (label->text().isEmpty()) continue;
-    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-        << label->text().toStdString();
+// With the longest text each label can show, at the start size and on a
+// large screen, the labels keep apart and each shows its text whole or cut
+// with an ellipsis and the whole text in its tooltip; nothing widens the window.
+TEST_F(DesktopHabits, TheStatusBarLabelsNeverOverlap) {
+  const struct {
+    QSize size;
+    RandomKind rng;
+    uint64_t seed;
+    bool all_whole;
+  } cases[] = {
+      {{380, 400}, RandomKind::kClassic, 65535, false},
+      {{380, 400}, RandomKind::kPhilox, 9223372036854775807ull, false},
+      {{1920, 1080}, RandomKind::kClassic, 65535, true},
+      {{1920, 1080}, RandomKind::kPhilox, 9223372036854775807ull, true},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.size.width()) + "x" +
+                             std::to_string(c.size.height()) + " " + RandomKindName(c.rng);
+    seed_ = c.seed;
+    rng_ = c.rng;
+    Open();
+    window_->resize(c.size);
+    window_->Command(kCmdPause);
+    next_path_ = dir_.filePath("status.gif");
+    Trigger(kCmdRecordMovie);
+    QApplication::processEvents();
+    ASSERT_TRUE(
+        window_->StatusText().contains(QString("Seed %1").arg(static_cast<qulonglong>(c.seed))))
+        << name;
+    const auto find = [this](const char* object) {
+      auto* label = window_->statusBar()->findChild<StatusLabel*>(object);
+      EXPECT_NE(label, nullptr) << object;
+      return label;
+    };
+    find("ticks")->SetFullText("Tick 99999999999");
+    find("rate")->SetFullText("999999 rows/s");
+    find("type")->SetFullText("Fermi-Pasta-Ulam");
+    find("movie")->SetFullText("Recording: 999999 frames, 9999.9 MB");
+    QApplication::processEvents();
+    EXPECT_EQ(window_->size(), c.size) << name;
+
+    const auto labels = window_->statusBar()->findChildren<StatusLabel*>();
+    ASSERT_EQ(labels.size(), 6) << name;
+    const QRect bar = window_->statusBar()->rect();
+    for (const StatusLabel* label : labels) {
+      const std::string text = label->FullText().toStdString();
+      ASSERT_TRUE(label->isVisible()) << name << " " << text;
+      EXPECT_TRUE(bar.contains(label->geometry())) << name << " " << text;
+      const int room = label->contentsRect().width();
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), room) << name << " " << text;
+      if (label->Elided()) {
+        EXPECT_FALSE(c.all_whole) << name << " " << text;
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << name << " " << text;
+        EXPECT_EQ(label->toolTip(), label->FullText()) << name << " " << text;
+      } else {
+        EXPECT_EQ(label->text(), label->FullText()) << name << " " << text;
+        EXPECT_TRUE(label->toolTip().isEmpty()) << name << " " << text;
+      }
+      for (const StatusLabel* other : labels) {
+        if (other != label) {
+          EXPECT_FALSE(label->geometry().intersects(other->geometry()))
+              << name << ": " << text << " and " << other->FullText().toStdString();
+        }
+      }
+    }
+    Trigger(kCmdRecordMovie);
   }
-  EXPECT_TRUE(window_->StatusText().contains("Seed 4711"));
-  EXPECT_TRUE(window_->StatusText().contains("Recording: 0 frames"));
-  Trigger(kCmdRecordMovie);
+}
+
+// A label with nothing to say gives its room to the others.
+TEST_F(DesktopHabits, AnEmptyStatusLabelTakesNoRoom) {
+  QApplication::processEvents();
+  auto* paused = window_->statusBar()->findChild<StatusLabel*>("paused");
+  auto* movie = window_->statusBar()->findChild<StatusLabel*>("movie");
+  ASSERT_NE(paused, nullptr);
+  ASSERT_NE(movie, nullptr);
+  EXPECT_FALSE(paused->isVisible());
+  EXPECT_FALSE(movie->isVisible());
+  EXPECT_FALSE(window_->StatusText().contains("Paused"));
+  window_->Command(kCmdPause);
+  QApplication::processEvents();
+  EXPECT_TRUE(paused->isVisible());
+  EXPECT_TRUE(window_->StatusText().contains("Paused"));
 }
 
 // A panel the user has not placed opens beside the main window, not on it;
