@@ -404,6 +404,40 @@ void WindowBitmap::DirtyRun(int y, int left, int right) const {
   spans[count++] = {static_cast<int16_t>(left), static_cast<int16_t>(right)};
 }
 
+void WindowBitmap::KeepOutside(int y, int left, int right) {
+  uint8_t& count = drawn_count_[static_cast<size_t>(y)];
+  Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
+  // Only the columns beyond the shown ones may still differ; a run kept
+  // whole would have its shown part copied again at every present after.
+  // Most rows the scroll-up view presents hold only a run beyond it.
+  bool meets = false;
+  for (int k = 0; k < count && !meets; ++k)
+    meets = spans[k].right >= left && spans[k].left <= right;
+  if (!meets) return;
+  Span kept[kRowSpans + 1];
+  int n = 0;
+  for (int k = 0; k < count; ++k) {
+    const Span s = spans[k];
+    if (s.right < left || s.left > right) {
+      kept[n++] = s;
+      continue;
+    }
+    if (s.left < left) kept[n++] = {s.left, static_cast<int16_t>(left - 1)};
+    if (s.right > right) kept[n++] = {static_cast<int16_t>(right + 1), s.right};
+  }
+  // Runs never overlap, so only one can reach past both ends and split in two.
+  if (n > kRowSpans) {
+    for (int k = 1; k < n; ++k) {
+      kept[0].left = std::min(kept[0].left, kept[k].left);
+      kept[0].right = std::max(kept[0].right, kept[k].right);
+    }
+    n = 1;
+  }
+  std::copy(kept, kept + n, spans);
+  count = static_cast<uint8_t>(n);
+  if (n == 0) drawn_rows_[static_cast<size_t>(y) / 64] &= ~(uint64_t{1} << (y % 64));
+}
+
 void WindowBitmap::DirtyLogical(Rect r) {
   r = bitmap_.Clip(r);
   if (r.Empty()) return;
@@ -494,16 +528,7 @@ void WindowBitmap::Clear(Rect client, uint32_t col) {
     return;
   }
   // What was drawn inside the window's fill is shown as it is.
-  for (int y = shown.top; y <= shown.bottom; ++y) {
-    uint8_t& count = drawn_count_[static_cast<size_t>(y)];
-    Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
-    int kept = 0;
-    for (int k = 0; k < count; ++k) {
-      if (spans[k].left < shown.left || spans[k].right > shown.right) spans[kept++] = spans[k];
-    }
-    count = static_cast<uint8_t>(kept);
-    if (kept == 0) drawn_rows_[static_cast<size_t>(y) / 64] &= ~(uint64_t{1} << (y % 64));
-  }
+  for (int y = shown.top; y <= shown.bottom; ++y) KeepOutside(y, shown.left, shown.right);
   std::erase_if(dirty_pixels_, [&](const DirtyPixel& p) {
     return p.x >= shown.left && p.x <= shown.right && p.y >= shown.top && p.y <= shown.bottom;
   });
@@ -616,9 +641,8 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
       const int y = word * 64 + std::countr_zero(rows);
       rows &= rows - 1;
       if (y < r.top || y > r.bottom) continue;
-      uint8_t& count = drawn_count_[static_cast<size_t>(y)];
-      Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
-      int kept = 0;
+      const uint8_t count = drawn_count_[static_cast<size_t>(y)];
+      const Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
       for (int k = 0; k < count; ++k) {
         const Span s = spans[k];
         const int left = std::max<int>(s.left, r.left);
@@ -627,10 +651,8 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
           copy_row(dst.Row(y) + left, bitmap_.Row(y) + left, static_cast<size_t>(right - left + 1));
           shown(y, left, right);
         }
-        if (s.left < r.left || s.right > r.right) spans[kept++] = s;
       }
-      count = static_cast<uint8_t>(kept);
-      if (kept == 0) drawn_rows_[static_cast<size_t>(word)] &= ~(uint64_t{1} << (y % 64));
+      KeepOutside(y, r.left, r.right);
     }
   }
   // The single pixels inside r are copied and dropped, the others kept.

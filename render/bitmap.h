@@ -318,6 +318,8 @@ class WindowBitmap {
   static constexpr int kRowSpans = 8;
   // Raster row y's run marked as possibly differing from the window.
   void DirtyRun(int y, int left, int right) const;
+  // Raster row y's runs cut to what lies outside columns left .. right.
+  void KeepOutside(int y, int left, int right);
   // What may differ from the window, by raster row: drawn_count_[y] runs
   // from drawn_[y * kRowSpans] on, and bit y of drawn_rows_ set while there
   // are any. This bookkeeping, and the bitmap itself, change as owed copies
