@@ -592,7 +592,10 @@ void MainWindow::FileCommand(int command) {
         break;
     }
     if (load) EndAction();
-    if (host_->Setbacks() == setbacks) NoteFile(path);
+    if (host_->Setbacks() == setbacks) {
+      NoteFile(path);
+      if (command == kCmdOpenExperiment) RestartAnalysis(path);
+    }
   }
   if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) host_->RequestPanelRefresh();
   FlushDamage();
@@ -620,12 +623,18 @@ void MainWindow::OpenFile(const QString& path) {
   }
   if (host_->Setbacks() == setbacks) {
     NoteFile(path);
+    if (KindOfFile(FilePath(path)) == FileKind::Experiment) RestartAnalysis(path);
   } else {
     recent_->Remove(path);
   }
   host_->RequestPanelRefresh();
   FlushDamage();
   UpdateStatus();
+}
+
+void MainWindow::RestartAnalysis(const QString& path) {
+  panel_states_.analysis.history.Restart(population_->TickCount(),
+                                         "Opened " + QFileInfo(path).fileName().toStdString());
 }
 
 void MainWindow::NoteFile(const QString& path) {

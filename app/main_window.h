@@ -196,6 +196,8 @@ class MainWindow : public QMainWindow {
   void SyncUndoActions();
   // A file opened or saved: first in Open Recent, named in the title.
   void NoteFile(const QString& path);
+  // The Analysis history starts afresh at an opened experiment.
+  void RestartAnalysis(const QString& path);
   static bool DroppableFile(const QMimeData* data, QString& path);
   void RestoreGeometry();
   void SaveGeometry();

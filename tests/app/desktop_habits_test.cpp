@@ -368,7 +368,8 @@ TEST(HelpDocument, ExplainsMoviesRulesAndUndo) {
     EXPECT_TRUE(html.contains(QString("<a name=\"%1\">").arg(anchor))) << anchor;
     EXPECT_TRUE(html.contains(QString("href=\"#%1\"").arg(anchor))) << anchor;
   }
-  for (const char* words : {"Record Movie", "Rule #", "Ctrl+Z", "Open Recent"}) {
+  for (const char* words : {"Record Movie", "Rule #", "Ctrl+Z", "Open Recent",
+                            "No entropy window closes while <b>Breeding</b>"}) {
     EXPECT_TRUE(html.contains(words)) << words;
   }
 }
