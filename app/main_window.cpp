@@ -591,11 +591,12 @@ void MainWindow::FileCommand(int command) {
       default:
         break;
     }
-    if (load) EndAction();
     if (host_->Setbacks() == setbacks) {
       NoteFile(path);
       if (command == kCmdOpenExperiment) RestartAnalysis(path);
     }
+    // After the title: the step keeps the file it opened, for undo.
+    if (load) EndAction();
   }
   if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) host_->RequestPanelRefresh();
   FlushDamage();
@@ -605,16 +606,15 @@ void MainWindow::FileCommand(int command) {
 void MainWindow::OpenFile(const QString& path) {
   if (!population_) return;
   const int setbacks = host_->Setbacks();
-  switch (KindOfFile(FilePath(path))) {
+  const FileKind kind = KindOfFile(FilePath(path));
+  switch (kind) {
     case FileKind::Experiment:
       BeginAction("Load Experiment");
       population_->Loadall(FilePath(path));
-      EndAction();
       break;
     case FileKind::Individual:
       BeginAction("Load CA");
       population_->Loadindividual(FilePath(path), population_->FocusCA());
-      EndAction();
       break;
     case FileKind::Unknown:
       Message(QString("\"%1\" is neither an experiment (.CAS) nor a CA file (.CA).").arg(path),
@@ -623,10 +623,11 @@ void MainWindow::OpenFile(const QString& path) {
   }
   if (host_->Setbacks() == setbacks) {
     NoteFile(path);
-    if (KindOfFile(FilePath(path)) == FileKind::Experiment) RestartAnalysis(path);
+    if (kind == FileKind::Experiment) RestartAnalysis(path);
   } else {
     recent_->Remove(path);
   }
+  if (kind != FileKind::Unknown) EndAction();
   host_->RequestPanelRefresh();
   FlushDamage();
   UpdateStatus();
@@ -639,8 +640,13 @@ void MainWindow::RestartAnalysis(const QString& path) {
 
 void MainWindow::NoteFile(const QString& path) {
   recent_->Add(path);
-  open_file_ = QFileInfo(path).fileName();
-  setWindowTitle(open_file_ + " - " + kMainTitle);
+  ShowFile(path);
+}
+
+void MainWindow::ShowFile(const QString& path) {
+  open_path_ = path;
+  setWindowTitle(path.isEmpty() ? QString(kMainTitle)
+                                : QFileInfo(path).fileName() + " - " + kMainTitle);
 }
 
 void MainWindow::FillRecentMenu() {
@@ -752,14 +758,14 @@ void MainWindow::ExportPicture() {
 
 void MainWindow::BeginAction(const char* what) {
   if (!population_ || action_depth_++ > 0) return;
-  undo_.Begin(*population_, what ? what : "");
+  undo_.Begin(*population_, what ? what : "", open_path_.toStdString());
   pending_panel_.clear();
 }
 
 void MainWindow::EndAction() {
   if (!population_ || action_depth_ == 0 || --action_depth_ > 0) return;
   if (!pending_panel_.empty()) undo_.Rename(pending_panel_);
-  undo_.End(*population_);
+  undo_.End(*population_, open_path_.toStdString());
   SyncUndoActions();
 }
 
@@ -769,6 +775,7 @@ void MainWindow::UndoRedo(bool redo) {
   const int sleep = population_->GetSleep();
   if (redo ? undo_.Redo(*population_) : undo_.Undo(*population_)) {
     population_->SetSleep(sleep);
+    ShowFile(QString::fromStdString(undo_.File()));
     RepaintAll();
     UpdateStatus();
   }

@@ -196,6 +196,7 @@ class MainWindow : public QMainWindow {
   void SyncUndoActions();
   // A file opened or saved: first in Open Recent, named in the title.
   void NoteFile(const QString& path);
+  void ShowFile(const QString& path);
   // The Analysis history starts afresh at an opened experiment.
   void RestartAnalysis(const QString& path);
   static bool DroppableFile(const QMimeData* data, QString& path);
@@ -262,7 +263,8 @@ class MainWindow : public QMainWindow {
   std::string pending_panel_;  // the name of a panel action being bracketed
   std::unique_ptr<RecentFiles> recent_;
   QMenu* recent_menu_ = nullptr;
-  QString open_file_;
+  // The file the population is open from (the title names it), or empty.
+  QString open_path_;
   QString movie_path_;
 
   bool failed_ = false;
