@@ -862,6 +862,44 @@ TEST_F(MainWindowTest, OddClientSizesKeepTheTicksSafe) {
   }
 }
 
+// A Step in the wire view shows what a running window shows after the same
+// ticks, pixel for pixel: the repaint after the step keeps the wire lines
+// drawn twice as high.
+TEST_F(MainWindowTest, AStepInTheWireViewShowsWhatRunningShows) {
+  const struct {
+    const char* file;  // none: the start-up population
+    int ticks;
+  } cases[] = {{nullptr, 40}, {"edge-of-chaos.CAS", 57}, {"coupled-oscillators.CAS", 31}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "start-up");
+    auto run = [&](bool step) {
+      Open(false);
+      if (c.file) window_->OpenFile(QString(TIVRA_EXAMPLES_DIR "/") + c.file);
+      Pop().Chooseviewmode(kWireView);
+      Run(c.ticks);
+      if (step) {
+        Trigger(kCmdPause);
+        Trigger(kCmdStep);
+      } else {
+        Run(1);
+      }
+      QApplication::processEvents();
+      return window_->Picture();
+    };
+    const QImage stepped = run(true);
+    const long long stepped_ticks = window_->Ticks();
+    const QImage running = run(false);
+    ASSERT_EQ(window_->Ticks(), stepped_ticks);
+    ASSERT_EQ(stepped.size(), running.size());
+    int differ = 0;
+    for (int y = 0; y < stepped.height(); ++y) {
+      for (int x = 0; x < stepped.width(); ++x)
+        differ += stepped.pixel(x, y) != running.pixel(x, y);
+    }
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST(PanelPosition, StaysUpToTenPixelsBeyondTheScreen) {
   const QSize screen(1024, 768);
   EXPECT_EQ(PanelPosition(100, 100, screen), QPoint(100, 100));

@@ -835,6 +835,52 @@ TEST(Rings, NothingOfAnEarlierLayoutIsCopiedAgain) {
   }
 }
 
+// A repaint shows a wire line stretched as the line drew it, until another
+// write of the window (a present, a clear, a frame's line) takes its place.
+TEST(Window, ARepaintKeepsTheWireLinesStretchedUntilTheirPlaceIsWritten) {
+  const struct {
+    const char* name;
+    std::function<void(WindowBitmap&)> write;
+    bool stays;
+  } cases[] = {
+      {"nothing else", [](WindowBitmap&) {}, true},
+      {"a present", [](WindowBitmap& w) { w.WBMBitBlt(w.Window(), 0, 0, kW - 1, kH - 1); }, false},
+      {"a clear",
+       [](WindowBitmap& w) {
+         w.Clear({0, 0, kW - 1, kH - 1}, 0x445566);
+       },
+       false},
+      {"a line across",
+       [](WindowBitmap& w) { w.PutRectangle(w.Window(), 0, 9, kW - 1, 12, 0xFFFFFF); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap wbm = Marked();
+    wbm.Repaint(wbm.Window(), {0, 0, kW - 1, kH - 1});
+    DrawRowAt(wbm, 4, 8, 10, 7);
+    wbm.WBMWireBlt(wbm.Window(), 4, 8, 13, 1);
+    c.write(wbm);
+    const std::vector<uint32_t> before = [&] {
+      std::vector<uint32_t> p;
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) p.push_back(wbm.Window().Pixels().ColorAt(x, y));
+      }
+      return p;
+    }();
+    wbm.Repaint(wbm.Window(), {0, 0, kW - 1, kH - 1});
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const bool stretched = c.stays && y == 9 && x >= 4 && x <= 13;
+        const uint32_t want = stretched ? wbm.Bitmap().ColorAt(x, 8) : wbm.Bitmap().ColorAt(x, y);
+        ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), want) << x << "," << y;
+        if (c.stays) {
+          ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), before[y * kW + x]);
+        }
+      }
+    }
+  }
+}
+
 // A graph's dots reach the window at the present whose rectangle holds them,
 // in a ring where the ring keeps the row, and all of them once there are
 // too many to keep one by one; the damage is the dots' bounding rectangle.
