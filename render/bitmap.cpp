@@ -720,6 +720,10 @@ void WindowBitmap::Stretch(int y, int source, int left, int right) {
     row.spans.clear();
     row.source = source;
   }
+  // The line of a tile comes back to the same columns tick after tick.
+  for (const Span& s : row.spans) {
+    if (s.left <= left && right <= s.right) return;
+  }
   if (row.spans.empty()) ++stretched_rows_;
   // Kept apart and in order; a run that overlaps or touches others joins them.
   std::vector<Span> merged;
@@ -965,7 +969,8 @@ void WindowBitmap::WBMWireBlt(WindowSurface& surface, int left, int top, int rig
     std::memcpy(dst.Row(y) + r.left, bitmap_.Row(static_cast<int>(src)) + r.left, n);
     if (&surface == &window_) {
       if (src == y) {
-        Unstretch({r.left, y, r.right, y});
+        if (stretched_rows_ != 0 && !stretched_[static_cast<size_t>(y)].spans.empty())
+          Unstretch({r.left, y, r.right, y});
       } else {
         Stretch(y, static_cast<int>(src), r.left, r.right);
       }
