@@ -60,10 +60,11 @@ QSize BitmapSize() {
   return {std::min(w, W), std::min(h, W)};
 }
 
-QSize ScreenSize(const QWidget* widget) {
+// The part of the widget's screen that windows may take.
+QRect AvailableArea(const QWidget* widget) {
   const QScreen* screen = widget->screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->size() : QSize(1024, 768);
+  return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 QString TypeLabel(const CA* ca) {
@@ -112,12 +113,6 @@ FileDialogRequest FileRequestFor(int command) {
       break;
   }
   return r;
-}
-
-QPoint PanelPosition(int x, int y, QSize screen) {
-  if (screen.width() < x - 10) x = 25;
-  if (screen.height() < y - 10) y = 25;
-  return {x, y};
 }
 
 MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options)) {
@@ -505,18 +500,25 @@ void MainWindow::TogglePanel(int command) {
   const QSize size = panel->testAttribute(Qt::WA_Resized) ? panel->size() : panel->sizeHint();
   const int x = profile_->GetProfileInt(kSection, slot.entry->profile_x, kUnset);
   const int y = profile_->GetProfileInt(kSection, slot.entry->profile_y, kUnset);
-  panel->resize(size);
+  const QRect area = AvailableArea(this);
+  slot.opened = ++panels_opened_;
+  QRect place;
   if (x == kUnset || y == kUnset) {
-    std::vector<QRect> others;
+    std::vector<std::pair<uint64_t, QRect>> open;
     for (const auto& [other_command, other] : panels_) {
-      if (other_command != command && other.panel) others.push_back(other.panel->frameGeometry());
+      if (other_command != command && other.panel)
+        open.emplace_back(other.opened, other.panel->frameGeometry());
     }
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    panel->move(BesideMainWindow(frameGeometry(), size, others, area));
+    std::sort(open.begin(), open.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QRect> others;
+    for (const auto& o : open) others.push_back(o.second);
+    place = PlacePanel(frameGeometry(), size, others, area);
   } else {
-    panel->move(PanelPosition(x, y, ScreenSize(this)));
+    place = FitInside(QRect(QPoint(x, y), size), area);
   }
+  panel->resize(place.size());
+  panel->move(place.topLeft());
   panel->show();
 }
 
@@ -695,9 +697,13 @@ void MainWindow::RestoreGeometry() {
   const int w = profile_->GetProfileInt(kSection, "WINDOWW", kUnset);
   const int h = profile_->GetProfileInt(kSection, "WINDOWH", kUnset);
   if (x == kUnset || y == kUnset || w < 100 || h < 100) return;
-  const QSize screen = ScreenSize(this);
-  resize(std::min(w, screen.width()), std::min(h, screen.height()));
-  move(PanelPosition(x, y, screen));
+  // On the screen it was on, if that is still there; inside its area, which
+  // is smaller at a larger scale factor.
+  QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+  if (screen != nullptr && screen != this->screen()) setScreen(screen);
+  const QRect place = FitInside(QRect(x, y, w, h), AvailableArea(this));
+  resize(place.size());
+  move(place.topLeft());
 }
 
 void MainWindow::SaveGeometry() {

@@ -102,10 +102,6 @@ using FileChooser = std::function<QString(const FileDialogRequest&)>;
 // The dialog settings of a file command.
 FileDialogRequest FileRequestFor(int command);
 
-// Where a panel opens: the saved position, unless it lies more than 10 pixels
-// beyond the screen's right or bottom edge; that coordinate becomes 25.
-QPoint PanelPosition(int x, int y, QSize screen);
-
 struct MainWindowOptions {
   std::optional<uint64_t> seed;           // none: seed from the clock
   RandomKind rng = RandomKind::kClassic;  // the random source of the run
@@ -219,6 +215,7 @@ class MainWindow : public QMainWindow {
     const PanelEntry* entry = nullptr;
     QPointer<Panel> panel;
     QObject* raw = nullptr;  // still compared when the QPointer has already let go
+    uint64_t opened = 0;     // the order of opening, for cascading
   };
 
   MainWindowOptions options_;
@@ -234,6 +231,7 @@ class MainWindow : public QMainWindow {
   QActionGroup* cursor_group_ = nullptr;
   QActionGroup* speed_group_ = nullptr;
   std::map<int, PanelSlot> panels_;
+  uint64_t panels_opened_ = 0;
   PanelStates panel_states_;
   PanelContext context_;
   std::unique_ptr<MouseTool> tool_;

@@ -12,11 +12,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -390,6 +392,10 @@ TEST(PanelPlacement, BesideTheWindowBelowTheOthersElseOnTheOtherSide) {
        QRect(500, 0, 700, 600),
        {QRect(1208, 0, 300, 400), QRect(1208, 408, 300, 400)},
        QPoint(192, 0)},
+      {"beside the open panel when the window's sides are full",
+       QRect(0, 0, 800, 600),
+       {QRect(808, 0, 300, 850)},
+       QPoint(1116, 0)},
       {"screen's right edge when neither side has room",
        QRect(0, 0, 1600, 900),
        {},
@@ -397,6 +403,96 @@ TEST(PanelPlacement, BesideTheWindowBelowTheOthersElseOnTheOtherSide) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(BesideMainWindow(c.main, panel, c.others, screen), c.expected) << c.what;
+  }
+}
+
+// Panels opened one after another, as large as the real ones, on a small
+// and a large screen: each lies inside the available area, covers no open
+// panel wherever a place for it exists (found by trying every position),
+// and otherwise cascades from the one opened last.
+TEST(PanelPlacement, ANewPanelCoversNoOpenOneWhereverThereIsRoom) {
+  const QSize panels[] = {{420, 700}, {300, 400}, {350, 450}, {500, 400}, {760, 640}, {300, 400}};
+  const struct {
+    const char* name;
+    QRect area;
+    QRect main;
+  } screens[] = {
+      {"1024x768", QRect(0, 0, 1024, 728), QRect(0, 0, 380, 420)},
+      {"1024x768, window in the middle", QRect(0, 0, 1024, 728), QRect(300, 200, 380, 420)},
+      {"1920x1080", QRect(0, 0, 1920, 1040), QRect(10, 10, 1100, 860)},
+      {"1920x1080 at scale 2", QRect(0, 0, 960, 520), QRect(0, 0, 380, 420)},
+  };
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    std::vector<QRect> open;
+    for (const QSize& size : panels) {
+      const QRect placed = PlacePanel(screen.main, size, open, screen.area);
+      EXPECT_TRUE(screen.area.contains(placed)) << placed.x() << "," << placed.y();
+      EXPECT_EQ(placed.width(), std::min(size.width(), screen.area.width()));
+      EXPECT_EQ(placed.height(), std::min(size.height(), screen.area.height()));
+      auto covers_panel = [&open](const QRect& r) {
+        return std::any_of(open.begin(), open.end(),
+                           [&r](const QRect& o) { return o.intersects(r); });
+      };
+      bool room = false;
+      for (int y = screen.area.top(); !room && y + placed.height() - 1 <= screen.area.bottom();
+           ++y) {
+        for (int x = screen.area.left(); !room && x + placed.width() - 1 <= screen.area.right();
+             ++x)
+          room = !covers_panel(QRect(QPoint(x, y), placed.size()));
+      }
+      if (room) {
+        EXPECT_FALSE(covers_panel(placed)) << "panel " << open.size();
+      } else {
+        EXPECT_EQ(
+            placed.topLeft(),
+            FitInside(QRect(open.back().topLeft() + QPoint(kCascade, kCascade), placed.size()),
+                      screen.area)
+                .topLeft())
+            << "panel " << open.size();
+      }
+      open.push_back(placed);
+    }
+  }
+}
+
+// A saved place from another screen or scale factor comes back inside the
+// area, cut to it where it is larger; one that fits stays where it was.
+TEST(PanelPlacement, ASavedPlaceIsMovedInsideTheArea) {
+  const struct {
+    const char* name;
+    QRect saved;
+    QRect area;
+    QRect expected;
+  } cases[] = {
+      {"fits", QRect(100, 80, 400, 300), QRect(0, 0, 1920, 1040), QRect(100, 80, 400, 300)},
+      {"scale 1.5", QRect(1000, 500, 900, 600), QRect(0, 0, 1280, 693), QRect(380, 93, 900, 600)},
+      {"scale 2", QRect(1000, 500, 1900, 1040), QRect(0, 0, 960, 520), QRect(0, 0, 960, 520)},
+      {"left of and above the area", QRect(-500, -40, 300, 200), QRect(0, 30, 1024, 738),
+       QRect(0, 30, 300, 200)},
+      {"a second screen's area", QRect(100, 100, 300, 200), QRect(1920, 0, 1280, 1024),
+       QRect(1920, 100, 300, 200)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitInside(c.saved, c.area), c.expected) << c.name;
+}
+
+// On the real window: panels opened one after another all lie inside the
+// screen's available area, and none sits exactly on another.
+TEST_F(DesktopHabits, PanelsOpenInsideTheScreenAndApart) {
+  window_->move(0, 0);
+  QApplication::processEvents();
+  const QRect area = window_->screen()->availableGeometry();
+  std::vector<QPoint> corners;
+  for (int command :
+       {kParamsCommand, kCycleCommand, kZapCommand, kExperimentCommand, kAnalysisCommand}) {
+    Trigger(command);
+    QApplication::processEvents();
+    Panel* panel = window_->PanelHandle(command);
+    ASSERT_NE(panel, nullptr) << command;
+    EXPECT_TRUE(area.contains(panel->pos())) << command;
+    EXPECT_LE(panel->x() + std::min(panel->width(), area.width()) - 1, area.right()) << command;
+    EXPECT_EQ(std::count(corners.begin(), corners.end(), panel->pos()), 0) << command;
+    corners.push_back(panel->pos());
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -774,7 +775,10 @@ TEST_F(MainWindowTest, PanelCommandsOpenPlaceAndClosePanels) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(Checked(entry.command));
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->pos(), QPoint(25, screen.height() + 10));
+    // A place saved beyond the screen comes back inside it, at its edges.
+    const QRect area = window_->screen()->availableGeometry();
+    EXPECT_EQ(panel->x(), std::max(area.left(), area.right() - panel->width() + 1));
+    EXPECT_EQ(panel->y(), std::max(area.top(), area.bottom() - panel->height() + 1));
     Pop().Host()->RequestPanelRefresh();
     Run(1);
     EXPECT_FALSE(Pop().Host()->PanelRefreshRequested());
@@ -898,14 +902,6 @@ TEST_F(MainWindowTest, AStepInTheWireViewShowsWhatRunningShows) {
     }
     EXPECT_EQ(differ, 0);
   }
-}
-
-TEST(PanelPosition, StaysUpToTenPixelsBeyondTheScreen) {
-  const QSize screen(1024, 768);
-  EXPECT_EQ(PanelPosition(100, 100, screen), QPoint(100, 100));
-  EXPECT_EQ(PanelPosition(1034, 778, screen), QPoint(1034, 778));
-  EXPECT_EQ(PanelPosition(1035, 100, screen), QPoint(25, 100));
-  EXPECT_EQ(PanelPosition(100, 779, screen), QPoint(100, 25));
 }
 
 }  // namespace
