@@ -28,6 +28,7 @@
 #include "app/help.h"
 #include "app/panel_placement.h"
 #include "app/qt_profile.h"
+#include "app/status_label.h"
 #include "engine/ca.h"
 #include "engine/file_io.h"
 #include "engine/random.h"
@@ -59,10 +60,11 @@ QSize BitmapSize() {
   return {std::min(w, W), std::min(h, W)};
 }
 
-QSize ScreenSize(const QWidget* widget) {
+// The part of the widget's screen that windows may take.
+QRect AvailableArea(const QWidget* widget) {
   const QScreen* screen = widget->screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->size() : QSize(1024, 768);
+  return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 QString TypeLabel(const CA* ca) {
@@ -111,12 +113,6 @@ FileDialogRequest FileRequestFor(int command) {
       break;
   }
   return r;
-}
-
-QPoint PanelPosition(int x, int y, QSize screen) {
-  if (screen.width() < x - 10) x = 25;
-  if (screen.height() < y - 10) y = 25;
-  return {x, y};
 }
 
 MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options)) {
@@ -282,40 +278,31 @@ void MainWindow::BuildMenu() {
 }
 
 void MainWindow::BuildStatusBar() {
-  ticks_label_ = new QLabel(this);
-  rate_label_ = new QLabel(this);
-  seed_label_ = new QLabel(this);
-  type_label_ = new QLabel(this);
-  paused_label_ = new QLabel(this);
-  movie_label_ = new QLabel(this);
-  // The texts must never widen the window: a resize lays the tiles out
-  // again, which restarts the picture and resumes a paused run.
-  for (QLabel* label :
-       {ticks_label_, rate_label_, seed_label_, type_label_, movie_label_, paused_label_}) {
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Each label asks for the room of the widest text it can show and, in a
+  // narrow window, yields it down to an ellipsis: the texts never widen the
+  // window (a resize lays the tiles out again, which restarts the picture)
+  // and never run into each other.
+  QString widest_type;
+  for (const char* name : kTypeLabels) {
+    if (fontMetrics().horizontalAdvance(name) > fontMetrics().horizontalAdvance(widest_type)) {
+      widest_type = name;
+    }
   }
-  // Each label is wide enough from the start for the widest text it will
-  // show, so no figure is ever cut and no later text widens the window.
-  const struct {
-    QLabel* label;
-    const char* widest;
-  } widths[] = {
-      {ticks_label_, "Tick 88888888888"},
-      {rate_label_, "888888 rows/s"},
-      {seed_label_,
-       options_.rng == RandomKind::kClassic ? "Seed 88888" : "Seed 8888888888888888888 (philox)"},
-      {type_label_, "Diverse Wave Osc"},
-      {paused_label_, "Paused"},
-      {movie_label_, "Recording: 888888 frames, 8888.8 MB"}};
-  for (const auto& w : widths) {
-    w.label->setMinimumWidth(w.label->fontMetrics().horizontalAdvance(w.widest) + 8);
-  }
+  ticks_label_ = new StatusLabel("ticks", "Tick 99999999999", this);
+  rate_label_ = new StatusLabel("rate", "999999 rows/s", this);
+  seed_label_ = new StatusLabel(
+      "seed",
+      options_.rng == RandomKind::kClassic ? "Seed 65535" : "Seed 9223372036854775807 (philox)",
+      this);
+  type_label_ = new StatusLabel("type", widest_type, this);
+  movie_label_ = new StatusLabel("movie", "Recording: 999999 frames, 9999.9 MB", this);
+  paused_label_ = new StatusLabel("paused", "Paused", this);
   statusBar()->addWidget(ticks_label_, 3);
   statusBar()->addWidget(rate_label_, 3);
   statusBar()->addWidget(seed_label_, 3);
   statusBar()->addWidget(type_label_, 4);
-  statusBar()->addPermanentWidget(movie_label_);
-  statusBar()->addPermanentWidget(paused_label_, 2);
+  statusBar()->addPermanentWidget(movie_label_, 4);
+  statusBar()->addPermanentWidget(paused_label_, 1);
   statusBar()->setSizeGripEnabled(true);
 }
 
@@ -481,7 +468,7 @@ void MainWindow::SyncPause() {
   const bool paused = population_->GetSleep() != 0;
   Action(kCmdPause)->setChecked(paused);
   Action(kCmdStep)->setEnabled(paused);
-  paused_label_->setText(paused ? "Paused" : QString());
+  paused_label_->SetFullText(paused ? "Paused" : QString());
 }
 
 // --- panels ---------------------------------------------------------------
@@ -513,18 +500,25 @@ void MainWindow::TogglePanel(int command) {
   const QSize size = panel->testAttribute(Qt::WA_Resized) ? panel->size() : panel->sizeHint();
   const int x = profile_->GetProfileInt(kSection, slot.entry->profile_x, kUnset);
   const int y = profile_->GetProfileInt(kSection, slot.entry->profile_y, kUnset);
-  panel->resize(size);
+  const QRect area = AvailableArea(this);
+  slot.opened = ++panels_opened_;
+  QRect place;
   if (x == kUnset || y == kUnset) {
-    std::vector<QRect> others;
+    std::vector<std::pair<uint64_t, QRect>> open;
     for (const auto& [other_command, other] : panels_) {
-      if (other_command != command && other.panel) others.push_back(other.panel->frameGeometry());
+      if (other_command != command && other.panel)
+        open.emplace_back(other.opened, other.panel->frameGeometry());
     }
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    panel->move(BesideMainWindow(frameGeometry(), size, others, area));
+    std::sort(open.begin(), open.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QRect> others;
+    for (const auto& o : open) others.push_back(o.second);
+    place = PlacePanel(frameGeometry(), size, others, area);
   } else {
-    panel->move(PanelPosition(x, y, ScreenSize(this)));
+    place = FitInside(QRect(QPoint(x, y), size), area);
   }
+  panel->resize(place.size());
+  panel->move(place.topLeft());
   panel->show();
 }
 
@@ -599,8 +593,12 @@ void MainWindow::FileCommand(int command) {
       default:
         break;
     }
+    if (host_->Setbacks() == setbacks) {
+      NoteFile(path);
+      if (command == kCmdOpenExperiment) RestartAnalysis(path);
+    }
+    // After the title: the step keeps the file it opened, for undo.
     if (load) EndAction();
-    if (host_->Setbacks() == setbacks) NoteFile(path);
   }
   if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) host_->RequestPanelRefresh();
   FlushDamage();
@@ -610,16 +608,15 @@ void MainWindow::FileCommand(int command) {
 void MainWindow::OpenFile(const QString& path) {
   if (!population_) return;
   const int setbacks = host_->Setbacks();
-  switch (KindOfFile(FilePath(path))) {
+  const FileKind kind = KindOfFile(FilePath(path));
+  switch (kind) {
     case FileKind::Experiment:
       BeginAction("Load Experiment");
       population_->Loadall(FilePath(path));
-      EndAction();
       break;
     case FileKind::Individual:
       BeginAction("Load CA");
       population_->Loadindividual(FilePath(path), population_->FocusCA());
-      EndAction();
       break;
     case FileKind::Unknown:
       Message(QString("\"%1\" is neither an experiment (.CAS) nor a CA file (.CA).").arg(path),
@@ -628,18 +625,30 @@ void MainWindow::OpenFile(const QString& path) {
   }
   if (host_->Setbacks() == setbacks) {
     NoteFile(path);
+    if (kind == FileKind::Experiment) RestartAnalysis(path);
   } else {
     recent_->Remove(path);
   }
+  if (kind != FileKind::Unknown) EndAction();
   host_->RequestPanelRefresh();
   FlushDamage();
   UpdateStatus();
 }
 
+void MainWindow::RestartAnalysis(const QString& path) {
+  panel_states_.analysis.history.Restart(population_->TickCount(),
+                                         "Opened " + QFileInfo(path).fileName().toStdString());
+}
+
 void MainWindow::NoteFile(const QString& path) {
   recent_->Add(path);
-  open_file_ = QFileInfo(path).fileName();
-  setWindowTitle(open_file_ + " - " + kMainTitle);
+  ShowFile(path);
+}
+
+void MainWindow::ShowFile(const QString& path) {
+  open_path_ = path;
+  setWindowTitle(path.isEmpty() ? QString(kMainTitle)
+                                : QFileInfo(path).fileName() + " - " + kMainTitle);
 }
 
 void MainWindow::FillRecentMenu() {
@@ -688,9 +697,13 @@ void MainWindow::RestoreGeometry() {
   const int w = profile_->GetProfileInt(kSection, "WINDOWW", kUnset);
   const int h = profile_->GetProfileInt(kSection, "WINDOWH", kUnset);
   if (x == kUnset || y == kUnset || w < 100 || h < 100) return;
-  const QSize screen = ScreenSize(this);
-  resize(std::min(w, screen.width()), std::min(h, screen.height()));
-  move(PanelPosition(x, y, screen));
+  // On the screen it was on, if that is still there; inside its area, which
+  // is smaller at a larger scale factor.
+  QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+  if (screen != nullptr && screen != this->screen()) setScreen(screen);
+  const QRect place = FitInside(QRect(x, y, w, h), AvailableArea(this));
+  resize(place.size());
+  move(place.topLeft());
 }
 
 void MainWindow::SaveGeometry() {
@@ -751,14 +764,14 @@ void MainWindow::ExportPicture() {
 
 void MainWindow::BeginAction(const char* what) {
   if (!population_ || action_depth_++ > 0) return;
-  undo_.Begin(*population_, what ? what : "");
+  undo_.Begin(*population_, what ? what : "", open_path_.toStdString());
   pending_panel_.clear();
 }
 
 void MainWindow::EndAction() {
   if (!population_ || action_depth_ == 0 || --action_depth_ > 0) return;
   if (!pending_panel_.empty()) undo_.Rename(pending_panel_);
-  undo_.End(*population_);
+  undo_.End(*population_, open_path_.toStdString());
   SyncUndoActions();
 }
 
@@ -768,6 +781,7 @@ void MainWindow::UndoRedo(bool redo) {
   const int sleep = population_->GetSleep();
   if (redo ? undo_.Redo(*population_) : undo_.Undo(*population_)) {
     population_->SetSleep(sleep);
+    ShowFile(QString::fromStdString(undo_.File()));
     RepaintAll();
     UpdateStatus();
   }
@@ -881,23 +895,24 @@ void MainWindow::UpdateStatus() {
     status_ticks_ = ticks_;
     status_ns_ = now;
   }
-  ticks_label_->setText(QString("Tick %1").arg(ticks_));
-  rate_label_->setText(QString("%1 rows/s").arg(qRound(measured_rate_)));
+  ticks_label_->SetFullText(QString("Tick %1").arg(ticks_));
+  rate_label_->SetFullText(QString("%1 rows/s").arg(qRound(measured_rate_)));
   // Only a source other than the classic one is named, so the label of an
   // ordinary run reads as it always has.
-  seed_label_->setText(options_.rng == RandomKind::kClassic
-                           ? QString("Seed %1").arg(seed_)
-                           : QString("Seed %1 (%2)").arg(seed_).arg(RandomKindName(options_.rng)));
-  type_label_->setText(population_ ? TypeLabel(population_->FocusCA()) : QString());
-  movie_label_->setText(recorder_.StatusText());
+  seed_label_->SetFullText(
+      options_.rng == RandomKind::kClassic
+          ? QString("Seed %1").arg(seed_)
+          : QString("Seed %1 (%2)").arg(seed_).arg(RandomKindName(options_.rng)));
+  type_label_->SetFullText(population_ ? TypeLabel(population_->FocusCA()) : QString());
+  movie_label_->SetFullText(recorder_.StatusText());
   if (population_) SyncPause();
 }
 
 QString MainWindow::StatusText() const {
   QStringList parts;
-  for (const QLabel* l :
+  for (const StatusLabel* l :
        {ticks_label_, rate_label_, seed_label_, type_label_, movie_label_, paused_label_}) {
-    if (!l->text().isEmpty()) parts << l->text();
+    if (!l->FullText().isEmpty()) parts << l->FullText();
   }
   return parts.join(" | ");
 }

@@ -54,6 +54,7 @@ class QMimeData;
 namespace tivra {
 
 class HelpWindow;
+class StatusLabel;
 
 // Menu command ids.
 enum MenuCommand : int {
@@ -100,10 +101,6 @@ using FileChooser = std::function<QString(const FileDialogRequest&)>;
 
 // The dialog settings of a file command.
 FileDialogRequest FileRequestFor(int command);
-
-// Where a panel opens: the saved position, unless it lies more than 10 pixels
-// beyond the screen's right or bottom edge; that coordinate becomes 25.
-QPoint PanelPosition(int x, int y, QSize screen);
 
 struct MainWindowOptions {
   std::optional<uint64_t> seed;           // none: seed from the clock
@@ -195,6 +192,9 @@ class MainWindow : public QMainWindow {
   void SyncUndoActions();
   // A file opened or saved: first in Open Recent, named in the title.
   void NoteFile(const QString& path);
+  void ShowFile(const QString& path);
+  // The Analysis history starts afresh at an opened experiment.
+  void RestartAnalysis(const QString& path);
   static bool DroppableFile(const QMimeData* data, QString& path);
   void RestoreGeometry();
   void SaveGeometry();
@@ -215,6 +215,7 @@ class MainWindow : public QMainWindow {
     const PanelEntry* entry = nullptr;
     QPointer<Panel> panel;
     QObject* raw = nullptr;  // still compared when the QPointer has already let go
+    uint64_t opened = 0;     // the order of opening, for cascading
   };
 
   MainWindowOptions options_;
@@ -230,6 +231,7 @@ class MainWindow : public QMainWindow {
   QActionGroup* cursor_group_ = nullptr;
   QActionGroup* speed_group_ = nullptr;
   std::map<int, PanelSlot> panels_;
+  uint64_t panels_opened_ = 0;
   PanelStates panel_states_;
   PanelContext context_;
   std::unique_ptr<MouseTool> tool_;
@@ -246,12 +248,12 @@ class MainWindow : public QMainWindow {
   double measured_rate_ = 0;
   uint64_t seed_ = 0;
 
-  QLabel* ticks_label_ = nullptr;
-  QLabel* rate_label_ = nullptr;
-  QLabel* seed_label_ = nullptr;
-  QLabel* type_label_ = nullptr;
-  QLabel* paused_label_ = nullptr;
-  QLabel* movie_label_ = nullptr;
+  StatusLabel* ticks_label_ = nullptr;
+  StatusLabel* rate_label_ = nullptr;
+  StatusLabel* seed_label_ = nullptr;
+  StatusLabel* type_label_ = nullptr;
+  StatusLabel* paused_label_ = nullptr;
+  StatusLabel* movie_label_ = nullptr;
 
   MovieRecorder recorder_;
   UndoStack undo_;
@@ -259,7 +261,8 @@ class MainWindow : public QMainWindow {
   std::string pending_panel_;  // the name of a panel action being bracketed
   std::unique_ptr<RecentFiles> recent_;
   QMenu* recent_menu_ = nullptr;
-  QString open_file_;
+  // The file the population is open from (the title names it), or empty.
+  QString open_path_;
   QString movie_path_;
 
   bool failed_ = false;

@@ -4,12 +4,23 @@
 // frames per second, into the movie file chosen when recording started. The
 // movie's size is the client area at the start; the frames always are what
 // the window shows at their tick.
+//
+// The encoder runs on a thread of its own, so the run keeps its speed: each
+// frame is copied into a queue of at most kQueuedFrames, taken in order by
+// the one encoding thread (the file is the same as encoded in place), and a
+// tick waits only while the queue is full. A failure of the encoder is seen
+// at the next tick or at Stop.
 
 #include <QImage>
 #include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "movie/movie_writer.h"
@@ -21,6 +32,13 @@ class MovieRecorder {
  public:
   static constexpr int kTicksPerFrame = 3;
   static constexpr int kFramesPerSecond = 30;
+  static constexpr size_t kQueuedFrames = 8;
+
+  MovieRecorder() = default;
+  // A movie still being recorded is dropped: no file is left.
+  ~MovieRecorder();
+  MovieRecorder(const MovieRecorder&) = delete;
+  MovieRecorder& operator=(const MovieRecorder&) = delete;
 
   // Starts a movie of `width` x `height` pixels; on failure returns false
   // with the reason in `error`.
@@ -38,23 +56,46 @@ class MovieRecorder {
   bool Stop();
 
   bool Recording() const { return writer_ != nullptr; }
-  long long Frames() const { return writer_ ? writer_->Frames() : frames_; }
-  long long Bytes() const { return writer_ ? writer_->Bytes() : 0; }
+  // Frames recorded so far (some may still wait for the encoder).
+  long long Frames() const { return frames_; }
+  // Bytes the encoder has written so far.
+  long long Bytes() const { return writer_ ? bytes_.load() : 0; }
   const std::string& Error() const { return error_; }
   // The status bar's text: "Recording: 12 frames, 1.4 MB", empty when idle.
   QString StatusText() const;
 
  private:
-  // Adds frame_ (w x h) to the movie; false when that failed.
-  bool AddFrame(int w, int h);
+  struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+  };
+  // A buffer for the next frame, of w x h black pixels.
+  Frame TakeBuffer(int w, int h);
+  // Hands the frame to the encoder; false when the movie failed.
+  bool Queue(Frame frame);
+  // The encoding thread.
+  void Encode();
+  // Lets the encoder finish what is queued and ends its thread.
+  void JoinEncoder();
+  // The end of a movie whose encoder failed.
+  bool Failed();
 
   std::unique_ptr<movie::MovieWriter> writer_;
   int width_ = 0;
   int height_ = 0;
   long long ticks_ = 0;
   long long frames_ = 0;
-  std::vector<uint32_t> frame_;
   std::string error_;
+
+  std::thread encoder_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Frame> queue_;   // under mutex_
+  std::vector<Frame> spare_;  // under mutex_: buffers to use again
+  bool closing_ = false;      // under mutex_
+  std::atomic<bool> failed_{false};
+  std::atomic<long long> bytes_{0};
 };
 
 }  // namespace tivra

@@ -1,6 +1,7 @@
 #include "app/panel_placement.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tivra {
 
@@ -8,42 +9,73 @@ namespace {
 
 constexpr int kGap = 8;
 
-// The first place at `x`, from the main window's top down, that overlaps no
-// other panel; none when the panel would leave the screen's bottom.
-bool FreeSpotInColumn(int x, const QRect& main, QSize panel, const std::vector<QRect>& others,
-                      const QRect& screen, QPoint& spot) {
-  if (x < screen.left() || x + panel.width() - 1 > screen.right()) return false;
-  int y = std::max(main.top(), screen.top());
+// The first place at `x`, from `top` down, that overlaps none of
+// `obstacles` and lies inside the area.
+bool FreeSpotInColumn(int x, int top, QSize panel, const std::vector<QRect>& obstacles,
+                      const QRect& area, QPoint& spot) {
+  if (x < area.left() || x + panel.width() - 1 > area.right()) return false;
+  int y = std::max(top, area.top());
   for (bool moved = true; moved;) {
     moved = false;
     const QRect candidate(QPoint(x, y), panel);
-    for (const QRect& other : others) {
+    for (const QRect& other : obstacles) {
       if (candidate.intersects(other)) {
         y = other.bottom() + 1 + kGap;
         moved = true;
       }
     }
   }
-  if (y + panel.height() - 1 > screen.bottom() && y != std::max(main.top(), screen.top())) {
-    return false;
-  }
+  if (y + panel.height() - 1 > area.bottom()) return false;
   spot = QPoint(x, y);
   return true;
 }
 
 }  // namespace
 
-QPoint BesideMainWindow(const QRect& main, QSize panel, const std::vector<QRect>& others,
-                        const QRect& screen) {
-  QPoint spot;
-  if (FreeSpotInColumn(main.right() + 1 + kGap, main, panel, others, screen, spot)) return spot;
-  if (FreeSpotInColumn(main.left() - kGap - panel.width(), main, panel, others, screen, spot)) {
-    return spot;
+QRect FitInside(const QRect& r, const QRect& area) {
+  const int w = std::min(r.width(), area.width());
+  const int h = std::min(r.height(), area.height());
+  const int x = std::clamp(r.x(), area.left(), area.right() - w + 1);
+  const int y = std::clamp(r.y(), area.top(), area.bottom() - h + 1);
+  return {x, y, w, h};
+}
+
+QRect PlacePanel(const QRect& main, QSize panel, const std::vector<QRect>& others,
+                 const QRect& area) {
+  const QSize size(std::min(panel.width(), area.width()), std::min(panel.height(), area.height()));
+  std::vector<int> columns = {main.right() + 1 + kGap, main.left() - kGap - size.width()};
+  std::vector<QRect> near = others;
+  std::stable_sort(near.begin(), near.end(), [&main](const QRect& a, const QRect& b) {
+    return std::abs(a.center().x() - main.center().x()) <
+           std::abs(b.center().x() - main.center().x());
+  });
+  for (const QRect& other : near) {
+    columns.push_back(other.right() + 1 + kGap);
+    columns.push_back(other.left() - kGap - size.width());
   }
-  // No room on either side: at the screen's right edge, below the others there.
-  const int x = std::max(screen.left(), screen.right() - panel.width() + 1);
-  if (FreeSpotInColumn(x, main, panel, others, screen, spot)) return spot;
-  return QPoint(x, std::max(main.top(), screen.top()));
+  columns.push_back(area.right() - size.width() + 1);
+  columns.push_back(area.left());
+  // Covering the main window rather than a panel, but only when nothing else is left.
+  std::vector<QRect> obstacles = others;
+  obstacles.push_back(main);
+  for (bool may_cover_main : {false, true}) {
+    if (may_cover_main) obstacles.pop_back();
+    for (int x : columns) {
+      for (int top : {main.top(), area.top()}) {
+        QPoint spot;
+        if (FreeSpotInColumn(x, top, size, obstacles, area, spot)) return {spot, size};
+      }
+    }
+  }
+  if (!others.empty()) {
+    return FitInside({others.back().topLeft() + QPoint(kCascade, kCascade), size}, area);
+  }
+  return FitInside({QPoint(area.right() - size.width() + 1, main.top()), size}, area);
+}
+
+QPoint BesideMainWindow(const QRect& main, QSize panel, const std::vector<QRect>& others,
+                        const QRect& area) {
+  return PlacePanel(main, panel, others, area).topLeft();
 }
 
 }  // namespace tivra

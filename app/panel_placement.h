@@ -1,8 +1,13 @@
 #pragma once
-// Where a panel first appears when the user has not placed it yet: beside
-// the main window (right of it, else left of it), below any open panel that
-// is there already, so that it covers neither the picture nor another panel.
-// Once the user has moved a panel, its saved place wins.
+// Where windows appear: always inside the available area of a screen.
+//
+// A panel the user has not placed yet goes beside the main window (right of
+// it, else left of it), below any open panel there; else beside an open
+// panel, nearest the main window first; else anywhere it covers no panel;
+// and only when no such place is left, 30 pixels below and right of the
+// panel opened last. Once the user has moved a panel, its saved place wins,
+// moved inside the area if the screen has changed (another screen, another
+// scale factor).
 
 #include <QPoint>
 #include <QRect>
@@ -11,9 +16,19 @@
 
 namespace tivra {
 
-// `main`: the main window's frame; `others`: the open panels' frames;
-// `screen`: the available screen area.
+inline constexpr int kCascade = 30;
+
+// `main`: the main window's frame; `others`: the open panels' frames, the
+// one opened last at the end; `area`: the available screen area. The panel's
+// rectangle, its size cut to the area's.
+QRect PlacePanel(const QRect& main, QSize panel, const std::vector<QRect>& others,
+                 const QRect& area);
+
+// As PlacePanel, its top left corner.
 QPoint BesideMainWindow(const QRect& main, QSize panel, const std::vector<QRect>& others,
-                        const QRect& screen);
+                        const QRect& area);
+
+// `r` moved (and cut where it is larger) to lie inside `area`.
+QRect FitInside(const QRect& r, const QRect& area);
 
 }  // namespace tivra

@@ -9,6 +9,7 @@
 #include <new>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -404,6 +405,40 @@ void WindowBitmap::DirtyRun(int y, int left, int right) const {
   spans[count++] = {static_cast<int16_t>(left), static_cast<int16_t>(right)};
 }
 
+void WindowBitmap::KeepOutside(int y, int left, int right) {
+  uint8_t& count = drawn_count_[static_cast<size_t>(y)];
+  Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
+  // Only the columns beyond the shown ones may still differ; a run kept
+  // whole would have its shown part copied again at every present after.
+  // Most rows the scroll-up view presents hold only a run beyond it.
+  bool meets = false;
+  for (int k = 0; k < count && !meets; ++k)
+    meets = spans[k].right >= left && spans[k].left <= right;
+  if (!meets) return;
+  Span kept[kRowSpans + 1];
+  int n = 0;
+  for (int k = 0; k < count; ++k) {
+    const Span s = spans[k];
+    if (s.right < left || s.left > right) {
+      kept[n++] = s;
+      continue;
+    }
+    if (s.left < left) kept[n++] = {s.left, static_cast<int16_t>(left - 1)};
+    if (s.right > right) kept[n++] = {static_cast<int16_t>(right + 1), s.right};
+  }
+  // Runs never overlap, so only one can reach past both ends and split in two.
+  if (n > kRowSpans) {
+    for (int k = 1; k < n; ++k) {
+      kept[0].left = std::min(kept[0].left, kept[k].left);
+      kept[0].right = std::max(kept[0].right, kept[k].right);
+    }
+    n = 1;
+  }
+  std::copy(kept, kept + n, spans);
+  count = static_cast<uint8_t>(n);
+  if (n == 0) drawn_rows_[static_cast<size_t>(y) / 64] &= ~(uint64_t{1} << (y % 64));
+}
+
 void WindowBitmap::DirtyLogical(Rect r) {
   r = bitmap_.Clip(r);
   if (r.Empty()) return;
@@ -488,22 +523,14 @@ void WindowBitmap::Clear(Rect client, uint32_t col) {
   }
   bitmap_.Fill({0, 0, WBM_CX - 1, WBM_CY - 1}, col);
   window_.raster_.Fill(shown, col);
+  Unstretch(shown);
   window_.Damage(shown);
   if (shown.Empty()) {
     Dirty({0, 0, WBM_CX - 1, WBM_CY - 1});
     return;
   }
   // What was drawn inside the window's fill is shown as it is.
-  for (int y = shown.top; y <= shown.bottom; ++y) {
-    uint8_t& count = drawn_count_[static_cast<size_t>(y)];
-    Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
-    int kept = 0;
-    for (int k = 0; k < count; ++k) {
-      if (spans[k].left < shown.left || spans[k].right > shown.right) spans[kept++] = spans[k];
-    }
-    count = static_cast<uint8_t>(kept);
-    if (kept == 0) drawn_rows_[static_cast<size_t>(y) / 64] &= ~(uint64_t{1} << (y % 64));
-  }
+  for (int y = shown.top; y <= shown.bottom; ++y) KeepOutside(y, shown.left, shown.right);
   std::erase_if(dirty_pixels_, [&](const DirtyPixel& p) {
     return p.x >= shown.left && p.x <= shown.right && p.y >= shown.top && p.y <= shown.bottom;
   });
@@ -560,6 +587,7 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
     return;
   }
   ++window_writes_;
+  Unstretch(r);
   Settle();
   if (present_whole_areas) {
     surface.Damage(CopySame(bitmap_, dst, r, copy_row));
@@ -616,9 +644,8 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
       const int y = word * 64 + std::countr_zero(rows);
       rows &= rows - 1;
       if (y < r.top || y > r.bottom) continue;
-      uint8_t& count = drawn_count_[static_cast<size_t>(y)];
-      Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
-      int kept = 0;
+      const uint8_t count = drawn_count_[static_cast<size_t>(y)];
+      const Span* spans = drawn_.data() + static_cast<size_t>(y) * kRowSpans;
       for (int k = 0; k < count; ++k) {
         const Span s = spans[k];
         const int left = std::max<int>(s.left, r.left);
@@ -627,10 +654,8 @@ void WindowBitmap::Present(WindowSurface& surface, Rect r, CopyRowFn copy_row) {
           copy_row(dst.Row(y) + left, bitmap_.Row(y) + left, static_cast<size_t>(right - left + 1));
           shown(y, left, right);
         }
-        if (s.left < r.left || s.right > r.right) spans[kept++] = s;
       }
-      count = static_cast<uint8_t>(kept);
-      if (kept == 0) drawn_rows_[static_cast<size_t>(word)] &= ~(uint64_t{1} << (y % 64));
+      KeepOutside(y, r.left, r.right);
     }
   }
   // The single pixels inside r are copied and dropped, the others kept.
@@ -662,8 +687,81 @@ void WindowBitmap::Repaint(WindowSurface& surface, Rect invalid) {
   // After the present both rasters keep the rectangle's rows in the same
   // raster rows; the whole rectangle is copied, as the window's pixels there
   // may have been lost.
+  invalid = surface.raster_.Clip(bitmap_.Clip(invalid));
+  std::vector<std::pair<int, Stretched>> kept;
+  if (stretched_rows_ != 0 && &surface == &window_) {
+    for (int y = invalid.top; y <= invalid.bottom; ++y) {
+      if (!stretched_[static_cast<size_t>(y)].spans.empty())
+        kept.emplace_back(y, stretched_[static_cast<size_t>(y)]);
+    }
+  }
   Present(surface, invalid, CopyRow);
   surface.Damage(CopySame(bitmap_, surface.raster_, invalid));
+  // The wire lines inside show stretched again, as the ticks drew them.
+  for (const auto& [y, row] : kept) {
+    for (const Span& span : row.spans) {
+      const int left = std::max<int>(span.left, invalid.left);
+      const int right = std::min<int>(span.right, invalid.right);
+      if (left > right) continue;
+      Unroll({left, std::min(y, row.source), right, std::max(y, row.source)});
+      std::memcpy(surface.raster_.Row(y) + left, bitmap_.Row(row.source) + left,
+                  static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
+      Stretch(y, row.source, left, right);
+      Dirty({left, y, right, y});
+    }
+  }
+}
+
+void WindowBitmap::Stretch(int y, int source, int left, int right) {
+  if (stretched_.empty()) stretched_.resize(static_cast<size_t>(WBM_CY));
+  Stretched& row = stretched_[static_cast<size_t>(y)];
+  if (row.source != source) {
+    if (!row.spans.empty()) --stretched_rows_;
+    row.spans.clear();
+    row.source = source;
+  }
+  // The line of a tile comes back to the same columns tick after tick.
+  for (const Span& s : row.spans) {
+    if (s.left <= left && right <= s.right) return;
+  }
+  if (row.spans.empty()) ++stretched_rows_;
+  // Kept apart and in order; a run that overlaps or touches others joins them.
+  std::vector<Span> merged;
+  Span run{static_cast<int16_t>(left), static_cast<int16_t>(right)};
+  bool placed = false;
+  for (const Span& s : row.spans) {
+    if (s.right + 1 < run.left) {
+      merged.push_back(s);
+    } else if (run.right + 1 < s.left) {
+      if (!placed) merged.push_back(run), placed = true;
+      merged.push_back(s);
+    } else {
+      run.left = std::min(run.left, s.left);
+      run.right = std::max(run.right, s.right);
+    }
+  }
+  if (!placed) merged.push_back(run);
+  row.spans = std::move(merged);
+}
+
+void WindowBitmap::Unstretch(Rect r) {
+  if (stretched_rows_ == 0) return;
+  r = window_.raster_.Clip(r);
+  for (int y = r.top; y <= r.bottom; ++y) {
+    std::vector<Span>& spans = stretched_[static_cast<size_t>(y)].spans;
+    if (spans.empty()) continue;
+    std::vector<Span> kept;
+    for (const Span& s : spans) {
+      if (s.right < r.left || s.left > r.right) {
+        kept.push_back(s);
+        continue;
+      }
+      if (s.left < r.left) kept.push_back({s.left, static_cast<int16_t>(r.left - 1)});
+      if (s.right > r.right) kept.push_back({static_cast<int16_t>(r.right + 1), s.right});
+    }
+    spans = std::move(kept);
+    if (spans.empty()) --stretched_rows_;
+  }
 }
 
 void WindowBitmap::Getpen(WindowSurface& /*surface*/, int /*style*/, int /*width*/, uint32_t col) {
@@ -690,7 +788,10 @@ void WindowBitmap::WBMLineTo(WindowSurface& surface, int x, int y) {
           std::max(surface.peny_, y)});
   const uint32_t pixel = PixelFromColor(pen_color_);
   Line(bitmap_, bmpx_, bmpy_, x, y, pixel);
-  surface.Damage(Line(surface.raster_, surface.penx_, surface.peny_, x, y, pixel));
+  // The frames' and dividers' lines run straight: their rectangle is theirs.
+  const Rect drawn = Line(surface.raster_, surface.penx_, surface.peny_, x, y, pixel);
+  if (&surface == &window_) Unstretch(drawn);
+  surface.Damage(drawn);
   WBMMoveTo(surface, x, y);
 }
 
@@ -866,6 +967,14 @@ void WindowBitmap::WBMWireBlt(WindowSurface& surface, int left, int top, int rig
     const int64_t src = static_cast<int64_t>(top) + (static_cast<int64_t>(y) - top) / 2;
     if (src < 0 || src >= bitmap_.Height()) continue;
     std::memcpy(dst.Row(y) + r.left, bitmap_.Row(static_cast<int>(src)) + r.left, n);
+    if (&surface == &window_) {
+      if (src == y) {
+        if (stretched_rows_ != 0 && !stretched_[static_cast<size_t>(y)].spans.empty())
+          Unstretch({r.left, y, r.right, y});
+      } else {
+        Stretch(y, static_cast<int>(src), r.left, r.right);
+      }
+    }
     if (written.Empty()) {
       written = {r.left, y, r.right, y};
     } else {

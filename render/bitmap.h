@@ -318,6 +318,19 @@ class WindowBitmap {
   static constexpr int kRowSpans = 8;
   // Raster row y's run marked as possibly differing from the window.
   void DirtyRun(int y, int left, int right) const;
+  // Raster row y's runs cut to what lies outside columns left .. right.
+  void KeepOutside(int y, int left, int right);
+  // Window rows that show another bitmap row stretched (the wire view's
+  // lines, WBMWireBlt), by runs of columns: a repaint shows them so again,
+  // as the ticks left them. Any other write of the window ends a run.
+  struct Stretched {
+    int source = -1;  // the bitmap row shown
+    std::vector<Span> spans;
+  };
+  void Stretch(int y, int source, int left, int right);
+  void Unstretch(Rect r);
+  std::vector<Stretched> stretched_;  // by window row; empty until the first wire line
+  int stretched_rows_ = 0;            // rows with runs
   // What may differ from the window, by raster row: drawn_count_[y] runs
   // from drawn_[y * kRowSpans] on, and bit y of drawn_rows_ set while there
   // are any. This bookkeeping, and the bitmap itself, change as owed copies

@@ -148,15 +148,18 @@ PopulationCapture Capture(const CAlist& population) {
   return c;
 }
 
-void UndoStack::Begin(const CAlist& population, std::string what) {
+void UndoStack::Begin(const CAlist& population, std::string what, std::string file) {
   pending_ = Capture(population);
   pending_what_ = std::move(what);
+  pending_file_ = std::move(file);
 }
 
-void UndoStack::End(const CAlist& population) {
+void UndoStack::End(const CAlist& population, std::string file) {
   if (!pending_) return;
   Step step;
   step.what = std::move(pending_what_);
+  step.file_before = std::move(pending_file_);
+  step.file_after = std::move(file);
   step.before = std::move(*pending_);
   pending_.reset();
   step.after = Capture(population);
@@ -238,6 +241,7 @@ bool UndoStack::Undo(CAlist& population) {
   Step step = std::move(done_.back());
   done_.pop_back();
   Apply(population, step, step.before);
+  file_ = step.file_before;
   undone_.push_back(std::move(step));
   return true;
 }
@@ -247,6 +251,7 @@ bool UndoStack::Redo(CAlist& population) {
   Step step = std::move(undone_.back());
   undone_.pop_back();
   Apply(population, step, step.after);
+  file_ = step.file_after;
   done_.push_back(std::move(step));
   return true;
 }

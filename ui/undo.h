@@ -70,12 +70,14 @@ class UndoStack {
   static constexpr size_t kMaxSteps = 100;
   static constexpr size_t kMaxBytes = size_t{256} << 20;
 
-  // Before an action named `what` ("Randomize", "Load Experiment" ...).
-  void Begin(const CAlist& population, std::string what);
+  // Before an action named `what` ("Randomize", "Load Experiment" ...);
+  // `file`: the file the population is open from, if any.
+  void Begin(const CAlist& population, std::string what, std::string file = {});
   // Names the action being bracketed (for callers that learn it late).
   void Rename(std::string what) { pending_what_ = std::move(what); }
-  // After it: keeps a step when the action changed anything.
-  void End(const CAlist& population);
+  // After it: keeps a step when the action changed anything. `file`: the
+  // file the population is open from now.
+  void End(const CAlist& population, std::string file = {});
 
   bool CanUndo() const { return !done_.empty(); }
   bool CanRedo() const { return !undone_.empty(); }
@@ -87,10 +89,13 @@ class UndoStack {
   bool Undo(CAlist& population);
   bool Redo(CAlist& population);
   size_t Steps() const { return done_.size(); }
+  // The file the population was open from as the last Undo or Redo left it.
+  const std::string& File() const { return file_; }
 
  private:
   struct Step {
     std::string what;
+    std::string file_before, file_after;
     PopulationCapture before, after;
     std::vector<bool> settings_changed;  // per CA: the action changed its settings
     std::vector<bool> rows_replaced;     // per CA: the action replaced its rows
@@ -101,6 +106,8 @@ class UndoStack {
 
   std::optional<PopulationCapture> pending_;
   std::string pending_what_;
+  std::string pending_file_;
+  std::string file_;
   std::vector<Step> done_;
   std::vector<Step> undone_;
 };

@@ -47,6 +47,10 @@ AnalysisPanel::AnalysisPanel(const PanelContext& context, QWidget* parent)
   axis_row->addWidget(view_.Add(kAnalysisXList, new DropList), 1);
   axis_row->addWidget(view_.Add(kAnalysisAllLines, new QCheckBox("History of all CAs")));
   top->addLayout(axis_row);
+  note_ = new QLabel;
+  note_->setWordWrap(true);
+  note_->setStyleSheet("color: #c05000;");
+  top->addWidget(view_.Add(kAnalysisNote, note_));
 
   charts_ = new QWidget;
   auto* charts_layout = new QHBoxLayout(charts_);
@@ -92,6 +96,12 @@ AnalysisPanel::AnalysisPanel(const PanelContext& context, QWidget* parent)
   timer_.setInterval(250);
   connect(&timer_, &QTimer::timeout, this, [this] {
     logic_.NoteBreeding();
+    // The switches live in other panels: the note follows them here.
+    const QString note = QString::fromStdString(logic_.Note());
+    if (note != note_->text()) {
+      note_->setText(note);
+      note_->setVisible(!note.isEmpty());
+    }
     if (context_.states->analysis.history.Version() != drawn_version_) Redraw();
   });
   timer_.start();
@@ -125,6 +135,7 @@ QChart* AnalysisPanel::HistoryChart() const { return history_->chart(); }
 
 void AnalysisPanel::Redraw() {
   drawn_version_ = context_.states->analysis.history.Version();
+  note_->setVisible(!note_->text().isEmpty());
 
   QChart* map = map_->chart();
   map->removeAllSeries();
@@ -202,11 +213,30 @@ void AnalysisPanel::Redraw() {
       score->attachAxis(hs);
     }
   }
+  if (tlo <= thi) {
+    for (const HistoryMark& m : logic_.Marks()) {
+      tlo = std::min(tlo, static_cast<double>(m.tick));
+      thi = std::max(thi, static_cast<double>(m.tick));
+    }
+  }
   FitAxis(hx, tlo, thi);
   FitAxis(hy, vlo, vhi);
   FitAxis(hs, slo, shi);
-  // The breeding steps as dashed vertical lines over the value range.
+  // The breeding steps as dashed vertical lines over the value range, where
+  // the history starts afresh a solid one.
   const double top = hy->max(), bottom = hy->min();
+  for (const HistoryMark& m : logic_.Marks()) {
+    const double t = static_cast<double>(m.tick);
+    if (lines.empty() || t < hx->min() || t > hx->max()) continue;
+    auto* mark = new QLineSeries;
+    mark->setName(QString::fromStdString(m.text));
+    mark->append(t, bottom);
+    mark->append(t, top);
+    history->addSeries(mark);
+    mark->setPen(QPen(QColor(230, 230, 230), 2));
+    mark->attachAxis(hx);
+    mark->attachAxis(hy);
+  }
   for (int64_t tick : logic_.BreedingTicks()) {
     const double t = static_cast<double>(tick);
     if (t < tlo || t > thi) continue;

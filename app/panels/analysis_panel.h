@@ -14,6 +14,7 @@ QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
 class QValueAxis;
+class QLabel;
 QT_END_NAMESPACE
 
 namespace tivra {
@@ -48,6 +49,7 @@ class AnalysisPanel : public ControlPanel {
   QChartView* map_ = nullptr;
   QChartView* history_ = nullptr;
   QWidget* charts_ = nullptr;
+  QLabel* note_ = nullptr;
   QValueAxis* map_x_ = nullptr;
   QValueAxis* map_y_ = nullptr;
   QValueAxis* history_x_ = nullptr;

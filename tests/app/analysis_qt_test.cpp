@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/label.h"
 #include "app/main_window.h"
 #include "app/panels/analysis_panel.h"
 #include "engine/ca.h"
@@ -159,6 +161,62 @@ TEST_F(AnalysisQtTest, TheLambdaSweepShowsEntropyRisingWithLambda) {
   for (size_t i = 0; i < half; ++i) low += points[i].entropy;
   for (size_t i = points.size() - half; i < points.size(); ++i) high += points[i].entropy;
   EXPECT_GT(high, low);
+}
+
+// Opening an experiment starts the history afresh: what the CAs before it
+// measured is in neither the charts nor Save CSV, and the history shows
+// where it begins. A file that fails to open keeps the history.
+TEST_F(AnalysisQtTest, OpeningAnExperimentStartsTheHistoryAfresh) {
+  AnalysisPanel* panel = Open();
+  ASSERT_NE(panel, nullptr);
+  for (int guard = 0; guard < 5000 && panel->Logic().Map().empty(); ++guard) Ticks(1);
+  ASSERT_FALSE(panel->Logic().Map().empty());
+
+  window_->OpenFile((dir_ / "missing.CAS").c_str());
+  EXPECT_FALSE(panel->Logic().Map().empty()) << "a failed open keeps the history";
+  EXPECT_TRUE(panel->Logic().Marks().empty());
+
+  window_->OpenFile(TIVRA_EXAMPLES_DIR "/lambda-sweep.CAS");
+  EXPECT_TRUE(panel->Logic().Map().empty());
+  ASSERT_EQ(panel->Logic().Marks().size(), 1u);
+  const int64_t opened_at = panel->Logic().Marks()[0].tick;
+  EXPECT_EQ(opened_at, Pop().TickCount());
+  EXPECT_EQ(panel->Logic().Marks()[0].text, "Opened lambda-sweep.CAS");
+  for (int guard = 0; guard < 5000 && panel->Logic().Map().empty(); ++guard) Ticks(1);
+  ASSERT_FALSE(panel->Logic().Map().empty());
+  panel->Refresh();
+  bool marked = false;
+  for (QAbstractSeries* s : panel->HistoryChart()->series())
+    marked = marked || s->name() == "Opened lambda-sweep.CAS";
+  EXPECT_TRUE(marked);
+
+  const fs::path csv = dir_ / "after-open.csv";
+  ASSERT_TRUE(panel->SaveCsvTo(QString::fromStdString(csv.string())));
+  std::istringstream lines(Contents(csv));
+  std::string line;
+  std::getline(lines, line);  // the header
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    ++rows;
+    EXPECT_GE(std::stoll(line.substr(0, line.find(','))), opened_at) << line;
+  }
+  EXPECT_GT(rows, 0);
+}
+
+TEST_F(AnalysisQtTest, TheNoteShowsOnlyWhileNoWindowCanClose) {
+  AnalysisPanel* panel = Open();
+  ASSERT_NE(panel, nullptr);
+  auto* note = panel->findChild<QLabel*>(ControlName(kAnalysisNote));
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isVisible());
+  Pop().Setbreedflag(1);
+  Pop().Setmutateflag(1);
+  panel->Refresh();
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_TRUE(note->text().contains("No entropy window closes")) << note->text().toStdString();
+  Pop().Setmutateflag(0);
+  panel->Refresh();
+  EXPECT_FALSE(note->isVisible());
 }
 
 TEST_F(AnalysisQtTest, SavesTheTableAndPicturesThroughTheWriter) {

@@ -12,17 +12,20 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/panel_placement.h"
+#include "app/status_label.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -35,7 +38,8 @@ class DesktopHabits : public ::testing::Test {
   void Open() {
     window_.reset();
     MainWindowOptions o;
-    o.seed = 4711;
+    o.seed = seed_;
+    o.rng = rng_;
     o.profile = &profile_;
     o.idle_loop = false;
     o.file_chooser = [this](const FileDialogRequest&) { return next_path_; };
@@ -64,6 +68,8 @@ class DesktopHabits : public ::testing::Test {
   std::vector<MessageBoxRequest> messages_;
   QString next_path_;
   MsgResult answer_ = MsgResult::Yes;
+  uint64_t seed_ = 4711;
+  RandomKind rng_ = RandomKind::kClassic;
   QTemporaryDir dir_;
   std::unique_ptr<MainWindow> window_;
 };
@@ -224,23 +230,89 @@ TEST_F(DesktopHabits, TheWindowComesBackWhereAndAsLargeAsItWas) {
   EXPECT_EQ(window_->size(), size);
 }
 
-// At the start size the status bar's labels show their texts whole.
-TEST_F(DesktopHabits, TheStatusBarCutsNoFigure) {
-  window_->Cellmain();
-  window_->Command(kCmdPause);
-  next_path_ = dir_.filePath("status.gif");
-  Trigger(kCmdRecordMovie);
-  QApplication::processEvents();
-  const auto labels = window_->statusBar()->findChildren<QLabel*>();
-  ASSERT_FALSE(labels.isEmpty());
-  for (const QLabel* label : labels) {
-    if (label->text().isEmpty()) continue;
-    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-        << label->text().toStdString();
+// With the longest text each label can show, at the start size and on a
+// large screen, the labels keep apart and each shows its text whole or cut
+// with an ellipsis and the whole text in its tooltip; nothing widens the window.
+TEST_F(DesktopHabits, TheStatusBarLabelsNeverOverlap) {
+  const struct {
+    QSize size;
+    RandomKind rng;
+    uint64_t seed;
+    bool all_whole;
+  } cases[] = {
+      {{380, 400}, RandomKind::kClassic, 65535, false},
+      {{380, 400}, RandomKind::kPhilox, 9223372036854775807ull, false},
+      {{1920, 1080}, RandomKind::kClassic, 65535, true},
+      {{1920, 1080}, RandomKind::kPhilox, 9223372036854775807ull, true},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.size.width()) + "x" +
+                             std::to_string(c.size.height()) + " " + RandomKindName(c.rng);
+    seed_ = c.seed;
+    rng_ = c.rng;
+    Open();
+    window_->resize(c.size);
+    window_->Command(kCmdPause);
+    next_path_ = dir_.filePath("status.gif");
+    Trigger(kCmdRecordMovie);
+    QApplication::processEvents();
+    ASSERT_TRUE(
+        window_->StatusText().contains(QString("Seed %1").arg(static_cast<qulonglong>(c.seed))))
+        << name;
+    const auto find = [this](const char* object) {
+      auto* label = window_->statusBar()->findChild<StatusLabel*>(object);
+      EXPECT_NE(label, nullptr) << object;
+      return label;
+    };
+    find("ticks")->SetFullText("Tick 99999999999");
+    find("rate")->SetFullText("999999 rows/s");
+    find("type")->SetFullText("Fermi-Pasta-Ulam");
+    find("movie")->SetFullText("Recording: 999999 frames, 9999.9 MB");
+    QApplication::processEvents();
+    EXPECT_EQ(window_->size(), c.size) << name;
+
+    const auto labels = window_->statusBar()->findChildren<StatusLabel*>();
+    ASSERT_EQ(labels.size(), 6) << name;
+    const QRect bar = window_->statusBar()->rect();
+    for (const StatusLabel* label : labels) {
+      const std::string text = label->FullText().toStdString();
+      ASSERT_TRUE(label->isVisible()) << name << " " << text;
+      EXPECT_TRUE(bar.contains(label->geometry())) << name << " " << text;
+      const int room = label->contentsRect().width();
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), room) << name << " " << text;
+      if (label->Elided()) {
+        EXPECT_FALSE(c.all_whole) << name << " " << text;
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << name << " " << text;
+        EXPECT_EQ(label->toolTip(), label->FullText()) << name << " " << text;
+      } else {
+        EXPECT_EQ(label->text(), label->FullText()) << name << " " << text;
+        EXPECT_TRUE(label->toolTip().isEmpty()) << name << " " << text;
+      }
+      for (const StatusLabel* other : labels) {
+        if (other != label) {
+          EXPECT_FALSE(label->geometry().intersects(other->geometry()))
+              << name << ": " << text << " and " << other->FullText().toStdString();
+        }
+      }
+    }
+    Trigger(kCmdRecordMovie);
   }
-  EXPECT_TRUE(window_->StatusText().contains("Seed 4711"));
-  EXPECT_TRUE(window_->StatusText().contains("Recording: 0 frames"));
-  Trigger(kCmdRecordMovie);
+}
+
+// A label with nothing to say gives its room to the others.
+TEST_F(DesktopHabits, AnEmptyStatusLabelTakesNoRoom) {
+  QApplication::processEvents();
+  auto* paused = window_->statusBar()->findChild<StatusLabel*>("paused");
+  auto* movie = window_->statusBar()->findChild<StatusLabel*>("movie");
+  ASSERT_NE(paused, nullptr);
+  ASSERT_NE(movie, nullptr);
+  EXPECT_FALSE(paused->isVisible());
+  EXPECT_FALSE(movie->isVisible());
+  EXPECT_FALSE(window_->StatusText().contains("Paused"));
+  window_->Command(kCmdPause);
+  QApplication::processEvents();
+  EXPECT_TRUE(paused->isVisible());
+  EXPECT_TRUE(window_->StatusText().contains("Paused"));
 }
 
 // A panel the user has not placed opens beside the main window, not on it;
@@ -298,7 +370,8 @@ TEST(HelpDocument, ExplainsMoviesRulesAndUndo) {
     EXPECT_TRUE(html.contains(QString("<a name=\"%1\">").arg(anchor))) << anchor;
     EXPECT_TRUE(html.contains(QString("href=\"#%1\"").arg(anchor))) << anchor;
   }
-  for (const char* words : {"Record Movie", "Rule #", "Ctrl+Z", "Open Recent"}) {
+  for (const char* words : {"Record Movie", "Rule #", "Ctrl+Z", "Open Recent",
+                            "No entropy window closes while <b>Breeding</b>"}) {
     EXPECT_TRUE(html.contains(words)) << words;
   }
 }
@@ -319,6 +392,10 @@ TEST(PanelPlacement, BesideTheWindowBelowTheOthersElseOnTheOtherSide) {
        QRect(500, 0, 700, 600),
        {QRect(1208, 0, 300, 400), QRect(1208, 408, 300, 400)},
        QPoint(192, 0)},
+      {"beside the open panel when the window's sides are full",
+       QRect(0, 0, 800, 600),
+       {QRect(808, 0, 300, 850)},
+       QPoint(1116, 0)},
       {"screen's right edge when neither side has room",
        QRect(0, 0, 1600, 900),
        {},
@@ -326,6 +403,96 @@ TEST(PanelPlacement, BesideTheWindowBelowTheOthersElseOnTheOtherSide) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(BesideMainWindow(c.main, panel, c.others, screen), c.expected) << c.what;
+  }
+}
+
+// Panels opened one after another, as large as the real ones, on a small
+// and a large screen: each lies inside the available area, covers no open
+// panel wherever a place for it exists (found by trying every position),
+// and otherwise cascades from the one opened last.
+TEST(PanelPlacement, ANewPanelCoversNoOpenOneWhereverThereIsRoom) {
+  const QSize panels[] = {{420, 700}, {300, 400}, {350, 450}, {500, 400}, {760, 640}, {300, 400}};
+  const struct {
+    const char* name;
+    QRect area;
+    QRect main;
+  } screens[] = {
+      {"1024x768", QRect(0, 0, 1024, 728), QRect(0, 0, 380, 420)},
+      {"1024x768, window in the middle", QRect(0, 0, 1024, 728), QRect(300, 200, 380, 420)},
+      {"1920x1080", QRect(0, 0, 1920, 1040), QRect(10, 10, 1100, 860)},
+      {"1920x1080 at scale 2", QRect(0, 0, 960, 520), QRect(0, 0, 380, 420)},
+  };
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    std::vector<QRect> open;
+    for (const QSize& size : panels) {
+      const QRect placed = PlacePanel(screen.main, size, open, screen.area);
+      EXPECT_TRUE(screen.area.contains(placed)) << placed.x() << "," << placed.y();
+      EXPECT_EQ(placed.width(), std::min(size.width(), screen.area.width()));
+      EXPECT_EQ(placed.height(), std::min(size.height(), screen.area.height()));
+      auto covers_panel = [&open](const QRect& r) {
+        return std::any_of(open.begin(), open.end(),
+                           [&r](const QRect& o) { return o.intersects(r); });
+      };
+      bool room = false;
+      for (int y = screen.area.top(); !room && y + placed.height() - 1 <= screen.area.bottom();
+           ++y) {
+        for (int x = screen.area.left(); !room && x + placed.width() - 1 <= screen.area.right();
+             ++x)
+          room = !covers_panel(QRect(QPoint(x, y), placed.size()));
+      }
+      if (room) {
+        EXPECT_FALSE(covers_panel(placed)) << "panel " << open.size();
+      } else {
+        EXPECT_EQ(
+            placed.topLeft(),
+            FitInside(QRect(open.back().topLeft() + QPoint(kCascade, kCascade), placed.size()),
+                      screen.area)
+                .topLeft())
+            << "panel " << open.size();
+      }
+      open.push_back(placed);
+    }
+  }
+}
+
+// A saved place from another screen or scale factor comes back inside the
+// area, cut to it where it is larger; one that fits stays where it was.
+TEST(PanelPlacement, ASavedPlaceIsMovedInsideTheArea) {
+  const struct {
+    const char* name;
+    QRect saved;
+    QRect area;
+    QRect expected;
+  } cases[] = {
+      {"fits", QRect(100, 80, 400, 300), QRect(0, 0, 1920, 1040), QRect(100, 80, 400, 300)},
+      {"scale 1.5", QRect(1000, 500, 900, 600), QRect(0, 0, 1280, 693), QRect(380, 93, 900, 600)},
+      {"scale 2", QRect(1000, 500, 1900, 1040), QRect(0, 0, 960, 520), QRect(0, 0, 960, 520)},
+      {"left of and above the area", QRect(-500, -40, 300, 200), QRect(0, 30, 1024, 738),
+       QRect(0, 30, 300, 200)},
+      {"a second screen's area", QRect(100, 100, 300, 200), QRect(1920, 0, 1280, 1024),
+       QRect(1920, 100, 300, 200)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitInside(c.saved, c.area), c.expected) << c.name;
+}
+
+// On the real window: panels opened one after another all lie inside the
+// screen's available area, and none sits exactly on another.
+TEST_F(DesktopHabits, PanelsOpenInsideTheScreenAndApart) {
+  window_->move(0, 0);
+  QApplication::processEvents();
+  const QRect area = window_->screen()->availableGeometry();
+  std::vector<QPoint> corners;
+  for (int command :
+       {kParamsCommand, kCycleCommand, kZapCommand, kExperimentCommand, kAnalysisCommand}) {
+    Trigger(command);
+    QApplication::processEvents();
+    Panel* panel = window_->PanelHandle(command);
+    ASSERT_NE(panel, nullptr) << command;
+    EXPECT_TRUE(area.contains(panel->pos())) << command;
+    EXPECT_LE(panel->x() + std::min(panel->width(), area.width()) - 1, area.right()) << command;
+    EXPECT_EQ(std::count(corners.begin(), corners.end(), panel->pos()), 0) << command;
+    corners.push_back(panel->pos());
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -774,7 +775,10 @@ TEST_F(MainWindowTest, PanelCommandsOpenPlaceAndClosePanels) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(Checked(entry.command));
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->pos(), QPoint(25, screen.height() + 10));
+    // A place saved beyond the screen comes back inside it, at its edges.
+    const QRect area = window_->screen()->availableGeometry();
+    EXPECT_EQ(panel->x(), std::max(area.left(), area.right() - panel->width() + 1));
+    EXPECT_EQ(panel->y(), std::max(area.top(), area.bottom() - panel->height() + 1));
     Pop().Host()->RequestPanelRefresh();
     Run(1);
     EXPECT_FALSE(Pop().Host()->PanelRefreshRequested());
@@ -862,12 +866,42 @@ TEST_F(MainWindowTest, OddClientSizesKeepTheTicksSafe) {
   }
 }
 
-TEST(PanelPosition, StaysUpToTenPixelsBeyondTheScreen) {
-  const QSize screen(1024, 768);
-  EXPECT_EQ(PanelPosition(100, 100, screen), QPoint(100, 100));
-  EXPECT_EQ(PanelPosition(1034, 778, screen), QPoint(1034, 778));
-  EXPECT_EQ(PanelPosition(1035, 100, screen), QPoint(25, 100));
-  EXPECT_EQ(PanelPosition(100, 779, screen), QPoint(100, 25));
+// A Step in the wire view shows what a running window shows after the same
+// ticks, pixel for pixel: the repaint after the step keeps the wire lines
+// drawn twice as high.
+TEST_F(MainWindowTest, AStepInTheWireViewShowsWhatRunningShows) {
+  const struct {
+    const char* file;  // none: the start-up population
+    int ticks;
+  } cases[] = {{nullptr, 40}, {"edge-of-chaos.CAS", 57}, {"coupled-oscillators.CAS", 31}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "start-up");
+    auto run = [&](bool step) {
+      Open(false);
+      if (c.file) window_->OpenFile(QString(TIVRA_EXAMPLES_DIR "/") + c.file);
+      Pop().Chooseviewmode(kWireView);
+      Run(c.ticks);
+      if (step) {
+        Trigger(kCmdPause);
+        Trigger(kCmdStep);
+      } else {
+        Run(1);
+      }
+      QApplication::processEvents();
+      return window_->Picture();
+    };
+    const QImage stepped = run(true);
+    const long long stepped_ticks = window_->Ticks();
+    const QImage running = run(false);
+    ASSERT_EQ(window_->Ticks(), stepped_ticks);
+    ASSERT_EQ(stepped.size(), running.size());
+    int differ = 0;
+    for (int y = 0; y < stepped.height(); ++y) {
+      for (int x = 0; x < stepped.width(); ++x)
+        differ += stepped.pixel(x, y) != running.pixel(x, y);
+    }
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 }  // namespace

@@ -14,3 +14,4 @@ tivra_gtest(NAME undo_test SOURCES app/undo_test.cpp app/gui_test_main.cpp LIBS 
 target_compile_definitions(undo_test PRIVATE TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 tivra_gtest(NAME rule_entry_test SOURCES app/rule_entry_test.cpp app/gui_test_main.cpp LIBS app_lib Qt6::Test GUI)
 target_compile_definitions(analysis_qt_test PRIVATE TIVRA_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+tivra_gtest(NAME movie_recorder_test SOURCES app/movie_recorder_test.cpp LIBS app_lib)

@@ -225,6 +225,35 @@ TEST_F(UndoTest, APausedRunStaysPausedThroughUndoAndRedo) {
   EXPECT_NE(window_->Population()->GetSleep(), 0);
 }
 
+// The title names the file the population is open from as undo and redo
+// leave it: through two opens, by a dialog and by Open Recent, and an
+// action on the population in between that keeps the file.
+TEST_F(UndoTest, TheTitleFollowsTheFileThroughUndoAndRedo) {
+  const QString title = kMainTitle;
+  const QString edge = TIVRA_EXAMPLES_DIR "/edge-of-chaos.CAS";
+  const QString lambda = TIVRA_EXAMPLES_DIR "/lambda-sweep.CAS";
+  next_path_ = edge;
+  Trigger(kCmdOpenExperiment);
+  Trigger(kCmdRandomize);
+  window_->OpenFile(lambda);
+  const QString named_edge = "edge-of-chaos.CAS - " + title;
+  const QString named_lambda = "lambda-sweep.CAS - " + title;
+  ASSERT_EQ(window_->windowTitle(), named_lambda);
+  const struct {
+    int command;
+    QString title;
+  } steps[] = {
+      {kCmdUndo, named_edge},  // the second open
+      {kCmdUndo, named_edge},  // Randomize
+      {kCmdUndo, title},       // the first open
+      {kCmdRedo, named_edge}, {kCmdRedo, named_edge}, {kCmdRedo, named_lambda},
+  };
+  for (const auto& step : steps) {
+    Trigger(step.command);
+    EXPECT_EQ(window_->windowTitle(), step.title) << Text(kCmdUndo).toStdString();
+  }
+}
+
 TEST_F(UndoTest, AnActionThatChangesNothingLeavesNoStep) {
   UndoStack stack;
   CAlist& p = *window_->Population();

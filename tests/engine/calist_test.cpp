@@ -302,6 +302,13 @@ TEST_P(TickCopies, CopiesAsOftenAsTheViewSays) {
       EXPECT_EQ(f.wbm.Window().Pixels().ColorAt(100, 100), kGreen);
       EXPECT_EQ(Bounds(damage), (Rect{1, testing::CAPeer::RowNumber(f.ca(0)) - 3, 637,
                                       testing::CAPeer::RowNumber(f.ca(6)) - 1}));
+    } else if (mode == kGraphView && t > 1) {
+      // Once the cleared tiles are shown, only the graphs' changes are copied.
+      const Rect changed = Bounds(damage);
+      EXPECT_TRUE(changed.left >= tiled.left && changed.right <= tiled.right &&
+                  changed.top >= tiled.top && changed.bottom <= tiled.bottom)
+          << "tick " << t;
+      EXPECT_TRUE(WindowShowsBitmap(f.wbm, tiled));
     } else {
       EXPECT_EQ(Bounds(damage), tiled);
       EXPECT_TRUE(WindowShowsBitmap(f.wbm, tiled));

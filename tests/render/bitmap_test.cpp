@@ -776,6 +776,111 @@ TEST(Rings, APresentShowsTheRunsOfARowHoweverMany) {
   }
 }
 
+// What an earlier layout left behind is shown once and then forgotten: a
+// present copies again only what was drawn since, whether the leftover was
+// the part of the bitmap beyond a smaller window (Clear) or a run reaching
+// past an earlier present's rectangle, and the tiles' rings are gone.
+TEST(Rings, NothingOfAnEarlierLayoutIsCopiedAgain) {
+  const Rect client{0, 0, kW - 3, kH - 1};
+  const struct {
+    const char* name;
+    bool relayout;  // the window cleared for a new layout, not presented
+    std::function<void(WindowBitmap&)> leave;
+  } cases[] = {
+      {"a smaller window before", true,
+       [](WindowBitmap& wbm) {
+         wbm.Clear({0, 0, 9, 9}, 0);
+         wbm.ScrollUp(1, 1, 8, 8, 3);
+         DrawRowAt(wbm, 1, 8, 8, 1);
+       }},
+      {"runs past the last present", false,
+       [&client](WindowBitmap& wbm) {
+         for (int y = 0; y < kH; ++y) DrawRowAt(wbm, 0, y, kW, static_cast<uint32_t>(y));
+         wbm.WBMBitBlt(wbm.Window(), client.left, client.top, client.right, client.bottom);
+         wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, 2);
+       }},
+      {"a run past both sides of the present", false,
+       [](WindowBitmap& wbm) {
+         DrawRowAt(wbm, 0, 5, kW, 3);
+         wbm.WBMBitBlt(wbm.Window(), 4, 0, 20, kH - 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap wbm = Marked();
+    c.leave(wbm);
+    if (c.relayout) {
+      wbm.Clear(client, 0);
+      EXPECT_TRUE(wbm.Bitmap().Rings().empty());
+      EXPECT_TRUE(wbm.Window().Pixels().Rings().empty());
+    } else {
+      wbm.WBMBitBlt(wbm.Window(), client.left, client.top, client.right, client.bottom);
+    }
+    wbm.Window().TakeDamage();
+    DrawRowAt(wbm, 6, 5, 3, 9);
+    wbm.WBMBitBlt(wbm.Window(), client.left, client.top, client.right, client.bottom);
+    EXPECT_EQ(wbm.Window().TakeDamage(), Only({6, 5, 8, 5}));
+    for (int y = client.top; y <= client.bottom; ++y) {
+      for (int x = client.left; x <= client.right; ++x) {
+        ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), wbm.Bitmap().ColorAt(x, y)) << x << "," << y;
+      }
+    }
+    // What lies beyond the window still reaches it once it is shown.
+    wbm.WBMBitBlt(wbm.Window(), 0, 0, kW - 1, kH - 1);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), wbm.Bitmap().ColorAt(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// A repaint shows a wire line stretched as the line drew it, until another
+// write of the window (a present, a clear, a frame's line) takes its place.
+TEST(Window, ARepaintKeepsTheWireLinesStretchedUntilTheirPlaceIsWritten) {
+  const struct {
+    const char* name;
+    std::function<void(WindowBitmap&)> write;
+    bool stays;
+  } cases[] = {
+      {"nothing else", [](WindowBitmap&) {}, true},
+      {"a present", [](WindowBitmap& w) { w.WBMBitBlt(w.Window(), 0, 0, kW - 1, kH - 1); }, false},
+      {"a clear",
+       [](WindowBitmap& w) {
+         w.Clear({0, 0, kW - 1, kH - 1}, 0x445566);
+       },
+       false},
+      {"a line across",
+       [](WindowBitmap& w) { w.PutRectangle(w.Window(), 0, 9, kW - 1, 12, 0xFFFFFF); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowBitmap wbm = Marked();
+    wbm.Repaint(wbm.Window(), {0, 0, kW - 1, kH - 1});
+    DrawRowAt(wbm, 4, 8, 10, 7);
+    wbm.WBMWireBlt(wbm.Window(), 4, 8, 13, 1);
+    c.write(wbm);
+    const std::vector<uint32_t> before = [&] {
+      std::vector<uint32_t> p;
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) p.push_back(wbm.Window().Pixels().ColorAt(x, y));
+      }
+      return p;
+    }();
+    wbm.Repaint(wbm.Window(), {0, 0, kW - 1, kH - 1});
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const bool stretched = c.stays && y == 9 && x >= 4 && x <= 13;
+        const uint32_t want = stretched ? wbm.Bitmap().ColorAt(x, 8) : wbm.Bitmap().ColorAt(x, y);
+        ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), want) << x << "," << y;
+        if (c.stays) {
+          ASSERT_EQ(wbm.Window().Pixels().ColorAt(x, y), before[y * kW + x]);
+        }
+      }
+    }
+  }
+}
+
 // A graph's dots reach the window at the present whose rectangle holds them,
 // in a ring where the ring keeps the row, and all of them once there are
 // too many to keep one by one; the damage is the dots' bounding rectangle.

@@ -287,6 +287,66 @@ TEST_F(AnalysisTest, BreedingStepsAreMarkedAtTheirTick) {
   }
 }
 
+// Breeding with Mutate at Breeding closes no entropy window at all (each
+// breeding step restarts the windows before they fill); the panel says so
+// then, and only then.
+TEST_F(AnalysisTest, ThePanelSaysWhenNoWindowCanClose) {
+  const struct {
+    bool breed;
+    bool mutate;
+    bool closes;
+  } cases[] = {{false, false, true}, {true, false, true}, {false, true, true}, {true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "breed " << c.breed << " mutate " << c.mutate);
+    PanelWorld other;
+    PanelStates other_states;
+    other.context.states = &other_states;
+    AnalysisLogic look(other.view, other.context, other_states.analysis);
+    other.population->SetWindowObserver(&other_states.analysis.history);
+    other.population->Setbreedflag(c.breed);
+    other.population->Setmutateflag(c.mutate);
+    other.population->Set_breedcycle(40);
+    look.ANALYSISPROC(PanelMessage::InitDialog);
+    look.ANALYSISPROC(PanelMessage::Command, kRefreshCommand);
+    const std::string note = other.view.GetText(kAnalysisNote);
+    EXPECT_EQ(note.empty(), c.closes) << note;
+    if (!c.closes) {
+      EXPECT_NE(note.find("Mutate at Breeding"), std::string::npos) << note;
+    }
+    for (int t = 0; t < 400; ++t) other.population->Update_and_Show(other.wbm.Window());
+    EXPECT_EQ(!other_states.analysis.history.Windows(0).empty(), c.closes);
+    other.population->SetWindowObserver(nullptr);
+  }
+}
+
+// Starting afresh (an experiment opened) drops every kept window and mark
+// of the experiment before, so neither the charts nor the table mix them in,
+// and leaves the mark of why.
+TEST_F(AnalysisTest, ARestartKeepsNothingOfTheExperimentBefore) {
+  Init();
+  world.population->Setbreedflag(1);
+  world.population->Set_breedcycle(40);
+  RunWindows(2);
+  logic.NoteBreeding();
+  ASSERT_FALSE(logic.BreedingTicks().empty());
+  const int64_t now = world.population->TickCount();
+  states.analysis.history.Restart(now, "Opened lambda-sweep.CAS");
+  EXPECT_TRUE(logic.Map().empty());
+  EXPECT_TRUE(logic.BreedingTicks().empty());
+  for (const HistoryLine& line : logic.History()) EXPECT_TRUE(line.points.empty());
+  EXPECT_EQ(states.analysis.history.Csv(world.population->Count()), WindowStatsHeader());
+  ASSERT_EQ(logic.Marks().size(), 1u);
+  EXPECT_EQ(logic.Marks()[0].tick, now);
+  EXPECT_EQ(logic.Marks()[0].text, "Opened lambda-sweep.CAS");
+
+  RunWindows(1);
+  for (int i = 0; i < world.population->Count(); ++i) {
+    for (const WindowStats& w : states.analysis.history.Windows(i)) EXPECT_GT(w.tick, now);
+  }
+  states.analysis.history.Clear();
+  EXPECT_TRUE(logic.Marks().empty());
+}
+
 TEST_F(AnalysisTest, TheTableHasTheStatisticsColumnsInTickAndCAOrder) {
   WindowHistory& history = states.analysis.history;
   history.WindowClosed({.tick = 20, .ca = 1, .entropy = 0.5, .stripes = 2});

@@ -32,7 +32,19 @@ void WindowHistory::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   for (std::deque<WindowStats>& kept : windows_) kept.clear();
   breeding_.clear();
+  marks_.clear();
   ++version_;
+}
+
+void WindowHistory::Restart(int64_t tick, std::string text) {
+  Clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  marks_.push_back({tick, std::move(text)});
+}
+
+std::vector<HistoryMark> WindowHistory::Marks() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return marks_;
 }
 
 uint64_t WindowHistory::Version() const {
@@ -113,6 +125,18 @@ void AnalysisLogic::FillChoices() {
     state_.x_choice = 0;
   view_.SetSelection(kAnalysisXList, state_.x_choice);
   view_.SetChecked(kAnalysisAllLines, state_.all_lines);
+  view_.SetText(kAnalysisNote, Note());
+}
+
+std::string AnalysisLogic::Note() const {
+  const CAlist& population = *context_.population;
+  // Mutate at Breeding restarts every CA's window at each breeding step,
+  // and a window needs a row more than a breeding cycle has.
+  if (population.Getbreedflag() && population.Getmutateflag()) {
+    return "No entropy window closes while Breeding and Mutate at Breeding are both on: "
+           "the map and history stand still and the scores count only stripe penalties.";
+  }
+  return {};
 }
 
 bool AnalysisLogic::ANALYSISPROC(PanelMessage message, int id, Notify notify) {
@@ -133,6 +157,7 @@ bool AnalysisLogic::ANALYSISPROC(PanelMessage message, int id, Notify notify) {
   switch (id) {
     case kRefreshCommand: {
       NoteBreeding();
+      view_.SetText(kAnalysisNote, Note());
       // The list is not refilled under the user's open popup.
       if (view_.IsDropped(kAnalysisXList)) return true;
       // The same quantity stays chosen when the list changes around it.

@@ -28,10 +28,17 @@ enum : int {
   kAnalysisAllLines = 1502,  // check box: the history of every shown CA
   kAnalysisSaveCsv = 1503,
   kAnalysisSavePicture = 1504,
-  kAnalysisExit = 2,  // also Escape
+  kAnalysisExit = 2,     // also Escape
+  kAnalysisNote = 1505,  // static text: why no window closes, when none can
 };
 
 inline constexpr int kKeptWindows = 500;
+
+// Where the history starts afresh: an experiment opened or the history cleared.
+struct HistoryMark {
+  int64_t tick = 0;
+  std::string text;
+};
 
 // The windows every CA closed, the newest kKeptWindows each, and the ticks at
 // which the population bred. Filled from the CAs' own threads while the
@@ -42,12 +49,16 @@ class WindowHistory : public WindowObserver {
   // A breeding step at `tick` (kept in order; a repeat is ignored).
   void MarkBreeding(int64_t tick);
   void Clear();
+  // Clear, then the mark of why, at `tick`: the windows before belong to
+  // another experiment and are not mixed into this one's, nor its table.
+  void Restart(int64_t tick, std::string text);
   // Changes with every window and mark: a view redraws when it moved.
   uint64_t Version() const;
 
   // A copy of the windows of CA `ca`, oldest first.
   std::vector<WindowStats> Windows(int ca) const;
   std::vector<int64_t> BreedingTicks() const;
+  std::vector<HistoryMark> Marks() const;
   // Every kept window of the CAs 0 ... count - 1 in tick order and, within a
   // tick, in CA order, as the statistics file's lines under its header.
   std::string Csv(int count) const;
@@ -56,6 +67,7 @@ class WindowHistory : public WindowObserver {
   mutable std::mutex mutex_;
   std::deque<WindowStats> windows_[kMaxCAs];
   std::vector<int64_t> breeding_;
+  std::vector<HistoryMark> marks_;
   uint64_t version_ = 0;
 };
 
@@ -128,6 +140,9 @@ class AnalysisLogic {
   // The focus CA's history, or every shown CA's with "all lines".
   std::vector<HistoryLine> History() const;
   std::vector<int64_t> BreedingTicks() const { return state_.history.BreedingTicks(); }
+  std::vector<HistoryMark> Marks() const { return state_.history.Marks(); }
+  // Empty, or why no entropy window closes with the population's settings.
+  std::string Note() const;
 
   // A click on the map point of CA `ca`: makes it the focus (through the
   // population's focus change, on its window) and asks for a panel refresh.
