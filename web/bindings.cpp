@@ -7,7 +7,9 @@
 #include <emscripten/val.h>
 
 #include <string>
+#include <vector>
 
+#include "web/address.h"
 #include "web/control_table.h"
 #include "web/lab.h"
 
@@ -19,6 +21,14 @@ emscripten::val Frame(tivra::web::Lab& lab) {
 
 // As text: a seed may need all 63 bits, beyond a JavaScript number's 53.
 std::string SeedText(const tivra::web::Lab& lab) { return std::to_string(lab.Seed()); }
+
+std::string AddressOptionsJson(const std::vector<std::string>& pairs) {
+  return tivra::web::AddressJson(tivra::web::ParseAddress(pairs));
+}
+
+std::string Prepare(tivra::web::Lab& lab, const std::vector<std::string>& pairs) {
+  return lab.Prepare(tivra::web::ParseAddress(pairs));
+}
 
 std::string RngName(const tivra::web::Lab& lab) { return tivra::RandomKindName(lab.Rng()); }
 
@@ -44,6 +54,7 @@ EMSCRIPTEN_BINDINGS(tivra) {
       .function("press", &Lab::Press)
       .function("pressFocus", &Lab::PressFocus)
       .function("moveFocus", &Lab::MoveFocus)
+      .function("prepare", &Prepare)
       .function("open", &Lab::Open)
       .function("save", &Lab::Save)
       .function("takeMessages", &Lab::TakeMessages)
@@ -58,7 +69,7 @@ EMSCRIPTEN_BINDINGS(tivra) {
       .function("panelSetChecked", &Lab::PanelSetChecked)
       .function("panelChoose", &Lab::PanelChoose)
       .function("panelOpen", &Lab::PanelOpen);
+  emscripten::register_vector<std::string>("StringList");
+  emscripten::function("addressOptions", &AddressOptionsJson);
   emscripten::function("parameterRows", &tivra::web::ParameterRowsJson);
-  emscripten::function("rngRefusal", &tivra::web::RngOptionRefusal);
-  emscripten::function("seedRefusal", &tivra::web::SeedOptionRefusal);
 }

@@ -10,6 +10,8 @@
 #include <new>
 #include <sstream>
 
+#include "lab/focus_rule.h"
+#include "lab/set_keys.h"
 #include "lab/state_json.h"
 
 namespace tivra::web {
@@ -165,6 +167,23 @@ void Lab::MoveFocus(int dx, int dy) {
   population_->Setfocus(bitmap_->Window(), next);
   host_.RequestPanelRefresh();
   AfterAction();
+}
+
+std::string Lab::Prepare(const Address& address) {
+  if (!Ok()) return {};
+  const lab::RunOptions& o = address.options;
+  std::string refused;
+  if (o.zoom && population_->Zoom(1)) host_.Relayout();
+  if (auto why = lab::ApplySetItems(o.sets, *population_, host_)) {
+    refused = AddressWords(*why, "");
+  } else {
+    if (o.rule) lab::InstallWolframCode(*population_, *o.rule);
+    if (o.start_center) lab::StartFromCenterCell(*population_);
+  }
+  host_.RequestPanelRefresh();
+  full_frame_ = true;
+  AfterAction();
+  return refused;
 }
 
 // --- files --------------------------------------------------------------------
@@ -348,15 +367,6 @@ void Lab::PanelOpen(int panel) {
   slot->view.Reopen();
   Dispatch(*slot, PanelMessage::InitDialog, 0, Notify::None);
   AfterAction();
-}
-
-std::string RngOptionRefusal(const std::string& rng) {
-  return RandomKindNamed(rng) ? std::string() : RngRefusal("?rng", rng);
-}
-
-std::string SeedOptionRefusal(const std::string& seed, const std::string& rng) {
-  const RandomKind kind = KindOrClassic(rng);
-  return ParseSeed(seed, kind) ? std::string() : SeedRefusal("?seed", kind, seed);
 }
 
 }  // namespace tivra::web

@@ -24,6 +24,7 @@
 #include "ui/panels/exp.h"
 #include "ui/panels/params.h"
 #include "ui/panels/zap.h"
+#include "web/address.h"
 #include "web/web_panel_view.h"
 
 namespace tivra::web {
@@ -66,6 +67,11 @@ class Lab {
   // focus moved to the neighbouring tile (dx, dy of -1, 0, 1) with no tool.
   void PressFocus(int button);
   void MoveFocus(int dx, int dy);
+
+  // The address's settings after the start-up and its experiment, in the
+  // runner's order: ?zoom, every ?set, ?rule, ?start=center. Empty, or the
+  // reason the first refused ?set item was refused (the rest not applied).
+  std::string Prepare(const Address& address);
 
   // --- files ----------------------------------------------------------------
   // Opens the text of a .CAS (experiment true) or a .CA file into the
@@ -120,11 +126,5 @@ class Lab {
   std::vector<uint32_t> scratch_;  // the changed part of the window, row by row
   bool full_frame_ = true;
 };
-
-// The page's ?rng and ?seed checked as the Lab reads them: empty when taken,
-// else the message every front end gives for the text. The seed's range is
-// that of `rng`, of classic when `rng` names no source.
-std::string RngOptionRefusal(const std::string& rng);
-std::string SeedOptionRefusal(const std::string& seed, const std::string& rng);
 
 }  // namespace tivra::web

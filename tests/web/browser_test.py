@@ -73,6 +73,26 @@ BAD_SOURCES = [
     ('?rng=mt&seed=70000', [['--rng', 'mt'], ['--seed', '70000']]),
     # Any text comes back whole in the message, not only what fits a byte.
     ('?seed=%C3%A9%E2%82%AC', [['--seed', '\u00e9\u20ac']]),
+    # Numbers are whole and decimal, as the runner takes them.
+    ('?seed=1e3', [['--seed', '1e3']]),
+    ('?seed=0x10', [['--seed', '0x10']]),
+    ('?ticks=', [['--ticks', '']]),
+    ('?ticks=1.5&rule=256', [['--ticks', '1.5'], ['--rule', '256']]),
+    ('?start=left', [['--start', 'left']]),
+    ('?set=count', [['--set', 'count']]),
+]
+
+# Address options past the start-up, against the runner's own: the page's
+# state and picture must be the runner's for the same arguments.
+ADDRESS_RUNS = [
+    ('?seed=5&rule=30&start=center&ticks=40',
+     ['--seed', '5', '--rule', '30', '--start', 'center', '--ticks', '40']),
+    ('?seed=6&rng=philox&set=count=4&set=0:radius=2&set=0:states=4&zoom&ticks=30&size=300x200',
+     ['--seed', '6', '--rng', 'philox', '--set', 'count=4', '--set', '0:radius=2',
+      '--set', '0:states=4', '--zoom', '--ticks', '30', '--size', '300x200']),
+    ('?seed=8&experiment=lambda-sweep.CAS&rule=110&ticks=25',
+     ['--seed', '8', '--experiment', os.path.join(ROOT, 'examples', 'lambda-sweep.CAS'),
+      '--rule', '110', '--ticks', '25']),
 ]
 
 
@@ -206,21 +226,30 @@ class PageTest(unittest.TestCase):
                 if size:
                     query += f'&size={size}'
                     args += ['--size', size]
-                state = os.path.join(self.work.name, 'state.json')
-                png = os.path.join(self.work.name, 'picture.png')
-                result = run_runner(*args, '--state', state, '--png', png)
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.open_page(query)
-                with open(state, encoding='ascii') as f:
-                    self.assertEqual(self.state(), f.read())
-                with open(png, 'rb') as f:
-                    expected = decode_png(f.read())
-                got = self.canvas_rgb()
-                self.assertEqual(got[:2], expected[:2])
-                if got[2] != expected[2]:
-                    first = next(i for i, (a, b) in enumerate(zip(got[2], expected[2])) if a != b)
-                    pixel = first // 3
-                    self.fail(f'pixel ({pixel % got[0]}, {pixel // got[0]}) differs')
+                self.assert_page_is_the_runners(query, args)
+
+    def assert_page_is_the_runners(self, query, args):
+        state = os.path.join(self.work.name, 'state.json')
+        png = os.path.join(self.work.name, 'picture.png')
+        result = run_runner(*args, '--state', state, '--png', png)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.open_page(query)
+        self.assertIsNone(self.driver.execute_script('return window.tivraError'))
+        with open(state, encoding='ascii') as f:
+            self.assertEqual(self.state(), f.read())
+        with open(png, 'rb') as f:
+            expected = decode_png(f.read())
+        got = self.canvas_rgb()
+        self.assertEqual(got[:2], expected[:2])
+        if got[2] != expected[2]:
+            first = next(i for i, (a, b) in enumerate(zip(got[2], expected[2])) if a != b)
+            pixel = first // 3
+            self.fail(f'pixel ({pixel % got[0]}, {pixel // got[0]}) differs')
+
+    def test_address_settings_equal_the_runner(self):
+        for query, args in ADDRESS_RUNS:
+            with self.subTest(query=query):
+                self.assert_page_is_the_runners(query, args)
 
     def test_random_sources_equal_the_runner(self):
         for seed, rng, ticks in SOURCES:
@@ -251,6 +280,8 @@ class PageTest(unittest.TestCase):
                     self.assertTrue(line.startswith('tivra-run: --'), line)
                     expected.append('?' + line[len('tivra-run: --'):])
                 self.open_page(query)
+                self.assertEqual(self.driver.execute_script('return window.tivraError'),
+                                 '\n'.join('Address: ' + text for text in expected))
                 for text in expected:
                     shown, caption, got = self.shown_message()
                     self.assertTrue(shown, f'no message for {query}')
@@ -598,8 +629,98 @@ class PageTest(unittest.TestCase):
         self.assertIn('?seed', self.shown_message()[2])
         # The next message waits until the first is answered.
         self.driver.find_element(By.ID, 'message-ok').click()
-        self.assertTrue(self.shown_message()[0])
-        self.assertIn('?size', self.shown_message()[2])
+        self.assertIn('?size', self.wait_for_message('the second option')[2])
+
+    def wait_for_message(self, what):
+        deadline = time.time() + 20
+        while not self.shown_message()[0]:
+            self.assertLess(time.time(), deadline, f'no message for {what}')
+            time.sleep(0.05)
+        return self.shown_message()
+
+    def test_space_pauses_without_pressing_the_focused_button(self):
+        paused = 'return window.tivraLab.paused()'
+        for button in ['randomize', 'p51-46']:
+            with self.subTest(button=button):
+                self.open_page('?seed=4&ticks=5')
+                self.driver.find_element(By.ID, button).click()
+                before = json.loads(self.state())
+                focused = self.driver.switch_to.active_element
+                self.assertEqual(focused.get_attribute('id'), button)
+                focused.send_keys(Keys.SPACE)
+                self.assertFalse(self.driver.execute_script(paused))
+                focused.send_keys(Keys.SPACE)
+                self.assertTrue(self.driver.execute_script(paused))
+                after = json.loads(self.state())
+                # No second Randomize or More CAs: the same CAs, only ticked on.
+                self.assertEqual(after['count'], before['count'])
+                self.assertEqual([ca['type_ca'] for ca in after['cas']],
+                                 [ca['type_ca'] for ca in before['cas']])
+        # Where Space ticks a box, it ticks the box and leaves the run alone.
+        self.open_page('?seed=4&ticks=5')
+        self.driver.find_element(By.ID, 'p52-210').send_keys(Keys.SPACE)
+        self.assertTrue(self.driver.execute_script(paused))
+        self.assertEqual(json.loads(self.state())['breedflag'], 1)
+
+    def test_an_example_that_cannot_be_fetched_says_so(self):
+        self.open_page('?seed=11&ticks=0')
+        before = self.state()
+        self.driver.execute_script(
+            "window.fetch = () => Promise.reject(new TypeError('Failed to fetch'));")
+        Select(self.driver.find_element(By.ID, 'example')).select_by_value('lambda-sweep.CAS')
+        _, caption, text = self.wait_for_message('an example not fetched')
+        self.assertEqual((caption, text), ('Open Experiment',
+                                           'lambda-sweep.CAS could not be fetched: Failed to fetch'))
+        self.assertEqual(self.driver.find_element(By.ID, 'example').get_attribute('value'), '')
+        self.assertEqual(self.state(), before)
+        # From the address: the script is told, and the start-up stands.
+        self.open_page('?seed=11&experiment=no-such.CAS&ticks=3')
+        error = self.driver.execute_script('return window.tivraError')
+        self.assertTrue(error.startswith('Open Experiment: no-such.CAS could not be fetched: 404'),
+                        error)
+        self.assertEqual(self.wait_for_message('a missing experiment')[1], 'Open Experiment')
+        self.assertEqual(json.loads(self.state())['count'], 9)
+
+    def test_a_size_wider_than_is_drawn_is_refused(self):
+        self.open_page('?seed=3&size=8192x300&ticks=0')
+        _, caption, text = self.wait_for_message('?size=8192x300')
+        self.assertEqual((caption, text), ('Address', "?size takes a width up to 4096, the widest "
+                                           "window that is drawn, not '8192x300'"))
+        self.assertEqual(self.canvas_rgb()[:2], (640, 480))
+        # The widest that is drawn is drawn whole: its last tile has a picture.
+        self.open_page('?seed=3&size=4096x64&ticks=60')
+        self.assertIsNone(self.driver.execute_script('return window.tivraError'))
+        width, height, rgb = self.canvas_rgb()
+        self.assertEqual((width, height), (4096, 64))
+        last_tile = {rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]
+                     for y in range(height) for x in range(width - 200, width - 2)}
+        self.assertGreater(len(last_tile), 1, 'the rightmost tile is blank')
+
+    def test_status_is_not_a_live_region_rewritten_every_frame(self):
+        self.open_page('?seed=4')
+        self.assertIsNone(self.driver.find_element(By.ID, 'status').get_attribute('aria-live'))
+        changes, ticked = self.driver.execute_async_script('''
+          const done = arguments[0], live = document.querySelectorAll('[aria-live]');
+          let changes = 0;
+          const seen = new MutationObserver((list) => { changes += list.length; });
+          for (const node of live) {
+            seen.observe(node, {childList: true, characterData: true, subtree: true});
+          }
+          const ticks = window.tivraLab.ticks();
+          setTimeout(() => { seen.disconnect(); done([changes, window.tivraLab.ticks() - ticks]); },
+                     1500);''')
+        self.assertGreater(ticked, 0, 'the population did not run')
+        self.assertEqual(changes, 0, 'a live region changed while the CAs only ran')
+        # A change of the run's state is told.
+        self.driver.find_element(By.ID, 'pause').click()
+        told = self.driver.find_element(By.ID, 'announce').get_attribute('textContent')
+        self.assertEqual(told, 'Paused · seed 4 · 9 CAs')
+
+    def test_opened_from_disk_it_says_why_it_does_not_run(self):
+        self.driver.get('file://' + os.path.join(SITE, 'index.html'))
+        status = self.driver.find_element(By.ID, 'status').text
+        self.assertIn('does not run when opened from a file', status)
+        self.assertIn('scripts/web.sh', status)
 
 
 def main():

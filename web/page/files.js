@@ -25,7 +25,7 @@ export async function readPicked(file) {
 
 export async function fetchText(url) {
   const response = await fetch(url);
-  if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+  if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
   return bytesToText(new Uint8Array(await response.arrayBuffer()));
 }
 

@@ -2,13 +2,15 @@
 // tick at the chosen speed and draws the window onto the canvas once per
 // display frame, and wires the menu bar, the mouse or finger and the files.
 //
-// Address options, as the headless runner's: ?rng=classic|philox (the
-// random source, classic by default), ?seed=N (1 to 65535 with classic, to
-// 2^63 - 1 with philox), ?size=WxH (the canvas, default 640x480),
-// ?experiment=NAME (a .CAS served beside the page) and ?ticks=N (run N
-// ticks at full speed, then pause).
+// Address options, the headless runner's own (checked by its option table,
+// refused in its words): ?rng=classic|philox, ?seed=N, ?size=WxH (up to
+// 4096 wide), ?experiment=NAME (a .CAS served beside the page), ?zoom,
+// ?set=[i:]KEY=VALUE (repeatable), ?rule=N, ?start=center and ?ticks=N (run
+// N ticks at full speed, then pause).
 // window.tivraDone turns true when those ticks are done (at once without
-// ?ticks); window.tivraState() returns the runner's --state text.
+// ?ticks); window.tivraError then holds why the page is not what the address
+// asked for (a refused option, an experiment that could not be opened), or
+// null; window.tivraState() returns the runner's --state text.
 
 import createTivra from './tivra.js';
 import { CURSOR_MODES, SPEEDS, DEFAULT_SPEED, EXAMPLES } from './controls.js';
@@ -16,6 +18,7 @@ import { buildPanels, syncPanels } from './panels.js';
 import { bytesToText, download, fetchText, isExperiment, readPicked, textToBytes } from './files.js';
 
 window.tivraDone = false;
+window.tivraError = null;
 
 const $ = (id) => document.getElementById(id);
 
@@ -24,37 +27,19 @@ const $ = (id) => document.getElementById(id);
 const toModule = (text) => bytesToText(new TextEncoder().encode(text));
 const fromModule = (text) => new TextDecoder().decode(textToBytes(text));
 
-// The random source and the seed are read and checked by the laboratory
-// itself, as the other front ends do: the texts go over whole (a seed may
-// exceed what a JavaScript number holds exactly).
-function parseOptions(search, Module) {
-  const q = new URLSearchParams(search);
-  const options = { seed: '', rng: '', width: 640, height: 480, experiment: '', ticks: -1, errors: [] };
-  if (q.has('rng')) {
-    const refused = fromModule(Module.rngRefusal(toModule(q.get('rng'))));
-    if (refused) options.errors.push(refused);
-    else options.rng = q.get('rng');
+// The address's keys and values alternately, as the module's list.
+function addressPairs(search, Module) {
+  const pairs = new Module.StringList();
+  for (const [key, value] of new URLSearchParams(search)) {
+    pairs.push_back(toModule(key));
+    pairs.push_back(toModule(value));
   }
-  if (q.has('seed')) {
-    const refused = fromModule(Module.seedRefusal(toModule(q.get('seed')), options.rng));
-    if (refused) options.errors.push(refused);
-    else options.seed = q.get('seed');
-  }
-  if (q.has('size')) {
-    const m = /^(\d{1,5})x(\d{1,5})$/.exec(q.get('size'));
-    if (m && Number(m[1]) >= 1 && Number(m[2]) >= 1 && Number(m[1]) <= 8192 && Number(m[2]) <= 8192) {
-      options.width = Number(m[1]);
-      options.height = Number(m[2]);
-    } else {
-      options.errors.push(`?size must be WxH in pixels (1 to 8192 each), not "${q.get('size')}".`);
-    }
-  }
-  if (q.has('experiment')) options.experiment = q.get('experiment');
-  if (q.has('ticks')) {
-    const n = Number(q.get('ticks'));
-    if (Number.isInteger(n) && n >= 0) options.ticks = n;
-    else options.errors.push(`?ticks must be a whole number, not "${q.get('ticks')}".`);
-  }
+  return pairs;
+}
+
+function parseOptions(pairs, Module) {
+  const options = JSON.parse(fromModule(Module.addressOptions(pairs)));
+  options.errors = options.errors.map((text) => ({ caption: 'Address', text }));
   return options;
 }
 
@@ -75,7 +60,8 @@ function showMessages(list) {
 
 async function main() {
   const Module = await createTivra();
-  const options = parseOptions(location.search, Module);
+  const pairs = addressPairs(location.search, Module);
+  const options = parseOptions(pairs, Module);
   const lab = new Module.Lab(options.seed, options.rng, options.width, options.height);
   const canvas = $('window');
   canvas.width = options.width;
@@ -94,12 +80,23 @@ async function main() {
     g.putImageData(image, 0, 0);
   };
   const source = lab.rng() === 'classic' ? '' : ` (${lab.rng()})`;
+  // The line is redrawn every frame; what a screen reader is told (the live
+  // region) changes only with the run's state, never with the tick count.
+  let told = '';
   const status = () => {
-    $('pause').setAttribute('aria-pressed', String(lab.paused()));
-    $('pause').textContent = lab.paused() ? 'Run' : 'Pause';
-    $('step').disabled = !lab.paused();
-    $('status').textContent =
-      `${lab.paused() ? 'Paused · ' : ''}seed ${lab.seed()}${source} · ${lab.ticks()} ticks · ${lab.shownCAs()} CAs`;
+    const paused = lab.paused();
+    if ($('pause').getAttribute('aria-pressed') !== String(paused)) {
+      $('pause').setAttribute('aria-pressed', String(paused));
+      $('pause').textContent = paused ? 'Run' : 'Pause';
+      $('step').disabled = !paused;
+    }
+    const tell = `${paused ? 'Paused' : 'Running'} · seed ${lab.seed()}${source} · ${lab.shownCAs()} CAs`;
+    const line = `${paused ? 'Paused · ' : ''}seed ${lab.seed()}${source} · ${lab.ticks()} ticks · ${lab.shownCAs()} CAs`;
+    if ($('status').textContent !== line) $('status').textContent = line;
+    if (tell !== told) {
+      told = tell;
+      $('announce').textContent = tell;
+    }
   };
   const afterAction = () => {
     showMessages(JSON.parse(lab.takeMessages()));
@@ -112,7 +109,8 @@ async function main() {
   window.tivraLab = lab;
 
   // --- the menu bar -----------------------------------------------------
-  $('pause').addEventListener('click', () => { lab.setPaused(!lab.paused()); target = -1; afterAction(); });
+  const togglePause = () => { lab.setPaused(!lab.paused()); target = -1; afterAction(); };
+  $('pause').addEventListener('click', togglePause);
   $('step').addEventListener('click', () => { lab.step(); afterAction(); });
   $('clear').addEventListener('click', () => { lab.clear(); afterAction(); });
   $('randomize').addEventListener('click', () => { lab.randomize(); afterAction(); });
@@ -125,9 +123,15 @@ async function main() {
   const exampleList = $('example');
   for (const [file, text] of EXAMPLES) exampleList.append(new Option(text, file));
   exampleList.addEventListener('change', async () => {
-    if (!exampleList.value) return;
-    lab.open(await fetchText(exampleList.value), true);
+    const file = exampleList.value;
+    if (!file) return;
+    // The list names no example while the population is not that example.
     exampleList.value = '';
+    try {
+      lab.open(await fetchText(file), true);
+    } catch (error) {
+      showMessages([{ caption: 'Open Experiment', text: `${file} could not be fetched: ${error.message}` }]);
+    }
     afterAction();
   });
   $('open-file').addEventListener('change', async (event) => {
@@ -149,12 +153,20 @@ async function main() {
   });
   $('message-ok').addEventListener('click', () => $('message').close());
   $('message').addEventListener('close', showNext);
+  // Space pauses and runs wherever the focus is, except where Space types or
+  // ticks a box or opens a list; a focused button is pressed with Enter, so
+  // that Space never presses the last button clicked again.
+  const spaceKeeps = (element) => element.isContentEditable ||
+    ['TEXTAREA', 'SELECT', 'SUMMARY'].includes(element.tagName) ||
+    (element.tagName === 'INPUT' && element.type !== 'button' && element.type !== 'submit');
+  const isSpace = (event) => event.code === 'Space' || event.key === ' ';
   document.addEventListener('keydown', (event) => {
-    const typing = ['INPUT', 'SELECT', 'TEXTAREA', 'BUTTON'].includes(document.activeElement.tagName);
-    if ((event.code === 'Space' || event.key === ' ') && !typing) {
-      event.preventDefault();
-      $('pause').click();
-    }
+    if (!isSpace(event) || $('message').open || spaceKeeps(document.activeElement)) return;
+    event.preventDefault();
+    if (!event.repeat) togglePause();
+  });
+  document.addEventListener('keyup', (event) => {
+    if (isSpace(event) && !spaceKeeps(document.activeElement)) event.preventDefault();
   });
 
   // --- the mouse or a finger: pick and zoom ---------------------------------
@@ -197,15 +209,23 @@ async function main() {
 
   buildPanels(lab, $('panels'), afterAction, JSON.parse(Module.parameterRows()));
 
-  if (options.errors.length) {
-    showMessages(options.errors.map((text) => ({ caption: 'Address', text })));
-  }
+  // What keeps the page from being what its address asks for, as a script
+  // reads it from window.tivraError.
+  const failures = [...options.errors];
   if (options.experiment) {
     try {
       lab.open(await fetchText(options.experiment), true);
+      failures.push(...JSON.parse(lab.takeMessages()));
     } catch (error) {
-      showMessages([{ caption: 'Open Experiment', text: String(error.message) }]);
+      failures.push({ caption: 'Open Experiment', text: `${options.experiment} could not be fetched: ${error.message}` });
     }
+  }
+  const refused = fromModule(lab.prepare(pairs));
+  if (refused) failures.push({ caption: 'Address', text: refused });
+  pairs.delete();
+  if (failures.length) {
+    window.tivraError = failures.map((m) => `${m.caption}: ${m.text}`).join('\n');
+    showMessages(failures);
   }
   afterAction();
 
@@ -253,5 +273,6 @@ async function main() {
 }
 
 main().catch((error) => {
-  $('status').textContent = `The laboratory could not start: ${error}`;
+  window.tivraError = `The laboratory could not start: ${error}`;
+  $('status').textContent = window.tivraError;
 });
