@@ -62,6 +62,7 @@ EMSCRIPTEN_BINDINGS(tivra) {
       .function("updateFrame", &Lab::UpdateFrame)
       .function("frame", &Frame)
       .function("viewMode", &Lab::ViewMode)
+      .function("captions", &Lab::CaptionsJson)
       .function("shownCAs", &Lab::ShownCAs)
       .function("panelJson", &Lab::PanelJson)
       .function("panelCommand", &Lab::PanelCommand)

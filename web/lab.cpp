@@ -13,6 +13,7 @@
 #include "lab/focus_rule.h"
 #include "lab/set_keys.h"
 #include "lab/state_json.h"
+#include "ui/caption_lines.h"
 
 namespace tivra::web {
 
@@ -284,6 +285,24 @@ bool Lab::UpdateFrame() {
     }
   }
   return true;
+}
+
+std::string Lab::CaptionsJson() const {
+  if (!Ok()) return "[]";
+  std::string out = "[";
+  for (int i = 0; i < population_->Count(); ++i) {
+    const CA& ca = *population_->GetCA(i);
+    if (i) out += ',';
+    out += "{\"box\":[" + std::to_string(ca.Getminx()) + ',' + std::to_string(ca.Getminy()) + ',' +
+           std::to_string(ca.Getmaxx()) + ',' + std::to_string(ca.Getmaxy()) + "],\"lines\":[";
+    const std::vector<std::string> lines = CaptionLines(ca);
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (k) out += ',';
+      AppendJsonString(out, lines[k]);
+    }
+    out += "]}";
+  }
+  return out + "]";
 }
 
 int Lab::ViewMode() const { return Ok() ? population_->Getviewmode() : 0; }

@@ -93,6 +93,9 @@ class Lab {
   const Raster& WindowPixels() const { return bitmap_->Window().Pixels(); }
   size_t FrameBytes() const { return frame_.size(); }
   int ViewMode() const;
+  // Every shown CA's tile and caption, as the desktop's overlay shows them:
+  // [{"box":[minx,miny,maxx,maxy],"lines":["Standard",..]}].
+  std::string CaptionsJson() const;
   int ShownCAs() const;
 
   // --- the panels -------------------------------------------------------------

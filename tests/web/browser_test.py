@@ -95,6 +95,10 @@ ADDRESS_RUNS = [
       '--rule', '110', '--ticks', '25']),
 ]
 
+# The type names of type_ca 10 to 19, as the desktop shows them.
+TYPE_LABELS = ['Standard', 'Reversible', 'Wave Equation', 'Wave Equation 2', 'Driven Heat',
+               'Oscillators', 'Wave Osc', 'Diverse Osc', 'Diverse Wave Osc', 'Fermi-Pasta-Ulam']
+
 
 def decode_png(data):
     """The RGB bytes of an 8-bit, non-interlaced RGB or RGBA PNG, row by row."""
@@ -353,26 +357,10 @@ class PageTest(unittest.TestCase):
                 result = run_runner('--seed', str(seed), '--ticks', str(ticks), option, saved)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.open_page(f'?seed={seed}&ticks={ticks}')
-                # The download link's click is caught and its bytes read back.
-                self.driver.execute_script('''
-                  window.caught = null;
-                  HTMLAnchorElement.prototype.click = function () {
-                    fetch(this.href).then(r => r.arrayBuffer()).then(b => {
-                      const bytes = new Uint8Array(b);
-                      let s = '';
-                      for (const x of bytes) s += String.fromCharCode(x);
-                      window.caught = [this.download, btoa(s)];
-                    });
-                  };''')
-                self.driver.find_element(By.ID, button).click()
-                deadline = time.time() + 20
-                while self.driver.execute_script('return window.caught') is None:
-                    self.assertLess(time.time(), deadline, 'nothing was downloaded')
-                    time.sleep(0.05)
-                got_name, data = self.driver.execute_script('return window.caught')
+                got_name, data = self.catch_download(button)
                 self.assertEqual(got_name, name)
                 with open(saved, 'rb') as f:
-                    self.assertEqual(base64.b64decode(data), f.read())
+                    self.assertEqual(data, f.read())
 
     def test_saved_ca_is_the_runners(self):
         saved = os.path.join(self.work.name, 'focus.CA')
@@ -721,6 +709,84 @@ class PageTest(unittest.TestCase):
         status = self.driver.find_element(By.ID, 'status').text
         self.assertIn('does not run when opened from a file', status)
         self.assertIn('scripts/web.sh', status)
+
+    def catch_download(self, button):
+        """The name and bytes of what `button` downloads: the link's click is
+        caught and its bytes read back."""
+        self.driver.execute_script('''
+          window.caught = null;
+          HTMLAnchorElement.prototype.click = function () {
+            fetch(this.href).then(r => r.arrayBuffer()).then(b => {
+              const bytes = new Uint8Array(b);
+              let s = '';
+              for (const x of bytes) s += String.fromCharCode(x);
+              window.caught = [this.download, btoa(s)];
+            });
+          };''')
+        self.driver.find_element(By.ID, button).click()
+        deadline = time.time() + 20
+        while self.driver.execute_script('return window.caught') is None:
+            self.assertLess(time.time(), deadline, 'nothing was downloaded')
+            time.sleep(0.05)
+        name, data = self.driver.execute_script('return window.caught')
+        return name, base64.b64decode(data)
+
+    def test_captions_are_the_desktops(self):
+        # The desktop's lines: type, radius/states and lambda or the key
+        # parameter, entropy, score, with three decimals.
+        def lines(ca):
+            out = [TYPE_LABELS[ca['type_ca'] - 10]]
+            if ca['type_ca'] < 12:
+                out += [f"radius/states {ca['radius']}/{ca['states']}", f"lambda {ca['lambda']:.3f}"]
+            else:
+                key = 'heat_inc' if ca['type_ca'] == 14 else 'time_step'
+                out.append(f'{key} {ca[key]:.3f}')
+            return out + [f"entropy {ca['entropy']:.3f}", f"score {ca['score']:.3f}"]
+
+        for experiment, about in [('lambda-sweep.CAS', '36 Standard rules of radius 1'),
+                                  ('coupled-oscillators.CAS', 'oscillator chains')]:
+            with self.subTest(experiment=experiment):
+                self.open_page(f'?seed=21&experiment={experiment}&ticks=150')
+                state = json.loads(self.state())
+                tiles = json.loads(self.driver.execute_script('return window.tivraLab.captions()'))
+                self.assertEqual([t['lines'] for t in tiles], [lines(ca) for ca in state['cas']])
+                self.assertEqual([t['box'] for t in tiles],
+                                 [[ca[k] for k in ('minx', 'miny', 'maxx', 'maxy')]
+                                  for ca in state['cas']])
+                self.assertIn(about, self.driver.find_element(By.ID, 'about-example').text)
+
+        # Painted over the picture, each at its tile's top left, and gone again.
+        self.open_page('?seed=21&ticks=150')
+        plain = self.canvas_rgb()
+        self.driver.find_element(By.ID, 'captions').click()
+        width, height, shown = self.canvas_rgb()
+        differs = [i // 3 for i in range(0, len(shown), 3) if shown[i:i + 3] != plain[2][i:i + 3]]
+        self.assertTrue(differs, 'no caption was painted')
+        tiles = json.loads(self.driver.execute_script('return window.tivraLab.captions()'))
+        for pixel in differs:
+            x, y = pixel % width, pixel // width
+            self.assertTrue(any(t['box'][0] + 2 <= x <= t['box'][0] + 120 and
+                                t['box'][1] + 2 <= y <= t['box'][1] + 70 for t in tiles), (x, y))
+        # The saved picture is the canvas as shown, captions and all.
+        name, data = self.catch_download('save-picture')
+        self.assertEqual(name, 'tivra.png')
+        self.assertEqual(decode_png(data), (width, height, shown))
+        self.driver.find_element(By.ID, 'captions').click()
+        self.assertEqual(self.canvas_rgb(), plain)
+
+    def test_saved_picture_is_the_runners(self):
+        png = os.path.join(self.work.name, 'saved.png')
+        result = run_runner('--seed', '17', '--ticks', '90', '--size', '500x300', '--png', png)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.open_page('?seed=17&ticks=90&size=500x300')
+        _, data = self.catch_download('save-picture')
+        with open(png, 'rb') as f:
+            self.assertEqual(decode_png(data), decode_png(f.read()))
+        # The canvas keeps the browser's own menu (Save image as...).
+        prevented = self.driver.execute_script('''
+          const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+          return !document.getElementById('window').dispatchEvent(e);''')
+        self.assertFalse(prevented)
 
 
 def main():

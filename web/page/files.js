@@ -29,8 +29,10 @@ export async function fetchText(url) {
   return bytesToText(new Uint8Array(await response.arrayBuffer()));
 }
 
-export function download(name, text) {
-  const url = URL.createObjectURL(new Blob([textToBytes(text)], { type: 'text/plain' }));
+// `what`: a file's text (one character per byte) or a Blob.
+export function download(name, what) {
+  const blob = what instanceof Blob ? what : new Blob([textToBytes(what)], { type: 'text/plain' });
+  const url = URL.createObjectURL(blob);
   const a = document.createElement('a');
   a.href = url;
   a.download = name;

@@ -14,6 +14,7 @@
 
 import createTivra from './tivra.js';
 import { CURSOR_MODES, SPEEDS, DEFAULT_SPEED, EXAMPLES } from './controls.js';
+import { drawCaptions } from './captions.js';
 import { buildPanels, syncPanels } from './panels.js';
 import { bytesToText, download, fetchText, isExperiment, readPicked, textToBytes } from './files.js';
 
@@ -74,10 +75,16 @@ async function main() {
   let lastFrame = performance.now();
   let target = options.ticks;  // ticks to run at full speed before pausing
 
+  // The captions are painted over the copy of the window, never into it.
+  let captions = '';  // the texts last painted; empty while they are off
   const draw = () => {
-    if (!lab.updateFrame()) return;
-    image.data.set(lab.frame());
+    const changed = lab.updateFrame();
+    const texts = $('captions').checked ? lab.captions() : '';
+    if (!changed && texts === captions) return;
+    if (changed) image.data.set(lab.frame());
     g.putImageData(image, 0, 0);
+    captions = texts;
+    if (texts) drawCaptions(g, JSON.parse(fromModule(texts)));
   };
   const source = lab.rng() === 'classic' ? '' : ` (${lab.rng()})`;
   // The line is redrawn every frame; what a screen reader is told (the live
@@ -120,8 +127,21 @@ async function main() {
   const cursorList = $('cursor');
   for (const [mode, text] of CURSOR_MODES) cursorList.append(new Option(text, String(mode)));
   cursorList.addEventListener('change', () => lab.setCursorMode(Number(cursorList.value)));
+  $('captions').addEventListener('change', draw);
+  $('save-picture').addEventListener('click', () => {
+    draw();
+    canvas.toBlob((blob) => download('tivra.png', blob), 'image/png');
+  });
   const exampleList = $('example');
-  for (const [file, text] of EXAMPLES) exampleList.append(new Option(text, file));
+  for (const [file, text, about] of EXAMPLES) {
+    const option = new Option(text, file);
+    option.title = about;
+    exampleList.append(option);
+  }
+  const describe = (file) => {
+    const known = EXAMPLES.find(([name]) => name === file);
+    $('about-example').textContent = known ? `${known[1]}: ${known[2]}` : '';
+  };
   exampleList.addEventListener('change', async () => {
     const file = exampleList.value;
     if (!file) return;
@@ -129,6 +149,7 @@ async function main() {
     exampleList.value = '';
     try {
       lab.open(await fetchText(file), true);
+      describe(file);
     } catch (error) {
       showMessages([{ caption: 'Open Experiment', text: `${file} could not be fetched: ${error.message}` }]);
     }
@@ -138,6 +159,7 @@ async function main() {
     const file = event.target.files[0];
     if (!file) return;
     lab.open(await readPicked(file), isExperiment(file.name));
+    if (isExperiment(file.name)) describe('');
     event.target.value = '';
     afterAction();
   });
@@ -176,7 +198,6 @@ async function main() {
     return [Math.floor((event.clientX - r.left) * canvas.width / r.width),
       Math.floor((event.clientY - r.top) * canvas.height / r.height)];
   };
-  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   canvas.addEventListener('pointerdown', (event) => {
     const [x, y] = clientPoint(event);
     if (event.pointerType === 'touch') {
@@ -216,6 +237,7 @@ async function main() {
     try {
       lab.open(await fetchText(options.experiment), true);
       failures.push(...JSON.parse(lab.takeMessages()));
+      describe(options.experiment);
     } catch (error) {
       failures.push({ caption: 'Open Experiment', text: `${options.experiment} could not be fetched: ${error.message}` });
     }
