@@ -51,6 +51,8 @@ EMSCRIPTEN_BINDINGS(tivra) {
       .function("clear", &Lab::Clear)
       .function("randomize", &Lab::Randomize)
       .function("setCursorMode", &Lab::SetCursorMode)
+      .function("setRule", &Lab::SetRule)
+      .function("oneCell", &Lab::OneCell)
       .function("press", &Lab::Press)
       .function("pressFocus", &Lab::PressFocus)
       .function("moveFocus", &Lab::MoveFocus)

@@ -136,6 +136,27 @@ void Lab::Randomize() {
 
 void Lab::SetCursorMode(int mode) { tool_ = MakeTool(mode); }
 
+std::string Lab::SetRule(const std::string& text) {
+  const lab::RunParseResult r = lab::ParseRunOptions({"--rule=" + text});
+  if (!r.error.empty()) {
+    std::string why = r.error;
+    if (why.starts_with("--rule")) why.replace(0, 6, "Rule #");
+    return why;
+  }
+  if (!Ok() || !r.options.rule) return {};
+  lab::InstallWolframCode(*population_, *r.options.rule);
+  host_.RequestPanelRefresh();
+  AfterAction();
+  return {};
+}
+
+void Lab::OneCell() {
+  if (!Ok()) return;
+  lab::StartFromCenterCell(*population_);
+  host_.RequestPanelRefresh();
+  AfterAction();
+}
+
 void Lab::Press(int x, int y, int button) {
   if (!Ok() || x < 0 || y < 0 || x >= width_ || y >= height_) return;
   ToolContext context{population_, &bitmap_->Window(), &host_};

@@ -61,6 +61,11 @@ class Lab {
   void Clear();
   void Randomize();
   void SetCursorMode(int mode);
+  // The Rule # entry: the focus CA takes Wolfram code `text` as --rule does;
+  // empty, or why the text is refused (nothing changes then).
+  std::string SetRule(const std::string& text);
+  // The focus CA's newest row becomes one live cell, as --start center.
+  void OneCell();
   // A press of the left (0) or right (2) button at client pixel (x, y).
   void Press(int x, int y, int button);
   // The keyboard's mouse: a press at the middle of the focus tile, and the

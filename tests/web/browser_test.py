@@ -788,6 +788,46 @@ class PageTest(unittest.TestCase):
           return !document.getElementById('window').dispatchEvent(e);''')
         self.assertFalse(prevented)
 
+    def test_rule_entry_and_one_cell_give_the_runners_rows(self):
+        # Wolfram's rules from the start-up in two clicks, then stepped: each
+        # step's newest row of the focus CA is the runner's --rows line.
+        for seed, rule in [(5, '30'), (6, '110'), (7, '0')]:
+            with self.subTest(rule=rule):
+                rows = os.path.join(self.work.name, 'rows.txt')
+                state = os.path.join(self.work.name, 'rule.json')
+                result = run_runner('--seed', str(seed), '--rule', rule, '--start', 'center',
+                                    '--ticks', '30', '--rows', rows, '--state', state)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.open_page(f'?seed={seed}&ticks=0')
+                box = self.driver.find_element(By.ID, 'rule')
+                box.send_keys(Keys.CONTROL, 'a')
+                box.send_keys(rule, Keys.ENTER)
+                self.driver.find_element(By.ID, 'one-cell').click()
+                got = self.driver.execute_script('''
+                  const lines = [];
+                  for (let i = 0; i < 30; ++i) {
+                    document.getElementById('step').click();
+                    const ca = JSON.parse(window.tivraState()).cas[0];
+                    lines.push(ca.source_row.slice(0, ca.horz_count).join(','));
+                  }
+                  return lines;''')
+                with open(rows, encoding='ascii') as f:
+                    self.assertEqual(got, f.read().splitlines())
+                with open(state, encoding='ascii') as f:
+                    self.assertEqual(self.state(), f.read())
+        # A code the runner refuses is refused in its words; nothing changes.
+        before = self.state()
+        for text in ['256', '-1', '3.0', '']:
+            with self.subTest(text=text):
+                box = self.driver.find_element(By.ID, 'rule')
+                self.driver.execute_script('arguments[0].value = arguments[1]', box, text)
+                box.send_keys(Keys.ENTER)
+                _, caption, message = self.wait_for_message(f'Rule # {text}')
+                self.assertEqual((caption, message),
+                                 ('Rule #', f"Rule # takes a Wolfram code from 0 to 255, not '{text}'"))
+                self.driver.find_element(By.ID, 'message-ok').click()
+                self.assertEqual(self.state(), before)
+
 
 def main():
     global SITE, RUNNER

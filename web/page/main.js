@@ -127,6 +127,13 @@ async function main() {
   const cursorList = $('cursor');
   for (const [mode, text] of CURSOR_MODES) cursorList.append(new Option(text, String(mode)));
   cursorList.addEventListener('change', () => lab.setCursorMode(Number(cursorList.value)));
+  $('rule-entry').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const refused = fromModule(lab.setRule(toModule($('rule').value)));
+    if (refused) showMessages([{ caption: 'Rule #', text: refused }]);
+    afterAction();
+  });
+  $('one-cell').addEventListener('click', () => { lab.oneCell(); afterAction(); });
   $('captions').addEventListener('change', draw);
   $('save-picture').addEventListener('click', () => {
     draw();
