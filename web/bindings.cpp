@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/about_text.h"
 #include "web/address.h"
 #include "web/control_table.h"
 #include "web/lab.h"
@@ -28,6 +29,36 @@ std::string AddressOptionsJson(const std::vector<std::string>& pairs) {
 
 std::string Prepare(tivra::web::Lab& lab, const std::vector<std::string>& pairs) {
   return lab.Prepare(tivra::web::ParseAddress(pairs));
+}
+
+std::string AboutJson() {
+  std::string out = "{";
+  for (auto [key, text] : {std::pair{"caption", tivra::kAboutCaption},
+                           {"title", tivra::kAboutTitleLine},
+                           {"version", tivra::kVersionLine},
+                           {"about", tivra::kAboutLine},
+                           {"credit", tivra::kCreditLine}}) {
+    if (out.size() > 1) out += ',';
+    // The texts hold no character that JSON escapes.
+    out += std::string("\"") + key + "\":\"" + text + "\"";
+  }
+  return out + "}";
+}
+
+// RGBA, row by row.
+emscripten::val AboutRgba(int side, int cell) {
+  const std::vector<uint32_t> pixels = tivra::AboutPicture(side, cell);
+  emscripten::val rgba = emscripten::val::global("Uint8Array").new_(pixels.size() * 4);
+  std::vector<uint8_t> bytes(pixels.size() * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    bytes[i * 4] = static_cast<uint8_t>(pixels[i] >> 16);
+    bytes[i * 4 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+    bytes[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
+    bytes[i * 4 + 3] = 255;
+  }
+  rgba.call<void>("set",
+                  emscripten::val(emscripten::typed_memory_view(bytes.size(), bytes.data())));
+  return rgba;
 }
 
 std::string RngName(const tivra::web::Lab& lab) { return tivra::RandomKindName(lab.Rng()); }
@@ -74,5 +105,7 @@ EMSCRIPTEN_BINDINGS(tivra) {
       .function("panelOpen", &Lab::PanelOpen);
   emscripten::register_vector<std::string>("StringList");
   emscripten::function("addressOptions", &AddressOptionsJson);
+  emscripten::function("about", &AboutJson);
+  emscripten::function("aboutPicture", &AboutRgba);
   emscripten::function("parameterRows", &tivra::web::ParameterRowsJson);
 }

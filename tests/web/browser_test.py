@@ -17,6 +17,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -827,6 +828,56 @@ class PageTest(unittest.TestCase):
                                  ('Rule #', f"Rule # takes a Wolfram code from 0 to 255, not '{text}'"))
                 self.driver.find_element(By.ID, 'message-ok').click()
                 self.assertEqual(self.state(), before)
+
+    def test_help_and_about_are_shipped(self):
+        self.open_page('?seed=2&ticks=0')
+        self.assertEqual(self.driver.find_element(By.ID, 'help').get_attribute('href'),
+                         self.base + 'help.html')
+        # Every link of the help pages leads to a file served with the page
+        # and to an anchor it has.
+        for page in ['help.html', 'desktop-help.html']:
+            with self.subTest(page=page):
+                self.driver.get(self.base + page)
+                links = self.driver.execute_script(
+                    "return [...document.querySelectorAll('a[href]')].map(a => a.href)")
+                self.assertTrue(links)
+                for link in links:
+                    target, _, anchor = link.partition('#')
+                    self.assertTrue(target.startswith(self.base), link)
+                    self.driver.get(target)
+                    self.assertNotIn('404', self.driver.title, link)
+                    if anchor:
+                        self.assertTrue(self.driver.execute_script(
+                            'return !!(document.getElementById(arguments[0]) || '
+                            'document.getElementsByName(arguments[0]).length)', anchor), link)
+        # The About box: the desktop's texts and picture, from the keyboard.
+        with open(os.path.join(ROOT, 'ui', 'about_text.h'), encoding='utf-8') as f:
+            header = f.read().replace('"\n    "', '')
+        texts = dict(re.findall(r'k(\w+)\[\] =\s*"([^"]*)";', header))
+        self.open_page('?seed=2&ticks=0')
+        self.driver.find_element(By.ID, 'about').send_keys(Keys.ENTER)
+        self.assertTrue(self.driver.execute_script("return document.getElementById('about-box').open"))
+        shown = [self.driver.find_element(By.ID, f'about-{part}').get_attribute('textContent')
+                 for part in ['title', 'version', 'line', 'credit']]
+        self.assertEqual(shown, [texts['AboutTitleLine'], texts['VersionLine'], texts['AboutLine'],
+                                 texts['CreditLine']])
+        picture = self.driver.execute_script('''
+          const d = document.getElementById('about-picture').getContext('2d')
+            .getImageData(0, 0, 90, 90).data;
+          const lit = [];
+          for (let i = 0; i < d.length; i += 4) lit.push(d[i] + d[i + 1] + d[i + 2] > 0 ? 1 : 0);
+          return lit;''')
+        # Rule 30 from one cell, in cells of 2 pixels, on a ring of 45.
+        row, expected = [0] * 45, []
+        row[22] = 1
+        for _ in range(45):
+            line = [c for c in row for _ in range(2)]
+            expected += line * 2
+            row = [(30 >> (row[(x - 1) % 45] << 2 | row[x] << 1 | row[(x + 1) % 45])) & 1
+                   for x in range(45)]
+        self.assertEqual(picture, expected)
+        self.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
+        self.assertFalse(self.driver.execute_script("return document.getElementById('about-box').open"))
 
 
 def main():

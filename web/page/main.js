@@ -135,6 +135,19 @@ async function main() {
   });
   $('one-cell').addEventListener('click', () => { lab.oneCell(); afterAction(); });
   $('captions').addEventListener('change', draw);
+  $('about').addEventListener('click', () => {
+    const about = JSON.parse(Module.about());
+    document.querySelector('#about-box').setAttribute('aria-label', about.caption);
+    $('about-title').textContent = about.title;
+    $('about-version').textContent = about.version;
+    $('about-line').textContent = about.about;
+    $('about-credit').textContent = about.credit;
+    const picture = $('about-picture').getContext('2d');
+    const pixels = picture.createImageData(90, 90);
+    pixels.data.set(Module.aboutPicture(90, 2));
+    picture.putImageData(pixels, 0, 0);
+    $('about-box').showModal();
+  });
   $('save-picture').addEventListener('click', () => {
     draw();
     canvas.toBlob((blob) => download('tivra.png', blob), 'image/png');
