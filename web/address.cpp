@@ -87,10 +87,16 @@ Address ParseAddress(const std::vector<std::string>& pairs) {
   }
   std::vector<std::string> reported;  // the repeated options already refused
   for (const auto& [key, value] : given) {
+    if (std::find(std::begin(kPageOnlyOptions), std::end(kPageOnlyOptions), key) !=
+        std::end(kPageOnlyOptions)) {
+      continue;
+    }
     if (!IsAddressOption(key)) {
       std::string list;
-      for (const char* name : kAddressOptions)
+      for (const char* name : kAddressOptions) {
         list += (list.empty() ? "?" : ", ?") + std::string(name);
+      }
+      for (const char* name : kPageOnlyOptions) list += ", ?" + std::string(name);
       a.errors.push_back("Unknown option '?" + key + "': the page takes " + list + ".");
       continue;
     }

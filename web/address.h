@@ -18,6 +18,10 @@ int MaxDrawnWidth();
 inline constexpr const char* kAddressOptions[] = {"seed", "rng",  "size",  "experiment", "zoom",
                                                   "set",  "rule", "start", "ticks"};
 
+// The page's own options, which no runner takes: ?log= (the actions of a
+// run, see runlog.js), read by the page itself.
+inline constexpr const char* kPageOnlyOptions[] = {"log"};
+
 struct Address {
   // What was taken; what was refused keeps the runner's default (the seed:
   // none, i.e. the clock).

@@ -77,6 +77,7 @@ EMSCRIPTEN_BINDINGS(tivra) {
       .function("ticks", &Lab::Ticks)
       .function("tick", &Lab::Tick)
       .function("step", &Lab::Step)
+      .function("tickTo", &Lab::TickTo)
       .function("setPaused", &Lab::SetPaused)
       .function("paused", &Lab::Paused)
       .function("clear", &Lab::Clear)

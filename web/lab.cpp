@@ -109,6 +109,17 @@ void Lab::Tick(int n) {
   }
 }
 
+void Lab::TickTo(double ticks) {
+  if (!Ok()) return;
+  const int sleep = population_->GetSleep();
+  while (static_cast<double>(ticks_) < ticks) {
+    // The run may have put itself to sleep; the log's next action woke it.
+    population_->SetSleep(0);
+    Tick(static_cast<int>(std::min(ticks - static_cast<double>(ticks_), 4096.0)));
+  }
+  population_->SetSleep(sleep);
+}
+
 void Lab::Step() {
   if (!Ok() || population_->GetSleep() == 0) return;
   population_->SetSleep(0);

@@ -54,6 +54,9 @@ class Lab {
   // --- the menu -----------------------------------------------------------
   // Up to n ticks of the population (none while it sleeps).
   void Tick(int n);
+  // Ticks until `ticks` are done, asleep or not: a run's log replayed
+  // reaches each action at the tick it was taken. The sleep stays as it was.
+  void TickTo(double ticks);
   // One tick while paused, with the whole picture shown at once.
   void Step();
   void SetPaused(bool paused);

@@ -25,6 +25,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 import zlib
 
 from selenium import webdriver
@@ -288,10 +289,11 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.driver.execute_script('return window.tivraError'),
                                  '\n'.join('Address: ' + text for text in expected))
                 for text in expected:
-                    shown, caption, got = self.shown_message()
-                    self.assertTrue(shown, f'no message for {query}')
+                    _, caption, got = self.wait_for_message(query)
                     self.assertEqual((caption, got), ('Address', text))
                     self.driver.find_element(By.ID, 'message-ok').click()
+                    # The next box opens once the dialog's close event is handled.
+                    self.driver.execute_async_script('setTimeout(arguments[0], 50)')
                 self.assertFalse(self.shown_message()[0], 'a message too many')
                 # The laboratory runs on with the clock's seed and the source named, if any.
                 status = self.driver.find_element(By.ID, 'status').text
@@ -878,6 +880,109 @@ class PageTest(unittest.TestCase):
         self.assertEqual(picture, expected)
         self.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
         self.assertFalse(self.driver.execute_script("return document.getElementById('about-box').open"))
+
+    def step(self, n):
+        self.driver.execute_script(
+            'for (let i = 0; i < arguments[0]; ++i) document.getElementById("step").click();', n)
+
+    def copied_link(self):
+        self.driver.find_element(By.ID, 'copy-link').click()
+        deadline = time.time() + 10
+        while not self.driver.find_element(By.ID, 'run-link').get_attribute('value'):
+            self.assertLess(time.time(), deadline, 'no link')
+            time.sleep(0.05)
+        return self.driver.find_element(By.ID, 'run-link').get_attribute('value')
+
+    def open_link(self, link, timeout=60):
+        self.driver.get('about:blank')
+        self.driver.get(link)
+        deadline = time.time() + timeout
+        while not self.driver.execute_script('return window.tivraDone === true'):
+            self.assertLess(time.time(), deadline, f'the link did not finish: {link}')
+            time.sleep(0.05)
+
+    def test_a_link_reproduces_what_was_changed(self):
+        self.open_page('?seed=31&experiment=lambda-sweep.CAS&ticks=10')
+        self.click(50, 141)  # the focus only
+        for _ in range(3):  # lambda up at ticks 10, 20 and 30
+            self.click(50, 1)
+            self.step(10)
+        self.driver.find_element(By.ID, 'randomize').click()
+        self.step(5)
+        # A tile picked with the mouse, a rule typed and a panel list chosen.
+        self.driver.execute_script('''
+          const c = document.getElementById('window'), r = c.getBoundingClientRect();
+          c.dispatchEvent(new PointerEvent('pointerdown', {clientX: r.left + r.width * 0.6,
+            clientY: r.top + r.height * 0.4, button: 0, pointerType: 'mouse', bubbles: true}));''')
+        Select(self.driver.find_element(By.ID, 'p50-195')).select_by_index(2)
+        self.step(7)
+        expected = self.state()
+        link = self.copied_link()
+        self.assertIn('ticks=52', link)
+        self.assertIn('experiment=lambda-sweep.CAS', link)
+        self.open_link(link)
+        self.assertIsNone(self.driver.execute_script('return window.tivraError'))
+        self.assertEqual(self.state(), expected)
+        self.assertTrue(self.driver.execute_script('return window.tivraLab.paused()'))
+        # The same start without the log is another run: the actions count.
+        self.open_page('?seed=31&experiment=lambda-sweep.CAS&ticks=52')
+        self.assertNotEqual(self.state(), expected)
+        # A link made from a link's page carries the whole log on.
+        self.open_link(link)
+        self.step(3)
+        expected = self.state()
+        self.open_link(self.copied_link())
+        self.assertEqual(self.state(), expected)
+
+    def test_a_link_asks_for_an_uploaded_file_again(self):
+        path = os.path.join(ROOT, 'tests', 'data', 'reader', 'ca', 'standard.CA')
+        if not os.path.exists(path):
+            path = os.path.join(ROOT, 'fuzz', 'corpus', 'ca_reader', 'standard.CA')
+        self.open_page('?seed=8&ticks=4')
+        self.driver.find_element(By.ID, 'open-file').send_keys(path)
+        deadline = time.time() + 10
+        while 'log=' not in self.copied_link():
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.05)
+        self.step(6)
+        expected = self.state()
+        link = self.copied_link()
+        self.assertIn('standard.CA', self.driver.find_element(By.ID, 'link-note').text)
+        self.driver.get('about:blank')
+        self.driver.get(link)
+        _, caption, text = self.wait_for_message('the file to upload again')
+        self.assertEqual(caption, 'Open File')
+        self.assertIn('standard.CA', text)
+        self.driver.find_element(By.ID, 'message-ok').click()
+        self.driver.find_element(By.ID, 'open-file').send_keys(path)
+        deadline = time.time() + 20
+        while not self.driver.execute_script('return window.tivraDone === true'):
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.05)
+        self.assertEqual(self.state(), expected)
+
+    def test_a_broken_log_is_refused_and_the_start_stands(self):
+        self.open_page('?seed=9&ticks=0')
+        start = self.state()
+        cases = [
+            ('5.zz', "?log entry 1 ('5.zz'): 'zz' is no action"),
+            ('9.r~5.r', "?log entry 2 ('5.r'): the tick must be a whole number, no smaller than "
+                        "the last entry's"),
+            ('x.r', "?log entry 1 ('x.r'): the tick must be a whole number, no smaller than the "
+                    "last entry's"),
+            ('0.c.50', "?log entry 1 ('0.c.50'): panelCommand takes 3 values, not 1"),
+            ('0.p.1e3.2.0', "?log entry 1 ('0.p.1e3.2.0'): '1e3' is not a whole number"),
+            ('0.R.%E0%A4', "?log entry 1 ('0.R.%E0%A4'): a text is not percent-encoded"),
+            ('0.c.50.99999.0', "the link's action at tick 0 names control 99999 of panel 50, "
+                               "which the page does not have"),
+        ]
+        for log, message in cases:
+            with self.subTest(log=log):
+                self.open_page(f'?seed=9&log={urllib.parse.quote(log)}')
+                self.assertEqual(self.driver.execute_script('return window.tivraError'),
+                                 f'Address: {message}')
+                self.assertEqual(self.wait_for_message(log)[2], message)
+                self.assertEqual(self.state(), start)
 
 
 def main():

@@ -201,7 +201,8 @@ TEST(AddressTest, TakesAndRefusesWhatTheRunnerDoes) {
     std::vector<std::string> pairs;
     std::vector<std::string> errors;
   };
-  const std::string every = "?seed, ?rng, ?size, ?experiment, ?zoom, ?set, ?rule, ?start, ?ticks";
+  const std::string every =
+      "?seed, ?rng, ?size, ?experiment, ?zoom, ?set, ?rule, ?start, ?ticks, ?log";
   const Case cases[] = {
       {{"seed", "65535", "rng", "classic"}, {}},
       {{"seed", "9223372036854775807", "rng", "philox"}, {}},
@@ -224,6 +225,7 @@ TEST(AddressTest, TakesAndRefusesWhatTheRunnerDoes) {
       {{"rule", "256"}, {"?rule takes a Wolfram code from 0 to 255, not '256'"}},
       {{"start", "left"}, {"?start takes 'center', not 'left'"}},
       {{"zoom", ""}, {}},
+      {{"log", "10.r"}, {}},
       {{"zoom", "1"}, {"Unexpected value after '?zoom'."}},
       {{"experiment", ""}, {"?experiment needs a file name"}},
       {{"set", "count"}, {"?set takes KEY=VALUE or i:KEY=VALUE, not 'count'"}},

@@ -15,6 +15,7 @@
 import createTivra from './tivra.js';
 import { CURSOR_MODES, SPEEDS, DEFAULT_SPEED, EXAMPLES } from './controls.js';
 import { drawCaptions } from './captions.js';
+import { ACTIONS, decodeLog, encodeLog, recorded } from './runlog.js';
 import { buildPanels, syncPanels } from './panels.js';
 import { bytesToText, download, fetchText, isExperiment, readPicked, textToBytes } from './files.js';
 
@@ -63,7 +64,13 @@ async function main() {
   const Module = await createTivra();
   const pairs = addressPairs(location.search, Module);
   const options = parseOptions(pairs, Module);
-  const lab = new Module.Lab(options.seed, options.rng, options.width, options.height);
+  const raw = new Module.Lab(options.seed, options.rng, options.width, options.height);
+  // Every action since the start, for the link to this run.
+  const entries = [];
+  const lab = recorded(raw, entries);
+  const noteOpen = (name, experiment, example) => {
+    entries.push([raw.ticks(), 'o', name, Number(experiment), Number(example)]);
+  };
   const canvas = $('window');
   canvas.width = options.width;
   canvas.height = options.height;
@@ -113,6 +120,7 @@ async function main() {
   };
 
   window.tivraState = () => lab.stateJson();
+  let uploaded = null;  // while a link's replay waits for the user's file
   window.tivraLab = lab;
 
   // --- the menu bar -----------------------------------------------------
@@ -168,7 +176,9 @@ async function main() {
     // The list names no example while the population is not that example.
     exampleList.value = '';
     try {
-      lab.open(await fetchText(file), true);
+      const text = await fetchText(file);
+      noteOpen(file, true, true);
+      lab.open(text, true);
       describe(file);
     } catch (error) {
       showMessages([{ caption: 'Open Experiment', text: `${file} could not be fetched: ${error.message}` }]);
@@ -178,10 +188,13 @@ async function main() {
   $('open-file').addEventListener('change', async (event) => {
     const file = event.target.files[0];
     if (!file) return;
-    lab.open(await readPicked(file), isExperiment(file.name));
+    const text = await readPicked(file);
+    noteOpen(file.name, isExperiment(file.name), false);
+    lab.open(text, isExperiment(file.name));
     if (isExperiment(file.name)) describe('');
     event.target.value = '';
     afterAction();
+    if (uploaded) uploaded();
   });
   $('save-experiment').addEventListener('click', () => {
     const text = lab.save(true);
@@ -192,6 +205,31 @@ async function main() {
     const text = lab.save(false);
     afterAction();
     if (text) download('focus.CA', text);
+  });
+  // --- the link to this run: its start and every action since --------------
+  const runLink = () => {
+    const q = new URLSearchParams(location.search);
+    q.delete('log');
+    q.delete('ticks');
+    if (entries.length) q.set('log', encodeLog(entries));
+    q.set('ticks', String(raw.ticks()));
+    return `${location.origin}${location.pathname}?${q}`;
+  };
+  $('copy-link').addEventListener('click', async () => {
+    const link = runLink();
+    $('run-link').value = link;
+    $('run-link').hidden = false;
+    $('run-link').select();
+    const uploads = entries.filter(([, code, , , example]) => code === 'o' && !example).map((e) => e[2]);
+    let note = uploads.length
+      ? `It opens ${uploads.join(', ')} from this computer: whoever opens the link is asked for it again.` : '';
+    try {
+      await navigator.clipboard.writeText(link);
+      note = `Link copied. ${note}`;
+    } catch {
+      note = `Copy the link from the box. ${note}`;
+    }
+    $('link-note').textContent = note;
   });
   $('message-ok').addEventListener('click', () => $('message').close());
   $('message').addEventListener('close', showNext);
@@ -265,11 +303,29 @@ async function main() {
   const refused = fromModule(lab.prepare(pairs));
   if (refused) failures.push({ caption: 'Address', text: refused });
   pairs.delete();
+  // A link's log: its actions replayed at their ticks, then its ticks.
+  let log = [];
+  try {
+    log = decodeLog(new URLSearchParams(location.search).get('log') ?? '');
+  } catch (error) {
+    failures.push({ caption: 'Address', text: error.message });
+  }
   if (failures.length) {
     window.tivraError = failures.map((m) => `${m.caption}: ${m.text}`).join('\n');
     showMessages(failures);
   }
   afterAction();
+  if (log.length) {
+    const failed = await replay(log);
+    if (failed) {
+      window.tivraError = [window.tivraError, `Address: ${failed}`].filter(Boolean).join('\n');
+      showMessages([{ caption: 'Address', text: failed }]);
+    }
+    await tickTo(Math.max(target, 0));
+    lab.setPaused(true);
+    target = -1;
+    afterAction();
+  }
 
   // --- the loop: ticks, then one picture per display frame ------------------
   const frame = (now) => {
@@ -306,6 +362,53 @@ async function main() {
     status();
     requestAnimationFrame(frame);
   };
+  async function tickTo(tick) {
+    while (raw.ticks() < tick) {
+      raw.tickTo(Math.min(tick, raw.ticks() + 2000));
+      draw();
+      status();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+  }
+  // Empty when every entry was replayed, else why the replay stopped there.
+  async function replay(list) {
+    for (const [tick, code, ...args] of list) {
+      await tickTo(tick);
+      const where = `the link's action at tick ${tick}`;
+      if (code === 'o') {
+        const [name, experiment, example] = args;
+        if (example) {
+          let text;
+          try {
+            text = await fetchText(name);
+          } catch (error) {
+            return `${where} opens ${name}, which could not be fetched: ${error.message}`;
+          }
+          noteOpen(name, experiment, true);
+          lab.open(text, Boolean(experiment));
+          if (experiment) describe(name);
+        } else {
+          // The user's own file is not in the link: it is asked for again.
+          const wait = new Promise((resolve) => { uploaded = resolve; });
+          showMessages([{ caption: 'Open File',
+            text: `This run opened ${name} from the computer it was made on at tick ${tick}. ` +
+              `Open ${name} again with "Open .CA or .CAS file" to go on.` }]);
+          await wait;
+          uploaded = null;
+        }
+      } else {
+        const [name] = ACTIONS[code];
+        const panelControl = ['c', 't', 'b', 'h'].includes(code);
+        if (panelControl && !document.getElementById(`p${args[0]}-${args[1]}`)) {
+          return `${where} names control ${args[1]} of panel ${args[0]}, which the page does not have`;
+        }
+        if (code === 'b') args[2] = Boolean(args[2]);
+        lab[name](...args);
+      }
+      afterAction();
+    }
+    return '';
+  }
   let lastSync = 0;
   const syncPanelsThrottled = (now) => {
     if (now - lastSync > 250) { syncPanels(lab); lastSync = now; }
