@@ -30,6 +30,7 @@ import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
@@ -983,6 +984,63 @@ class PageTest(unittest.TestCase):
                                  f'Address: {message}')
                 self.assertEqual(self.wait_for_message(log)[2], message)
                 self.assertEqual(self.state(), start)
+
+    def test_phone_layout_keeps_the_picture_in_view(self):
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': 400, 'height': 800, 'deviceScaleFactor': 1, 'mobile': True})
+        try:
+            self.open_page('?seed=4&ticks=5')
+            top, bottom, header = self.driver.execute_script('''
+              const r = document.getElementById('window').getBoundingClientRect();
+              return [r.top, r.bottom, document.querySelector('header').offsetHeight];''')
+            self.assertLessEqual(header, 60)
+            self.assertGreaterEqual(top, header)
+            self.assertLessEqual(bottom, 800)
+            # The rest of the menu is in a drawer, opened and closed from the keyboard.
+            drawer = self.driver.find_element(By.ID, 'more-controls')
+            self.assertFalse(self.driver.find_element(By.ID, 'randomize').is_displayed())
+            self.driver.find_element(By.ID, 'more').send_keys(Keys.ENTER)
+            self.assertTrue(self.driver.find_element(By.ID, 'randomize').is_displayed())
+            self.driver.find_element(By.ID, 'randomize').send_keys(Keys.ESCAPE)
+            self.assertFalse(drawer.find_element(By.ID, 'randomize').is_displayed())
+            # A tap picks a tile (the second zooms it); a swipe scrolls and picks nothing.
+            touch = '''
+              const c = document.getElementById('window'), r = c.getBoundingClientRect();
+              const at = (kind, dy) => c.dispatchEvent(new PointerEvent(kind, {
+                clientX: r.left + r.width * 0.5, clientY: r.top + r.height * 0.5 + dy,
+                pointerType: 'touch', bubbles: true}));
+              for (let i = 0; i < 2; ++i) {
+                at('pointerdown', 0); at('pointermove', arguments[0]); at('pointerup', arguments[0]);
+              }'''
+            # The browser scrolls on a swipe over the picture.
+            self.assertIn(self.driver.execute_script(
+                "return getComputedStyle(document.getElementById('window')).touchAction"),
+                ['manipulation', 'pan-x pan-y pinch-zoom', 'pan-y'])
+            self.driver.execute_script(touch, 40)
+            self.assertEqual(json.loads(self.state())['zoomflag'], 0, 'a swipe picked a tile')
+            self.driver.execute_script(touch, 3)
+            self.assertEqual(json.loads(self.state())['zoomflag'], 1, 'two taps did not zoom')
+        finally:
+            self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+    def test_every_control_is_reached_from_the_keyboard(self):
+        self.open_page('?seed=4&ticks=5')
+        # Every control but the unchecked radio buttons of a group, which
+        # the arrow keys reach from the checked one.
+        controls = self.driver.execute_script('''
+          return [...document.querySelectorAll(
+              'button, input, select, a[href], summary, canvas[tabindex]')]
+            .filter(e => e.offsetParent !== null && !e.disabled)
+            .filter(e => e.type !== 'radio' || e.checked)
+            .map(e => e.id || e.textContent.trim());''')
+        self.driver.execute_script('document.activeElement.blur(); window.scrollTo(0, 0)')
+        reached = []
+        for _ in range(len(controls) + 5):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            e = self.driver.switch_to.active_element
+            reached.append(e.get_attribute('id') or e.text.strip())
+        self.assertEqual([c for c in controls if c not in reached], [])
+        self.assertEqual(json.loads(self.state())['count'], 9, 'Tab pressed a button')
 
 
 def main():

@@ -143,6 +143,16 @@ async function main() {
   });
   $('one-cell').addEventListener('click', () => { lab.oneCell(); afterAction(); });
   $('captions').addEventListener('change', draw);
+  // The narrow layout's drawer: the menu button opens and closes it, Escape
+  // and a choice made in it close it.
+  const drawer = (open) => $('more').setAttribute('aria-expanded', String(open));
+  $('more').addEventListener('click', () => drawer($('more').getAttribute('aria-expanded') !== 'true'));
+  $('more-controls').addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') { drawer(false); $('more').focus(); }
+  });
+  $('more-controls').addEventListener('change', (event) => {
+    if (event.target.tagName === 'SELECT' || event.target.type === 'file') drawer(false);
+  });
   $('about').addEventListener('click', () => {
     const about = JSON.parse(Module.about());
     document.querySelector('#about-box').setAttribute('aria-label', about.caption);
@@ -272,6 +282,15 @@ async function main() {
     if (!cancel) { lab.press(longPress.x, longPress.y, 0); afterAction(); }
     longPress = null;
   };
+  canvas.addEventListener('pointermove', (event) => {
+    // A finger that moves is a swipe: the page scrolls, nothing is picked.
+    if (!longPress) return;
+    const [x, y] = clientPoint(event);
+    const r = canvas.getBoundingClientRect();
+    if (Math.hypot((x - longPress.x) * r.width / canvas.width, (y - longPress.y) * r.height / canvas.height) > 10) {
+      endTouch(true)();
+    }
+  });
   canvas.addEventListener('pointerup', endTouch(false));
   canvas.addEventListener('pointercancel', endTouch(true));
   canvas.addEventListener('keydown', (event) => {
