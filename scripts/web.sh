@@ -13,6 +13,14 @@ export EMSDK_PYTHON=/usr/bin/python3
 if [ ! -w /usr/share/emscripten/cache ]; then
   export EM_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/emscripten"
 fi
+# The page's JavaScript libraries, from the npm registry at the versions of
+# web/npm's lock file, vendored into the build (nothing is fetched at run time).
+mkdir -p build-web/npm
+if ! cmp -s web/npm/package-lock.json build-web/npm/package-lock.json ||
+   [ ! -d build-web/npm/node_modules ]; then
+  cp web/npm/package.json web/npm/package-lock.json build-web/npm/
+  (cd build-web/npm && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+fi
 emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release -DTIVRA_WERROR="${TIVRA_WERROR:-OFF}" >/dev/null
 cmake --build build-web -j"$(nproc)"
 if [ "${1:-}" = "--build-only" ]; then exit 0; fi

@@ -103,7 +103,9 @@ EMSCRIPTEN_BINDINGS(tivra) {
       .function("panelSetText", &Lab::PanelSetText)
       .function("panelSetChecked", &Lab::PanelSetChecked)
       .function("panelChoose", &Lab::PanelChoose)
-      .function("panelOpen", &Lab::PanelOpen);
+      .function("panelOpen", &Lab::PanelOpen)
+      .function("analysis", &Lab::AnalysisJson)
+      .function("analysisClick", &Lab::AnalysisClick);
   emscripten::register_vector<std::string>("StringList");
   emscripten::function("addressOptions", &AddressOptionsJson);
   emscripten::function("about", &AboutJson);

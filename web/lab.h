@@ -20,8 +20,10 @@
 #include "lab/recording_host.h"
 #include "render/bitmap.h"
 #include "ui/mouse_tools.h"
+#include "ui/panels/analysis.h"
 #include "ui/panels/cycle.h"
 #include "ui/panels/exp.h"
+#include "ui/panels/panel_states.h"
 #include "ui/panels/params.h"
 #include "ui/panels/zap.h"
 #include "web/address.h"
@@ -30,7 +32,13 @@
 namespace tivra::web {
 
 // The panels, by the menu command that opens them on the desktop.
-enum PanelId : int { kCAsPanel = 50, kWorldPanel = 51, kBreedingPanel = 52, kGridPanel = 253 };
+enum PanelId : int {
+  kCAsPanel = 50,
+  kWorldPanel = 51,
+  kBreedingPanel = 52,
+  kGridPanel = 253,
+  kAnalysisPanel = 254,
+};
 
 class Lab {
  public:
@@ -116,6 +124,14 @@ class Lab {
   // Shows a closed panel again (its logic starts over from InitDialog).
   void PanelOpen(int panel);
 
+  // --- the Analysis panel's map and history ------------------------------------
+  // As the desktop's panel draws them: {"x": the map's x label, "map":
+  // [{"ca","x","entropy","score","color":"#rrggbb","focus"}], "history":
+  // [{"ca","color","focus","points":[[tick,entropy]]}], "breeding": [ticks]}.
+  std::string AnalysisJson();
+  // A click on CA `ca`'s point of the map: it becomes the focus.
+  void AnalysisClick(int ca);
+
  private:
   struct PanelSlot;
   PanelSlot* Slot(int panel);
@@ -132,6 +148,8 @@ class Lab {
   CAlist* population_ = nullptr;  // the lab's, once it is Ok
   WindowBitmap* bitmap_ = nullptr;
   std::unique_ptr<MouseTool> tool_;
+  PanelStates states_;  // the panels' choices, as the main window keeps them
+  std::unique_ptr<AnalysisLogic> analysis_;
   std::vector<std::unique_ptr<PanelSlot>> panels_;
   std::vector<uint8_t> frame_;
   std::vector<uint32_t> scratch_;  // the changed part of the window, row by row

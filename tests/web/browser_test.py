@@ -13,6 +13,7 @@ and the page must load with nothing from outside its own server.
 
 import argparse
 import base64
+import csv
 import functools
 import http.server
 import json
@@ -1041,6 +1042,58 @@ class PageTest(unittest.TestCase):
             reached.append(e.get_attribute('id') or e.text.strip())
         self.assertEqual([c for c in controls if c not in reached], [])
         self.assertEqual(json.loads(self.state())['count'], 9, 'Tab pressed a button')
+
+    def test_analysis_map_is_the_runners_statistics(self):
+        stats = os.path.join(self.work.name, 'stats.csv')
+        example = os.path.join(ROOT, 'examples', 'lambda-sweep.CAS')
+        result = run_runner('--seed', '21', '--experiment', example, '--ticks', '2000',
+                            '--stats', stats)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(stats, encoding='ascii') as f:
+            lines = list(csv.DictReader(f))
+        last = {int(line['ca']): line for line in lines}  # each CA's last window
+        self.open_page('?seed=21&experiment=lambda-sweep.CAS&ticks=2000')
+        analysis = json.loads(self.driver.execute_script('return window.tivraLab.analysis()'))
+        self.assertEqual(analysis['x'], 'Lambda')
+        self.assertEqual(sorted(p['ca'] for p in analysis['map']), sorted(last))
+        for p in analysis['map']:
+            self.assertEqual((p['x'], p['entropy'], p['score']),
+                             tuple(float(last[p['ca']][k]) for k in ('lambda', 'entropy', 'score')),
+                             p['ca'])
+        self.assertEqual([p['focus'] for p in analysis['map']], [p['ca'] == 0 for p in analysis['map']])
+        # The focus's history: every window it closed, in order.
+        history = analysis['history']
+        self.assertEqual([line['ca'] for line in history], [0])
+        self.assertEqual(history[0]['points'],
+                         [[int(l['tick']), float(l['entropy'])] for l in lines if l['ca'] == '0'])
+        # Drawn by the chart library, and a click on a point makes its CA the focus.
+        self.driver.execute_async_script(
+            'window.tivraCharts(); requestAnimationFrame(() => setTimeout(arguments[0], 0))')
+        drawn = self.driver.execute_async_script('''
+          const done = arguments[0];
+          const {map, history, points} = window.tivraCharts.drawn();
+          const p = points.find((q) => q.ca === 20);
+          const r = map.over.getBoundingClientRect();
+          const at = {clientX: r.left + map.valToPos(p.x, 'x'),
+                      clientY: r.top + map.valToPos(p.entropy, 'y'), bubbles: true};
+          map.over.dispatchEvent(new MouseEvent('mousemove', at));
+          requestAnimationFrame(() => {
+            map.over.dispatchEvent(new MouseEvent('click', at));
+            done([map.data[0], history.data[0].length,
+                  !!document.querySelector('#p254-charts canvas')]);
+          });''')
+        self.assertEqual(drawn[0], sorted(p['x'] for p in analysis['map']))
+        self.assertEqual(drawn[1], len(history[0]['points']))
+        self.assertTrue(drawn[2])
+        after = json.loads(self.driver.execute_script('return window.tivraLab.analysis()'))
+        self.assertEqual([p['ca'] for p in after['map'] if p['focus']], [20])
+        self.assertEqual([line['ca'] for line in after['history']], [20])
+        # Another x: the list's choice is kept across the refreshes of ticks.
+        Select(self.driver.find_element(By.ID, 'p254-1501')).select_by_visible_text('Actual Lambda')
+        self.step(3)
+        after = json.loads(self.driver.execute_script('return window.tivraLab.analysis()'))
+        self.assertEqual(after['x'], 'Actual Lambda')
+        self.assertEqual({p['ca']: p['x'] for p in after['map']}[5], float(last[5]['actual_lambda']))
 
 
 def main():

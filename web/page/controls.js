@@ -11,6 +11,7 @@ const button = (id, label) => ({ kind: 'button', id, label });
 const list = (id, label) => ({ kind: 'list', id, label });
 const edit = (id, label) => ({ kind: 'edit', id, label });
 const picture = (id, label) => ({ kind: 'picture', id, label });
+const charts = (label) => ({ kind: 'charts', id: 0, label });
 const parameterRows = (first, last) => ({ kind: 'rows', table: 'cas', first, last });
 const parameterRow = (key) => ({ kind: 'rows', table: 'breeding', key });
 
@@ -74,6 +75,13 @@ export const PANELS = [
       { title: '', controls: [radio(104, 'Mult. Scaling'), radio(105, 'Add. Scaling')] },
       { title: '', controls: [picture(655, 'The grid of ramp values')] },
       { title: '', controls: [button(112, 'OK'), button(113, 'EXIT')] },
+    ],
+  },
+  {
+    id: 254, title: 'Analysis', boxes: [
+      { title: '', controls: [list(1501, 'X axis'), check(1502, 'All lines')] },
+      { title: '', controls: [charts('The population map and the entropy history')] },
+      { title: '', controls: [button(2, 'Exit')] },
     ],
   },
 ];

@@ -14,6 +14,7 @@
 
 import createTivra from './tivra.js';
 import { CURSOR_MODES, SPEEDS, DEFAULT_SPEED, EXAMPLES } from './controls.js';
+import { analysisCharts } from './analysis.js';
 import { drawCaptions } from './captions.js';
 import { ACTIONS, decodeLog, encodeLog, recorded } from './runlog.js';
 import { buildPanels, syncPanels } from './panels.js';
@@ -306,6 +307,12 @@ async function main() {
   });
 
   buildPanels(lab, $('panels'), afterAction, JSON.parse(Module.parameterRows()));
+  const charts = analysisCharts($('p254-charts'), lab, (ca) => { lab.analysisClick(ca); afterAction(); });
+  window.tivraCharts = charts;
+  let lastCharts = 0;
+  const chartsThrottled = (now) => {
+    if (now - lastCharts > 500 && $('p254-charts').offsetParent !== null) { charts(); lastCharts = now; }
+  };
 
   // What keeps the page from being what its address asks for, as a script
   // reads it from window.tivraError.
@@ -377,6 +384,7 @@ async function main() {
     }
     showMessages(JSON.parse(lab.takeMessages()));
     syncPanelsThrottled(now);
+    chartsThrottled(now);
     draw();
     status();
     requestAnimationFrame(frame);

@@ -12,7 +12,7 @@ export const ACTIONS = {
   r: ['randomize', ''], k: ['clear', ''], m: ['setCursorMode', 'n'], p: ['press', 'nnn'],
   f: ['pressFocus', 'n'], v: ['moveFocus', 'nn'], R: ['setRule', 's'], 1: ['oneCell', ''],
   c: ['panelCommand', 'nnn'], t: ['panelSetText', 'nns'], b: ['panelSetChecked', 'nnn'],
-  h: ['panelChoose', 'nnn'], w: ['panelOpen', 'n'],
+  h: ['panelChoose', 'nnn'], w: ['panelOpen', 'n'], a: ['analysisClick', 'n'],
   // A file opened: its name, 1 for an experiment (else a single CA), and 1
   // when it was one of the page's examples (else the user's, uploaded).
   o: ['open', 'snn'],
