@@ -15,6 +15,8 @@ import argparse
 import base64
 import csv
 import functools
+import gzip
+import importlib.util
 import http.server
 import json
 import os
@@ -27,6 +29,7 @@ import threading
 import time
 import unittest
 import urllib.parse
+import urllib.request
 import zlib
 
 from selenium import webdriver
@@ -37,6 +40,10 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The page's own server, as scripts/web.sh runs it.
+_spec = importlib.util.spec_from_file_location('serve', os.path.join(ROOT, 'web', 'serve.py'))
+serve = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(serve)
 SITE = RUNNER = None
 
 # seed, experiment (served beside the page), size, ticks
@@ -155,16 +162,11 @@ def run_runner(*args):
     return subprocess.run([RUNNER, *args], capture_output=True, text=True, timeout=300)
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = http.server.ThreadingHTTPServer(
-            ('127.0.0.1', 0), functools.partial(QuietHandler, directory=SITE))
+            ('127.0.0.1', 0), functools.partial(serve.QuietSiteHandler, directory=SITE))
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.base = f'http://127.0.0.1:{cls.server.server_address[1]}/'
         cls.profile = tempfile.TemporaryDirectory()
@@ -1094,6 +1096,69 @@ class PageTest(unittest.TestCase):
         after = json.loads(self.driver.execute_script('return window.tivraLab.analysis()'))
         self.assertEqual(after['x'], 'Actual Lambda')
         self.assertEqual({p['ca']: p['x'] for p in after['map']}[5], float(last[5]['actual_lambda']))
+
+    def test_files_are_sent_precompressed(self):
+        wasm = os.path.join(SITE, 'tivra.wasm')
+        with open(wasm, 'rb') as f:
+            plain = f.read()
+        decoders = {'gzip': gzip.decompress, None: lambda data: data,
+                    'br': lambda data: subprocess.run(['brotli', '-d', '-c'], input=data,
+                                                      capture_output=True, check=True).stdout}
+        # (Accept-Encoding, the encoding sent)
+        cases = [('gzip, deflate, br', 'br'), ('gzip', 'gzip'), ('br;q=0, gzip;q=0.5', 'gzip'),
+                 ('identity', None), (None, None), ('gzip;q=0', None)]
+        for accept, sent in cases:
+            with self.subTest(accept=accept):
+                request = urllib.request.Request(self.base + 'tivra.wasm')
+                if accept is not None:
+                    request.add_header('Accept-Encoding', accept)
+                with urllib.request.urlopen(request) as response:
+                    self.assertEqual(response.headers.get('Content-Encoding'), sent)
+                    self.assertEqual(response.headers.get('Content-Type'), 'application/wasm')
+                    self.assertEqual(decoders[sent](response.read()), plain)
+        sizes = {kind: os.path.getsize(wasm + suffix) for kind, suffix in [('br', '.br'), ('gz', '.gz')]}
+        self.assertLess(sizes['br'], len(plain) / 2)
+        print(f'\n  tivra.wasm {len(plain)} bytes, gzip {sizes["gz"]}, brotli {sizes["br"]}',
+              file=sys.stderr)
+
+    def test_page_works_offline_after_the_first_visit(self):
+        state = os.path.join(self.work.name, 'offline.json')
+        result = run_runner('--seed', '5', '--ticks', '20', '--state', state)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # A server of its own (a worker is per origin), stopped once the page was seen.
+        server = http.server.ThreadingHTTPServer(
+            ('127.0.0.1', 0), functools.partial(serve.QuietSiteHandler, directory=SITE))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        base = f'http://127.0.0.1:{server.server_address[1]}/'
+        try:
+            self.driver.get(base + 'index.html?seed=3&ticks=0')
+            kept = self.driver.execute_async_script('''
+              const done = arguments[0];
+              navigator.serviceWorker.ready.then(async () => {
+                for (let i = 0; i < 200; ++i) {
+                  const names = (await (await caches.open('tivra-page')).keys()).map(r => r.url);
+                  if (names.some(n => n.endsWith('tivra.wasm')) && names.length >= 20) return done(names);
+                  await new Promise(r => setTimeout(r, 50));
+                }
+                done(null);
+              });''')
+            self.assertIsNotNone(kept, 'the worker kept no files')
+        finally:
+            server.shutdown()
+            server.server_close()
+        self.driver.get(base + 'index.html?seed=5&ticks=20')
+        deadline = time.time() + 30
+        while not self.driver.execute_script('return window.tivraDone === true'):
+            self.assertLess(time.time(), deadline, 'the page did not start offline')
+            time.sleep(0.05)
+        with open(state, encoding='ascii') as f:
+            self.assertEqual(self.state(), f.read())
+        # The examples are there too.
+        Select(self.driver.find_element(By.ID, 'example')).select_by_value('lambda-sweep.CAS')
+        deadline = time.time() + 20
+        while json.loads(self.state())['count'] != 36:
+            self.assertLess(time.time(), deadline, 'the example did not open offline')
+            time.sleep(0.1)
 
 
 def main():

@@ -444,6 +444,12 @@ async function main() {
   requestAnimationFrame(frame);
 }
 
+// Kept for offline use after the first visit (not from disk, where no
+// worker runs).
+if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
+
 main().catch((error) => {
   window.tivraError = `The laboratory could not start: ${error}`;
   $('status').textContent = window.tivraError;
