@@ -3,10 +3,14 @@
 
 For a table of seeds, experiments, sizes and tick counts the page's
 tivraState() must equal the runner's --state byte for byte and its canvas the
-runner's --png pixel for pixel; broken files must give the window's message in
-the page; the panels' controls must change what they change on the desktop,
-and their changes must equal the runner's --set of the values they produced;
-and the page must load with nothing from outside its own server.
+runner's --png pixel for pixel; its address must take and refuse what the
+runner takes and refuses, in the same words; broken files must give the
+window's message in the page; the panels' controls must change what they
+change on the desktop, and their changes must equal the runner's --set of the
+values they produced; captions, the rule entry, the analysis map, the links to
+a run, the help, the phone layout, the keyboard, the compressed files and the
+offline reload are checked against the desktop's texts and the runner's
+outputs; and the page must load with nothing from outside its own server.
 
     tests/web/browser_test.py --site build-web/site --runner build/cli/tivra-run
 """
@@ -1096,6 +1100,11 @@ class PageTest(unittest.TestCase):
         after = json.loads(self.driver.execute_script('return window.tivraLab.analysis()'))
         self.assertEqual(after['x'], 'Actual Lambda')
         self.assertEqual({p['ca']: p['x'] for p in after['map']}[5], float(last[5]['actual_lambda']))
+        # All lines: the history of every shown CA, the focus's marked.
+        self.click(254, 1502)
+        after = json.loads(self.driver.execute_script('return window.tivraLab.analysis()'))
+        self.assertEqual([line['ca'] for line in after['history']], list(range(36)))
+        self.assertEqual([line['ca'] for line in after['history'] if line['focus']], [20])
 
     def test_files_are_sent_precompressed(self):
         wasm = os.path.join(SITE, 'tivra.wasm')
@@ -1159,6 +1168,25 @@ class PageTest(unittest.TestCase):
         while json.loads(self.state())['count'] != 36:
             self.assertLess(time.time(), deadline, 'the example did not open offline')
             time.sleep(0.1)
+
+    def test_pause_stops_a_long_replay(self):
+        # A link that would run for a very long time is stopped with Pause.
+        self.driver.get(self.base + 'index.html?seed=9&log=' +
+                        urllib.parse.quote('900000000.r') + '&ticks=900000001')
+        deadline = time.time() + 20
+        while self.driver.execute_script('return window.tivraLab ? window.tivraLab.ticks() : 0') < 10:
+            self.assertLess(time.time(), deadline, 'the replay did not start')
+            time.sleep(0.05)
+        self.driver.find_element(By.ID, 'pause').click()
+        _, caption, text = self.wait_for_message('the stopped replay')
+        self.assertEqual(caption, 'Address')
+        self.assertTrue(text.startswith('Pause stopped the replay at tick '), text)
+        self.assertTrue(text.endswith(", before 1 of the link's actions"), text)
+        deadline = time.time() + 10
+        while not self.driver.execute_script('return window.tivraDone === true'):
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.05)
+        self.assertTrue(self.driver.execute_script('return window.tivraLab.paused()'))
 
 
 def main():

@@ -125,7 +125,14 @@ async function main() {
   window.tivraLab = lab;
 
   // --- the menu bar -----------------------------------------------------
-  const togglePause = () => { lab.setPaused(!lab.paused()); target = -1; afterAction(); };
+  let replaying = false;  // a link's log is being replayed: Pause stops it
+  let replayStopped = false;
+  const togglePause = () => {
+    if (replaying) { replayStopped = true; return; }
+    lab.setPaused(!lab.paused());
+    target = -1;
+    afterAction();
+  };
   $('pause').addEventListener('click', togglePause);
   $('step').addEventListener('click', () => { lab.step(); afterAction(); });
   $('clear').addEventListener('click', () => { lab.clear(); afterAction(); });
@@ -342,12 +349,14 @@ async function main() {
   }
   afterAction();
   if (log.length) {
+    replaying = true;
     const failed = await replay(log);
     if (failed) {
       window.tivraError = [window.tivraError, `Address: ${failed}`].filter(Boolean).join('\n');
       showMessages([{ caption: 'Address', text: failed }]);
     }
     await tickTo(Math.max(target, 0));
+    replaying = false;
     lab.setPaused(true);
     target = -1;
     afterAction();
@@ -390,7 +399,7 @@ async function main() {
     requestAnimationFrame(frame);
   };
   async function tickTo(tick) {
-    while (raw.ticks() < tick) {
+    while (raw.ticks() < tick && !replayStopped) {
       raw.tickTo(Math.min(tick, raw.ticks() + 2000));
       draw();
       status();
@@ -399,8 +408,12 @@ async function main() {
   }
   // Empty when every entry was replayed, else why the replay stopped there.
   async function replay(list) {
-    for (const [tick, code, ...args] of list) {
+    for (let i = 0; i < list.length; ++i) {
+      const [tick, code, ...args] = list[i];
       await tickTo(tick);
+      if (replayStopped) {
+        return `Pause stopped the replay at tick ${raw.ticks()}, before ${list.length - i} of the link's actions`;
+      }
       const where = `the link's action at tick ${tick}`;
       if (code === 'o') {
         const [name, experiment, example] = args;
