@@ -10,18 +10,13 @@
 #include <QDialog>
 #include <QImage>
 
+#include "ui/about_text.h"
+
 class QLabel;
 
 namespace tivra {
 
-inline constexpr char kAboutCaption[] = "About TIVRA!";
-inline constexpr char kAboutTitleLine[] = "TIVRA!  Cellular Automata for Power Grid Simulation";
-inline constexpr char kVersionLine[] = "Version 1.0, released December 2026";
-inline constexpr char kCreditLine[] = "Made by the TIVRA developers.";
-
-// A side x side picture of elementary rule 30 grown from one cell, in cells
-// of `cell` pixels, each live cell coloured by its neighbourhood from the
-// 16-colour palette, on black.
+// AboutPicture as an image.
 QImage CAPicture(int side, int cell);
 
 class AboutDialog : public QDialog {

@@ -7,29 +7,8 @@
 
 #include "engine/ca.h"
 #include "engine/calist.h"
-#include "engine/number_text.h"
-#include "engine/parameters.h"
 
 namespace tivra {
-
-std::vector<std::string> CaptionLines(const CA& ca) {
-  const int type = ca.Gettype();
-  std::vector<std::string> lines;
-  const int index = type - kStandard;
-  lines.emplace_back(index >= 0 && index < 10 ? kTypeLabels[index] : "?");
-  if (IsDigital(type)) {
-    std::string size = std::to_string(ca.Getradius());
-    size.append("/").append(std::to_string(ca.Getstates()));
-    lines.push_back(std::string("radius/states ").append(size));
-    lines.push_back("lambda " + FixedText(ca.Getlambda(), 3));
-  } else {
-    const Parameter* key = FindParameter(type == kDrivenHeat ? "heat_inc" : "time_step");
-    lines.push_back(std::string(key->key) + " " + FixedText(key->get(ca), 3));
-  }
-  lines.push_back("entropy " + FixedText(ca.Getentropy(), 3));
-  lines.push_back("score " + FixedText(ca.Getscore(), 3));
-  return lines;
-}
 
 void DrawCaptions(QPainter& painter, const CAlist& population) {
   painter.save();

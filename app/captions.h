@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "ui/caption_lines.h"
+
 class QPainter;
 
 namespace tivra {
 
 class CA;
 class CAlist;
-
-// The caption of one tile, one item a line.
-std::vector<std::string> CaptionLines(const CA& ca);
 
 // Paints the captions of every shown CA at the top-left of its tile.
 void DrawCaptions(QPainter& painter, const CAlist& population);

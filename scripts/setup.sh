@@ -7,12 +7,15 @@ packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-
           clang-format libfmt-dev libfast-float-dev
           emscripten chromium chromium-driver python3-selenium
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev pkg-config ffmpeg
-          libpng-dev nlohmann-json3-dev parallel slurm-wlm munge librandom123-dev
+          libpng-dev brotli nlohmann-json3-dev parallel slurm-wlm munge librandom123-dev
           pybind11-dev python3-dev python3-numpy python3-pytest)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The page's libraries come through npm, which comes with nodejs (Debian's
+# own npm package would replace a nodejs installed otherwise).
+if ! command -v npm >/dev/null 2>&1; then missing+=(nodejs npm); fi
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,7 +11,11 @@
 #include <new>
 #include <sstream>
 
+#include "engine/number_text.h"
+#include "lab/focus_rule.h"
+#include "lab/set_keys.h"
 #include "lab/state_json.h"
+#include "ui/caption_lines.h"
 
 namespace tivra::web {
 
@@ -58,10 +63,6 @@ void AppendJsonString(std::string& out, const std::string& s) {
 struct Lab::PanelSlot {
   int id;
   WebPanelView view;
-  ParamsState params;
-  ZapState zap;
-  CycleState cycle;
-  ExpState exp;
 };
 
 Lab::Lab(const std::string& seed, const std::string& rng, int width, int height)
@@ -81,7 +82,9 @@ Lab::Lab(uint64_t seed, int width, int height, RandomKind rng)
   tool_ = MakeTool(kPickAndZoom);
   frame_.assign(static_cast<size_t>(width) * height * 4, 0);
   for (size_t i = 3; i < frame_.size(); i += 4) frame_[i] = 255;
-  for (int id : {kCAsPanel, kWorldPanel, kBreedingPanel, kGridPanel}) {
+  // Every closed entropy window is kept for the Analysis panel, as on the desktop.
+  population_->SetWindowObserver(&states_.analysis.history);
+  for (int id : {kCAsPanel, kWorldPanel, kBreedingPanel, kGridPanel, kAnalysisPanel}) {
     auto slot = std::make_unique<PanelSlot>();
     slot->id = id;
     panels_.push_back(std::move(slot));
@@ -92,7 +95,58 @@ Lab::Lab(uint64_t seed, int width, int height, RandomKind rng)
   AfterAction();
 }
 
-Lab::~Lab() = default;
+Lab::~Lab() {
+  if (Ok()) population_->SetWindowObserver(nullptr);
+}
+
+std::string Lab::AnalysisJson() {
+  if (!Ok()) return "{}";
+  const AnalysisLogic& logic = *analysis_;
+  auto number = [](double v) { return std::isfinite(v) ? ShortestText(v) : std::string("null"); };
+  auto color = [](uint32_t bgr) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", bgr & 0xff, (bgr >> 8) & 0xff,
+                  (bgr >> 16) & 0xff);
+    return std::string("\"") + text + "\"";
+  };
+  const std::vector<XChoice>& choices = logic.Choices();
+  std::string out = "{\"x\":";
+  AppendJsonString(
+      out, choices.empty()
+               ? std::string()
+               : choices[std::clamp(states_.analysis.x_choice, 0, int(choices.size()) - 1)].label);
+  out += ",\"map\":[";
+  bool first = true;
+  for (const MapPoint& p : logic.Map()) {
+    out += first ? "" : ",";
+    first = false;
+    out += "{\"ca\":" + std::to_string(p.ca) + ",\"x\":" + number(p.x) +
+           ",\"entropy\":" + number(p.entropy) + ",\"score\":" + number(p.score) +
+           ",\"color\":" + color(p.color) + ",\"focus\":" + (p.focus ? "true" : "false") + "}";
+  }
+  out += "],\"history\":[";
+  first = true;
+  for (const HistoryLine& line : logic.History()) {
+    out += first ? "" : ",";
+    first = false;
+    out += "{\"ca\":" + std::to_string(line.ca) + ",\"color\":" + color(line.color) +
+           ",\"focus\":" + (line.focus ? "true" : "false") + ",\"points\":[";
+    for (size_t i = 0; i < line.points.size(); ++i) {
+      out += (i ? ",[" : "[") + std::to_string(line.points[i].tick) + "," +
+             number(line.points[i].entropy) + "]";
+    }
+    out += "]}";
+  }
+  out += "],\"breeding\":[";
+  const std::vector<int64_t> bred = logic.BreedingTicks();
+  for (size_t i = 0; i < bred.size(); ++i) out += (i ? "," : "") + std::to_string(bred[i]);
+  return out + "]}";
+}
+
+void Lab::AnalysisClick(int ca) {
+  if (!Ok()) return;
+  if (analysis_->ClickPoint(ca)) AfterAction();
+}
 
 // --- the menu ---------------------------------------------------------------
 
@@ -104,6 +158,17 @@ void Lab::Tick(int n) {
     ++ticks_;
     if (host_.TakePanelRefresh()) RefreshPanels();
   }
+}
+
+void Lab::TickTo(double ticks) {
+  if (!Ok()) return;
+  const int sleep = population_->GetSleep();
+  while (static_cast<double>(ticks_) < ticks) {
+    // The run may have put itself to sleep; the log's next action woke it.
+    population_->SetSleep(0);
+    Tick(static_cast<int>(std::min(ticks - static_cast<double>(ticks_), 4096.0)));
+  }
+  population_->SetSleep(sleep);
 }
 
 void Lab::Step() {
@@ -132,6 +197,27 @@ void Lab::Randomize() {
 }
 
 void Lab::SetCursorMode(int mode) { tool_ = MakeTool(mode); }
+
+std::string Lab::SetRule(const std::string& text) {
+  const lab::RunParseResult r = lab::ParseRunOptions({"--rule=" + text});
+  if (!r.error.empty()) {
+    std::string why = r.error;
+    if (why.starts_with("--rule")) why.replace(0, 6, "Rule #");
+    return why;
+  }
+  if (!Ok() || !r.options.rule) return {};
+  lab::InstallWolframCode(*population_, *r.options.rule);
+  host_.RequestPanelRefresh();
+  AfterAction();
+  return {};
+}
+
+void Lab::OneCell() {
+  if (!Ok()) return;
+  lab::StartFromCenterCell(*population_);
+  host_.RequestPanelRefresh();
+  AfterAction();
+}
 
 void Lab::Press(int x, int y, int button) {
   if (!Ok() || x < 0 || y < 0 || x >= width_ || y >= height_) return;
@@ -165,6 +251,23 @@ void Lab::MoveFocus(int dx, int dy) {
   population_->Setfocus(bitmap_->Window(), next);
   host_.RequestPanelRefresh();
   AfterAction();
+}
+
+std::string Lab::Prepare(const Address& address) {
+  if (!Ok()) return {};
+  const lab::RunOptions& o = address.options;
+  std::string refused;
+  if (o.zoom && population_->Zoom(1)) host_.Relayout();
+  if (auto why = lab::ApplySetItems(o.sets, *population_, host_)) {
+    refused = AddressWords(*why, "");
+  } else {
+    if (o.rule) lab::InstallWolframCode(*population_, *o.rule);
+    if (o.start_center) lab::StartFromCenterCell(*population_);
+  }
+  host_.RequestPanelRefresh();
+  full_frame_ = true;
+  AfterAction();
+  return refused;
 }
 
 // --- files --------------------------------------------------------------------
@@ -267,6 +370,24 @@ bool Lab::UpdateFrame() {
   return true;
 }
 
+std::string Lab::CaptionsJson() const {
+  if (!Ok()) return "[]";
+  std::string out = "[";
+  for (int i = 0; i < population_->Count(); ++i) {
+    const CA& ca = *population_->GetCA(i);
+    if (i) out += ',';
+    out += "{\"box\":[" + std::to_string(ca.Getminx()) + ',' + std::to_string(ca.Getminy()) + ',' +
+           std::to_string(ca.Getmaxx()) + ',' + std::to_string(ca.Getmaxy()) + "],\"lines\":[";
+    const std::vector<std::string> lines = CaptionLines(ca);
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (k) out += ',';
+      AppendJsonString(out, lines[k]);
+    }
+    out += "]}";
+  }
+  return out + "]";
+}
+
 int Lab::ViewMode() const { return Ok() ? population_->Getviewmode() : 0; }
 
 int Lab::ShownCAs() const { return Ok() ? population_->Count() : 0; }
@@ -281,16 +402,22 @@ Lab::PanelSlot* Lab::Slot(int panel) {
 }
 
 bool Lab::Dispatch(PanelSlot& slot, PanelMessage message, int id, Notify notify) {
-  PanelContext context{population_, &host_, nullptr, nullptr};
+  PanelContext context{population_, &host_, nullptr, &states_};
   switch (slot.id) {
     case kCAsPanel:
-      return ParamsLogic(slot.view, context, slot.params).PARAMSPROC(message, id, notify);
+      return ParamsLogic(slot.view, context, states_.params).PARAMSPROC(message, id, notify);
     case kWorldPanel:
-      return ZapLogic(slot.view, context, slot.zap).ZAPPROC(message, id, notify);
+      return ZapLogic(slot.view, context, states_.zap).ZAPPROC(message, id, notify);
     case kBreedingPanel:
-      return CycleLogic(slot.view, context, slot.cycle).CYCLEPROC(message, id, notify);
+      return CycleLogic(slot.view, context, states_.cycle).CYCLEPROC(message, id, notify);
     case kGridPanel:
-      return ExpLogic(slot.view, context, slot.exp).EXPPROC(message, id, notify);
+      return ExpLogic(slot.view, context, states_.exp).EXPPROC(message, id, notify);
+    case kAnalysisPanel:
+      // One logic for the panel's life: it keeps the choices its list shows.
+      if (!analysis_) {
+        analysis_ = std::make_unique<AnalysisLogic>(slot.view, context, states_.analysis);
+      }
+      return analysis_->ANALYSISPROC(message, id, notify);
     default:
       return false;
   }
@@ -348,15 +475,6 @@ void Lab::PanelOpen(int panel) {
   slot->view.Reopen();
   Dispatch(*slot, PanelMessage::InitDialog, 0, Notify::None);
   AfterAction();
-}
-
-std::string RngOptionRefusal(const std::string& rng) {
-  return RandomKindNamed(rng) ? std::string() : RngRefusal("?rng", rng);
-}
-
-std::string SeedOptionRefusal(const std::string& seed, const std::string& rng) {
-  const RandomKind kind = KindOrClassic(rng);
-  return ParseSeed(seed, kind) ? std::string() : SeedRefusal("?seed", kind, seed);
 }
 
 }  // namespace tivra::web

@@ -20,16 +20,25 @@
 #include "lab/recording_host.h"
 #include "render/bitmap.h"
 #include "ui/mouse_tools.h"
+#include "ui/panels/analysis.h"
 #include "ui/panels/cycle.h"
 #include "ui/panels/exp.h"
+#include "ui/panels/panel_states.h"
 #include "ui/panels/params.h"
 #include "ui/panels/zap.h"
+#include "web/address.h"
 #include "web/web_panel_view.h"
 
 namespace tivra::web {
 
 // The panels, by the menu command that opens them on the desktop.
-enum PanelId : int { kCAsPanel = 50, kWorldPanel = 51, kBreedingPanel = 52, kGridPanel = 253 };
+enum PanelId : int {
+  kCAsPanel = 50,
+  kWorldPanel = 51,
+  kBreedingPanel = 52,
+  kGridPanel = 253,
+  kAnalysisPanel = 254,
+};
 
 class Lab {
  public:
@@ -53,6 +62,9 @@ class Lab {
   // --- the menu -----------------------------------------------------------
   // Up to n ticks of the population (none while it sleeps).
   void Tick(int n);
+  // Ticks until `ticks` are done, asleep or not: a run's log replayed
+  // reaches each action at the tick it was taken. The sleep stays as it was.
+  void TickTo(double ticks);
   // One tick while paused, with the whole picture shown at once.
   void Step();
   void SetPaused(bool paused);
@@ -60,12 +72,22 @@ class Lab {
   void Clear();
   void Randomize();
   void SetCursorMode(int mode);
+  // The Rule # entry: the focus CA takes Wolfram code `text` as --rule does;
+  // empty, or why the text is refused (nothing changes then).
+  std::string SetRule(const std::string& text);
+  // The focus CA's newest row becomes one live cell, as --start center.
+  void OneCell();
   // A press of the left (0) or right (2) button at client pixel (x, y).
   void Press(int x, int y, int button);
   // The keyboard's mouse: a press at the middle of the focus tile, and the
   // focus moved to the neighbouring tile (dx, dy of -1, 0, 1) with no tool.
   void PressFocus(int button);
   void MoveFocus(int dx, int dy);
+
+  // The address's settings after the start-up and its experiment, in the
+  // runner's order: ?zoom, every ?set, ?rule, ?start=center. Empty, or the
+  // reason the first refused ?set item was refused (the rest not applied).
+  std::string Prepare(const Address& address);
 
   // --- files ----------------------------------------------------------------
   // Opens the text of a .CAS (experiment true) or a .CA file into the
@@ -87,6 +109,9 @@ class Lab {
   const Raster& WindowPixels() const { return bitmap_->Window().Pixels(); }
   size_t FrameBytes() const { return frame_.size(); }
   int ViewMode() const;
+  // Every shown CA's tile and caption, as the desktop's overlay shows them:
+  // [{"box":[minx,miny,maxx,maxy],"lines":["Standard",..]}].
+  std::string CaptionsJson() const;
   int ShownCAs() const;
 
   // --- the panels -------------------------------------------------------------
@@ -98,6 +123,14 @@ class Lab {
   void PanelChoose(int panel, int id, int index);
   // Shows a closed panel again (its logic starts over from InitDialog).
   void PanelOpen(int panel);
+
+  // --- the Analysis panel's map and history ------------------------------------
+  // As the desktop's panel draws them: {"x": the map's x label, "map":
+  // [{"ca","x","entropy","score","color":"#rrggbb","focus"}], "history":
+  // [{"ca","color","focus","points":[[tick,entropy]]}], "breeding": [ticks]}.
+  std::string AnalysisJson();
+  // A click on CA `ca`'s point of the map: it becomes the focus.
+  void AnalysisClick(int ca);
 
  private:
   struct PanelSlot;
@@ -115,16 +148,12 @@ class Lab {
   CAlist* population_ = nullptr;  // the lab's, once it is Ok
   WindowBitmap* bitmap_ = nullptr;
   std::unique_ptr<MouseTool> tool_;
+  PanelStates states_;  // the panels' choices, as the main window keeps them
+  std::unique_ptr<AnalysisLogic> analysis_;
   std::vector<std::unique_ptr<PanelSlot>> panels_;
   std::vector<uint8_t> frame_;
   std::vector<uint32_t> scratch_;  // the changed part of the window, row by row
   bool full_frame_ = true;
 };
-
-// The page's ?rng and ?seed checked as the Lab reads them: empty when taken,
-// else the message every front end gives for the text. The seed's range is
-// that of `rng`, of classic when `rng` names no source.
-std::string RngOptionRefusal(const std::string& rng);
-std::string SeedOptionRefusal(const std::string& seed, const std::string& rng);
 
 }  // namespace tivra::web

@@ -3,20 +3,28 @@
 
 For a table of seeds, experiments, sizes and tick counts the page's
 tivraState() must equal the runner's --state byte for byte and its canvas the
-runner's --png pixel for pixel; broken files must give the window's message in
-the page; the panels' controls must change what they change on the desktop,
-and their changes must equal the runner's --set of the values they produced;
-and the page must load with nothing from outside its own server.
+runner's --png pixel for pixel; its address must take and refuse what the
+runner takes and refuses, in the same words; broken files must give the
+window's message in the page; the panels' controls must change what they
+change on the desktop, and their changes must equal the runner's --set of the
+values they produced; captions, the rule entry, the analysis map, the links to
+a run, the help, the phone layout, the keyboard, the compressed files and the
+offline reload are checked against the desktop's texts and the runner's
+outputs; and the page must load with nothing from outside its own server.
 
     tests/web/browser_test.py --site build-web/site --runner build/cli/tivra-run
 """
 
 import argparse
 import base64
+import csv
 import functools
+import gzip
+import importlib.util
 import http.server
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -24,15 +32,22 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
+import urllib.request
 import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The page's own server, as scripts/web.sh runs it.
+_spec = importlib.util.spec_from_file_location('serve', os.path.join(ROOT, 'web', 'serve.py'))
+serve = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(serve)
 SITE = RUNNER = None
 
 # seed, experiment (served beside the page), size, ticks
@@ -73,7 +88,31 @@ BAD_SOURCES = [
     ('?rng=mt&seed=70000', [['--rng', 'mt'], ['--seed', '70000']]),
     # Any text comes back whole in the message, not only what fits a byte.
     ('?seed=%C3%A9%E2%82%AC', [['--seed', '\u00e9\u20ac']]),
+    # Numbers are whole and decimal, as the runner takes them.
+    ('?seed=1e3', [['--seed', '1e3']]),
+    ('?seed=0x10', [['--seed', '0x10']]),
+    ('?ticks=', [['--ticks', '']]),
+    ('?ticks=1.5&rule=256', [['--ticks', '1.5'], ['--rule', '256']]),
+    ('?start=left', [['--start', 'left']]),
+    ('?set=count', [['--set', 'count']]),
 ]
+
+# Address options past the start-up, against the runner's own: the page's
+# state and picture must be the runner's for the same arguments.
+ADDRESS_RUNS = [
+    ('?seed=5&rule=30&start=center&ticks=40',
+     ['--seed', '5', '--rule', '30', '--start', 'center', '--ticks', '40']),
+    ('?seed=6&rng=philox&set=count=4&set=0:radius=2&set=0:states=4&zoom&ticks=30&size=300x200',
+     ['--seed', '6', '--rng', 'philox', '--set', 'count=4', '--set', '0:radius=2',
+      '--set', '0:states=4', '--zoom', '--ticks', '30', '--size', '300x200']),
+    ('?seed=8&experiment=lambda-sweep.CAS&rule=110&ticks=25',
+     ['--seed', '8', '--experiment', os.path.join(ROOT, 'examples', 'lambda-sweep.CAS'),
+      '--rule', '110', '--ticks', '25']),
+]
+
+# The type names of type_ca 10 to 19, as the desktop shows them.
+TYPE_LABELS = ['Standard', 'Reversible', 'Wave Equation', 'Wave Equation 2', 'Driven Heat',
+               'Oscillators', 'Wave Osc', 'Diverse Osc', 'Diverse Wave Osc', 'Fermi-Pasta-Ulam']
 
 
 def decode_png(data):
@@ -127,16 +166,11 @@ def run_runner(*args):
     return subprocess.run([RUNNER, *args], capture_output=True, text=True, timeout=300)
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = http.server.ThreadingHTTPServer(
-            ('127.0.0.1', 0), functools.partial(QuietHandler, directory=SITE))
+            ('127.0.0.1', 0), functools.partial(serve.QuietSiteHandler, directory=SITE))
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.base = f'http://127.0.0.1:{cls.server.server_address[1]}/'
         cls.profile = tempfile.TemporaryDirectory()
@@ -206,21 +240,30 @@ class PageTest(unittest.TestCase):
                 if size:
                     query += f'&size={size}'
                     args += ['--size', size]
-                state = os.path.join(self.work.name, 'state.json')
-                png = os.path.join(self.work.name, 'picture.png')
-                result = run_runner(*args, '--state', state, '--png', png)
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.open_page(query)
-                with open(state, encoding='ascii') as f:
-                    self.assertEqual(self.state(), f.read())
-                with open(png, 'rb') as f:
-                    expected = decode_png(f.read())
-                got = self.canvas_rgb()
-                self.assertEqual(got[:2], expected[:2])
-                if got[2] != expected[2]:
-                    first = next(i for i, (a, b) in enumerate(zip(got[2], expected[2])) if a != b)
-                    pixel = first // 3
-                    self.fail(f'pixel ({pixel % got[0]}, {pixel // got[0]}) differs')
+                self.assert_page_is_the_runners(query, args)
+
+    def assert_page_is_the_runners(self, query, args):
+        state = os.path.join(self.work.name, 'state.json')
+        png = os.path.join(self.work.name, 'picture.png')
+        result = run_runner(*args, '--state', state, '--png', png)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.open_page(query)
+        self.assertIsNone(self.driver.execute_script('return window.tivraError'))
+        with open(state, encoding='ascii') as f:
+            self.assertEqual(self.state(), f.read())
+        with open(png, 'rb') as f:
+            expected = decode_png(f.read())
+        got = self.canvas_rgb()
+        self.assertEqual(got[:2], expected[:2])
+        if got[2] != expected[2]:
+            first = next(i for i, (a, b) in enumerate(zip(got[2], expected[2])) if a != b)
+            pixel = first // 3
+            self.fail(f'pixel ({pixel % got[0]}, {pixel // got[0]}) differs')
+
+    def test_address_settings_equal_the_runner(self):
+        for query, args in ADDRESS_RUNS:
+            with self.subTest(query=query):
+                self.assert_page_is_the_runners(query, args)
 
     def test_random_sources_equal_the_runner(self):
         for seed, rng, ticks in SOURCES:
@@ -251,11 +294,14 @@ class PageTest(unittest.TestCase):
                     self.assertTrue(line.startswith('tivra-run: --'), line)
                     expected.append('?' + line[len('tivra-run: --'):])
                 self.open_page(query)
+                self.assertEqual(self.driver.execute_script('return window.tivraError'),
+                                 '\n'.join('Address: ' + text for text in expected))
                 for text in expected:
-                    shown, caption, got = self.shown_message()
-                    self.assertTrue(shown, f'no message for {query}')
+                    _, caption, got = self.wait_for_message(query)
                     self.assertEqual((caption, got), ('Address', text))
                     self.driver.find_element(By.ID, 'message-ok').click()
+                    # The next box opens once the dialog's close event is handled.
+                    self.driver.execute_async_script('setTimeout(arguments[0], 50)')
                 self.assertFalse(self.shown_message()[0], 'a message too many')
                 # The laboratory runs on with the clock's seed and the source named, if any.
                 status = self.driver.find_element(By.ID, 'status').text
@@ -322,26 +368,10 @@ class PageTest(unittest.TestCase):
                 result = run_runner('--seed', str(seed), '--ticks', str(ticks), option, saved)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.open_page(f'?seed={seed}&ticks={ticks}')
-                # The download link's click is caught and its bytes read back.
-                self.driver.execute_script('''
-                  window.caught = null;
-                  HTMLAnchorElement.prototype.click = function () {
-                    fetch(this.href).then(r => r.arrayBuffer()).then(b => {
-                      const bytes = new Uint8Array(b);
-                      let s = '';
-                      for (const x of bytes) s += String.fromCharCode(x);
-                      window.caught = [this.download, btoa(s)];
-                    });
-                  };''')
-                self.driver.find_element(By.ID, button).click()
-                deadline = time.time() + 20
-                while self.driver.execute_script('return window.caught') is None:
-                    self.assertLess(time.time(), deadline, 'nothing was downloaded')
-                    time.sleep(0.05)
-                got_name, data = self.driver.execute_script('return window.caught')
+                got_name, data = self.catch_download(button)
                 self.assertEqual(got_name, name)
                 with open(saved, 'rb') as f:
-                    self.assertEqual(base64.b64decode(data), f.read())
+                    self.assertEqual(data, f.read())
 
     def test_saved_ca_is_the_runners(self):
         saved = os.path.join(self.work.name, 'focus.CA')
@@ -598,8 +628,565 @@ class PageTest(unittest.TestCase):
         self.assertIn('?seed', self.shown_message()[2])
         # The next message waits until the first is answered.
         self.driver.find_element(By.ID, 'message-ok').click()
-        self.assertTrue(self.shown_message()[0])
-        self.assertIn('?size', self.shown_message()[2])
+        self.assertIn('?size', self.wait_for_message('the second option')[2])
+
+    def wait_for_message(self, what):
+        deadline = time.time() + 20
+        while not self.shown_message()[0]:
+            self.assertLess(time.time(), deadline, f'no message for {what}')
+            time.sleep(0.05)
+        return self.shown_message()
+
+    def test_space_pauses_without_pressing_the_focused_button(self):
+        paused = 'return window.tivraLab.paused()'
+        for button in ['randomize', 'p51-46']:
+            with self.subTest(button=button):
+                self.open_page('?seed=4&ticks=5')
+                self.driver.find_element(By.ID, button).click()
+                before = json.loads(self.state())
+                focused = self.driver.switch_to.active_element
+                self.assertEqual(focused.get_attribute('id'), button)
+                focused.send_keys(Keys.SPACE)
+                self.assertFalse(self.driver.execute_script(paused))
+                focused.send_keys(Keys.SPACE)
+                self.assertTrue(self.driver.execute_script(paused))
+                after = json.loads(self.state())
+                # No second Randomize or More CAs: the same CAs, only ticked on.
+                self.assertEqual(after['count'], before['count'])
+                self.assertEqual([ca['type_ca'] for ca in after['cas']],
+                                 [ca['type_ca'] for ca in before['cas']])
+        # Where Space ticks a box, it ticks the box and leaves the run alone.
+        self.open_page('?seed=4&ticks=5')
+        self.driver.find_element(By.ID, 'p52-210').send_keys(Keys.SPACE)
+        self.assertTrue(self.driver.execute_script(paused))
+        self.assertEqual(json.loads(self.state())['breedflag'], 1)
+
+    def test_an_example_that_cannot_be_fetched_says_so(self):
+        self.open_page('?seed=11&ticks=0')
+        before = self.state()
+        self.driver.execute_script(
+            "window.fetch = () => Promise.reject(new TypeError('Failed to fetch'));")
+        Select(self.driver.find_element(By.ID, 'example')).select_by_value('lambda-sweep.CAS')
+        _, caption, text = self.wait_for_message('an example not fetched')
+        self.assertEqual((caption, text), ('Open Experiment',
+                                           'lambda-sweep.CAS could not be fetched: Failed to fetch'))
+        self.assertEqual(self.driver.find_element(By.ID, 'example').get_attribute('value'), '')
+        self.assertEqual(self.state(), before)
+        # From the address: the script is told, and the start-up stands.
+        self.open_page('?seed=11&experiment=no-such.CAS&ticks=3')
+        error = self.driver.execute_script('return window.tivraError')
+        self.assertTrue(error.startswith('Open Experiment: no-such.CAS could not be fetched: 404'),
+                        error)
+        self.assertEqual(self.wait_for_message('a missing experiment')[1], 'Open Experiment')
+        self.assertEqual(json.loads(self.state())['count'], 9)
+
+    def test_a_size_wider_than_is_drawn_is_refused(self):
+        self.open_page('?seed=3&size=8192x300&ticks=0')
+        _, caption, text = self.wait_for_message('?size=8192x300')
+        self.assertEqual((caption, text), ('Address', "?size takes a width up to 4096, the widest "
+                                           "window that is drawn, not '8192x300'"))
+        self.assertEqual(self.canvas_rgb()[:2], (640, 480))
+        # The widest that is drawn is drawn whole: its last tile has a picture.
+        self.open_page('?seed=3&size=4096x64&ticks=60')
+        self.assertIsNone(self.driver.execute_script('return window.tivraError'))
+        width, height, rgb = self.canvas_rgb()
+        self.assertEqual((width, height), (4096, 64))
+        last_tile = {rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]
+                     for y in range(height) for x in range(width - 200, width - 2)}
+        self.assertGreater(len(last_tile), 1, 'the rightmost tile is blank')
+
+    def test_status_is_not_a_live_region_rewritten_every_frame(self):
+        self.open_page('?seed=4')
+        self.assertIsNone(self.driver.find_element(By.ID, 'status').get_attribute('aria-live'))
+        changes, ticked = self.driver.execute_async_script('''
+          const done = arguments[0], live = document.querySelectorAll('[aria-live]');
+          let changes = 0;
+          const seen = new MutationObserver((list) => { changes += list.length; });
+          for (const node of live) {
+            seen.observe(node, {childList: true, characterData: true, subtree: true});
+          }
+          const ticks = window.tivraLab.ticks();
+          setTimeout(() => { seen.disconnect(); done([changes, window.tivraLab.ticks() - ticks]); },
+                     1500);''')
+        self.assertGreater(ticked, 0, 'the population did not run')
+        self.assertEqual(changes, 0, 'a live region changed while the CAs only ran')
+        # A change of the run's state is told.
+        self.driver.find_element(By.ID, 'pause').click()
+        told = self.driver.find_element(By.ID, 'announce').get_attribute('textContent')
+        self.assertEqual(told, 'Paused · seed 4 · 9 CAs')
+
+    def test_opened_from_disk_it_says_why_it_does_not_run(self):
+        self.driver.get('file://' + os.path.join(SITE, 'index.html'))
+        status = self.driver.find_element(By.ID, 'status').text
+        self.assertIn('does not run when opened from a file', status)
+        self.assertIn('scripts/web.sh', status)
+
+    def catch_download(self, button):
+        """The name and bytes of what `button` downloads: the link's click is
+        caught and its bytes read back."""
+        self.driver.execute_script('''
+          window.caught = null;
+          HTMLAnchorElement.prototype.click = function () {
+            fetch(this.href).then(r => r.arrayBuffer()).then(b => {
+              const bytes = new Uint8Array(b);
+              let s = '';
+              for (const x of bytes) s += String.fromCharCode(x);
+              window.caught = [this.download, btoa(s)];
+            });
+          };''')
+        self.driver.find_element(By.ID, button).click()
+        deadline = time.time() + 20
+        while self.driver.execute_script('return window.caught') is None:
+            self.assertLess(time.time(), deadline, 'nothing was downloaded')
+            time.sleep(0.05)
+        name, data = self.driver.execute_script('return window.caught')
+        return name, base64.b64decode(data)
+
+    def test_captions_are_the_desktops(self):
+        # The desktop's lines: type, radius/states and lambda or the key
+        # parameter, entropy, score, with three decimals.
+        def lines(ca):
+            out = [TYPE_LABELS[ca['type_ca'] - 10]]
+            if ca['type_ca'] < 12:
+                out += [f"radius/states {ca['radius']}/{ca['states']}", f"lambda {ca['lambda']:.3f}"]
+            else:
+                key = 'heat_inc' if ca['type_ca'] == 14 else 'time_step'
+                out.append(f'{key} {ca[key]:.3f}')
+            return out + [f"entropy {ca['entropy']:.3f}", f"score {ca['score']:.3f}"]
+
+        for experiment, about in [('lambda-sweep.CAS', '36 Standard rules of radius 1'),
+                                  ('coupled-oscillators.CAS', 'oscillator chains')]:
+            with self.subTest(experiment=experiment):
+                self.open_page(f'?seed=21&experiment={experiment}&ticks=150')
+                state = json.loads(self.state())
+                tiles = json.loads(self.driver.execute_script('return window.tivraLab.captions()'))
+                self.assertEqual([t['lines'] for t in tiles], [lines(ca) for ca in state['cas']])
+                self.assertEqual([t['box'] for t in tiles],
+                                 [[ca[k] for k in ('minx', 'miny', 'maxx', 'maxy')]
+                                  for ca in state['cas']])
+                self.assertIn(about, self.driver.find_element(By.ID, 'about-example').text)
+
+        # Painted over the picture, each at its tile's top left, and gone again.
+        self.open_page('?seed=21&ticks=150')
+        plain = self.canvas_rgb()
+        self.driver.find_element(By.ID, 'captions').click()
+        width, height, shown = self.canvas_rgb()
+        differs = [i // 3 for i in range(0, len(shown), 3) if shown[i:i + 3] != plain[2][i:i + 3]]
+        self.assertTrue(differs, 'no caption was painted')
+        tiles = json.loads(self.driver.execute_script('return window.tivraLab.captions()'))
+        for pixel in differs:
+            x, y = pixel % width, pixel // width
+            self.assertTrue(any(t['box'][0] + 2 <= x <= t['box'][0] + 120 and
+                                t['box'][1] + 2 <= y <= t['box'][1] + 70 for t in tiles), (x, y))
+        # The saved picture is the canvas as shown, captions and all.
+        name, data = self.catch_download('save-picture')
+        self.assertEqual(name, 'tivra.png')
+        self.assertEqual(decode_png(data), (width, height, shown))
+        self.driver.find_element(By.ID, 'captions').click()
+        self.assertEqual(self.canvas_rgb(), plain)
+
+    def test_saved_picture_is_the_runners(self):
+        png = os.path.join(self.work.name, 'saved.png')
+        result = run_runner('--seed', '17', '--ticks', '90', '--size', '500x300', '--png', png)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.open_page('?seed=17&ticks=90&size=500x300')
+        _, data = self.catch_download('save-picture')
+        with open(png, 'rb') as f:
+            self.assertEqual(decode_png(data), decode_png(f.read()))
+        # The canvas keeps the browser's own menu (Save image as...).
+        prevented = self.driver.execute_script('''
+          const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+          return !document.getElementById('window').dispatchEvent(e);''')
+        self.assertFalse(prevented)
+
+    def test_rule_entry_and_one_cell_give_the_runners_rows(self):
+        # Wolfram's rules from the start-up in two clicks, then stepped: each
+        # step's newest row of the focus CA is the runner's --rows line.
+        for seed, rule in [(5, '30'), (6, '110'), (7, '0')]:
+            with self.subTest(rule=rule):
+                rows = os.path.join(self.work.name, 'rows.txt')
+                state = os.path.join(self.work.name, 'rule.json')
+                result = run_runner('--seed', str(seed), '--rule', rule, '--start', 'center',
+                                    '--ticks', '30', '--rows', rows, '--state', state)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.open_page(f'?seed={seed}&ticks=0')
+                box = self.driver.find_element(By.ID, 'rule')
+                box.send_keys(Keys.CONTROL, 'a')
+                box.send_keys(rule, Keys.ENTER)
+                self.driver.find_element(By.ID, 'one-cell').click()
+                got = self.driver.execute_script('''
+                  const lines = [];
+                  for (let i = 0; i < 30; ++i) {
+                    document.getElementById('step').click();
+                    const ca = JSON.parse(window.tivraState()).cas[0];
+                    lines.push(ca.source_row.slice(0, ca.horz_count).join(','));
+                  }
+                  return lines;''')
+                with open(rows, encoding='ascii') as f:
+                    self.assertEqual(got, f.read().splitlines())
+                with open(state, encoding='ascii') as f:
+                    self.assertEqual(self.state(), f.read())
+        # A code the runner refuses is refused in its words; nothing changes.
+        before = self.state()
+        for text in ['256', '-1', '3.0', '']:
+            with self.subTest(text=text):
+                box = self.driver.find_element(By.ID, 'rule')
+                self.driver.execute_script('arguments[0].value = arguments[1]', box, text)
+                box.send_keys(Keys.ENTER)
+                _, caption, message = self.wait_for_message(f'Rule # {text}')
+                self.assertEqual((caption, message),
+                                 ('Rule #', f"Rule # takes a Wolfram code from 0 to 255, not '{text}'"))
+                self.driver.find_element(By.ID, 'message-ok').click()
+                self.assertEqual(self.state(), before)
+
+    def test_help_and_about_are_shipped(self):
+        self.open_page('?seed=2&ticks=0')
+        self.assertEqual(self.driver.find_element(By.ID, 'help').get_attribute('href'),
+                         self.base + 'help.html')
+        # Every link of the help pages leads to a file served with the page
+        # and to an anchor it has.
+        for page in ['help.html', 'desktop-help.html']:
+            with self.subTest(page=page):
+                self.driver.get(self.base + page)
+                links = self.driver.execute_script(
+                    "return [...document.querySelectorAll('a[href]')].map(a => a.href)")
+                self.assertTrue(links)
+                for link in links:
+                    target, _, anchor = link.partition('#')
+                    self.assertTrue(target.startswith(self.base), link)
+                    self.driver.get(target)
+                    self.assertNotIn('404', self.driver.title, link)
+                    if anchor:
+                        self.assertTrue(self.driver.execute_script(
+                            'return !!(document.getElementById(arguments[0]) || '
+                            'document.getElementsByName(arguments[0]).length)', anchor), link)
+        # The About box: the desktop's texts and picture, from the keyboard.
+        with open(os.path.join(ROOT, 'ui', 'about_text.h'), encoding='utf-8') as f:
+            header = f.read().replace('"\n    "', '')
+        texts = dict(re.findall(r'k(\w+)\[\] =\s*"([^"]*)";', header))
+        self.open_page('?seed=2&ticks=0')
+        self.driver.find_element(By.ID, 'about').send_keys(Keys.ENTER)
+        self.assertTrue(self.driver.execute_script("return document.getElementById('about-box').open"))
+        shown = [self.driver.find_element(By.ID, f'about-{part}').get_attribute('textContent')
+                 for part in ['title', 'version', 'line', 'credit']]
+        self.assertEqual(shown, [texts['AboutTitleLine'], texts['VersionLine'], texts['AboutLine'],
+                                 texts['CreditLine']])
+        picture = self.driver.execute_script('''
+          const d = document.getElementById('about-picture').getContext('2d')
+            .getImageData(0, 0, 90, 90).data;
+          const lit = [];
+          for (let i = 0; i < d.length; i += 4) lit.push(d[i] + d[i + 1] + d[i + 2] > 0 ? 1 : 0);
+          return lit;''')
+        # Rule 30 from one cell, in cells of 2 pixels, on a ring of 45.
+        row, expected = [0] * 45, []
+        row[22] = 1
+        for _ in range(45):
+            line = [c for c in row for _ in range(2)]
+            expected += line * 2
+            row = [(30 >> (row[(x - 1) % 45] << 2 | row[x] << 1 | row[(x + 1) % 45])) & 1
+                   for x in range(45)]
+        self.assertEqual(picture, expected)
+        self.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
+        self.assertFalse(self.driver.execute_script("return document.getElementById('about-box').open"))
+
+    def step(self, n):
+        self.driver.execute_script(
+            'for (let i = 0; i < arguments[0]; ++i) document.getElementById("step").click();', n)
+
+    def copied_link(self):
+        self.driver.find_element(By.ID, 'copy-link').click()
+        deadline = time.time() + 10
+        while not self.driver.find_element(By.ID, 'run-link').get_attribute('value'):
+            self.assertLess(time.time(), deadline, 'no link')
+            time.sleep(0.05)
+        return self.driver.find_element(By.ID, 'run-link').get_attribute('value')
+
+    def open_link(self, link, timeout=60):
+        self.driver.get('about:blank')
+        self.driver.get(link)
+        deadline = time.time() + timeout
+        while not self.driver.execute_script('return window.tivraDone === true'):
+            self.assertLess(time.time(), deadline, f'the link did not finish: {link}')
+            time.sleep(0.05)
+
+    def test_a_link_reproduces_what_was_changed(self):
+        self.open_page('?seed=31&experiment=lambda-sweep.CAS&ticks=10')
+        self.click(50, 141)  # the focus only
+        for _ in range(3):  # lambda up at ticks 10, 20 and 30
+            self.click(50, 1)
+            self.step(10)
+        self.driver.find_element(By.ID, 'randomize').click()
+        self.step(5)
+        # A tile picked with the mouse, a rule typed and a panel list chosen.
+        self.driver.execute_script('''
+          const c = document.getElementById('window'), r = c.getBoundingClientRect();
+          c.dispatchEvent(new PointerEvent('pointerdown', {clientX: r.left + r.width * 0.6,
+            clientY: r.top + r.height * 0.4, button: 0, pointerType: 'mouse', bubbles: true}));''')
+        Select(self.driver.find_element(By.ID, 'p50-195')).select_by_index(2)
+        self.step(7)
+        expected = self.state()
+        link = self.copied_link()
+        self.assertIn('ticks=52', link)
+        self.assertIn('experiment=lambda-sweep.CAS', link)
+        self.open_link(link)
+        self.assertIsNone(self.driver.execute_script('return window.tivraError'))
+        self.assertEqual(self.state(), expected)
+        self.assertTrue(self.driver.execute_script('return window.tivraLab.paused()'))
+        # The same start without the log is another run: the actions count.
+        self.open_page('?seed=31&experiment=lambda-sweep.CAS&ticks=52')
+        self.assertNotEqual(self.state(), expected)
+        # A link made from a link's page carries the whole log on.
+        self.open_link(link)
+        self.step(3)
+        expected = self.state()
+        self.open_link(self.copied_link())
+        self.assertEqual(self.state(), expected)
+
+    def test_a_link_asks_for_an_uploaded_file_again(self):
+        path = os.path.join(ROOT, 'tests', 'data', 'reader', 'ca', 'standard.CA')
+        if not os.path.exists(path):
+            path = os.path.join(ROOT, 'fuzz', 'corpus', 'ca_reader', 'standard.CA')
+        self.open_page('?seed=8&ticks=4')
+        self.driver.find_element(By.ID, 'open-file').send_keys(path)
+        deadline = time.time() + 10
+        while 'log=' not in self.copied_link():
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.05)
+        self.step(6)
+        expected = self.state()
+        link = self.copied_link()
+        self.assertIn('standard.CA', self.driver.find_element(By.ID, 'link-note').text)
+        self.driver.get('about:blank')
+        self.driver.get(link)
+        _, caption, text = self.wait_for_message('the file to upload again')
+        self.assertEqual(caption, 'Open File')
+        self.assertIn('standard.CA', text)
+        self.driver.find_element(By.ID, 'message-ok').click()
+        self.driver.find_element(By.ID, 'open-file').send_keys(path)
+        deadline = time.time() + 20
+        while not self.driver.execute_script('return window.tivraDone === true'):
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.05)
+        self.assertEqual(self.state(), expected)
+
+    def test_a_broken_log_is_refused_and_the_start_stands(self):
+        self.open_page('?seed=9&ticks=0')
+        start = self.state()
+        cases = [
+            ('5.zz', "?log entry 1 ('5.zz'): 'zz' is no action"),
+            ('9.r~5.r', "?log entry 2 ('5.r'): the tick must be a whole number, no smaller than "
+                        "the last entry's"),
+            ('x.r', "?log entry 1 ('x.r'): the tick must be a whole number, no smaller than the "
+                    "last entry's"),
+            ('0.c.50', "?log entry 1 ('0.c.50'): panelCommand takes 3 values, not 1"),
+            ('0.p.1e3.2.0', "?log entry 1 ('0.p.1e3.2.0'): '1e3' is not a whole number"),
+            ('0.R.%E0%A4', "?log entry 1 ('0.R.%E0%A4'): a text is not percent-encoded"),
+            ('0.c.50.99999.0', "the link's action at tick 0 names control 99999 of panel 50, "
+                               "which the page does not have"),
+        ]
+        for log, message in cases:
+            with self.subTest(log=log):
+                self.open_page(f'?seed=9&log={urllib.parse.quote(log)}')
+                self.assertEqual(self.driver.execute_script('return window.tivraError'),
+                                 f'Address: {message}')
+                self.assertEqual(self.wait_for_message(log)[2], message)
+                self.assertEqual(self.state(), start)
+
+    def test_phone_layout_keeps_the_picture_in_view(self):
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': 400, 'height': 800, 'deviceScaleFactor': 1, 'mobile': True})
+        try:
+            self.open_page('?seed=4&ticks=5')
+            top, bottom, header = self.driver.execute_script('''
+              const r = document.getElementById('window').getBoundingClientRect();
+              return [r.top, r.bottom, document.querySelector('header').offsetHeight];''')
+            self.assertLessEqual(header, 60)
+            self.assertGreaterEqual(top, header)
+            self.assertLessEqual(bottom, 800)
+            # The rest of the menu is in a drawer, opened and closed from the keyboard.
+            drawer = self.driver.find_element(By.ID, 'more-controls')
+            self.assertFalse(self.driver.find_element(By.ID, 'randomize').is_displayed())
+            self.driver.find_element(By.ID, 'more').send_keys(Keys.ENTER)
+            self.assertTrue(self.driver.find_element(By.ID, 'randomize').is_displayed())
+            self.driver.find_element(By.ID, 'randomize').send_keys(Keys.ESCAPE)
+            self.assertFalse(drawer.find_element(By.ID, 'randomize').is_displayed())
+            # A tap picks a tile (the second zooms it); a swipe scrolls and picks nothing.
+            touch = '''
+              const c = document.getElementById('window'), r = c.getBoundingClientRect();
+              const at = (kind, dy) => c.dispatchEvent(new PointerEvent(kind, {
+                clientX: r.left + r.width * 0.5, clientY: r.top + r.height * 0.5 + dy,
+                pointerType: 'touch', bubbles: true}));
+              for (let i = 0; i < 2; ++i) {
+                at('pointerdown', 0); at('pointermove', arguments[0]); at('pointerup', arguments[0]);
+              }'''
+            # The browser scrolls on a swipe over the picture.
+            self.assertIn(self.driver.execute_script(
+                "return getComputedStyle(document.getElementById('window')).touchAction"),
+                ['manipulation', 'pan-x pan-y pinch-zoom', 'pan-y'])
+            self.driver.execute_script(touch, 40)
+            self.assertEqual(json.loads(self.state())['zoomflag'], 0, 'a swipe picked a tile')
+            self.driver.execute_script(touch, 3)
+            self.assertEqual(json.loads(self.state())['zoomflag'], 1, 'two taps did not zoom')
+        finally:
+            self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+    def test_every_control_is_reached_from_the_keyboard(self):
+        self.open_page('?seed=4&ticks=5')
+        # Every control but the unchecked radio buttons of a group, which
+        # the arrow keys reach from the checked one.
+        controls = self.driver.execute_script('''
+          return [...document.querySelectorAll(
+              'button, input, select, a[href], summary, canvas[tabindex]')]
+            .filter(e => e.offsetParent !== null && !e.disabled)
+            .filter(e => e.type !== 'radio' || e.checked)
+            .map(e => e.id || e.textContent.trim());''')
+        self.driver.execute_script('document.activeElement.blur(); window.scrollTo(0, 0)')
+        reached = []
+        for _ in range(len(controls) + 5):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            e = self.driver.switch_to.active_element
+            reached.append(e.get_attribute('id') or e.text.strip())
+        self.assertEqual([c for c in controls if c not in reached], [])
+        self.assertEqual(json.loads(self.state())['count'], 9, 'Tab pressed a button')
+
+    def test_analysis_map_is_the_runners_statistics(self):
+        stats = os.path.join(self.work.name, 'stats.csv')
+        example = os.path.join(ROOT, 'examples', 'lambda-sweep.CAS')
+        result = run_runner('--seed', '21', '--experiment', example, '--ticks', '2000',
+                            '--stats', stats)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(stats, encoding='ascii') as f:
+            lines = list(csv.DictReader(f))
+        last = {int(line['ca']): line for line in lines}  # each CA's last window
+        self.open_page('?seed=21&experiment=lambda-sweep.CAS&ticks=2000')
+        analysis = json.loads(self.driver.execute_script('return window.tivraLab.analysis()'))
+        self.assertEqual(analysis['x'], 'Lambda')
+        self.assertEqual(sorted(p['ca'] for p in analysis['map']), sorted(last))
+        for p in analysis['map']:
+            self.assertEqual((p['x'], p['entropy'], p['score']),
+                             tuple(float(last[p['ca']][k]) for k in ('lambda', 'entropy', 'score')),
+                             p['ca'])
+        self.assertEqual([p['focus'] for p in analysis['map']], [p['ca'] == 0 for p in analysis['map']])
+        # The focus's history: every window it closed, in order.
+        history = analysis['history']
+        self.assertEqual([line['ca'] for line in history], [0])
+        self.assertEqual(history[0]['points'],
+                         [[int(l['tick']), float(l['entropy'])] for l in lines if l['ca'] == '0'])
+        # Drawn by the chart library, and a click on a point makes its CA the focus.
+        self.driver.execute_async_script(
+            'window.tivraCharts(); requestAnimationFrame(() => setTimeout(arguments[0], 0))')
+        drawn = self.driver.execute_async_script('''
+          const done = arguments[0];
+          const {map, history, points} = window.tivraCharts.drawn();
+          const p = points.find((q) => q.ca === 20);
+          const r = map.over.getBoundingClientRect();
+          const at = {clientX: r.left + map.valToPos(p.x, 'x'),
+                      clientY: r.top + map.valToPos(p.entropy, 'y'), bubbles: true};
+          map.over.dispatchEvent(new MouseEvent('mousemove', at));
+          requestAnimationFrame(() => {
+            map.over.dispatchEvent(new MouseEvent('click', at));
+            done([map.data[0], history.data[0].length,
+                  !!document.querySelector('#p254-charts canvas')]);
+          });''')
+        self.assertEqual(drawn[0], sorted(p['x'] for p in analysis['map']))
+        self.assertEqual(drawn[1], len(history[0]['points']))
+        self.assertTrue(drawn[2])
+        after = json.loads(self.driver.execute_script('return window.tivraLab.analysis()'))
+        self.assertEqual([p['ca'] for p in after['map'] if p['focus']], [20])
+        self.assertEqual([line['ca'] for line in after['history']], [20])
+        # Another x: the list's choice is kept across the refreshes of ticks.
+        Select(self.driver.find_element(By.ID, 'p254-1501')).select_by_visible_text('Actual Lambda')
+        self.step(3)
+        after = json.loads(self.driver.execute_script('return window.tivraLab.analysis()'))
+        self.assertEqual(after['x'], 'Actual Lambda')
+        self.assertEqual({p['ca']: p['x'] for p in after['map']}[5], float(last[5]['actual_lambda']))
+        # All lines: the history of every shown CA, the focus's marked.
+        self.click(254, 1502)
+        after = json.loads(self.driver.execute_script('return window.tivraLab.analysis()'))
+        self.assertEqual([line['ca'] for line in after['history']], list(range(36)))
+        self.assertEqual([line['ca'] for line in after['history'] if line['focus']], [20])
+
+    def test_files_are_sent_precompressed(self):
+        wasm = os.path.join(SITE, 'tivra.wasm')
+        with open(wasm, 'rb') as f:
+            plain = f.read()
+        decoders = {'gzip': gzip.decompress, None: lambda data: data,
+                    'br': lambda data: subprocess.run(['brotli', '-d', '-c'], input=data,
+                                                      capture_output=True, check=True).stdout}
+        # (Accept-Encoding, the encoding sent)
+        cases = [('gzip, deflate, br', 'br'), ('gzip', 'gzip'), ('br;q=0, gzip;q=0.5', 'gzip'),
+                 ('identity', None), (None, None), ('gzip;q=0', None)]
+        for accept, sent in cases:
+            with self.subTest(accept=accept):
+                request = urllib.request.Request(self.base + 'tivra.wasm')
+                if accept is not None:
+                    request.add_header('Accept-Encoding', accept)
+                with urllib.request.urlopen(request) as response:
+                    self.assertEqual(response.headers.get('Content-Encoding'), sent)
+                    self.assertEqual(response.headers.get('Content-Type'), 'application/wasm')
+                    self.assertEqual(decoders[sent](response.read()), plain)
+        sizes = {kind: os.path.getsize(wasm + suffix) for kind, suffix in [('br', '.br'), ('gz', '.gz')]}
+        self.assertLess(sizes['br'], len(plain) / 2)
+        print(f'\n  tivra.wasm {len(plain)} bytes, gzip {sizes["gz"]}, brotli {sizes["br"]}',
+              file=sys.stderr)
+
+    def test_page_works_offline_after_the_first_visit(self):
+        state = os.path.join(self.work.name, 'offline.json')
+        result = run_runner('--seed', '5', '--ticks', '20', '--state', state)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # A server of its own (a worker is per origin), stopped once the page was seen.
+        server = http.server.ThreadingHTTPServer(
+            ('127.0.0.1', 0), functools.partial(serve.QuietSiteHandler, directory=SITE))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        base = f'http://127.0.0.1:{server.server_address[1]}/'
+        try:
+            self.driver.get(base + 'index.html?seed=3&ticks=0')
+            kept = self.driver.execute_async_script('''
+              const done = arguments[0];
+              navigator.serviceWorker.ready.then(async () => {
+                for (let i = 0; i < 200; ++i) {
+                  const names = (await (await caches.open('tivra-page')).keys()).map(r => r.url);
+                  if (names.some(n => n.endsWith('tivra.wasm')) && names.length >= 20) return done(names);
+                  await new Promise(r => setTimeout(r, 50));
+                }
+                done(null);
+              });''')
+            self.assertIsNotNone(kept, 'the worker kept no files')
+        finally:
+            server.shutdown()
+            server.server_close()
+        self.driver.get(base + 'index.html?seed=5&ticks=20')
+        deadline = time.time() + 30
+        while not self.driver.execute_script('return window.tivraDone === true'):
+            self.assertLess(time.time(), deadline, 'the page did not start offline')
+            time.sleep(0.05)
+        with open(state, encoding='ascii') as f:
+            self.assertEqual(self.state(), f.read())
+        # The examples are there too.
+        Select(self.driver.find_element(By.ID, 'example')).select_by_value('lambda-sweep.CAS')
+        deadline = time.time() + 20
+        while json.loads(self.state())['count'] != 36:
+            self.assertLess(time.time(), deadline, 'the example did not open offline')
+            time.sleep(0.1)
+
+    def test_pause_stops_a_long_replay(self):
+        # A link that would run for a very long time is stopped with Pause.
+        self.driver.get(self.base + 'index.html?seed=9&log=' +
+                        urllib.parse.quote('900000000.r') + '&ticks=900000001')
+        deadline = time.time() + 20
+        while self.driver.execute_script('return window.tivraLab ? window.tivraLab.ticks() : 0') < 10:
+            self.assertLess(time.time(), deadline, 'the replay did not start')
+            time.sleep(0.05)
+        self.driver.find_element(By.ID, 'pause').click()
+        _, caption, text = self.wait_for_message('the stopped replay')
+        self.assertEqual(caption, 'Address')
+        self.assertTrue(text.startswith('Pause stopped the replay at tick '), text)
+        self.assertTrue(text.endswith(", before 1 of the link's actions"), text)
+        deadline = time.time() + 10
+        while not self.driver.execute_script('return window.tivraDone === true'):
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.05)
+        self.assertTrue(self.driver.execute_script('return window.tivraLab.paused()'))
 
 
 def main():

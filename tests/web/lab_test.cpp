@@ -195,34 +195,88 @@ TEST(LabTest, EachLabSeedsTheSourceOfItsOwnKind) {
   EXPECT_NE(cas(Lab("6", "philox", 200, 150).StateJson()), cas(philox));
 }
 
-TEST(LabTest, AddressRefusalsAreTheSharedMessages) {
+// The address is read by the runner's parse, its messages with "?name".
+TEST(AddressTest, TakesAndRefusesWhatTheRunnerDoes) {
   struct Case {
-    const char* rng;
-    const char* seed;
-    std::string rng_refusal;
-    std::string seed_refusal;
+    std::vector<std::string> pairs;
+    std::vector<std::string> errors;
   };
+  const std::string every =
+      "?seed, ?rng, ?size, ?experiment, ?zoom, ?set, ?rule, ?start, ?ticks, ?log";
   const Case cases[] = {
-      {"classic", "65535", "", ""},
-      {"philox", "9223372036854775807", "", ""},
-      {"foo", "7", RngRefusal("?rng", "foo"), ""},
-      {"", "7", RngRefusal("?rng", ""), ""},
-      {"classic", "0", "", SeedRefusal("?seed", RandomKind::kClassic, "0")},
-      {"philox", "0", "", SeedRefusal("?seed", RandomKind::kPhilox, "0")},
-      {"classic", "70000", "", SeedRefusal("?seed", RandomKind::kClassic, "70000")},
-      {"philox", "9223372036854775808", "",
-       SeedRefusal("?seed", RandomKind::kPhilox, "9223372036854775808")},
-      {"philox", "+5", "", SeedRefusal("?seed", RandomKind::kPhilox, "+5")},
-      {"philox", "", "", SeedRefusal("?seed", RandomKind::kPhilox, "")},
-      // An unknown source leaves the classic one, whose range the seed must fit.
-      {"mt", "70000", RngRefusal("?rng", "mt"),
-       SeedRefusal("?seed", RandomKind::kClassic, "70000")},
+      {{"seed", "65535", "rng", "classic"}, {}},
+      {{"seed", "9223372036854775807", "rng", "philox"}, {}},
+      // The source is known before the seed wherever it stands.
+      {{"rng", "philox", "seed", "70000"}, {}},
+      {{"seed", "70000", "rng", "philox"}, {}},
+      {{"rng", "foo"}, {RngRefusal("?rng", "foo")}},
+      {{"rng", "mt", "seed", "70000"},
+       {RngRefusal("?rng", "mt"), SeedRefusal("?seed", RandomKind::kClassic, "70000")}},
+      {{"seed", "1e3"}, {SeedRefusal("?seed", RandomKind::kClassic, "1e3")}},
+      {{"seed", "0x10"}, {SeedRefusal("?seed", RandomKind::kClassic, "0x10")}},
+      {{"seed", ""}, {SeedRefusal("?seed", RandomKind::kClassic, "")}},
+      {{"ticks", ""}, {"?ticks takes a whole number from 0 to 1000000000000, not ''"}},
+      {{"ticks", "-1"}, {"?ticks takes a whole number from 0 to 1000000000000, not '-1'"}},
+      {{"ticks", "1", "ticks", "2"}, {"option ?ticks given more than once"}},
+      {{"size", "12by3"}, {"?size takes WxH with W and H from 1 to 16384, not '12by3'"}},
+      {{"size", "4097x10"},
+       {"?size takes a width up to 4096, the widest window that is drawn, not '4097x10'"}},
+      {{"size", "4096x16384"}, {}},
+      {{"rule", "256"}, {"?rule takes a Wolfram code from 0 to 255, not '256'"}},
+      {{"start", "left"}, {"?start takes 'center', not 'left'"}},
+      {{"zoom", ""}, {}},
+      {{"log", "10.r"}, {}},
+      {{"zoom", "1"}, {"Unexpected value after '?zoom'."}},
+      {{"experiment", ""}, {"?experiment needs a file name"}},
+      {{"set", "count"}, {"?set takes KEY=VALUE or i:KEY=VALUE, not 'count'"}},
+      // A value is quoted as given, even where it looks like an option.
+      {{"set", "--seed"}, {"?set takes KEY=VALUE or i:KEY=VALUE, not '--seed'"}},
+      {{"set", "count=4", "set", "0:radius=2", "set", "0:states=4"}, {}},
+      {{"state", "x.json"}, {"Unknown option '?state': the page takes " + every + "."}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("rng '") + c.rng + "', seed '" + c.seed + "'");
-    EXPECT_EQ(RngOptionRefusal(c.rng), c.rng_refusal);
-    EXPECT_EQ(SeedOptionRefusal(c.seed, c.rng), c.seed_refusal);
+    std::string trace;
+    for (const std::string& p : c.pairs) trace += "[" + p + "]";
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(ParseAddress(c.pairs).errors, c.errors);
   }
+}
+
+TEST(AddressTest, KeepsWhatItTookAndDefaultsTheRest) {
+  const Address a = ParseAddress({"rng", "philox", "seed", "9223372036854775807", "size", "333x251",
+                                  "ticks", "40", "rule", "30", "start", "center", "set",
+                                  "0:radius=2", "set", "0:states=4", "zoom", ""});
+  EXPECT_TRUE(a.errors.empty());
+  EXPECT_EQ(AddressJson(a),
+            "{\"errors\":[],\"seed\":\"9223372036854775807\",\"rng\":\"philox\",\"width\":333,"
+            "\"height\":251,\"experiment\":\"\",\"ticks\":40}");
+  EXPECT_EQ(a.options.rule, 30);
+  EXPECT_TRUE(a.options.start_center && a.options.zoom);
+  ASSERT_EQ(a.options.sets.size(), 1u) << "radius and states of one CA are one change";
+  EXPECT_EQ(a.options.sets[0].radius, 2);
+  EXPECT_EQ(a.options.sets[0].states, 4);
+
+  const Address bad = ParseAddress({"seed", "1e3", "size", "0x0", "ticks", "x", "q", "\"1\""});
+  EXPECT_EQ(bad.errors.size(), 4u);
+  EXPECT_EQ(AddressJson(bad).substr(AddressJson(bad).find("],")),
+            "],\"seed\":\"\",\"rng\":\"classic\",\"width\":640,\"height\":480,"
+            "\"experiment\":\"\",\"ticks\":-1}");
+  EXPECT_NE(AddressJson(bad).find("'?q'"), std::string::npos);
+}
+
+// ?rule and ?start=center make the focus Wolfram's CA from one live cell,
+// as --rule and --start do; a refused ?set says why and sets no rule.
+TEST(AddressTest, PrepareAppliesTheSettingsInTheRunnersOrder) {
+  Lab lab(5, 200, 150);
+  ASSERT_TRUE(lab.Ok());
+  EXPECT_EQ(lab.Prepare(ParseAddress({"rule", "30", "start", "center"})), "");
+  const std::string state = lab.StateJson();
+  EXPECT_NE(state.find("\"type_ca\": 10"), std::string::npos);
+  Lab refused(5, 200, 150);
+  const std::string before = refused.StateJson();
+  EXPECT_EQ(refused.Prepare(ParseAddress({"set", "20:wrapflag=1", "rule", "30"})),
+            "?set 20:wrapflag=1: wrapflag: there is no CA 20 among the 9 shown");
+  EXPECT_EQ(refused.StateJson(), before);
 }
 
 TEST(WebPanelViewTest, JsonEscapesTextsAndKeepsEveryControl) {

@@ -1,5 +1,5 @@
 # The browser page's laboratory, built natively over the panel logic of ui.
 tivra_gtest(NAME web_lab_test
-  SOURCES web/lab_test.cpp ${PROJECT_SOURCE_DIR}/web/lab.cpp
+  SOURCES web/lab_test.cpp ${PROJECT_SOURCE_DIR}/web/lab.cpp ${PROJECT_SOURCE_DIR}/web/address.cpp
           ${PROJECT_SOURCE_DIR}/web/web_panel_view.cpp
   LIBS ui lab)

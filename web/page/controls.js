@@ -11,6 +11,7 @@ const button = (id, label) => ({ kind: 'button', id, label });
 const list = (id, label) => ({ kind: 'list', id, label });
 const edit = (id, label) => ({ kind: 'edit', id, label });
 const picture = (id, label) => ({ kind: 'picture', id, label });
+const charts = (label) => ({ kind: 'charts', id: 0, label });
 const parameterRows = (first, last) => ({ kind: 'rows', table: 'cas', first, last });
 const parameterRow = (key) => ({ kind: 'rows', table: 'breeding', key });
 
@@ -76,6 +77,13 @@ export const PANELS = [
       { title: '', controls: [button(112, 'OK'), button(113, 'EXIT')] },
     ],
   },
+  {
+    id: 254, title: 'Analysis', boxes: [
+      { title: '', controls: [list(1501, 'X axis'), check(1502, 'All lines')] },
+      { title: '', controls: [charts('The population map and the entropy history')] },
+      { title: '', controls: [button(2, 'Exit')] },
+    ],
+  },
 ];
 
 // How a control reported the command (the panel logic's Notify).
@@ -89,7 +97,14 @@ export const SPEEDS = [[30, '30 Rows per Second'], [120, '120 Rows per Second'],
   [480, '480 Rows per Second'], [2000, '2000 Rows per Second'], [0, 'Full Speed']];
 export const DEFAULT_SPEED = 120;
 
+// The examples: file, name and what it shows (the README's words).
 export const EXAMPLES = [
-  ['edge-of-chaos.CAS', 'Edge of chaos'], ['lambda-sweep.CAS', 'Lambda sweep'],
-  ['coupled-oscillators.CAS', 'Coupled oscillators'], ['fermi-pasta-ulam.CAS', 'Fermi-Pasta-Ulam'],
+  ['edge-of-chaos.CAS', 'Edge of chaos',
+    'nine Standard rules of radius 2 with 4 states, lambda 0.20 to 0.44: order, complexity and chaos side by side'],
+  ['lambda-sweep.CAS', 'Lambda sweep',
+    '36 Standard rules of radius 1 with 8 states, lambda rising from 0.1 to 0.9 across the grid'],
+  ['coupled-oscillators.CAS', 'Coupled oscillators',
+    'nine driven, wave-coupled oscillator chains ("Wave Osc") fed by their generator cells, driver frequency rising tile by tile'],
+  ['fermi-pasta-ulam.CAS', 'Fermi-Pasta-Ulam',
+    'four Fermi-Pasta-Ulam chains from two sine periods, non-linearity growing from almost none, in the cycle-down view'],
 ];

@@ -25,12 +25,14 @@ export async function readPicked(file) {
 
 export async function fetchText(url) {
   const response = await fetch(url);
-  if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+  if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
   return bytesToText(new Uint8Array(await response.arrayBuffer()));
 }
 
-export function download(name, text) {
-  const url = URL.createObjectURL(new Blob([textToBytes(text)], { type: 'text/plain' }));
+// `what`: a file's text (one character per byte) or a Blob.
+export function download(name, what) {
+  const blob = what instanceof Blob ? what : new Blob([textToBytes(what)], { type: 'text/plain' });
+  const url = URL.createObjectURL(blob);
   const a = document.createElement('a');
   a.href = url;
   a.download = name;

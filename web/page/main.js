@@ -2,20 +2,26 @@
 // tick at the chosen speed and draws the window onto the canvas once per
 // display frame, and wires the menu bar, the mouse or finger and the files.
 //
-// Address options, as the headless runner's: ?rng=classic|philox (the
-// random source, classic by default), ?seed=N (1 to 65535 with classic, to
-// 2^63 - 1 with philox), ?size=WxH (the canvas, default 640x480),
-// ?experiment=NAME (a .CAS served beside the page) and ?ticks=N (run N
-// ticks at full speed, then pause).
+// Address options, the headless runner's own (checked by its option table,
+// refused in its words): ?rng=classic|philox, ?seed=N, ?size=WxH (up to
+// 4096 wide), ?experiment=NAME (a .CAS served beside the page), ?zoom,
+// ?set=[i:]KEY=VALUE (repeatable), ?rule=N, ?start=center and ?ticks=N (run
+// N ticks at full speed, then pause).
 // window.tivraDone turns true when those ticks are done (at once without
-// ?ticks); window.tivraState() returns the runner's --state text.
+// ?ticks); window.tivraError then holds why the page is not what the address
+// asked for (a refused option, an experiment that could not be opened), or
+// null; window.tivraState() returns the runner's --state text.
 
 import createTivra from './tivra.js';
 import { CURSOR_MODES, SPEEDS, DEFAULT_SPEED, EXAMPLES } from './controls.js';
+import { analysisCharts } from './analysis.js';
+import { drawCaptions } from './captions.js';
+import { ACTIONS, decodeLog, encodeLog, recorded } from './runlog.js';
 import { buildPanels, syncPanels } from './panels.js';
 import { bytesToText, download, fetchText, isExperiment, readPicked, textToBytes } from './files.js';
 
 window.tivraDone = false;
+window.tivraError = null;
 
 const $ = (id) => document.getElementById(id);
 
@@ -24,37 +30,19 @@ const $ = (id) => document.getElementById(id);
 const toModule = (text) => bytesToText(new TextEncoder().encode(text));
 const fromModule = (text) => new TextDecoder().decode(textToBytes(text));
 
-// The random source and the seed are read and checked by the laboratory
-// itself, as the other front ends do: the texts go over whole (a seed may
-// exceed what a JavaScript number holds exactly).
-function parseOptions(search, Module) {
-  const q = new URLSearchParams(search);
-  const options = { seed: '', rng: '', width: 640, height: 480, experiment: '', ticks: -1, errors: [] };
-  if (q.has('rng')) {
-    const refused = fromModule(Module.rngRefusal(toModule(q.get('rng'))));
-    if (refused) options.errors.push(refused);
-    else options.rng = q.get('rng');
+// The address's keys and values alternately, as the module's list.
+function addressPairs(search, Module) {
+  const pairs = new Module.StringList();
+  for (const [key, value] of new URLSearchParams(search)) {
+    pairs.push_back(toModule(key));
+    pairs.push_back(toModule(value));
   }
-  if (q.has('seed')) {
-    const refused = fromModule(Module.seedRefusal(toModule(q.get('seed')), options.rng));
-    if (refused) options.errors.push(refused);
-    else options.seed = q.get('seed');
-  }
-  if (q.has('size')) {
-    const m = /^(\d{1,5})x(\d{1,5})$/.exec(q.get('size'));
-    if (m && Number(m[1]) >= 1 && Number(m[2]) >= 1 && Number(m[1]) <= 8192 && Number(m[2]) <= 8192) {
-      options.width = Number(m[1]);
-      options.height = Number(m[2]);
-    } else {
-      options.errors.push(`?size must be WxH in pixels (1 to 8192 each), not "${q.get('size')}".`);
-    }
-  }
-  if (q.has('experiment')) options.experiment = q.get('experiment');
-  if (q.has('ticks')) {
-    const n = Number(q.get('ticks'));
-    if (Number.isInteger(n) && n >= 0) options.ticks = n;
-    else options.errors.push(`?ticks must be a whole number, not "${q.get('ticks')}".`);
-  }
+  return pairs;
+}
+
+function parseOptions(pairs, Module) {
+  const options = JSON.parse(fromModule(Module.addressOptions(pairs)));
+  options.errors = options.errors.map((text) => ({ caption: 'Address', text }));
   return options;
 }
 
@@ -75,8 +63,15 @@ function showMessages(list) {
 
 async function main() {
   const Module = await createTivra();
-  const options = parseOptions(location.search, Module);
-  const lab = new Module.Lab(options.seed, options.rng, options.width, options.height);
+  const pairs = addressPairs(location.search, Module);
+  const options = parseOptions(pairs, Module);
+  const raw = new Module.Lab(options.seed, options.rng, options.width, options.height);
+  // Every action since the start, for the link to this run.
+  const entries = [];
+  const lab = recorded(raw, entries);
+  const noteOpen = (name, experiment, example) => {
+    entries.push([raw.ticks(), 'o', name, Number(experiment), Number(example)]);
+  };
   const canvas = $('window');
   canvas.width = options.width;
   canvas.height = options.height;
@@ -88,18 +83,35 @@ async function main() {
   let lastFrame = performance.now();
   let target = options.ticks;  // ticks to run at full speed before pausing
 
+  // The captions are painted over the copy of the window, never into it.
+  let captions = '';  // the texts last painted; empty while they are off
   const draw = () => {
-    if (!lab.updateFrame()) return;
-    image.data.set(lab.frame());
+    const changed = lab.updateFrame();
+    const texts = $('captions').checked ? lab.captions() : '';
+    if (!changed && texts === captions) return;
+    if (changed) image.data.set(lab.frame());
     g.putImageData(image, 0, 0);
+    captions = texts;
+    if (texts) drawCaptions(g, JSON.parse(fromModule(texts)));
   };
   const source = lab.rng() === 'classic' ? '' : ` (${lab.rng()})`;
+  // The line is redrawn every frame; what a screen reader is told (the live
+  // region) changes only with the run's state, never with the tick count.
+  let told = '';
   const status = () => {
-    $('pause').setAttribute('aria-pressed', String(lab.paused()));
-    $('pause').textContent = lab.paused() ? 'Run' : 'Pause';
-    $('step').disabled = !lab.paused();
-    $('status').textContent =
-      `${lab.paused() ? 'Paused · ' : ''}seed ${lab.seed()}${source} · ${lab.ticks()} ticks · ${lab.shownCAs()} CAs`;
+    const paused = lab.paused();
+    if ($('pause').getAttribute('aria-pressed') !== String(paused)) {
+      $('pause').setAttribute('aria-pressed', String(paused));
+      $('pause').textContent = paused ? 'Run' : 'Pause';
+      $('step').disabled = !paused;
+    }
+    const tell = `${paused ? 'Paused' : 'Running'} · seed ${lab.seed()}${source} · ${lab.shownCAs()} CAs`;
+    const line = `${paused ? 'Paused · ' : ''}seed ${lab.seed()}${source} · ${lab.ticks()} ticks · ${lab.shownCAs()} CAs`;
+    if ($('status').textContent !== line) $('status').textContent = line;
+    if (tell !== told) {
+      told = tell;
+      $('announce').textContent = tell;
+    }
   };
   const afterAction = () => {
     showMessages(JSON.parse(lab.takeMessages()));
@@ -109,10 +121,19 @@ async function main() {
   };
 
   window.tivraState = () => lab.stateJson();
+  let uploaded = null;  // while a link's replay waits for the user's file
   window.tivraLab = lab;
 
   // --- the menu bar -----------------------------------------------------
-  $('pause').addEventListener('click', () => { lab.setPaused(!lab.paused()); target = -1; afterAction(); });
+  let replaying = false;  // a link's log is being replayed: Pause stops it
+  let replayStopped = false;
+  const togglePause = () => {
+    if (replaying) { replayStopped = true; return; }
+    lab.setPaused(!lab.paused());
+    target = -1;
+    afterAction();
+  };
+  $('pause').addEventListener('click', togglePause);
   $('step').addEventListener('click', () => { lab.step(); afterAction(); });
   $('clear').addEventListener('click', () => { lab.clear(); afterAction(); });
   $('randomize').addEventListener('click', () => { lab.randomize(); afterAction(); });
@@ -122,20 +143,76 @@ async function main() {
   const cursorList = $('cursor');
   for (const [mode, text] of CURSOR_MODES) cursorList.append(new Option(text, String(mode)));
   cursorList.addEventListener('change', () => lab.setCursorMode(Number(cursorList.value)));
+  $('rule-entry').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const refused = fromModule(lab.setRule(toModule($('rule').value)));
+    if (refused) showMessages([{ caption: 'Rule #', text: refused }]);
+    afterAction();
+  });
+  $('one-cell').addEventListener('click', () => { lab.oneCell(); afterAction(); });
+  $('captions').addEventListener('change', draw);
+  // The narrow layout's drawer: the menu button opens and closes it, Escape
+  // and a choice made in it close it.
+  const drawer = (open) => $('more').setAttribute('aria-expanded', String(open));
+  $('more').addEventListener('click', () => drawer($('more').getAttribute('aria-expanded') !== 'true'));
+  $('more-controls').addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') { drawer(false); $('more').focus(); }
+  });
+  $('more-controls').addEventListener('change', (event) => {
+    if (event.target.tagName === 'SELECT' || event.target.type === 'file') drawer(false);
+  });
+  $('about').addEventListener('click', () => {
+    const about = JSON.parse(Module.about());
+    document.querySelector('#about-box').setAttribute('aria-label', about.caption);
+    $('about-title').textContent = about.title;
+    $('about-version').textContent = about.version;
+    $('about-line').textContent = about.about;
+    $('about-credit').textContent = about.credit;
+    const picture = $('about-picture').getContext('2d');
+    const pixels = picture.createImageData(90, 90);
+    pixels.data.set(Module.aboutPicture(90, 2));
+    picture.putImageData(pixels, 0, 0);
+    $('about-box').showModal();
+  });
+  $('save-picture').addEventListener('click', () => {
+    draw();
+    canvas.toBlob((blob) => download('tivra.png', blob), 'image/png');
+  });
   const exampleList = $('example');
-  for (const [file, text] of EXAMPLES) exampleList.append(new Option(text, file));
+  for (const [file, text, about] of EXAMPLES) {
+    const option = new Option(text, file);
+    option.title = about;
+    exampleList.append(option);
+  }
+  const describe = (file) => {
+    const known = EXAMPLES.find(([name]) => name === file);
+    $('about-example').textContent = known ? `${known[1]}: ${known[2]}` : '';
+  };
   exampleList.addEventListener('change', async () => {
-    if (!exampleList.value) return;
-    lab.open(await fetchText(exampleList.value), true);
+    const file = exampleList.value;
+    if (!file) return;
+    // The list names no example while the population is not that example.
     exampleList.value = '';
+    try {
+      const text = await fetchText(file);
+      noteOpen(file, true, true);
+      lab.open(text, true);
+      describe(file);
+    } catch (error) {
+      showMessages([{ caption: 'Open Experiment', text: `${file} could not be fetched: ${error.message}` }]);
+    }
     afterAction();
   });
   $('open-file').addEventListener('change', async (event) => {
     const file = event.target.files[0];
     if (!file) return;
-    lab.open(await readPicked(file), isExperiment(file.name));
+    const text = await readPicked(file);
+    noteOpen(file.name, isExperiment(file.name), false);
+    lab.open(text, isExperiment(file.name));
+    if (isExperiment(file.name)) describe('');
     event.target.value = '';
     afterAction();
+    if (uploaded) uploaded();
   });
   $('save-experiment').addEventListener('click', () => {
     const text = lab.save(true);
@@ -147,14 +224,47 @@ async function main() {
     afterAction();
     if (text) download('focus.CA', text);
   });
+  // --- the link to this run: its start and every action since --------------
+  const runLink = () => {
+    const q = new URLSearchParams(location.search);
+    q.delete('log');
+    q.delete('ticks');
+    if (entries.length) q.set('log', encodeLog(entries));
+    q.set('ticks', String(raw.ticks()));
+    return `${location.origin}${location.pathname}?${q}`;
+  };
+  $('copy-link').addEventListener('click', async () => {
+    const link = runLink();
+    $('run-link').value = link;
+    $('run-link').hidden = false;
+    $('run-link').select();
+    const uploads = entries.filter(([, code, , , example]) => code === 'o' && !example).map((e) => e[2]);
+    let note = uploads.length
+      ? `It opens ${uploads.join(', ')} from this computer: whoever opens the link is asked for it again.` : '';
+    try {
+      await navigator.clipboard.writeText(link);
+      note = `Link copied. ${note}`;
+    } catch {
+      note = `Copy the link from the box. ${note}`;
+    }
+    $('link-note').textContent = note;
+  });
   $('message-ok').addEventListener('click', () => $('message').close());
   $('message').addEventListener('close', showNext);
+  // Space pauses and runs wherever the focus is, except where Space types or
+  // ticks a box or opens a list; a focused button is pressed with Enter, so
+  // that Space never presses the last button clicked again.
+  const spaceKeeps = (element) => element.isContentEditable ||
+    ['TEXTAREA', 'SELECT', 'SUMMARY'].includes(element.tagName) ||
+    (element.tagName === 'INPUT' && element.type !== 'button' && element.type !== 'submit');
+  const isSpace = (event) => event.code === 'Space' || event.key === ' ';
   document.addEventListener('keydown', (event) => {
-    const typing = ['INPUT', 'SELECT', 'TEXTAREA', 'BUTTON'].includes(document.activeElement.tagName);
-    if ((event.code === 'Space' || event.key === ' ') && !typing) {
-      event.preventDefault();
-      $('pause').click();
-    }
+    if (!isSpace(event) || $('message').open || spaceKeeps(document.activeElement)) return;
+    event.preventDefault();
+    if (!event.repeat) togglePause();
+  });
+  document.addEventListener('keyup', (event) => {
+    if (isSpace(event) && !spaceKeeps(document.activeElement)) event.preventDefault();
   });
 
   // --- the mouse or a finger: pick and zoom ---------------------------------
@@ -164,7 +274,6 @@ async function main() {
     return [Math.floor((event.clientX - r.left) * canvas.width / r.width),
       Math.floor((event.clientY - r.top) * canvas.height / r.height)];
   };
-  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   canvas.addEventListener('pointerdown', (event) => {
     const [x, y] = clientPoint(event);
     if (event.pointerType === 'touch') {
@@ -181,6 +290,15 @@ async function main() {
     if (!cancel) { lab.press(longPress.x, longPress.y, 0); afterAction(); }
     longPress = null;
   };
+  canvas.addEventListener('pointermove', (event) => {
+    // A finger that moves is a swipe: the page scrolls, nothing is picked.
+    if (!longPress) return;
+    const [x, y] = clientPoint(event);
+    const r = canvas.getBoundingClientRect();
+    if (Math.hypot((x - longPress.x) * r.width / canvas.width, (y - longPress.y) * r.height / canvas.height) > 10) {
+      endTouch(true)();
+    }
+  });
   canvas.addEventListener('pointerup', endTouch(false));
   canvas.addEventListener('pointercancel', endTouch(true));
   canvas.addEventListener('keydown', (event) => {
@@ -196,18 +314,53 @@ async function main() {
   });
 
   buildPanels(lab, $('panels'), afterAction, JSON.parse(Module.parameterRows()));
+  const charts = analysisCharts($('p254-charts'), lab, (ca) => { lab.analysisClick(ca); afterAction(); });
+  window.tivraCharts = charts;
+  let lastCharts = 0;
+  const chartsThrottled = (now) => {
+    if (now - lastCharts > 500 && $('p254-charts').offsetParent !== null) { charts(); lastCharts = now; }
+  };
 
-  if (options.errors.length) {
-    showMessages(options.errors.map((text) => ({ caption: 'Address', text })));
-  }
+  // What keeps the page from being what its address asks for, as a script
+  // reads it from window.tivraError.
+  const failures = [...options.errors];
   if (options.experiment) {
     try {
       lab.open(await fetchText(options.experiment), true);
+      failures.push(...JSON.parse(lab.takeMessages()));
+      describe(options.experiment);
     } catch (error) {
-      showMessages([{ caption: 'Open Experiment', text: String(error.message) }]);
+      failures.push({ caption: 'Open Experiment', text: `${options.experiment} could not be fetched: ${error.message}` });
     }
   }
+  const refused = fromModule(lab.prepare(pairs));
+  if (refused) failures.push({ caption: 'Address', text: refused });
+  pairs.delete();
+  // A link's log: its actions replayed at their ticks, then its ticks.
+  let log = [];
+  try {
+    log = decodeLog(new URLSearchParams(location.search).get('log') ?? '');
+  } catch (error) {
+    failures.push({ caption: 'Address', text: error.message });
+  }
+  if (failures.length) {
+    window.tivraError = failures.map((m) => `${m.caption}: ${m.text}`).join('\n');
+    showMessages(failures);
+  }
   afterAction();
+  if (log.length) {
+    replaying = true;
+    const failed = await replay(log);
+    if (failed) {
+      window.tivraError = [window.tivraError, `Address: ${failed}`].filter(Boolean).join('\n');
+      showMessages([{ caption: 'Address', text: failed }]);
+    }
+    await tickTo(Math.max(target, 0));
+    replaying = false;
+    lab.setPaused(true);
+    target = -1;
+    afterAction();
+  }
 
   // --- the loop: ticks, then one picture per display frame ------------------
   const frame = (now) => {
@@ -240,10 +393,62 @@ async function main() {
     }
     showMessages(JSON.parse(lab.takeMessages()));
     syncPanelsThrottled(now);
+    chartsThrottled(now);
     draw();
     status();
     requestAnimationFrame(frame);
   };
+  async function tickTo(tick) {
+    while (raw.ticks() < tick && !replayStopped) {
+      raw.tickTo(Math.min(tick, raw.ticks() + 2000));
+      draw();
+      status();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+  }
+  // Empty when every entry was replayed, else why the replay stopped there.
+  async function replay(list) {
+    for (let i = 0; i < list.length; ++i) {
+      const [tick, code, ...args] = list[i];
+      await tickTo(tick);
+      if (replayStopped) {
+        return `Pause stopped the replay at tick ${raw.ticks()}, before ${list.length - i} of the link's actions`;
+      }
+      const where = `the link's action at tick ${tick}`;
+      if (code === 'o') {
+        const [name, experiment, example] = args;
+        if (example) {
+          let text;
+          try {
+            text = await fetchText(name);
+          } catch (error) {
+            return `${where} opens ${name}, which could not be fetched: ${error.message}`;
+          }
+          noteOpen(name, experiment, true);
+          lab.open(text, Boolean(experiment));
+          if (experiment) describe(name);
+        } else {
+          // The user's own file is not in the link: it is asked for again.
+          const wait = new Promise((resolve) => { uploaded = resolve; });
+          showMessages([{ caption: 'Open File',
+            text: `This run opened ${name} from the computer it was made on at tick ${tick}. ` +
+              `Open ${name} again with "Open .CA or .CAS file" to go on.` }]);
+          await wait;
+          uploaded = null;
+        }
+      } else {
+        const [name] = ACTIONS[code];
+        const panelControl = ['c', 't', 'b', 'h'].includes(code);
+        if (panelControl && !document.getElementById(`p${args[0]}-${args[1]}`)) {
+          return `${where} names control ${args[1]} of panel ${args[0]}, which the page does not have`;
+        }
+        if (code === 'b') args[2] = Boolean(args[2]);
+        lab[name](...args);
+      }
+      afterAction();
+    }
+    return '';
+  }
   let lastSync = 0;
   const syncPanelsThrottled = (now) => {
     if (now - lastSync > 250) { syncPanels(lab); lastSync = now; }
@@ -252,6 +457,13 @@ async function main() {
   requestAnimationFrame(frame);
 }
 
+// Kept for offline use after the first visit (not from disk, where no
+// worker runs).
+if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
+
 main().catch((error) => {
-  $('status').textContent = `The laboratory could not start: ${error}`;
+  window.tivraError = `The laboratory could not start: ${error}`;
+  $('status').textContent = window.tivraError;
 });

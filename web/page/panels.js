@@ -97,6 +97,14 @@ function buildControl(lab, panel, c, controls, onAction) {
       wrap.append(minus, value, plus);
       break;
     }
+    case 'charts': {
+      const box = document.createElement('div');
+      box.id = `p${panel.id}-charts`;
+      box.className = 'charts';
+      box.setAttribute('aria-label', c.label);
+      wrap.append(box);
+      break;
+    }
     case 'picture': {
       const canvas = document.createElement('canvas');
       canvas.id = controlId(panel.id, c.id);
