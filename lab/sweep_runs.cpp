@@ -107,6 +107,11 @@ PlanResult RunPlanHere(const SweepPlan& plan, int threads) {
             result.code = r.code == kUsageError ? kUsageError : kFileError;
             result.error = "sweep run " + std::to_string(run) + " (" + plan.Describe(run) +
                            ") failed with exit code " + std::to_string(r.code) + ":\n" + r.messages;
+            std::string_view first(r.messages);
+            first = first.substr(0, first.find('\n'));
+            if (first.rfind("tivra-run: ", 0) == 0) first.remove_prefix(11);
+            result.brief = "sweep run " + std::to_string(run) + " (" + plan.Describe(run) +
+                           "): " + std::string(first);
           }
           return false;
         }
@@ -114,6 +119,7 @@ PlanResult RunPlanHere(const SweepPlan& plan, int threads) {
           result.code = kFileError;
           result.error = "sweep run " + std::to_string(run) +
                          ": its statistics do not begin with the columns " + kStatsHeader;
+          result.brief = result.error;
           return false;
         }
         return true;

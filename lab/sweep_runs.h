@@ -36,6 +36,7 @@ struct PlanResult {
   int code = 0;       // 0, or the first failed run's exit code
   std::string csv;    // the sweep's whole CSV file, as tivra-run --sweep writes it
   std::string error;  // for a failure: which run, and what it wrote
+  std::string brief;  // for a failure: which run, and the first line of what it wrote
 };
 
 // Every run of the plan on `threads` threads, into the sweep's CSV.

@@ -108,6 +108,88 @@ std::string Unprefixed(std::string why) {
   return why;
 }
 
+// Lambda outside [0.1, 0.9] is clamped by the engine, as in the window;
+// a Python caller is told, before anything changes, so that warnings made
+// errors leave the CA as it was. Called without a lab's lock: a warning
+// can run Python code that looks at the CA.
+void WarnLambdaClamp(const std::string& key, double v) {
+  if (key != "lambda" || !std::isfinite(v) || (v >= 0.1 && v <= 0.9)) return;
+  const std::string m = "lambda: " + NumberText(v) + " is outside 0.1..0.9 and is clamped to " +
+                        (v < 0.1 ? "0.1" : "0.9");
+  if (PyErr_WarnEx(PyExc_UserWarning, m.c_str(), 1) < 0) throw py::error_already_set();
+}
+
+// A path as os.fspath gives it (str, bytes or any os.PathLike), in the
+// file system's encoding; a NUL would cut it short in the C library.
+std::string PathArg(const py::handle& path) {
+  PyObject* fs = PyOS_FSPath(path.ptr());
+  if (fs == nullptr) throw py::error_already_set();
+  auto text = py::reinterpret_steal<py::object>(fs);
+  if (PyUnicode_Check(fs)) {
+    PyObject* encoded = PyUnicode_EncodeFSDefault(fs);
+    if (encoded == nullptr) throw py::error_already_set();
+    text = py::reinterpret_steal<py::object>(encoded);
+  }
+  std::string s = text.cast<py::bytes>();
+  if (s.find('\0') != std::string::npos) {
+    throw py::value_error("path: a path cannot hold a NUL character");
+  }
+  return s;
+}
+
+// The values of `value` (any sequence numpy reads, of one dimension and
+// `count` long) as bytes, each checked as the value it is before any
+// conversion: an integer, or a float of a whole value, from 0 to limit - 1;
+// a bool counts as 0 or 1.
+std::vector<uint8_t> StatesArg(const py::handle& value, py::ssize_t count, int limit,
+                               const std::string& name, const char* unit, const char* units) {
+  auto a = py::array::ensure(value);
+  if (!a) {
+    PyErr_Clear();
+    throw py::value_error(name + ": not an array of numbers");
+  }
+  if (a.ndim() != 1 || a.shape(0) != count) {
+    throw py::value_error(name + ": " + std::to_string(count) + " " + units + " expected, not " +
+                          (a.ndim() == 1
+                               ? std::to_string(a.shape(0))
+                               : "an array of " + std::to_string(a.ndim()) + " dimensions"));
+  }
+  auto refuse = [&](py::ssize_t i, const std::string& v, const std::string& why) {
+    throw py::value_error(name + ": " + unit + " " + std::to_string(i) + " is " + v + ", " + why);
+  };
+  const std::string below = "not below " + std::to_string(limit) + " states";
+  std::vector<uint8_t> out(static_cast<size_t>(count));
+  const char kind = a.dtype().kind();
+  if (kind == 'b' || kind == 'u') {
+    auto u = py::array_t<uint64_t, py::array::c_style | py::array::forcecast>::ensure(a);
+    for (py::ssize_t i = 0; i < count; ++i) {
+      const uint64_t v = u.data()[i];
+      if (v >= static_cast<uint64_t>(limit)) refuse(i, std::to_string(v), below);
+      out[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    }
+  } else if (kind == 'i') {
+    auto n = py::array_t<int64_t, py::array::c_style | py::array::forcecast>::ensure(a);
+    for (py::ssize_t i = 0; i < count; ++i) {
+      const int64_t v = n.data()[i];
+      if (v < 0 || v >= limit) refuse(i, std::to_string(v), v < 0 ? "not a state" : below);
+      out[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    }
+  } else if (kind == 'f') {
+    auto f = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a);
+    for (py::ssize_t i = 0; i < count; ++i) {
+      const double v = f.data()[i];
+      if (!std::isfinite(v)) refuse(i, NumberText(v), "not a number of a state");
+      if (v != std::trunc(v)) refuse(i, NumberText(v), "not a whole number");
+      if (v < 0 || v >= limit) refuse(i, NumberText(v), v < 0 ? "not a state" : below);
+      out[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    }
+  } else {
+    throw py::value_error(name + ": states are integers, not " +
+                          py::str(a.dtype()).cast<std::string>());
+  }
+  return out;
+}
+
 // Sets `key` to `value` as --set [index:]KEY=VALUE does; ValueError with its
 // message when refused.
 void SetKey(Session& s, int index, const std::string& key, double value) {
@@ -169,21 +251,13 @@ class PyCA {
     a.attr("flags").attr("writeable") = false;
     return a;
   }
-  void SetRow(const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>& a) {
+  void SetRow(const py::object& value) {
     Locked lock(s_->mutex);
     CA& c = ca();
-    if (a.ndim() != 1 || a.shape(0) != c.Gethorzcount()) {
-      throw py::value_error("row: " + std::to_string(c.Gethorzcount()) + " cells expected");
-    }
     const int limit = IsDigital(c.Gettype()) ? c.Getstates() : 256;
-    const uint8_t* p = a.data();
-    for (int i = 0; i < c.Gethorzcount(); ++i) {
-      if (p[i] >= limit) {
-        throw py::value_error("row: cell " + std::to_string(i) + " is " + std::to_string(p[i]) +
-                              ", not below " + std::to_string(limit) + " states");
-      }
-    }
-    for (int i = 0; i < c.Gethorzcount(); ++i) c.Setsourcecell(i, p[i]);
+    const std::vector<uint8_t> p =
+        StatesArg(value, c.Gethorzcount(), limit, "row", "cell", "cells");
+    for (int i = 0; i < c.Gethorzcount(); ++i) c.Setsourcecell(i, p[static_cast<size_t>(i)]);
   }
 
   py::array_t<uint8_t> Lookup() const {
@@ -194,22 +268,14 @@ class PyCA {
     a.attr("flags").attr("writeable") = false;
     return a;
   }
-  void SetLookup(const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>& a) {
+  void SetLookup(const py::object& value) {
     Locked lock(s_->mutex);
     CA& c = ca();
     if (!IsDigital(c.Gettype())) throw py::value_error("lookup: an analog CA has no rule table");
-    if (a.ndim() != 1 || a.shape(0) != c.Getnabeoptions()) {
-      throw py::value_error("lookup: " + std::to_string(c.Getnabeoptions()) + " entries expected");
-    }
-    const uint8_t* p = a.data();
-    for (int i = 0; i < c.Getnabeoptions(); ++i) {
-      if (p[i] >= c.Getstates()) {
-        throw py::value_error("lookup: entry " + std::to_string(i) + " is " + std::to_string(p[i]) +
-                              ", not below " + std::to_string(c.Getstates()) + " states");
-      }
-    }
+    const std::vector<uint8_t> p =
+        StatesArg(value, c.Getnabeoptions(), c.Getstates(), "lookup", "entry", "entries");
     // Lambda follows the table, as after a typed one; the counts restart.
-    SetWholeTable(c, p, c.Getnabeoptions());
+    SetWholeTable(c, p.data(), c.Getnabeoptions());
     c.RefreshIfFocus();
   }
 
@@ -380,6 +446,7 @@ PyCA MakeCA(const py::object& type, int radius, int states, double lambda, int w
     items.push_back(item);
   }
   lab::MergeSizes(items);
+  WarnLambdaClamp("lambda", lambda);
   return Focus(LoneCA(lab::WideRunClientWidth(width), width, origin, [&](Session& s) {
     if (auto why = lab::ApplySetItems(items, s.population(), s.host)) {
       throw py::value_error(Unprefixed(*why));
@@ -503,8 +570,8 @@ PYBIND11_MODULE(_tivra, m) {
           py::gil_scoped_release release;
           result = lab::RunPlanHere(plan, threads);
         }
-        if (result.code == lab::kUsageError) throw py::value_error(result.error);
-        if (result.code != 0) throw std::runtime_error(result.error);
+        if (result.code == lab::kUsageError) throw py::value_error(result.brief);
+        if (result.code != 0) throw std::runtime_error(result.brief);
         return py::bytes(result.csv);
       },
       py::arg("text"), py::arg("jobs"),
@@ -602,7 +669,8 @@ PYBIND11_MODULE(_tivra, m) {
       "step: numpy float32 (n, width).");
   ca.def(
       "save",
-      [](PyCA& c, const std::string& path) {
+      [](PyCA& c, const py::object& file) {
+        const std::string path = PathArg(file);
         Locked lock(c.session().mutex);
         Save(c.session(), &c.ca(), path);
       },
@@ -616,6 +684,7 @@ PYBIND11_MODULE(_tivra, m) {
     });
     if (p.Settable()) {
       py::cpp_function set([pp](PyCA& c, double v) {
+        WarnLambdaClamp(pp->key, v);
         Locked lock(c.session().mutex);
         c.ca();
         SetKey(c.session(), c.index(), pp->key, v);
@@ -628,7 +697,8 @@ PYBIND11_MODULE(_tivra, m) {
 
   m.def(
       "load_ca",
-      [](const std::string& path, const py::object& seed, const py::object& rng) {
+      [](const py::object& file, const py::object& seed, const py::object& rng) {
+        const std::string path = PathArg(file);
         const Origin origin = OriginArgs(seed, rng);
         std::string replaced;
         PyCA c = Focus(LoneCA(640, 638, origin, [&](Session& s) {
@@ -721,7 +791,8 @@ PYBIND11_MODULE(_tivra, m) {
       "The window picture: numpy uint8 (height, width, 3), red, green, blue.");
   pop.def(
       "load_experiment",
-      [](PyPopulation& p, const std::string& path) {
+      [](PyPopulation& p, const py::object& file) {
+        const std::string path = PathArg(file);
         std::string replaced;
         {
           Locked lock(p.s->mutex);
@@ -734,7 +805,8 @@ PYBIND11_MODULE(_tivra, m) {
       "replaced by a small legal one.");
   pop.def(
       "save_experiment",
-      [](PyPopulation& p, const std::string& path) {
+      [](PyPopulation& p, const py::object& file) {
+        const std::string path = PathArg(file);
         Locked lock(p.s->mutex);
         Save(*p.s, nullptr, path);
       },
@@ -743,6 +815,7 @@ PYBIND11_MODULE(_tivra, m) {
   pop.def(
       "set",
       [](PyPopulation& p, const std::string& key, double value) {
+        WarnLambdaClamp(key.substr(key.find(':') + 1), value);
         Locked lock(p.s->mutex);
         std::string k = key;
         int index = -1;
