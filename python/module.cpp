@@ -35,6 +35,9 @@ namespace py = pybind11;
 namespace tivra::python {
 namespace {
 
+// About every this many cells stepped, a long step looks for Ctrl-C.
+constexpr long long kCellsBetweenChecks = 10'000'000;
+
 // Holds a lab's lock (or the module's seeding lock); waits for it with the
 // GIL released, so that a thread stepping without the GIL can always take
 // the GIL back.
@@ -258,6 +261,81 @@ class PyCA {
     const std::vector<uint8_t> p =
         StatesArg(value, c.Gethorzcount(), limit, "row", "cell", "cells");
     for (int i = 0; i < c.Gethorzcount(); ++i) c.Setsourcecell(i, p[static_cast<size_t>(i)]);
+    s_->Remember(index_, c.Getsourcerow(), c.Gethorzcount());
+  }
+
+  // A digital start row: all quiescent but `state` at cell `at`, or each
+  // cell live with probability `density` (a live cell one of the other
+  // states, evenly), drawn from the CA's own source.
+  void StartRow(std::optional<double> density, int state, std::optional<long long> at) {
+    Locked lock(s_->mutex);
+    CA& c = ca();
+    const char* name = density ? "random" : "single";
+    if (!IsDigital(c.Gettype())) {
+      throw py::value_error(std::string(name) +
+                            ": a start row of states is a digital CA's; set intensity");
+    }
+    const int width = c.Gethorzcount();
+    std::vector<uint8_t> row(static_cast<size_t>(width), 0);
+    if (density) {
+      if (!(*density >= 0 && *density <= 1)) {
+        throw py::value_error("density: a share of live cells from 0 to 1, not " +
+                              NumberText(*density));
+      }
+      RandomSource& source = c.Source();
+      for (uint8_t& cell : row) {
+        if (Randomreal(source) < *density) {
+          cell = static_cast<uint8_t>(Random(source, static_cast<uint16_t>(c.Getstates() - 1)) + 1);
+        }
+      }
+    } else {
+      if (state < 0 || state >= c.Getstates()) {
+        throw py::value_error("state: " + std::to_string(state) + " is not a state below " +
+                              std::to_string(c.Getstates()));
+      }
+      const long long i = at.value_or(width / 2);
+      if (i < -width || i >= width) {
+        throw py::index_error("at: cell " + std::to_string(i) + " of " + std::to_string(width));
+      }
+      row[static_cast<size_t>(i < 0 ? i + width : i)] = static_cast<uint8_t>(state);
+    }
+    for (int i = 0; i < width; ++i) c.Setsourcecell(i, row[static_cast<size_t>(i)]);
+    s_->Remember(index_, c.Getsourcerow(), width);
+  }
+
+  // The newest rows (the current row last) in the CA's colours: uint8
+  // (rows, width, 3).
+  py::array_t<uint8_t> Picture() const {
+    Locked lock(s_->mutex);
+    const CA& c = ca();
+    const int width = c.Gethorzcount();
+    int rows = 0;
+    std::vector<uint8_t> cells = s_->Recent(index_, width, rows);
+    const uint8_t* now = c.Getsourcerow();
+    if (rows == 0 || !std::equal(now, now + width, cells.end() - width)) {
+      cells.insert(cells.end(), now, now + width);
+      ++rows;
+    }
+    py::array_t<uint8_t> a({rows, width, 3});
+    uint8_t* out = a.mutable_data();
+    for (uint8_t cell : cells) {
+      const uint32_t px = c.Getcolor(cell);
+      *out++ = static_cast<uint8_t>(px >> 16);
+      *out++ = static_cast<uint8_t>(px >> 8);
+      *out++ = static_cast<uint8_t>(px);
+    }
+    return a;
+  }
+
+  std::string Repr() const {
+    Locked lock(s_->mutex);
+    const CA& c = ca();
+    std::string r = "<tivra.CA " + std::string(kTypeLabels[c.Gettype() - 10]);
+    if (!s_->lone) r += " (CA " + std::to_string(index_) + " of a Population)";
+    r += " radius=" + std::to_string(c.Getradius()) + " states=" + std::to_string(c.Getstates()) +
+         " width=" + std::to_string(c.Gethorzcount());
+    if (IsDigital(c.Gettype())) r += " lambda=" + NumberText(c.Getlambda());
+    return r + ">";
   }
 
   py::array_t<uint8_t> Lookup() const {
@@ -311,27 +389,67 @@ class PyCA {
     }
   }
 
-  // n ticks of the session, `record(row)` after each into an (n, width) array.
+  // n ticks of the session, `record(row)` after every `every`-th of them (and
+  // before the first with include_start) into an array of those rows. The
+  // GIL is taken back every kCellsBetweenChecks cells or so to look for a
+  // signal: a Ctrl-C stops the steps there, the ticks done stay done, and
+  // the exception carries the rows recorded so far as .rows.
   template <class T, class Record>
-  py::array_t<T> Steps(long long n, Record record) {
-    if (n < 0) throw py::value_error("the number of steps must not be negative");
+  py::array_t<T> Steps(long long n, long long every, bool include_start, Record record) {
+    if (n < 0) throw py::value_error("n: the number of steps must not be negative");
+    if (every < 1) throw py::value_error("every: a whole number of steps from 1");
     Locked lock(s_->mutex);
     CA& c = ca();
     const int width = c.Gethorzcount();
-    py::array_t<T> rows({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(width)});
+    const long long kept = n / every + (include_start ? 1 : 0);
+    py::array_t<T> rows({static_cast<py::ssize_t>(kept), static_cast<py::ssize_t>(width)});
     T* out = rows.mutable_data();
     Session& s = *s_;
+    long long done = 0, recorded = 0;
+    if (include_start) record(c, out + recorded++ * width);
+    const long long between = std::max<long long>(1, kCellsBetweenChecks / CellsATick());
+    bool interrupted = false;
     {
       py::gil_scoped_release release;
       WindowSurface& hdc = s.lab->Surface();
-      for (long long t = 0; t < n; ++t) {
-        s.population().Update_and_Show(hdc, 1, nullptr);
-        hdc.TakeDamage();
-        ++s.ticks;
-        record(c, out + t * width);
+      while (done < n && !interrupted) {
+        const long long until = std::min(n, done + between);
+        for (; done < until; ++done) {
+          s.population().Update_and_Show(hdc, 1, nullptr);
+          hdc.TakeDamage();
+          ++s.ticks;
+          s.Remember(index_, c.Getsourcerow(), width);
+          if ((done + 1) % every == 0) record(c, out + recorded++ * width);
+        }
+        if (done < n) {
+          py::gil_scoped_acquire acquire;
+          interrupted = PyErr_CheckSignals() != 0;
+        }
       }
     }
+    if (interrupted) {
+      PyObject *type, *value, *trace;
+      PyErr_Fetch(&type, &value, &trace);
+      PyErr_NormalizeException(&type, &value, &trace);
+      if (value != nullptr) {
+        py::object part = rows[py::slice(0, static_cast<py::ssize_t>(recorded), 1)];
+        if (PyObject_SetAttrString(value, "rows", part.ptr()) < 0 ||
+            PyObject_SetAttrString(value, "steps", py::int_(done).ptr()) < 0) {
+          PyErr_Clear();
+        }
+      }
+      PyErr_Restore(type, value, trace);
+      throw py::error_already_set();
+    }
     return rows;
+  }
+
+  // The cells a tick of the CA's lab steps.
+  long long CellsATick() const {
+    long long cells = 0;
+    CAlist& p = s_->population();
+    for (int i = 0; i < p.Count(); ++i) cells += p.GetCA(i)->Gethorzcount();
+    return std::max<long long>(1, cells);
   }
 
  private:
@@ -396,6 +514,7 @@ std::shared_ptr<Session> LoneCA(int client_width, int cells, const Origin& origi
   start.records = 1;
   auto make = [&] {
     auto s = std::make_shared<Session>(client_width, 480, start);
+    s->lone = true;
     if (!s->lab->WidenFocus(cells)) throw std::runtime_error(s->host.TakeLastMessage());
     s->population().SetDrawing(false);
     s->host.TakeMessages();
@@ -595,17 +714,18 @@ PYBIND11_MODULE(_tivra, m) {
          "there); rng without seed raises ValueError.");
   ca.def_static(
       "from_rule",
-      [](int code, int width, const py::object& seed, const py::object& rng) {
+      [](int code, int width, bool wrap, const py::object& seed, const py::object& rng) {
         if (code < 0 || code > 255) throw py::value_error("rule: a Wolfram code is 0..255");
         CheckWidth(width);
         const Origin origin = OriginArgs(seed, rng);
         return Focus(LoneCA(lab::WideRunClientWidth(width), width, origin, [&](Session& s) {
           lab::InstallWolframCode(s.population(), code);
           s.host.TakeMessages();
+          SetKey(s, -1, "wrapflag", wrap ? 1 : 0);
         }));
       },
-      py::arg("code"), py::arg("width") = 1000, py::kw_only(), py::arg("seed") = py::none(),
-      py::arg("rng") = py::none(),
+      py::arg("code"), py::arg("width") = 1000, py::arg("wrap") = true, py::kw_only(),
+      py::arg("seed") = py::none(), py::arg("rng") = py::none(),
       "A Standard CA of radius 1 and 2 states with Wolfram code `code` (0..255) as its table, "
       "as tivra-run --width WIDTH --rule makes it. Its row is the random one the CA starts "
       "with, drawn as tivra.CA draws (seed and rng as there).");
@@ -641,18 +761,22 @@ PYBIND11_MODULE(_tivra, m) {
       "Analog CAs: the velocities of the newest row, numpy float32 (a copy; assign to change).");
   ca.def(
       "step",
-      [](PyCA& c, long long n) {
-        return c.Steps<uint8_t>(n, [](const CA& x, uint8_t* out) {
+      [](PyCA& c, long long n, long long every, bool include_start) {
+        return c.Steps<uint8_t>(n, every, include_start, [](const CA& x, uint8_t* out) {
           std::memcpy(out, x.Getsourcerow(), static_cast<size_t>(x.Gethorzcount()));
         });
       },
-      py::arg("n") = 1,
-      "Steps the CA's lab n ticks with the engine's row step (the GIL released, the lab "
-      "locked) and returns the rows after each step: numpy uint8 (n, width). A CA of a "
-      "Population steps the whole population.");
+      py::arg("n") = 1, py::kw_only(), py::arg("every") = 1, py::arg("include_start") = false,
+      "Steps the CA n times (n >= 0; a CA of a Population steps its whole population) and "
+      "returns the row after every `every`-th step (every >= 1), preceded by the row it "
+      "started from when include_start is true: a numpy uint8 array of shape "
+      "(n // every + include_start, width). Other Python threads run meanwhile. Ctrl-C "
+      "stops a long step within about 10**7 cells: the steps done so far stay done, and the "
+      "KeyboardInterrupt holds the rows recorded so far as .rows and the number of steps "
+      "done as .steps.");
   ca.def(
       "run",
-      [](PyCA& c, long long n, const std::string& field) {
+      [](PyCA& c, long long n, const std::string& field, long long every, bool include_start) {
         if (field != "intensity" && field != "velocity") {
           throw py::value_error("field: 'intensity' or 'velocity', not '" + field + "'");
         }
@@ -661,12 +785,40 @@ PYBIND11_MODULE(_tivra, m) {
           if (IsDigital(c.ca().Gettype())) throw py::value_error("run: a digital CA; use step");
         }
         const bool intensity = field == "intensity";
-        return c.Steps<float>(
-            n, [intensity](const CA& x, float* out) { PyCA::Copy(x, intensity, out); });
+        return c.Steps<float>(n, every, include_start, [intensity](const CA& x, float* out) {
+          PyCA::Copy(x, intensity, out);
+        });
       },
-      py::arg("n") = 1, py::arg("field") = "intensity",
-      "Analog CAs: steps n ticks and returns `field` (\"intensity\" or \"velocity\") after each "
-      "step: numpy float32 (n, width).");
+      py::arg("n") = 1, py::arg("field") = "intensity", py::kw_only(), py::arg("every") = 1,
+      py::arg("include_start") = false,
+      "Analog CAs: steps n times as step() does and returns `field` (\"intensity\" or "
+      "\"velocity\") after every `every`-th step: numpy float32 (n // every + include_start, "
+      "width).");
+  ca.def(
+      "single", [](PyCA& c, int state, std::optional<long long> at) { c.StartRow({}, state, at); },
+      py::arg("state") = 1, py::kw_only(), py::arg("at") = py::none(),
+      "Digital CAs: sets the row to all 0 but one cell of `state` (default 1) at index `at` "
+      "(default the middle cell, width // 2; negative counts from the end).");
+  ca.def(
+      "random", [](PyCA& c, double density) { c.StartRow(density, 0, {}); },
+      py::arg("density") = 0.5,
+      "Digital CAs: sets the row at random, each cell live with probability `density` (0 to "
+      "1, default 0.5) and a live cell any state from 1 evenly, drawn from the CA's own "
+      "random source, so a CA of a given seed draws the same rows.");
+  ca.def("_picture", &PyCA::Picture,
+         "The newest rows (up to 256, the current one last) in the CA's colours: numpy uint8 "
+         "(rows, width, 3).");
+  ca.def("__repr__", &PyCA::Repr);
+  ca.def(
+      "__array__",
+      [](const PyCA& c, const py::object& dtype, const py::object& copy) {
+        py::object row = c.Row();
+        if (!dtype.is_none()) row = row.attr("astype")(dtype);
+        (void)copy;
+        return row;
+      },
+      py::arg("dtype") = py::none(), py::arg("copy") = py::none(),
+      "numpy.asarray(ca): the current row, as ca.row.");
   ca.def(
       "save",
       [](PyCA& c, const py::object& file) {
@@ -739,15 +891,44 @@ PYBIND11_MODULE(_tivra, m) {
         if (n < 0) throw py::value_error("the number of ticks must not be negative");
         Session& s = *p.s;
         Locked lock(s.mutex);
-        py::gil_scoped_release release;
-        WindowSurface& hdc = s.lab->Surface();
-        s.population().SetDrawing(true);
-        s.population().Update_and_Show(hdc, n, &s.Threads());
-        hdc.TakeDamage();
-        s.ticks += n;
+        long long cells = 0;
+        for (int i = 0; i < s.population().Count(); ++i) {
+          cells += s.population().GetCA(i)->Gethorzcount();
+        }
+        // Ticks in batches of about kCellsBetweenChecks cells, a signal looked
+        // for between them: the ticks done before a Ctrl-C stay done.
+        const long long between =
+            std::max<long long>(1, kCellsBetweenChecks / std::max(1LL, cells));
+        long long done = 0;
+        bool interrupted = false;
+        {
+          py::gil_scoped_release release;
+          WindowSurface& hdc = s.lab->Surface();
+          s.population().SetDrawing(true);
+          while (done < n && !interrupted) {
+            const long long batch = std::min(between, n - done);
+            s.population().Update_and_Show(hdc, batch, &s.Threads());
+            hdc.TakeDamage();
+            s.ticks += batch;
+            done += batch;
+            if (done < n) {
+              py::gil_scoped_acquire acquire;
+              interrupted = PyErr_CheckSignals() != 0;
+            }
+          }
+        }
+        if (interrupted) throw py::error_already_set();
       },
       py::arg("n") = 1,
-      "n ticks of the population, drawn into its window picture (the GIL released).");
+      "Ticks the population n times (n >= 0), drawing into its window picture; other Python "
+      "threads run meanwhile. Ctrl-C stops a long tick within about 10**7 cells, the ticks "
+      "done so far kept.");
+  pop.def("__repr__", [](PyPopulation& p) {
+    Locked lock(p.s->mutex);
+    return "<tivra.Population " + std::to_string(p.s->width) + "x" + std::to_string(p.s->height) +
+           " cas=" + std::to_string(p.s->population().Count()) +
+           " ticks=" + std::to_string(p.s->ticks) + ">";
+  });
   pop.def_property_readonly(
       "cas",
       [](PyPopulation& p) {
