@@ -11,11 +11,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_file.h"
 #include "engine/calist.h"
 #include "engine/experiment_file.h"
+#include "engine/file_io.h"
 #include "engine/parameters.h"
 #include "engine/random.h"
 #include "engine/random_source.h"
@@ -583,7 +586,20 @@ PyCA MakeCA(const py::object& type, int radius, int states, double lambda, int w
 void Save(Session& s, CA* ca, const std::string& path) {
   s.host.TakeFailure();
   s.host.TakeMessages();
-  if (ca != nullptr) {
+  if (ca != nullptr && s.lone) {
+    // A lone CA's rows are its own width, so that it loads back as wide as
+    // it is; a file's rows hold at most W cells.
+    if (ca->Gethorzcount() > W) {
+      throw py::value_error("save: a .CA file holds rows of at most " + std::to_string(W) +
+                            " cells; this CA has " + std::to_string(ca->Gethorzcount()) +
+                            " (pickle keeps any width)");
+    }
+    SaveTextFile(&s.host, path, [ca] {
+      std::string text;
+      AppendCARecord(text, *ca, ca->Gethorzcount());
+      return text;
+    });
+  } else if (ca != nullptr) {
     s.population().Saveindividual(path, ca);
   } else {
     s.population().Saveall(path);
@@ -604,6 +620,22 @@ std::string Load(Session& s, CA* ca, const std::string& path) {
   }
   if (s.host.TakeFailure()) FileFailure(s, path, "cannot be read");
   return s.host.TakeLastMessage();
+}
+
+// The width of the lone CA a .CA file's text loads into: its rows' values,
+// or the window's 638 cells for a file without rows (versions 1 and 2) or
+// one that will be refused.
+int FileWidth(const std::string& text) {
+  try {
+    TextCursor in(text);
+    const CARecord r = ParseCARecord(in);
+    const size_t cells = IsDigital(r.type) ? r.source_row.size() : r.wave_row.size();
+    if (r.version == 3 && cells > 0) {
+      return std::clamp(static_cast<int>(cells), lab::kMinRunWidth, W);
+    }
+  } catch (const FileFormatError&) {
+  }
+  return 638;
 }
 
 void WarnReplaced(const std::string& path, const std::string& message) {
@@ -628,6 +660,86 @@ std::string Docstring(const Parameter& p) {
   d += p.Settable() ? "; set as the runner's --set sets it, ValueError when refused."
                     : "; a read-out.";
   return d;
+}
+
+// A CA as a pickle holds it: its record (type, size, table, colours,
+// settings), its physics, its rows whole at any width (both wave rows, every
+// field), its random source, its oscillators' clock, its generator and its
+// lab's ticks. The rows are taken after the record moved them to the start
+// of their ring, where a CA steps on exactly as from anywhere else.
+constexpr int kStateVersion = 1;
+static_assert(std::is_trivially_copyable_v<RandomSource>);
+static_assert(std::is_trivially_copyable_v<Wavecell>);
+static_assert(std::is_trivially_copyable_v<Physics>);
+
+py::tuple CAState(const PyCA& c) {
+  Locked lock(c.session().mutex);
+  CA& ca = c.ca();
+  const int width = ca.Gethorzcount();
+  const Generator& g = ca.Getgenerator();
+  const Physics* physics = &ca;
+  std::string record;
+  AppendCARecord(record, ca, std::min(width, W));
+  const auto cells = static_cast<size_t>(width);
+  std::string wave(2 * cells * sizeof(Wavecell), '\0');
+  std::memcpy(wave.data(), ca.Wavesourcerow(), cells * sizeof(Wavecell));
+  std::memcpy(wave.data() + cells * sizeof(Wavecell), ca.Wavetargetrow(), cells * sizeof(Wavecell));
+  std::string source(sizeof(RandomSource), '\0');
+  std::memcpy(source.data(), &ca.Source(), sizeof(RandomSource));
+  return py::make_tuple(kStateVersion, width, py::bytes(record),
+                        py::bytes(reinterpret_cast<const char*>(ca.Getsourcerow()), cells),
+                        py::bytes(reinterpret_cast<const char*>(ca.Getpastrow()), cells),
+                        py::bytes(wave), py::bytes(source), c.session().ticks, ca.Gettime(),
+                        py::make_tuple(g.location, g.state, g.intensity, g.velocity, g.time),
+                        py::bytes(reinterpret_cast<const char*>(physics), sizeof(Physics)));
+}
+
+PyCA CAFromState(const py::tuple& t) {
+  if (t.size() != 11 || !py::isinstance<py::int_>(t[0]) || t[0].cast<int>() != kStateVersion) {
+    throw py::value_error("a tivra.CA pickle of another version of the module");
+  }
+  const int width = t[1].cast<int>();
+  const std::string record = t[2].cast<std::string>();
+  const std::string row = t[3].cast<std::string>(), past = t[4].cast<std::string>();
+  const std::string wave = t[5].cast<std::string>(), source = t[6].cast<std::string>();
+  const auto cells = static_cast<size_t>(width);
+  if (width < 1 || width > lab::kMaxRunWidth || row.size() != cells || past.size() != cells ||
+      wave.size() != 2 * cells * sizeof(Wavecell) || source.size() != sizeof(RandomSource)) {
+    throw py::value_error("a tivra.CA pickle that does not hold a whole CA");
+  }
+  Origin origin;  // a seed of its own: the copy takes no stream of tivra.seed
+  origin.given = true;
+  origin.seed = 1;
+  return Focus(LoneCA(lab::WideRunClientWidth(width), width, origin, [&](Session& s) {
+    CA& ca = *s.population().FocusCA();
+    if (!LoadCAText(s.population(), record, &ca) || ca.Gethorzcount() != width) {
+      throw py::value_error("a tivra.CA pickle whose record does not read: " +
+                            s.host.TakeLastMessage());
+    }
+    // Past first: a row buffer can be both.
+    for (size_t i = 0; i < cells; ++i)
+      ca.Setpastcell(static_cast<int>(i), static_cast<uint8_t>(past[i]));
+    for (size_t i = 0; i < cells; ++i)
+      ca.Setsourcecell(static_cast<int>(i), static_cast<uint8_t>(row[i]));
+    std::memcpy(ca.Wavesourcerow(), wave.data(), cells * sizeof(Wavecell));
+    std::memcpy(ca.Wavetargetrow(), wave.data() + cells * sizeof(Wavecell),
+                cells * sizeof(Wavecell));
+    std::memcpy(&ca.Source(), source.data(), sizeof(RandomSource));
+    s.ticks = t[7].cast<long long>();
+    ca.Settime(t[8].cast<float>());
+    const auto gen = t[9].cast<std::tuple<int16_t, uint8_t, float, float, float>>();
+    Generator& g = ca.Getgenerator();
+    std::tie(g.location, g.state, g.intensity, g.velocity, g.time) = gen;
+    // A digital CA's physics, which its record leaves out, drive its
+    // generator's clock.
+    const std::string physics = t[10].cast<std::string>();
+    if (physics.size() != sizeof(Physics)) {
+      throw py::value_error("a tivra.CA pickle that does not hold a whole CA");
+    }
+    std::memcpy(static_cast<Physics*>(&ca), physics.data(), sizeof(Physics));
+    ca.Adjust_acceleration_multiplier();
+    s.host.TakeMessages();
+  }));
 }
 
 struct PyPopulation {
@@ -805,6 +917,60 @@ PYBIND11_MODULE(_tivra, m) {
       "Digital CAs: sets the row at random, each cell live with probability `density` (0 to "
       "1, default 0.5) and a live cell any state from 1 evenly, drawn from the CA's own "
       "random source, so a CA of a given seed draws the same rows.");
+  ca.def(py::pickle(&CAState, &CAFromState));
+  ca.def(
+      "__copy__", [](const PyCA& c) { return CAFromState(CAState(c)); },
+      "A CA of its own lab equal to this one in everything it steps from (its random source "
+      "included): copy and original step the same rows.");
+  ca.def(
+      "__deepcopy__", [](const PyCA& c, const py::object&) { return CAFromState(CAState(c)); },
+      py::arg("memo"), "As copy.copy: a CA shares nothing with another.");
+  ca.def_property(
+      "past_row",
+      [](const PyCA& c) {
+        Locked lock(c.session().mutex);
+        const CA& x = c.ca();
+        py::array_t<uint8_t> a(x.Gethorzcount());
+        std::memcpy(a.mutable_data(), x.Getpastrow(), static_cast<size_t>(x.Gethorzcount()));
+        a.attr("flags").attr("writeable") = false;
+        return a;
+      },
+      [](PyCA& c, const py::object& value) {
+        Locked lock(c.session().mutex);
+        CA& x = c.ca();
+        if (x.Gettype() != kReversible) {
+          throw py::value_error("past_row: only a Reversible CA steps from a past row");
+        }
+        const std::vector<uint8_t> p =
+            StatesArg(value, x.Gethorzcount(), x.Getstates(), "past_row", "cell", "cells");
+        for (int i = 0; i < x.Gethorzcount(); ++i) x.Setpastcell(i, p[static_cast<size_t>(i)]);
+      },
+      "The row before the newest: numpy uint8 (a copy), what a Reversible CA's step reads "
+      "beside the newest row. Settable on a Reversible CA only, each cell below the number "
+      "of states.");
+  ca.def(
+      "reverse",
+      [](PyCA& c) {
+        Locked lock(c.session().mutex);
+        CA& x = c.ca();
+        if (x.Gettype() != kReversible) throw py::value_error("reverse: a Reversible CA's");
+        x.Reverse();
+        c.session().Remember(c.index(), x.Getsourcerow(), x.Gethorzcount());
+      },
+      "Reversible CAs: swaps the newest row and the past row, so that the steps that follow "
+      "run the CA backwards, as the window's Reverse does.");
+  ca.def(
+      "symmetrize",
+      [](PyCA& c) {
+        Locked lock(c.session().mutex);
+        CA& x = c.ca();
+        if (!IsDigital(x.Gettype())) throw py::value_error("symmetrize: an analog CA has no table");
+        x.Symmetrize();
+        x.RefreshIfFocus();
+      },
+      "Digital CAs: makes the rule table left-right symmetric, each neighbourhood taking the "
+      "entry of its mirror image where that comes first, as the window's Symmetrize does "
+      "(lambda and actual_lambda are left as they were).");
   ca.def("_picture", &PyCA::Picture,
          "The newest rows (up to 256, the current one last) in the CA's colours: numpy uint8 "
          "(rows, width, 3).");
@@ -852,10 +1018,21 @@ PYBIND11_MODULE(_tivra, m) {
       [](const py::object& file, const py::object& seed, const py::object& rng) {
         const std::string path = PathArg(file);
         const Origin origin = OriginArgs(seed, rng);
+        std::string text, problem;
+        if (!ReadWholeFile(path, text, problem)) {
+          PyErr_SetString(PyExc_OSError, (path + ": File Problems!: " + problem).c_str());
+          throw py::error_already_set();
+        }
+        const int width = FileWidth(text);
         std::string replaced;
-        PyCA c = Focus(LoneCA(640, 638, origin, [&](Session& s) {
-          replaced = Load(s, s.population().FocusCA(), path);
-        }));
+        PyCA c = Focus(LoneCA(width == 638 ? 640 : lab::WideRunClientWidth(width), width, origin,
+                              [&](Session& s) {
+                                s.host.TakeFailure();
+                                s.host.TakeMessages();
+                                LoadCAText(s.population(), text, s.population().FocusCA());
+                                if (s.host.TakeFailure()) FileFailure(s, path, "cannot be read");
+                                replaced = s.host.TakeLastMessage();
+                              }));
         WarnReplaced(path, replaced);
         return c;
       },
