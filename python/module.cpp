@@ -654,12 +654,75 @@ std::string PropertyName(const char* key) {
   return std::strcmp(key, "lambda") == 0 ? "lambda_" : key;
 }
 
+// What each property means, in a Python user's words.
+const char* Meaning(const std::string& key) {
+  static const std::pair<const char*, const char*> kMeanings[] = {
+      {"type_ca",
+       "The CA type: an int code, 10 Standard, 11 Reversible (digital), 12 to 19 the analog types "
+       "(see tivra.CA)"},
+      {"radius",
+       "Cells on each side in a cell's neighbourhood, int; with states one of the digital sizes "
+       "(radius 1 with 2, 4, 8 or 16 states, 2 with 2 or 4, 3 with 2 or 4, 4, 5 or 6 with 2)"},
+      {"states",
+       "Number of cell states of a digital CA, int (2, 4, 8 or 16 as radius allows); 256 for an "
+       "analog CA, whose cells show bytes"},
+      {"lambda",
+       "Langton's lambda, float 0.1 to 0.9 (a value outside is clamped, with a UserWarning): the "
+       "share of the table's entries that are not the quiescent state 0 when a table is drawn; "
+       "setting it edits the table to follow"},
+      {"actual_lambda", "The share of the table's entries that are not 0, float 0 to 1"},
+      {"wrapflag",
+       "1: the row is a ring, its ends neighbours; 0: the cells beyond the ends count as 0"},
+      {"generatorflag", "1: a periodic source cell drives the row; 0: none"},
+      {"entropy",
+       "The Shannon entropy of the neighbourhood codes seen since the counts were last reset, "
+       "float 0 to 1 (normalised)"},
+      {"target_entropy", "The entropy a population's evolution scores CAs against, float 0 to 1"},
+      {"entropy_bonus", "The score a CA earns for an entropy at the target, float"},
+      {"fail_stripe", "The score a CA earns when its rows turn into stripes, float"},
+      {"score", "The CA's evolution score, float"},
+      {"horz_count", "The CA's width in cells, int"},
+      {"vert_count", "The height of the CA's tile in the window picture, pixels"},
+      {"minx", "The left edge of the CA's tile in the window picture, pixels"},
+      {"maxx", "The right edge of the CA's tile in the window picture, pixels"},
+      {"miny", "The top edge of the CA's tile in the window picture, pixels"},
+      {"maxy", "The bottom edge of the CA's tile in the window picture, pixels"},
+      {"showmode", "How the tile is drawn: 0 the rows, other codes the window's other views"},
+      {"nabesize", "Cells in a neighbourhood, int: 2 * radius + 1"},
+      {"nabeoptions", "Neighbourhood codes, int: states ** nabesize, the length of lookup"},
+      {"statebits", "Bits that hold a state, int"},
+      {"time", "The clock of the oscillator types, radians 0 to 2 pi"},
+      {"time_step", "Analog: the time a step advances, float > 0"},
+      {"half_time_step", "Analog: half the time step, float"},
+      {"space_step", "Analog: the distance between cells, float > 0"},
+      {"acceleration_multiplier", "Analog: time_step / space_step ** 2 as the rule uses it, float"},
+      {"frequency_factor", "Analog: the driver's angular frequency as the rule uses it, float"},
+      {"band_count", "Driven Heat: the number of bands of the heat colours, int"},
+      {"heat_inc", "Driven Heat: the heat added a step, float"},
+      {"max_intensity", "Analog: the largest magnitude of an intensity, float > 0"},
+      {"max_velocity", "Analog: the largest magnitude of a velocity, float > 0"},
+      {"friction_multiplier", "Oscillators: the friction (resistance), float"},
+      {"spring_multiplier", "Oscillators: the spring constant (1 / capacitance), float"},
+      {"driver_multiplier", "Oscillators: the driver's amplitude (voltage), float"},
+      {"frequency_multiplier", "Oscillators: the driver's frequency, float"},
+      {"mass", "Analog: the mass of a cell (inductance), float > 0"},
+  };
+  for (const auto& [k, meaning] : kMeanings) {
+    if (key == k) return meaning;
+  }
+  return nullptr;
+}
+
 std::string Docstring(const Parameter& p) {
-  std::string d = "The parameter '" + std::string(p.key) + "'";
-  if (p.panel_label != nullptr) d += " (\"" + std::string(p.panel_label) + "\")";
-  d += p.Settable() ? "; set as the runner's --set sets it, ValueError when refused."
-                    : "; a read-out.";
-  return d;
+  const char* meaning = Meaning(p.key);
+  std::string d = meaning != nullptr ? meaning : std::string("The CA's ") + p.key;
+  if (p.panel_label != nullptr) d += " (the window's \"" + std::string(p.panel_label) + "\")";
+  if (!p.Settable()) return d + ". Read-only.";
+  d += ". Settable";
+  if (p.valid_lo != 0 || p.valid_hi != 0) {
+    d += " to " + NumberText(p.valid_lo) + " .. " + NumberText(p.valid_hi);
+  }
+  return d + "; a refused value raises ValueError and leaves the CA as it was.";
 }
 
 // A CA as a pickle holds it: its record (type, size, table, colours,
@@ -810,20 +873,27 @@ PYBIND11_MODULE(_tivra, m) {
       "the processors available), as bytes; tivra.sweep reads it.");
 
   py::class_<PyCA> ca(m, "CA",
-                      "One CA, alone in a lab of its own, as tivra-run --width makes its CA: its "
-                      "rows are the runner's for the same table, row and settings (save it and "
-                      "run tivra-run --width WIDTH --load FILE). Its parameters are properties "
-                      "under their JSON keys.");
+                      "A one-dimensional cellular automaton: a row of cells (ca.row), a rule "
+                      "table (ca.lookup) for a digital CA or the fields of an analog one "
+                      "(ca.intensity, ca.velocity), and its parameters as properties. It lives "
+                      "in a lab of its own (its own random source and lock): CAs step side by "
+                      "side on different threads. It copies and pickles whole. The runner "
+                      "steps the same rows: save it and run tivra-run --width WIDTH --load "
+                      "FILE.");
   ca.def(py::init(&MakeCA), py::arg("type") = "Standard", py::arg("radius") = 1,
          py::arg("states") = 2, py::arg("lambda_") = 0.5, py::arg("width") = 1000,
          py::arg("wrap") = true, py::kw_only(), py::arg("seed") = py::none(),
          py::arg("rng") = py::none(),
-         "A CA of `type` (a name such as \"Standard\" or a code 10..19), `radius`, `states`, "
-         "`lambda_`, `width` cells, wrapped at its ends or not, set as tivra-run --width WIDTH "
-         "--set type_ca=.. --set radius=.. --set states=.. --set lambda=.. --set wrapflag=.. "
-         "sets the runner's CA. It draws from `seed` of `rng` (philox unless rng=\"classic\"; "
-         "philox stream 0) when a seed is given, else from the next stream of tivra.seed (see "
-         "there); rng without seed raises ValueError.");
+         "CA(type=\"Standard\", radius=1, states=2, lambda_=0.5, width=1000, wrap=True, *, "
+         "seed=None, rng=None). type: a name (\"Standard\", \"Reversible\", \"Wave "
+         "Equation\", ...) or a code 10..19; radius: cells on each side of a neighbourhood; "
+         "states: 2, 4, 8 or 16 (radius and states one of the digital sizes); lambda_: the "
+         "share of non-zero table entries drawn, 0.1 to 0.9 (outside: clamped, with a "
+         "UserWarning); width: cells, 64 to 1048576; wrap: the row a ring. The table and the "
+         "row are drawn at random from `seed` of `rng` (an int, 1 to 2**63 - 1 for "
+         "\"philox\", the default, or 1 to 65535 for \"classic\") when seed is given, else "
+         "from the next stream of tivra.seed; rng without seed raises ValueError, as does "
+         "every value out of range. As tivra-run --width WIDTH --set KEY=VALUE makes its CA.");
   ca.def_static(
       "from_rule",
       [](int code, int width, bool wrap, const py::object& seed, const py::object& rng) {
@@ -838,9 +908,11 @@ PYBIND11_MODULE(_tivra, m) {
       },
       py::arg("code"), py::arg("width") = 1000, py::arg("wrap") = true, py::kw_only(),
       py::arg("seed") = py::none(), py::arg("rng") = py::none(),
-      "A Standard CA of radius 1 and 2 states with Wolfram code `code` (0..255) as its table, "
-      "as tivra-run --width WIDTH --rule makes it. Its row is the random one the CA starts "
-      "with, drawn as tivra.CA draws (seed and rng as there).");
+      "CA.from_rule(code, width=1000, wrap=True, *, seed=None, rng=None): a Standard CA of "
+      "radius 1 and 2 states whose table is the elementary rule of Wolfram code `code` "
+      "(0..255), `width` cells, its row a ring unless wrap=False (as tivra.CA). Its row is "
+      "drawn at random as tivra.CA draws it (seed and rng as there); ca.single() sets one "
+      "live cell. As tivra-run --width WIDTH --rule CODE makes it.");
   ca.def_property("row", &PyCA::Row, &PyCA::SetRow,
                   "The newest row: a numpy uint8 array of the CA's cells (a copy; assign a whole "
                   "array to change it, each cell below the number of states).");
@@ -993,7 +1065,11 @@ PYBIND11_MODULE(_tivra, m) {
         Save(c.session(), &c.ca(), path);
       },
       py::arg("path"),
-      "Writes the CA as a .CA file (replacing one there); OSError with the window's message.");
+      "save(path): writes the CA as a .CA file (path: str, bytes or os.PathLike), replacing "
+      "a file there; a file is written whole or not at all. A lone CA's rows are written at "
+      "its width, which load_ca gives back; a CA wider than 4096 cells raises ValueError "
+      "(pickle keeps any width). A file that cannot be written raises OSError with the "
+      "reason.");
   for (const Parameter& p : CAParameters()) {
     const Parameter* pp = &p;
     py::cpp_function get([pp](const PyCA& c) {
@@ -1037,13 +1113,17 @@ PYBIND11_MODULE(_tivra, m) {
         return c;
       },
       py::arg("path"), py::kw_only(), py::arg("seed") = py::none(), py::arg("rng") = py::none(),
-      "Reads a .CA file into a lone CA (638 cells; seed and rng as for tivra.CA, for what it "
-      "draws afterwards), as tivra-run --load reads it; OSError with the window's message, a "
-      "UserWarning for a value replaced by a small legal one.");
+      "load_ca(path, *, seed=None, rng=None): the CA of a .CA file (path: str, bytes or "
+      "os.PathLike), as wide as the file's rows (ca.save writes its own width; the window "
+      "and tivra-run write 4096 cells; a file without rows gives 638). seed and rng as for "
+      "tivra.CA, for what it draws afterwards. A file that cannot be read raises OSError "
+      "with the reason, a path holding NUL ValueError; a value replaced by a small legal one "
+      "warns (UserWarning).");
 
   py::class_<PyPopulation> pop(m, "Population",
-                               "The population of a window, as tivra-run makes it, in a lab of "
-                               "its own.");
+                               "The population of CAs of a window: its CAs (cas), its "
+                               "picture, its state and its experiment files, in a lab of its "
+                               "own.");
   pop.def(py::init([](std::pair<int, int> size, const py::object& seed, const py::object& rng) {
             const int edge = lab::kMaxEdge;
             if (size.first < 1 || size.first > edge || size.second < 1 || size.second > edge) {
@@ -1058,10 +1138,12 @@ PYBIND11_MODULE(_tivra, m) {
           }),
           py::arg("size") = std::pair<int, int>(640, 480), py::arg("seed") = 1,
           py::arg("rng") = "philox",
-          "The start-up population of a window of size (width, height), its source seeded with "
-          "`seed` of `rng` (philox unless rng=\"classic\", so the populations of different "
-          "seeds are independent replicates): the one of tivra-run --seed SEED --rng RNG "
-          "--size WxH. Its state() records both. It leaves tivra.seed's streams alone.");
+          "Population(size=(640, 480), seed=1, rng=\"philox\"): the start-up population of a "
+          "window of size (width, height) pixels, each 1 to the largest edge, drawn from "
+          "`seed` of `rng` (\"philox\": 1 to 2**63 - 1, the populations of different seeds "
+          "independent replicates; \"classic\": 1 to 65535). Its state() records both. It "
+          "leaves tivra.seed's streams alone. The population of tivra-run --seed SEED --rng "
+          "RNG --size WxH.");
   pop.def(
       "tick",
       [](PyPopulation& p, long long n) {
@@ -1127,7 +1209,8 @@ PYBIND11_MODULE(_tivra, m) {
         }
         return py::module_::import("json").attr("loads")(text);
       },
-      "The population's state as a dict, the runner's --state JSON.");
+      "The population's settings and every CA's parameters, table and row, as a dict of "
+      "plain Python values (what tivra-run --state writes as JSON).");
   pop.def(
       "picture",
       [](PyPopulation& p) {
@@ -1159,8 +1242,9 @@ PYBIND11_MODULE(_tivra, m) {
         WarnReplaced(path, replaced);
       },
       py::arg("path"),
-      "Reads an experiment file; OSError with the window's message, a UserWarning for a value "
-      "replaced by a small legal one.");
+      "load_experiment(path): reads an experiment (.CAS) file into the population (path: "
+      "str, bytes or os.PathLike). A file that cannot be read raises OSError with the reason "
+      "and changes nothing; a value replaced by a small legal one warns (UserWarning).");
   pop.def(
       "save_experiment",
       [](PyPopulation& p, const py::object& file) {
@@ -1169,7 +1253,9 @@ PYBIND11_MODULE(_tivra, m) {
         Save(*p.s, nullptr, path);
       },
       py::arg("path"),
-      "Writes the experiment file (replacing one there); OSError with the window's message.");
+      "save_experiment(path): writes the population as an experiment (.CAS) file (path: "
+      "str, bytes or os.PathLike), replacing a file there, whole or not at all; OSError "
+      "with the reason when it cannot be written.");
   pop.def(
       "set",
       [](PyPopulation& p, const std::string& key, double value) {
@@ -1188,6 +1274,8 @@ PYBIND11_MODULE(_tivra, m) {
         SetKey(*p.s, index, k, value);
       },
       py::arg("key"), py::arg("value"),
-      "Sets KEY (or i:KEY for CA i) to value as tivra-run --set; ValueError naming the key "
-      "when refused.");
+      "set(key, value): sets the parameter `key` (a property name of tivra.CA, or a "
+      "population setting such as \"count\") of every shown CA, or of CA i alone with "
+      "\"i:key\", to the number `value`, as the window's panels do. A refused key or value "
+      "raises ValueError naming the key, and nothing changes.");
 }
