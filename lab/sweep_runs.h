@@ -42,4 +42,12 @@ struct PlanResult {
 // Every run of the plan on `threads` threads, into the sweep's CSV.
 PlanResult RunPlanHere(const SweepPlan& plan, int threads);
 
+// The runs of shard `shard` of `shards` (those whose number leaves `shard`
+// when divided by `shards`) on `threads` threads, into the output
+// tivra-run --sweep --shard writes: ShardLine(shard, shards, sha), the
+// header, the runs' lines in run order. `sha` is the SHA-256 of the sweep
+// file's bytes.
+PlanResult RunShardHere(const SweepPlan& plan, int shard, int shards, const std::string& sha,
+                        int threads);
+
 }  // namespace tivra::lab

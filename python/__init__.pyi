@@ -1,7 +1,7 @@
 # Types of the tivra package for type checkers and editors; a test checks
 # them against the module.
 import os
-from typing import Any, Literal, Optional, Sequence, Union
+from typing import Any, Literal, Optional, Protocol, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -13,9 +13,28 @@ _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 _Rng = Literal["philox", "classic"]
 _States = npt.ArrayLike
 
+class _Future(Protocol):
+    def result(self) -> Any: ...
+
+class _Executor(Protocol):
+    def submit(self, fn: Any, /, *args: Any) -> _Future: ...
+
 def seed(n: int, rng: _Rng = "philox") -> None: ...
 def load_ca(path: _Path, *, seed: Optional[int] = None, rng: Optional[_Rng] = None) -> CA: ...
-def sweep(plan: dict[str, Any], jobs: Optional[int] = None) -> list[dict[str, str]]: ...
+@overload
+def sweep(
+    plan: dict[str, Any],
+    jobs: Optional[int] = None,
+    executor: Optional[_Executor] = None,
+    as_frame: Literal[False] = False,
+) -> npt.NDArray[np.void]: ...
+@overload
+def sweep(
+    plan: dict[str, Any],
+    jobs: Optional[int] = None,
+    executor: Optional[_Executor] = None,
+    as_frame: Literal[True] = ...,
+) -> Any: ...  # a pandas.DataFrame
 
 class CA:
     def __init__(

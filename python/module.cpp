@@ -29,6 +29,7 @@
 #include "lab/set_keys.h"
 #include "lab/state_json.h"
 #include "lab/sweep_file.h"
+#include "lab/sweep_merge.h"
 #include "lab/sweep_plan.h"
 #include "lab/sweep_runs.h"
 #include "python/session.h"
@@ -871,6 +872,61 @@ PYBIND11_MODULE(_tivra, m) {
       py::arg("text"), py::arg("jobs"),
       "The CSV of the sweep file `text`, its runs made in this process on `jobs` threads (0: "
       "the processors available), as bytes; tivra.sweep reads it.");
+
+  m.def(
+      "_sweep_shard",
+      [](const std::string& text, const std::string& sha, int shard, int shards, int jobs) {
+        lab::SweepFileResult parsed = lab::ParseSweepFile(text);
+        if (!parsed.error.empty()) throw py::value_error("the sweep: " + parsed.error);
+        if (shards < 1 || shard < 0 || shard >= shards) {
+          throw py::value_error("shard: " + std::to_string(shard) + " of " +
+                                std::to_string(shards) + " shards");
+        }
+        const lab::SweepPlan plan(std::move(parsed.sweep));
+        const int threads = jobs > 0 ? jobs : lab::UsableProcessors();
+        lab::PlanResult result;
+        {
+          py::gil_scoped_release release;
+          result = lab::RunShardHere(plan, shard, shards, sha, threads);
+        }
+        if (result.code == lab::kUsageError) throw py::value_error(result.brief);
+        if (result.code != 0) throw std::runtime_error(result.brief);
+        return py::bytes(result.csv);
+      },
+      py::arg("text"), py::arg("sha"), py::arg("shard"), py::arg("shards"), py::arg("jobs"),
+      "The output tivra-run --sweep --shard SHARD/SHARDS writes for the sweep file `text` "
+      "(whose SHA-256 is `sha`), its runs made in this process on `jobs` threads, as bytes.");
+  m.def(
+      "_sweep_runs",
+      [](const std::string& text) {
+        lab::SweepFileResult parsed = lab::ParseSweepFile(text);
+        if (!parsed.error.empty()) throw py::value_error("the sweep: " + parsed.error);
+        return lab::SweepPlan(std::move(parsed.sweep)).Runs();
+      },
+      py::arg("text"), "The number of runs of the sweep file `text`.");
+  m.def(
+      "_sweep_merge",
+      [](const std::string& text, const std::string& sha, const std::vector<std::string>& parts) {
+        lab::SweepFileResult parsed = lab::ParseSweepFile(text);
+        if (!parsed.error.empty()) throw py::value_error("the sweep: " + parsed.error);
+        const lab::SweepPlan plan(std::move(parsed.sweep));
+        std::vector<std::string_view> views(parts.begin(), parts.end());
+        std::vector<std::string> names;
+        for (size_t i = 0; i < parts.size(); ++i)
+          names.push_back("shard output " + std::to_string(i));
+        std::vector<lab::RunSpan> spans;
+        if (auto failure = lab::MergeParts(plan, sha, views, names, spans)) {
+          throw py::value_error(failure->what + ": " + failure->why);
+        }
+        std::string csv = plan.Header() + "\n";
+        for (const lab::RunSpan& span : spans) {
+          csv.append(views[static_cast<size_t>(span.part)].substr(span.offset, span.size));
+        }
+        return py::bytes(csv);
+      },
+      py::arg("text"), py::arg("sha"), py::arg("parts"),
+      "The sweep's CSV joined from its shards' outputs `parts`, as tivra-run --merge joins "
+      "them.");
 
   py::class_<PyCA> ca(m, "CA",
                       "A one-dimensional cellular automaton: a row of cells (ca.row), a rule "
