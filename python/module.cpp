@@ -338,7 +338,12 @@ class PyCA {
     if (!s_->lone) r += " (CA " + std::to_string(index_) + " of a Population)";
     r += " radius=" + std::to_string(c.Getradius()) + " states=" + std::to_string(c.Getstates()) +
          " width=" + std::to_string(c.Gethorzcount());
-    if (IsDigital(c.Gettype())) r += " lambda=" + NumberText(c.Getlambda());
+    if (IsDigital(c.Gettype())) {
+      // The float lambda the CA keeps, in its shortest text (0.45, not 0.449999988).
+      char text[32];
+      const float lambda = c.Getlambda();
+      r += " lambda=" + std::string(text, std::to_chars(text, text + sizeof text, lambda).ptr);
+    }
     return r + ">";
   }
 
