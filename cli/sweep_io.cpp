@@ -121,8 +121,4 @@ LoadedSweep LoadSweep(const std::string& path) {
   return l;
 }
 
-std::string ShardLine(int shard, int shards, const std::string& sha) {
-  return "#shard " + std::to_string(shard) + "/" + std::to_string(shards) + " " + sha;
-}
-
 }  // namespace tivra::cli

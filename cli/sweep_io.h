@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "lab/sweep_merge.h"
 #include "lab/sweep_plan.h"
 
 namespace tivra::cli {
@@ -54,7 +55,6 @@ struct LoadedSweep {
 
 LoadedSweep LoadSweep(const std::string& path);
 
-// "#shard I/N <SHA-256>": the first line of a shard's output.
-std::string ShardLine(int shard, int shards, const std::string& sha);
+using lab::ShardLine;  // "#shard I/N <SHA-256>", lab/sweep_merge.h
 
 }  // namespace tivra::cli

@@ -249,6 +249,15 @@ class CA : public Physics {
   float Gethalftimestep() const { return half_time_step; }
   float Getfrequencyfactor() const { return frequency_factor; }
   float Gettime() const { return time; }
+  // The clock of the oscillator types, which no file keeps: for a copy.
+  void Settime(float t) { time = t; }
+  // The newest wave row and the one the next step writes, every field of
+  // their cells (the diverse types' own factors, which no file keeps,
+  // among them): for a copy. Getrowwidth() cells each.
+  Wavecell* Wavesourcerow() { return wave_source_row; }
+  Wavecell* Wavetargetrow() { return wave_target_row; }
+  // The periodic source cell, whose place and phase no file keeps: for a copy.
+  Generator& Getgenerator() { return *generator_ptr; }
   // The tile: its pixel rectangle, its height in rows and the row the next
   // drawn row goes to.
   int Getminx() const { return minx; }
@@ -264,6 +273,11 @@ class CA : public Physics {
   void Setsourcecell(int i, uint8_t state) {
     MakeByteRows();
     source_row[i] = state;
+  }
+  // Cell i of the row before the newest, which a Reversible CA's step reads.
+  void Setpastcell(int i, uint8_t state) {
+    MakeByteRows();
+    past_row[i] = state;
   }
   // Cell i of the newest wave row (i below Getrowwidth()).
   void Setwavecell(int i, float intensity, float velocity) {

@@ -388,12 +388,12 @@ void AppendLineFloat(std::string& out, const char* label, float v) {
   out += FormatFloat(v);
 }
 
-void AppendRowHeader(std::string& out, const char* name) {
+void AppendRowHeader(std::string& out, const char* name, int cells) {
   out += kBreak;
   out += "The ";
   out += name;
   out += " with ";
-  AppendInt(out, W);
+  AppendInt(out, cells);
   out += " values follows:";
 }
 
@@ -418,7 +418,8 @@ void AppendRecordLines(std::string& out, const CA& ca, FileSection section) {
 
 }  // namespace
 
-void AppendCARecord(std::string& out, CA& ca) {
+void AppendCARecord(std::string& out, CA& ca, int cells) {
+  cells = std::clamp(cells, 0, W);
   bool digital = IsDigital(ca.Gettype());
   AppendLine(out, "1D CA file format 3.");
   AppendLineInt(out, "CA type ", ca.Gettype());
@@ -452,17 +453,17 @@ void AppendCARecord(std::string& out, CA& ca) {
 
   ca.SyncRows();
   if (digital) {
-    AppendRowHeader(out, "source_row");
-    AppendByteList(out, ca.Getsourcerow(), W);
+    AppendRowHeader(out, "source_row", cells);
+    AppendByteList(out, ca.Getsourcerow(), cells);
     if (ca.Gettype() == kReversible) {
-      AppendRowHeader(out, "past_row");
-      AppendByteList(out, ca.Getpastrow(), W);
+      AppendRowHeader(out, "past_row", cells);
+      AppendByteList(out, ca.Getpastrow(), cells);
     }
     return;
   }
-  AppendRowHeader(out, "wave_source_row");
+  AppendRowHeader(out, "wave_source_row", cells);
   out += kBreak;
-  for (int i = 0; i < W; ++i) {
+  for (int i = 0; i < cells; ++i) {
     out += FormatFloat(ca.Getwaverow()[i].intensity);
     out += ',';
     out += FormatFloat(ca.Getwaverow()[i].velocity);

@@ -68,10 +68,12 @@ CARecord ParseCARecord(TextCursor& in);
 // parameters; then clears the measured entropy and the score.
 void InstallCARecord(const CARecord& record, CA& ca);
 
-// Writes `ca` as a version 3 record starting with a line break. Brings the
-// CA's current rows to the start of its ring first (SyncRows).
+// Writes `ca` as a version 3 record starting with a line break, its rows
+// `cells` values long (W, as the window writes them, or a narrower CA's own
+// width; at most W). Brings the CA's current rows to the start of its ring
+// first (SyncRows).
 void WriteCARecord(std::ostream& out, CA& ca);
-void AppendCARecord(std::string& out, CA& ca);
+void AppendCARecord(std::string& out, CA& ca, int cells = W);
 
 // The list writers of the record: each value followed by a comma, starting on
 // a new line, a line break after every full line (27 bytes, 9 cells).

@@ -24,19 +24,29 @@ bool AcceptedSize(int radius, int states) {
 // checked with the digital size it keeps for its return to a digital type.
 std::optional<std::string> ApplySize(const SetItem& item, CAlist& population, CA* target,
                                      WindowHost& host) {
-  const int r = item.radius.value_or(-1);
-  const int s = item.states.value_or(-1);
   const int targets = target != nullptr ? 1 : population.Count();
   for (int i = 0; i < targets; ++i) {
     const CA& ca = target != nullptr ? *target : *population.GetCA(i);
     const bool digital = IsDigital(ca.Gettype());
-    const int rr = r != -1 ? r : (digital ? ca.Getradius() : ca.Getoldradius());
-    const int ss = s != -1 ? s : (digital ? ca.Getstates() : ca.Getoldstates());
+    const int rr = item.radius.value_or(digital ? ca.Getradius() : ca.Getoldradius());
+    const int ss = item.states.value_or(digital ? ca.Getstates() : ca.Getoldstates());
     if (!AcceptedSize(rr, ss)) {
-      return item.key + ": radius " + std::to_string(rr) + " with " + std::to_string(ss) +
+      // A merged item names the size that no digital CA has at all, when
+      // one of them is such a size.
+      const auto any_row = [](const int16_t* column, int v) {
+        return std::find(column, column + 11, v) != column + 11;
+      };
+      std::string key = item.key;
+      if (item.radius && !any_row(RADIUS, *item.radius)) key = "radius";
+      if (item.states && !any_row(STATES, *item.states)) key = "states";
+      return key + ": radius " + std::to_string(rr) + " with " + std::to_string(ss) +
              " states is not a size a digital CA can take";
     }
   }
+  // Only here does -1 stand for "the size the CA has": every given size
+  // has been checked above, and none is negative.
+  const int r = item.radius.value_or(-1);
+  const int s = item.states.value_or(-1);
   if (target != nullptr) {
     target->Changeradiusandstates(r, s);
   } else {

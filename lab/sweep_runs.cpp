@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "lab/run_options.h"
+#include "lab/sweep_merge.h"
 
 namespace tivra::lab {
 
@@ -90,11 +91,14 @@ bool PlanRunLines(const SweepPlan& plan, long long run, std::string_view stats,
   return true;
 }
 
-PlanResult RunPlanHere(const SweepPlan& plan, int threads) {
-  const long long total = plan.Runs();
-  std::vector<long long> runs;
-  for (long long r = 0; r < total; ++r) runs.push_back(r);
-  std::vector<std::string> blocks(static_cast<size_t>(total));
+namespace {
+
+// The runs `runs` (in increasing order) on `threads` threads; the CSV is
+// their lines, in run order, after `head`.
+PlanResult RunsHere(const SweepPlan& plan, const std::vector<long long>& runs, int threads,
+                    const std::string& head) {
+  const long long total = static_cast<long long>(runs.size());
+  std::vector<std::string> blocks(static_cast<size_t>(plan.Runs()));
   PlanResult result;
   // As the sweep's children: the threads a run has to itself.
   const long long at_once = std::max(1LL, std::min<long long>(threads, total));
@@ -107,6 +111,11 @@ PlanResult RunPlanHere(const SweepPlan& plan, int threads) {
             result.code = r.code == kUsageError ? kUsageError : kFileError;
             result.error = "sweep run " + std::to_string(run) + " (" + plan.Describe(run) +
                            ") failed with exit code " + std::to_string(r.code) + ":\n" + r.messages;
+            std::string_view first(r.messages);
+            first = first.substr(0, first.find('\n'));
+            if (first.rfind("tivra-run: ", 0) == 0) first.remove_prefix(11);
+            result.brief = "sweep run " + std::to_string(run) + " (" + plan.Describe(run) +
+                           "): " + std::string(first);
           }
           return false;
         }
@@ -114,15 +123,31 @@ PlanResult RunPlanHere(const SweepPlan& plan, int threads) {
           result.code = kFileError;
           result.error = "sweep run " + std::to_string(run) +
                          ": its statistics do not begin with the columns " + kStatsHeader;
+          result.brief = result.error;
           return false;
         }
         return true;
       },
       nullptr);
   if (result.code != 0) return result;
-  result.csv = plan.Header() + "\n";
-  for (const std::string& b : blocks) result.csv += b;
+  result.csv = head;
+  for (long long run : runs) result.csv += blocks[static_cast<size_t>(run)];
   return result;
+}
+
+}  // namespace
+
+PlanResult RunPlanHere(const SweepPlan& plan, int threads) {
+  std::vector<long long> runs;
+  for (long long r = 0; r < plan.Runs(); ++r) runs.push_back(r);
+  return RunsHere(plan, runs, threads, plan.Header() + "\n");
+}
+
+PlanResult RunShardHere(const SweepPlan& plan, int shard, int shards, const std::string& sha,
+                        int threads) {
+  std::vector<long long> runs;
+  for (long long r = shard; r < plan.Runs(); r += shards) runs.push_back(r);
+  return RunsHere(plan, runs, threads, ShardLine(shard, shards, sha) + "\n" + plan.Header() + "\n");
 }
 
 }  // namespace tivra::lab

@@ -36,9 +36,18 @@ struct PlanResult {
   int code = 0;       // 0, or the first failed run's exit code
   std::string csv;    // the sweep's whole CSV file, as tivra-run --sweep writes it
   std::string error;  // for a failure: which run, and what it wrote
+  std::string brief;  // for a failure: which run, and the first line of what it wrote
 };
 
 // Every run of the plan on `threads` threads, into the sweep's CSV.
 PlanResult RunPlanHere(const SweepPlan& plan, int threads);
+
+// The runs of shard `shard` of `shards` (those whose number leaves `shard`
+// when divided by `shards`) on `threads` threads, into the output
+// tivra-run --sweep --shard writes: ShardLine(shard, shards, sha), the
+// header, the runs' lines in run order. `sha` is the SHA-256 of the sweep
+// file's bytes.
+PlanResult RunShardHere(const SweepPlan& plan, int shard, int shards, const std::string& sha,
+                        int threads);
 
 }  // namespace tivra::lab

@@ -11,11 +11,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/ca.h"
+#include "engine/ca_file.h"
 #include "engine/calist.h"
 #include "engine/experiment_file.h"
+#include "engine/file_io.h"
 #include "engine/parameters.h"
 #include "engine/random.h"
 #include "engine/random_source.h"
@@ -26,6 +29,7 @@
 #include "lab/set_keys.h"
 #include "lab/state_json.h"
 #include "lab/sweep_file.h"
+#include "lab/sweep_merge.h"
 #include "lab/sweep_plan.h"
 #include "lab/sweep_runs.h"
 #include "python/session.h"
@@ -34,6 +38,9 @@ namespace py = pybind11;
 
 namespace tivra::python {
 namespace {
+
+// About every this many cells stepped, a long step looks for Ctrl-C.
+constexpr long long kCellsBetweenChecks = 10'000'000;
 
 // Holds a lab's lock (or the module's seeding lock); waits for it with the
 // GIL released, so that a thread stepping without the GIL can always take
@@ -108,6 +115,88 @@ std::string Unprefixed(std::string why) {
   return why;
 }
 
+// Lambda outside [0.1, 0.9] is clamped by the engine, as in the window;
+// a Python caller is told, before anything changes, so that warnings made
+// errors leave the CA as it was. Called without a lab's lock: a warning
+// can run Python code that looks at the CA.
+void WarnLambdaClamp(const std::string& key, double v) {
+  if (key != "lambda" || !std::isfinite(v) || (v >= 0.1 && v <= 0.9)) return;
+  const std::string m = "lambda: " + NumberText(v) + " is outside 0.1..0.9 and is clamped to " +
+                        (v < 0.1 ? "0.1" : "0.9");
+  if (PyErr_WarnEx(PyExc_UserWarning, m.c_str(), 1) < 0) throw py::error_already_set();
+}
+
+// A path as os.fspath gives it (str, bytes or any os.PathLike), in the
+// file system's encoding; a NUL would cut it short in the C library.
+std::string PathArg(const py::handle& path) {
+  PyObject* fs = PyOS_FSPath(path.ptr());
+  if (fs == nullptr) throw py::error_already_set();
+  auto text = py::reinterpret_steal<py::object>(fs);
+  if (PyUnicode_Check(fs)) {
+    PyObject* encoded = PyUnicode_EncodeFSDefault(fs);
+    if (encoded == nullptr) throw py::error_already_set();
+    text = py::reinterpret_steal<py::object>(encoded);
+  }
+  std::string s = text.cast<py::bytes>();
+  if (s.find('\0') != std::string::npos) {
+    throw py::value_error("path: a path cannot hold a NUL character");
+  }
+  return s;
+}
+
+// The values of `value` (any sequence numpy reads, of one dimension and
+// `count` long) as bytes, each checked as the value it is before any
+// conversion: an integer, or a float of a whole value, from 0 to limit - 1;
+// a bool counts as 0 or 1.
+std::vector<uint8_t> StatesArg(const py::handle& value, py::ssize_t count, int limit,
+                               const std::string& name, const char* unit, const char* units) {
+  auto a = py::array::ensure(value);
+  if (!a) {
+    PyErr_Clear();
+    throw py::value_error(name + ": not an array of numbers");
+  }
+  if (a.ndim() != 1 || a.shape(0) != count) {
+    throw py::value_error(name + ": " + std::to_string(count) + " " + units + " expected, not " +
+                          (a.ndim() == 1
+                               ? std::to_string(a.shape(0))
+                               : "an array of " + std::to_string(a.ndim()) + " dimensions"));
+  }
+  auto refuse = [&](py::ssize_t i, const std::string& v, const std::string& why) {
+    throw py::value_error(name + ": " + unit + " " + std::to_string(i) + " is " + v + ", " + why);
+  };
+  const std::string below = "not below " + std::to_string(limit) + " states";
+  std::vector<uint8_t> out(static_cast<size_t>(count));
+  const char kind = a.dtype().kind();
+  if (kind == 'b' || kind == 'u') {
+    auto u = py::array_t<uint64_t, py::array::c_style | py::array::forcecast>::ensure(a);
+    for (py::ssize_t i = 0; i < count; ++i) {
+      const uint64_t v = u.data()[i];
+      if (v >= static_cast<uint64_t>(limit)) refuse(i, std::to_string(v), below);
+      out[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    }
+  } else if (kind == 'i') {
+    auto n = py::array_t<int64_t, py::array::c_style | py::array::forcecast>::ensure(a);
+    for (py::ssize_t i = 0; i < count; ++i) {
+      const int64_t v = n.data()[i];
+      if (v < 0 || v >= limit) refuse(i, std::to_string(v), v < 0 ? "not a state" : below);
+      out[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    }
+  } else if (kind == 'f') {
+    auto f = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a);
+    for (py::ssize_t i = 0; i < count; ++i) {
+      const double v = f.data()[i];
+      if (!std::isfinite(v)) refuse(i, NumberText(v), "not a number of a state");
+      if (v != std::trunc(v)) refuse(i, NumberText(v), "not a whole number");
+      if (v < 0 || v >= limit) refuse(i, NumberText(v), v < 0 ? "not a state" : below);
+      out[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    }
+  } else {
+    throw py::value_error(name + ": states are integers, not " +
+                          py::str(a.dtype()).cast<std::string>());
+  }
+  return out;
+}
+
 // Sets `key` to `value` as --set [index:]KEY=VALUE does; ValueError with its
 // message when refused.
 void SetKey(Session& s, int index, const std::string& key, double value) {
@@ -169,21 +258,93 @@ class PyCA {
     a.attr("flags").attr("writeable") = false;
     return a;
   }
-  void SetRow(const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>& a) {
+  void SetRow(const py::object& value) {
     Locked lock(s_->mutex);
     CA& c = ca();
-    if (a.ndim() != 1 || a.shape(0) != c.Gethorzcount()) {
-      throw py::value_error("row: " + std::to_string(c.Gethorzcount()) + " cells expected");
-    }
     const int limit = IsDigital(c.Gettype()) ? c.Getstates() : 256;
-    const uint8_t* p = a.data();
-    for (int i = 0; i < c.Gethorzcount(); ++i) {
-      if (p[i] >= limit) {
-        throw py::value_error("row: cell " + std::to_string(i) + " is " + std::to_string(p[i]) +
-                              ", not below " + std::to_string(limit) + " states");
-      }
+    const std::vector<uint8_t> p =
+        StatesArg(value, c.Gethorzcount(), limit, "row", "cell", "cells");
+    for (int i = 0; i < c.Gethorzcount(); ++i) c.Setsourcecell(i, p[static_cast<size_t>(i)]);
+    s_->Remember(index_, c.Getsourcerow(), c.Gethorzcount());
+  }
+
+  // A digital start row: all quiescent but `state` at cell `at`, or each
+  // cell live with probability `density` (a live cell one of the other
+  // states, evenly), drawn from the CA's own source.
+  void StartRow(std::optional<double> density, int state, std::optional<long long> at) {
+    Locked lock(s_->mutex);
+    CA& c = ca();
+    const char* name = density ? "random" : "single";
+    if (!IsDigital(c.Gettype())) {
+      throw py::value_error(std::string(name) +
+                            ": a start row of states is a digital CA's; set intensity");
     }
-    for (int i = 0; i < c.Gethorzcount(); ++i) c.Setsourcecell(i, p[i]);
+    const int width = c.Gethorzcount();
+    std::vector<uint8_t> row(static_cast<size_t>(width), 0);
+    if (density) {
+      if (!(*density >= 0 && *density <= 1)) {
+        throw py::value_error("density: a share of live cells from 0 to 1, not " +
+                              NumberText(*density));
+      }
+      RandomSource& source = c.Source();
+      for (uint8_t& cell : row) {
+        if (Randomreal(source) < *density) {
+          cell = static_cast<uint8_t>(Random(source, static_cast<uint16_t>(c.Getstates() - 1)) + 1);
+        }
+      }
+    } else {
+      if (state < 0 || state >= c.Getstates()) {
+        throw py::value_error("state: " + std::to_string(state) + " is not a state below " +
+                              std::to_string(c.Getstates()));
+      }
+      const long long i = at.value_or(width / 2);
+      if (i < -width || i >= width) {
+        throw py::index_error("at: cell " + std::to_string(i) + " of " + std::to_string(width));
+      }
+      row[static_cast<size_t>(i < 0 ? i + width : i)] = static_cast<uint8_t>(state);
+    }
+    for (int i = 0; i < width; ++i) c.Setsourcecell(i, row[static_cast<size_t>(i)]);
+    s_->Remember(index_, c.Getsourcerow(), width);
+  }
+
+  // The newest rows (the current row last) in the CA's colours: uint8
+  // (rows, width, 3).
+  py::array_t<uint8_t> Picture() const {
+    Locked lock(s_->mutex);
+    const CA& c = ca();
+    const int width = c.Gethorzcount();
+    int rows = 0;
+    std::vector<uint8_t> cells = s_->Recent(index_, width, rows);
+    const uint8_t* now = c.Getsourcerow();
+    if (rows == 0 || !std::equal(now, now + width, cells.end() - width)) {
+      cells.insert(cells.end(), now, now + width);
+      ++rows;
+    }
+    py::array_t<uint8_t> a({rows, width, 3});
+    uint8_t* out = a.mutable_data();
+    for (uint8_t cell : cells) {
+      const uint32_t px = c.Getcolor(cell);
+      *out++ = static_cast<uint8_t>(px >> 16);
+      *out++ = static_cast<uint8_t>(px >> 8);
+      *out++ = static_cast<uint8_t>(px);
+    }
+    return a;
+  }
+
+  std::string Repr() const {
+    Locked lock(s_->mutex);
+    const CA& c = ca();
+    std::string r = "<tivra.CA " + std::string(kTypeLabels[c.Gettype() - 10]);
+    if (!s_->lone) r += " (CA " + std::to_string(index_) + " of a Population)";
+    r += " radius=" + std::to_string(c.Getradius()) + " states=" + std::to_string(c.Getstates()) +
+         " width=" + std::to_string(c.Gethorzcount());
+    if (IsDigital(c.Gettype())) {
+      // The float lambda the CA keeps, in its shortest text (0.45, not 0.449999988).
+      char text[32];
+      const float lambda = c.Getlambda();
+      r += " lambda=" + std::string(text, std::to_chars(text, text + sizeof text, lambda).ptr);
+    }
+    return r + ">";
   }
 
   py::array_t<uint8_t> Lookup() const {
@@ -194,22 +355,14 @@ class PyCA {
     a.attr("flags").attr("writeable") = false;
     return a;
   }
-  void SetLookup(const py::array_t<uint8_t, py::array::c_style | py::array::forcecast>& a) {
+  void SetLookup(const py::object& value) {
     Locked lock(s_->mutex);
     CA& c = ca();
     if (!IsDigital(c.Gettype())) throw py::value_error("lookup: an analog CA has no rule table");
-    if (a.ndim() != 1 || a.shape(0) != c.Getnabeoptions()) {
-      throw py::value_error("lookup: " + std::to_string(c.Getnabeoptions()) + " entries expected");
-    }
-    const uint8_t* p = a.data();
-    for (int i = 0; i < c.Getnabeoptions(); ++i) {
-      if (p[i] >= c.Getstates()) {
-        throw py::value_error("lookup: entry " + std::to_string(i) + " is " + std::to_string(p[i]) +
-                              ", not below " + std::to_string(c.Getstates()) + " states");
-      }
-    }
+    const std::vector<uint8_t> p =
+        StatesArg(value, c.Getnabeoptions(), c.Getstates(), "lookup", "entry", "entries");
     // Lambda follows the table, as after a typed one; the counts restart.
-    SetWholeTable(c, p, c.Getnabeoptions());
+    SetWholeTable(c, p.data(), c.Getnabeoptions());
     c.RefreshIfFocus();
   }
 
@@ -245,27 +398,67 @@ class PyCA {
     }
   }
 
-  // n ticks of the session, `record(row)` after each into an (n, width) array.
+  // n ticks of the session, `record(row)` after every `every`-th of them (and
+  // before the first with include_start) into an array of those rows. The
+  // GIL is taken back every kCellsBetweenChecks cells or so to look for a
+  // signal: a Ctrl-C stops the steps there, the ticks done stay done, and
+  // the exception carries the rows recorded so far as .rows.
   template <class T, class Record>
-  py::array_t<T> Steps(long long n, Record record) {
-    if (n < 0) throw py::value_error("the number of steps must not be negative");
+  py::array_t<T> Steps(long long n, long long every, bool include_start, Record record) {
+    if (n < 0) throw py::value_error("n: the number of steps must not be negative");
+    if (every < 1) throw py::value_error("every: a whole number of steps from 1");
     Locked lock(s_->mutex);
     CA& c = ca();
     const int width = c.Gethorzcount();
-    py::array_t<T> rows({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(width)});
+    const long long kept = n / every + (include_start ? 1 : 0);
+    py::array_t<T> rows({static_cast<py::ssize_t>(kept), static_cast<py::ssize_t>(width)});
     T* out = rows.mutable_data();
     Session& s = *s_;
+    long long done = 0, recorded = 0;
+    if (include_start) record(c, out + recorded++ * width);
+    const long long between = std::max<long long>(1, kCellsBetweenChecks / CellsATick());
+    bool interrupted = false;
     {
       py::gil_scoped_release release;
       WindowSurface& hdc = s.lab->Surface();
-      for (long long t = 0; t < n; ++t) {
-        s.population().Update_and_Show(hdc, 1, nullptr);
-        hdc.TakeDamage();
-        ++s.ticks;
-        record(c, out + t * width);
+      while (done < n && !interrupted) {
+        const long long until = std::min(n, done + between);
+        for (; done < until; ++done) {
+          s.population().Update_and_Show(hdc, 1, nullptr);
+          hdc.TakeDamage();
+          ++s.ticks;
+          s.Remember(index_, c.Getsourcerow(), width);
+          if ((done + 1) % every == 0) record(c, out + recorded++ * width);
+        }
+        if (done < n) {
+          py::gil_scoped_acquire acquire;
+          interrupted = PyErr_CheckSignals() != 0;
+        }
       }
     }
+    if (interrupted) {
+      PyObject *type, *value, *trace;
+      PyErr_Fetch(&type, &value, &trace);
+      PyErr_NormalizeException(&type, &value, &trace);
+      if (value != nullptr) {
+        py::object part = rows[py::slice(0, static_cast<py::ssize_t>(recorded), 1)];
+        if (PyObject_SetAttrString(value, "rows", part.ptr()) < 0 ||
+            PyObject_SetAttrString(value, "steps", py::int_(done).ptr()) < 0) {
+          PyErr_Clear();
+        }
+      }
+      PyErr_Restore(type, value, trace);
+      throw py::error_already_set();
+    }
     return rows;
+  }
+
+  // The cells a tick of the CA's lab steps.
+  long long CellsATick() const {
+    long long cells = 0;
+    CAlist& p = s_->population();
+    for (int i = 0; i < p.Count(); ++i) cells += p.GetCA(i)->Gethorzcount();
+    return std::max<long long>(1, cells);
   }
 
  private:
@@ -330,6 +523,7 @@ std::shared_ptr<Session> LoneCA(int client_width, int cells, const Origin& origi
   start.records = 1;
   auto make = [&] {
     auto s = std::make_shared<Session>(client_width, 480, start);
+    s->lone = true;
     if (!s->lab->WidenFocus(cells)) throw std::runtime_error(s->host.TakeLastMessage());
     s->population().SetDrawing(false);
     s->host.TakeMessages();
@@ -380,6 +574,7 @@ PyCA MakeCA(const py::object& type, int radius, int states, double lambda, int w
     items.push_back(item);
   }
   lab::MergeSizes(items);
+  WarnLambdaClamp("lambda", lambda);
   return Focus(LoneCA(lab::WideRunClientWidth(width), width, origin, [&](Session& s) {
     if (auto why = lab::ApplySetItems(items, s.population(), s.host)) {
       throw py::value_error(Unprefixed(*why));
@@ -397,7 +592,20 @@ PyCA MakeCA(const py::object& type, int radius, int states, double lambda, int w
 void Save(Session& s, CA* ca, const std::string& path) {
   s.host.TakeFailure();
   s.host.TakeMessages();
-  if (ca != nullptr) {
+  if (ca != nullptr && s.lone) {
+    // A lone CA's rows are its own width, so that it loads back as wide as
+    // it is; a file's rows hold at most W cells.
+    if (ca->Gethorzcount() > W) {
+      throw py::value_error("save: a .CA file holds rows of at most " + std::to_string(W) +
+                            " cells; this CA has " + std::to_string(ca->Gethorzcount()) +
+                            " (pickle keeps any width)");
+    }
+    SaveTextFile(&s.host, path, [ca] {
+      std::string text;
+      AppendCARecord(text, *ca, ca->Gethorzcount());
+      return text;
+    });
+  } else if (ca != nullptr) {
     s.population().Saveindividual(path, ca);
   } else {
     s.population().Saveall(path);
@@ -420,6 +628,22 @@ std::string Load(Session& s, CA* ca, const std::string& path) {
   return s.host.TakeLastMessage();
 }
 
+// The width of the lone CA a .CA file's text loads into: its rows' values,
+// or the window's 638 cells for a file without rows (versions 1 and 2) or
+// one that will be refused.
+int FileWidth(const std::string& text) {
+  try {
+    TextCursor in(text);
+    const CARecord r = ParseCARecord(in);
+    const size_t cells = IsDigital(r.type) ? r.source_row.size() : r.wave_row.size();
+    if (r.version == 3 && cells > 0) {
+      return std::clamp(static_cast<int>(cells), lab::kMinRunWidth, W);
+    }
+  } catch (const FileFormatError&) {
+  }
+  return 638;
+}
+
 void WarnReplaced(const std::string& path, const std::string& message) {
   if (message.empty()) return;
   if (PyErr_WarnEx(PyExc_UserWarning, (path + ": " + message).c_str(), 1) < 0) {
@@ -436,12 +660,155 @@ std::string PropertyName(const char* key) {
   return std::strcmp(key, "lambda") == 0 ? "lambda_" : key;
 }
 
+// What each property means, in a Python user's words.
+const char* Meaning(const std::string& key) {
+  static const std::pair<const char*, const char*> kMeanings[] = {
+      {"type_ca",
+       "The CA type: an int code, 10 Standard, 11 Reversible (digital), 12 to 19 the analog types "
+       "(see tivra.CA)"},
+      {"radius",
+       "Cells on each side in a cell's neighbourhood, int; with states one of the digital sizes "
+       "(radius 1 with 2, 4, 8 or 16 states, 2 with 2 or 4, 3 with 2 or 4, 4, 5 or 6 with 2)"},
+      {"states",
+       "Number of cell states of a digital CA, int (2, 4, 8 or 16 as radius allows); 256 for an "
+       "analog CA, whose cells show bytes"},
+      {"lambda",
+       "Langton's lambda, float 0.1 to 0.9 (a value outside is clamped, with a UserWarning): the "
+       "share of the table's entries that are not the quiescent state 0 when a table is drawn; "
+       "setting it edits the table to follow"},
+      {"actual_lambda", "The share of the table's entries that are not 0, float 0 to 1"},
+      {"wrapflag",
+       "1: the row is a ring, its ends neighbours; 0: the cells beyond the ends count as 0"},
+      {"generatorflag", "1: a periodic source cell drives the row; 0: none"},
+      {"entropy",
+       "The Shannon entropy of the neighbourhood codes seen since the counts were last reset, "
+       "float 0 to 1 (normalised)"},
+      {"target_entropy", "The entropy a population's evolution scores CAs against, float 0 to 1"},
+      {"entropy_bonus", "The score a CA earns for an entropy at the target, float"},
+      {"fail_stripe", "The score a CA earns when its rows turn into stripes, float"},
+      {"score", "The CA's evolution score, float"},
+      {"horz_count", "The CA's width in cells, int"},
+      {"vert_count", "The height of the CA's tile in the window picture, pixels"},
+      {"minx", "The left edge of the CA's tile in the window picture, pixels"},
+      {"maxx", "The right edge of the CA's tile in the window picture, pixels"},
+      {"miny", "The top edge of the CA's tile in the window picture, pixels"},
+      {"maxy", "The bottom edge of the CA's tile in the window picture, pixels"},
+      {"showmode", "How the tile is drawn: 0 the rows, other codes the window's other views"},
+      {"nabesize", "Cells in a neighbourhood, int: 2 * radius + 1"},
+      {"nabeoptions", "Neighbourhood codes, int: states ** nabesize, the length of lookup"},
+      {"statebits", "Bits that hold a state, int"},
+      {"time", "The clock of the oscillator types, radians 0 to 2 pi"},
+      {"time_step", "Analog: the time a step advances, float > 0"},
+      {"half_time_step", "Analog: half the time step, float"},
+      {"space_step", "Analog: the distance between cells, float > 0"},
+      {"acceleration_multiplier", "Analog: time_step / space_step ** 2 as the rule uses it, float"},
+      {"frequency_factor", "Analog: the driver's angular frequency as the rule uses it, float"},
+      {"band_count", "Driven Heat: the number of bands of the heat colours, int"},
+      {"heat_inc", "Driven Heat: the heat added a step, float"},
+      {"max_intensity", "Analog: the largest magnitude of an intensity, float > 0"},
+      {"max_velocity", "Analog: the largest magnitude of a velocity, float > 0"},
+      {"friction_multiplier", "Oscillators: the friction (resistance), float"},
+      {"spring_multiplier", "Oscillators: the spring constant (1 / capacitance), float"},
+      {"driver_multiplier", "Oscillators: the driver's amplitude (voltage), float"},
+      {"frequency_multiplier", "Oscillators: the driver's frequency, float"},
+      {"mass", "Analog: the mass of a cell (inductance), float > 0"},
+  };
+  for (const auto& [k, meaning] : kMeanings) {
+    if (key == k) return meaning;
+  }
+  return nullptr;
+}
+
 std::string Docstring(const Parameter& p) {
-  std::string d = "The parameter '" + std::string(p.key) + "'";
-  if (p.panel_label != nullptr) d += " (\"" + std::string(p.panel_label) + "\")";
-  d += p.Settable() ? "; set as the runner's --set sets it, ValueError when refused."
-                    : "; a read-out.";
-  return d;
+  const char* meaning = Meaning(p.key);
+  std::string d = meaning != nullptr ? meaning : std::string("The CA's ") + p.key;
+  if (p.panel_label != nullptr) d += " (the window's \"" + std::string(p.panel_label) + "\")";
+  if (!p.Settable()) return d + ". Read-only.";
+  d += ". Settable";
+  if (p.valid_lo != 0 || p.valid_hi != 0) {
+    d += " to " + NumberText(p.valid_lo) + " .. " + NumberText(p.valid_hi);
+  }
+  return d + "; a refused value raises ValueError and leaves the CA as it was.";
+}
+
+// A CA as a pickle holds it: its record (type, size, table, colours,
+// settings), its physics, its rows whole at any width (both wave rows, every
+// field), its random source, its oscillators' clock, its generator and its
+// lab's ticks. The rows are taken after the record moved them to the start
+// of their ring, where a CA steps on exactly as from anywhere else.
+constexpr int kStateVersion = 1;
+static_assert(std::is_trivially_copyable_v<RandomSource>);
+static_assert(std::is_trivially_copyable_v<Wavecell>);
+static_assert(std::is_trivially_copyable_v<Physics>);
+
+py::tuple CAState(const PyCA& c) {
+  Locked lock(c.session().mutex);
+  CA& ca = c.ca();
+  const int width = ca.Gethorzcount();
+  const Generator& g = ca.Getgenerator();
+  const Physics* physics = &ca;
+  std::string record;
+  AppendCARecord(record, ca, std::min(width, W));
+  const auto cells = static_cast<size_t>(width);
+  std::string wave(2 * cells * sizeof(Wavecell), '\0');
+  std::memcpy(wave.data(), ca.Wavesourcerow(), cells * sizeof(Wavecell));
+  std::memcpy(wave.data() + cells * sizeof(Wavecell), ca.Wavetargetrow(), cells * sizeof(Wavecell));
+  std::string source(sizeof(RandomSource), '\0');
+  std::memcpy(source.data(), &ca.Source(), sizeof(RandomSource));
+  return py::make_tuple(kStateVersion, width, py::bytes(record),
+                        py::bytes(reinterpret_cast<const char*>(ca.Getsourcerow()), cells),
+                        py::bytes(reinterpret_cast<const char*>(ca.Getpastrow()), cells),
+                        py::bytes(wave), py::bytes(source), c.session().ticks, ca.Gettime(),
+                        py::make_tuple(g.location, g.state, g.intensity, g.velocity, g.time),
+                        py::bytes(reinterpret_cast<const char*>(physics), sizeof(Physics)));
+}
+
+PyCA CAFromState(const py::tuple& t) {
+  if (t.size() != 11 || !py::isinstance<py::int_>(t[0]) || t[0].cast<int>() != kStateVersion) {
+    throw py::value_error("a tivra.CA pickle of another version of the module");
+  }
+  const int width = t[1].cast<int>();
+  const std::string record = t[2].cast<std::string>();
+  const std::string row = t[3].cast<std::string>(), past = t[4].cast<std::string>();
+  const std::string wave = t[5].cast<std::string>(), source = t[6].cast<std::string>();
+  const auto cells = static_cast<size_t>(width);
+  if (width < 1 || width > lab::kMaxRunWidth || row.size() != cells || past.size() != cells ||
+      wave.size() != 2 * cells * sizeof(Wavecell) || source.size() != sizeof(RandomSource)) {
+    throw py::value_error("a tivra.CA pickle that does not hold a whole CA");
+  }
+  Origin origin;  // a seed of its own: the copy takes no stream of tivra.seed
+  origin.given = true;
+  origin.seed = 1;
+  return Focus(LoneCA(lab::WideRunClientWidth(width), width, origin, [&](Session& s) {
+    CA& ca = *s.population().FocusCA();
+    if (!LoadCAText(s.population(), record, &ca) || ca.Gethorzcount() != width) {
+      throw py::value_error("a tivra.CA pickle whose record does not read: " +
+                            s.host.TakeLastMessage());
+    }
+    // Past first: a row buffer can be both.
+    for (size_t i = 0; i < cells; ++i)
+      ca.Setpastcell(static_cast<int>(i), static_cast<uint8_t>(past[i]));
+    for (size_t i = 0; i < cells; ++i)
+      ca.Setsourcecell(static_cast<int>(i), static_cast<uint8_t>(row[i]));
+    std::memcpy(ca.Wavesourcerow(), wave.data(), cells * sizeof(Wavecell));
+    std::memcpy(ca.Wavetargetrow(), wave.data() + cells * sizeof(Wavecell),
+                cells * sizeof(Wavecell));
+    std::memcpy(&ca.Source(), source.data(), sizeof(RandomSource));
+    s.ticks = t[7].cast<long long>();
+    ca.Settime(t[8].cast<float>());
+    const auto gen = t[9].cast<std::tuple<int16_t, uint8_t, float, float, float>>();
+    Generator& g = ca.Getgenerator();
+    std::tie(g.location, g.state, g.intensity, g.velocity, g.time) = gen;
+    // A digital CA's physics, which its record leaves out, drive its
+    // generator's clock.
+    const std::string physics = t[10].cast<std::string>();
+    if (physics.size() != sizeof(Physics)) {
+      throw py::value_error("a tivra.CA pickle that does not hold a whole CA");
+    }
+    std::memcpy(static_cast<Physics*>(&ca), physics.data(), sizeof(Physics));
+    ca.Adjust_acceleration_multiplier();
+    s.host.TakeMessages();
+  }));
 }
 
 struct PyPopulation {
@@ -503,45 +870,110 @@ PYBIND11_MODULE(_tivra, m) {
           py::gil_scoped_release release;
           result = lab::RunPlanHere(plan, threads);
         }
-        if (result.code == lab::kUsageError) throw py::value_error(result.error);
-        if (result.code != 0) throw std::runtime_error(result.error);
+        if (result.code == lab::kUsageError) throw py::value_error(result.brief);
+        if (result.code != 0) throw std::runtime_error(result.brief);
         return py::bytes(result.csv);
       },
       py::arg("text"), py::arg("jobs"),
       "The CSV of the sweep file `text`, its runs made in this process on `jobs` threads (0: "
       "the processors available), as bytes; tivra.sweep reads it.");
 
+  m.def(
+      "_sweep_shard",
+      [](const std::string& text, const std::string& sha, int shard, int shards, int jobs) {
+        lab::SweepFileResult parsed = lab::ParseSweepFile(text);
+        if (!parsed.error.empty()) throw py::value_error("the sweep: " + parsed.error);
+        if (shards < 1 || shard < 0 || shard >= shards) {
+          throw py::value_error("shard: " + std::to_string(shard) + " of " +
+                                std::to_string(shards) + " shards");
+        }
+        const lab::SweepPlan plan(std::move(parsed.sweep));
+        const int threads = jobs > 0 ? jobs : lab::UsableProcessors();
+        lab::PlanResult result;
+        {
+          py::gil_scoped_release release;
+          result = lab::RunShardHere(plan, shard, shards, sha, threads);
+        }
+        if (result.code == lab::kUsageError) throw py::value_error(result.brief);
+        if (result.code != 0) throw std::runtime_error(result.brief);
+        return py::bytes(result.csv);
+      },
+      py::arg("text"), py::arg("sha"), py::arg("shard"), py::arg("shards"), py::arg("jobs"),
+      "The output tivra-run --sweep --shard SHARD/SHARDS writes for the sweep file `text` "
+      "(whose SHA-256 is `sha`), its runs made in this process on `jobs` threads, as bytes.");
+  m.def(
+      "_sweep_runs",
+      [](const std::string& text) {
+        lab::SweepFileResult parsed = lab::ParseSweepFile(text);
+        if (!parsed.error.empty()) throw py::value_error("the sweep: " + parsed.error);
+        return lab::SweepPlan(std::move(parsed.sweep)).Runs();
+      },
+      py::arg("text"), "The number of runs of the sweep file `text`.");
+  m.def(
+      "_sweep_merge",
+      [](const std::string& text, const std::string& sha, const std::vector<std::string>& parts) {
+        lab::SweepFileResult parsed = lab::ParseSweepFile(text);
+        if (!parsed.error.empty()) throw py::value_error("the sweep: " + parsed.error);
+        const lab::SweepPlan plan(std::move(parsed.sweep));
+        std::vector<std::string_view> views(parts.begin(), parts.end());
+        std::vector<std::string> names;
+        for (size_t i = 0; i < parts.size(); ++i)
+          names.push_back("shard output " + std::to_string(i));
+        std::vector<lab::RunSpan> spans;
+        if (auto failure = lab::MergeParts(plan, sha, views, names, spans)) {
+          throw py::value_error(failure->what + ": " + failure->why);
+        }
+        std::string csv = plan.Header() + "\n";
+        for (const lab::RunSpan& span : spans) {
+          csv.append(views[static_cast<size_t>(span.part)].substr(span.offset, span.size));
+        }
+        return py::bytes(csv);
+      },
+      py::arg("text"), py::arg("sha"), py::arg("parts"),
+      "The sweep's CSV joined from its shards' outputs `parts`, as tivra-run --merge joins "
+      "them.");
+
   py::class_<PyCA> ca(m, "CA",
-                      "One CA, alone in a lab of its own, as tivra-run --width makes its CA: its "
-                      "rows are the runner's for the same table, row and settings (save it and "
-                      "run tivra-run --width WIDTH --load FILE). Its parameters are properties "
-                      "under their JSON keys.");
+                      "A one-dimensional cellular automaton: a row of cells (ca.row), a rule "
+                      "table (ca.lookup) for a digital CA or the fields of an analog one "
+                      "(ca.intensity, ca.velocity), and its parameters as properties. It lives "
+                      "in a lab of its own (its own random source and lock): CAs step side by "
+                      "side on different threads. It copies and pickles whole. The runner "
+                      "steps the same rows: save it and run tivra-run --width WIDTH --load "
+                      "FILE.");
   ca.def(py::init(&MakeCA), py::arg("type") = "Standard", py::arg("radius") = 1,
          py::arg("states") = 2, py::arg("lambda_") = 0.5, py::arg("width") = 1000,
          py::arg("wrap") = true, py::kw_only(), py::arg("seed") = py::none(),
          py::arg("rng") = py::none(),
-         "A CA of `type` (a name such as \"Standard\" or a code 10..19), `radius`, `states`, "
-         "`lambda_`, `width` cells, wrapped at its ends or not, set as tivra-run --width WIDTH "
-         "--set type_ca=.. --set radius=.. --set states=.. --set lambda=.. --set wrapflag=.. "
-         "sets the runner's CA. It draws from `seed` of `rng` (philox unless rng=\"classic\"; "
-         "philox stream 0) when a seed is given, else from the next stream of tivra.seed (see "
-         "there); rng without seed raises ValueError.");
+         "CA(type=\"Standard\", radius=1, states=2, lambda_=0.5, width=1000, wrap=True, *, "
+         "seed=None, rng=None). type: a name (\"Standard\", \"Reversible\", \"Wave "
+         "Equation\", ...) or a code 10..19; radius: cells on each side of a neighbourhood; "
+         "states: 2, 4, 8 or 16 (radius and states one of the digital sizes); lambda_: the "
+         "share of non-zero table entries drawn, 0.1 to 0.9 (outside: clamped, with a "
+         "UserWarning); width: cells, 64 to 1048576; wrap: the row a ring. The table and the "
+         "row are drawn at random from `seed` of `rng` (an int, 1 to 2**63 - 1 for "
+         "\"philox\", the default, or 1 to 65535 for \"classic\") when seed is given, else "
+         "from the next stream of tivra.seed; rng without seed raises ValueError, as does "
+         "every value out of range. As tivra-run --width WIDTH --set KEY=VALUE makes its CA.");
   ca.def_static(
       "from_rule",
-      [](int code, int width, const py::object& seed, const py::object& rng) {
+      [](int code, int width, bool wrap, const py::object& seed, const py::object& rng) {
         if (code < 0 || code > 255) throw py::value_error("rule: a Wolfram code is 0..255");
         CheckWidth(width);
         const Origin origin = OriginArgs(seed, rng);
         return Focus(LoneCA(lab::WideRunClientWidth(width), width, origin, [&](Session& s) {
           lab::InstallWolframCode(s.population(), code);
           s.host.TakeMessages();
+          SetKey(s, -1, "wrapflag", wrap ? 1 : 0);
         }));
       },
-      py::arg("code"), py::arg("width") = 1000, py::kw_only(), py::arg("seed") = py::none(),
-      py::arg("rng") = py::none(),
-      "A Standard CA of radius 1 and 2 states with Wolfram code `code` (0..255) as its table, "
-      "as tivra-run --width WIDTH --rule makes it. Its row is the random one the CA starts "
-      "with, drawn as tivra.CA draws (seed and rng as there).");
+      py::arg("code"), py::arg("width") = 1000, py::arg("wrap") = true, py::kw_only(),
+      py::arg("seed") = py::none(), py::arg("rng") = py::none(),
+      "CA.from_rule(code, width=1000, wrap=True, *, seed=None, rng=None): a Standard CA of "
+      "radius 1 and 2 states whose table is the elementary rule of Wolfram code `code` "
+      "(0..255), `width` cells, its row a ring unless wrap=False (as tivra.CA). Its row is "
+      "drawn at random as tivra.CA draws it (seed and rng as there); ca.single() sets one "
+      "live cell. As tivra-run --width WIDTH --rule CODE makes it.");
   ca.def_property("row", &PyCA::Row, &PyCA::SetRow,
                   "The newest row: a numpy uint8 array of the CA's cells (a copy; assign a whole "
                   "array to change it, each cell below the number of states).");
@@ -574,18 +1006,22 @@ PYBIND11_MODULE(_tivra, m) {
       "Analog CAs: the velocities of the newest row, numpy float32 (a copy; assign to change).");
   ca.def(
       "step",
-      [](PyCA& c, long long n) {
-        return c.Steps<uint8_t>(n, [](const CA& x, uint8_t* out) {
+      [](PyCA& c, long long n, long long every, bool include_start) {
+        return c.Steps<uint8_t>(n, every, include_start, [](const CA& x, uint8_t* out) {
           std::memcpy(out, x.Getsourcerow(), static_cast<size_t>(x.Gethorzcount()));
         });
       },
-      py::arg("n") = 1,
-      "Steps the CA's lab n ticks with the engine's row step (the GIL released, the lab "
-      "locked) and returns the rows after each step: numpy uint8 (n, width). A CA of a "
-      "Population steps the whole population.");
+      py::arg("n") = 1, py::kw_only(), py::arg("every") = 1, py::arg("include_start") = false,
+      "Steps the CA n times (n >= 0; a CA of a Population steps its whole population) and "
+      "returns the row after every `every`-th step (every >= 1), preceded by the row it "
+      "started from when include_start is true: a numpy uint8 array of shape "
+      "(n // every + include_start, width). Other Python threads run meanwhile. Ctrl-C "
+      "stops a long step within about 10**7 cells: the steps done so far stay done, and the "
+      "KeyboardInterrupt holds the rows recorded so far as .rows and the number of steps "
+      "done as .steps.");
   ca.def(
       "run",
-      [](PyCA& c, long long n, const std::string& field) {
+      [](PyCA& c, long long n, const std::string& field, long long every, bool include_start) {
         if (field != "intensity" && field != "velocity") {
           throw py::value_error("field: 'intensity' or 'velocity', not '" + field + "'");
         }
@@ -594,20 +1030,107 @@ PYBIND11_MODULE(_tivra, m) {
           if (IsDigital(c.ca().Gettype())) throw py::value_error("run: a digital CA; use step");
         }
         const bool intensity = field == "intensity";
-        return c.Steps<float>(
-            n, [intensity](const CA& x, float* out) { PyCA::Copy(x, intensity, out); });
+        return c.Steps<float>(n, every, include_start, [intensity](const CA& x, float* out) {
+          PyCA::Copy(x, intensity, out);
+        });
       },
-      py::arg("n") = 1, py::arg("field") = "intensity",
-      "Analog CAs: steps n ticks and returns `field` (\"intensity\" or \"velocity\") after each "
-      "step: numpy float32 (n, width).");
+      py::arg("n") = 1, py::arg("field") = "intensity", py::kw_only(), py::arg("every") = 1,
+      py::arg("include_start") = false,
+      "Analog CAs: steps n times as step() does and returns `field` (\"intensity\" or "
+      "\"velocity\") after every `every`-th step: numpy float32 (n // every + include_start, "
+      "width).");
+  ca.def(
+      "single", [](PyCA& c, int state, std::optional<long long> at) { c.StartRow({}, state, at); },
+      py::arg("state") = 1, py::kw_only(), py::arg("at") = py::none(),
+      "Digital CAs: sets the row to all 0 but one cell of `state` (default 1) at index `at` "
+      "(default the middle cell, width // 2; negative counts from the end).");
+  ca.def(
+      "random", [](PyCA& c, double density) { c.StartRow(density, 0, {}); },
+      py::arg("density") = 0.5,
+      "Digital CAs: sets the row at random, each cell live with probability `density` (0 to "
+      "1, default 0.5) and a live cell any state from 1 evenly, drawn from the CA's own "
+      "random source, so a CA of a given seed draws the same rows.");
+  ca.def(py::pickle(&CAState, &CAFromState));
+  ca.def(
+      "__copy__", [](const PyCA& c) { return CAFromState(CAState(c)); },
+      "A CA of its own lab equal to this one in everything it steps from (its random source "
+      "included): copy and original step the same rows.");
+  ca.def(
+      "__deepcopy__", [](const PyCA& c, const py::object&) { return CAFromState(CAState(c)); },
+      py::arg("memo"), "As copy.copy: a CA shares nothing with another.");
+  ca.def_property(
+      "past_row",
+      [](const PyCA& c) {
+        Locked lock(c.session().mutex);
+        const CA& x = c.ca();
+        py::array_t<uint8_t> a(x.Gethorzcount());
+        std::memcpy(a.mutable_data(), x.Getpastrow(), static_cast<size_t>(x.Gethorzcount()));
+        a.attr("flags").attr("writeable") = false;
+        return a;
+      },
+      [](PyCA& c, const py::object& value) {
+        Locked lock(c.session().mutex);
+        CA& x = c.ca();
+        if (x.Gettype() != kReversible) {
+          throw py::value_error("past_row: only a Reversible CA steps from a past row");
+        }
+        const std::vector<uint8_t> p =
+            StatesArg(value, x.Gethorzcount(), x.Getstates(), "past_row", "cell", "cells");
+        for (int i = 0; i < x.Gethorzcount(); ++i) x.Setpastcell(i, p[static_cast<size_t>(i)]);
+      },
+      "The row before the newest: numpy uint8 (a copy), what a Reversible CA's step reads "
+      "beside the newest row. Settable on a Reversible CA only, each cell below the number "
+      "of states.");
+  ca.def(
+      "reverse",
+      [](PyCA& c) {
+        Locked lock(c.session().mutex);
+        CA& x = c.ca();
+        if (x.Gettype() != kReversible) throw py::value_error("reverse: a Reversible CA's");
+        x.Reverse();
+        c.session().Remember(c.index(), x.Getsourcerow(), x.Gethorzcount());
+      },
+      "Reversible CAs: swaps the newest row and the past row, so that the steps that follow "
+      "run the CA backwards, as the window's Reverse does.");
+  ca.def(
+      "symmetrize",
+      [](PyCA& c) {
+        Locked lock(c.session().mutex);
+        CA& x = c.ca();
+        if (!IsDigital(x.Gettype())) throw py::value_error("symmetrize: an analog CA has no table");
+        x.Symmetrize();
+        x.RefreshIfFocus();
+      },
+      "Digital CAs: makes the rule table left-right symmetric, each neighbourhood taking the "
+      "entry of its mirror image where that comes first, as the window's Symmetrize does "
+      "(lambda and actual_lambda are left as they were).");
+  ca.def("_picture", &PyCA::Picture,
+         "The newest rows (up to 256, the current one last) in the CA's colours: numpy uint8 "
+         "(rows, width, 3).");
+  ca.def("__repr__", &PyCA::Repr);
+  ca.def(
+      "__array__",
+      [](const PyCA& c, const py::object& dtype, const py::object& copy) {
+        py::object row = c.Row();
+        if (!dtype.is_none()) row = row.attr("astype")(dtype);
+        (void)copy;
+        return row;
+      },
+      py::arg("dtype") = py::none(), py::arg("copy") = py::none(),
+      "numpy.asarray(ca): the current row, as ca.row.");
   ca.def(
       "save",
-      [](PyCA& c, const std::string& path) {
+      [](PyCA& c, const py::object& file) {
+        const std::string path = PathArg(file);
         Locked lock(c.session().mutex);
         Save(c.session(), &c.ca(), path);
       },
       py::arg("path"),
-      "Writes the CA as a .CA file (replacing one there); OSError with the window's message.");
+      "save(path): writes the CA as a .CA file (path: str, bytes or os.PathLike), replacing "
+      "a file there; a file is written whole or not at all. A lone CA's rows are written at "
+      "its width, which load_ca gives back; a CA wider than 4096 cells raises ValueError "
+      "(pickle keeps any width). A file that cannot be written raises OSError with the "
+      "reason.");
   for (const Parameter& p : CAParameters()) {
     const Parameter* pp = &p;
     py::cpp_function get([pp](const PyCA& c) {
@@ -616,6 +1139,7 @@ PYBIND11_MODULE(_tivra, m) {
     });
     if (p.Settable()) {
       py::cpp_function set([pp](PyCA& c, double v) {
+        WarnLambdaClamp(pp->key, v);
         Locked lock(c.session().mutex);
         c.ca();
         SetKey(c.session(), c.index(), pp->key, v);
@@ -628,23 +1152,39 @@ PYBIND11_MODULE(_tivra, m) {
 
   m.def(
       "load_ca",
-      [](const std::string& path, const py::object& seed, const py::object& rng) {
+      [](const py::object& file, const py::object& seed, const py::object& rng) {
+        const std::string path = PathArg(file);
         const Origin origin = OriginArgs(seed, rng);
+        std::string text, problem;
+        if (!ReadWholeFile(path, text, problem)) {
+          PyErr_SetString(PyExc_OSError, (path + ": File Problems!: " + problem).c_str());
+          throw py::error_already_set();
+        }
+        const int width = FileWidth(text);
         std::string replaced;
-        PyCA c = Focus(LoneCA(640, 638, origin, [&](Session& s) {
-          replaced = Load(s, s.population().FocusCA(), path);
-        }));
+        PyCA c = Focus(LoneCA(width == 638 ? 640 : lab::WideRunClientWidth(width), width, origin,
+                              [&](Session& s) {
+                                s.host.TakeFailure();
+                                s.host.TakeMessages();
+                                LoadCAText(s.population(), text, s.population().FocusCA());
+                                if (s.host.TakeFailure()) FileFailure(s, path, "cannot be read");
+                                replaced = s.host.TakeLastMessage();
+                              }));
         WarnReplaced(path, replaced);
         return c;
       },
       py::arg("path"), py::kw_only(), py::arg("seed") = py::none(), py::arg("rng") = py::none(),
-      "Reads a .CA file into a lone CA (638 cells; seed and rng as for tivra.CA, for what it "
-      "draws afterwards), as tivra-run --load reads it; OSError with the window's message, a "
-      "UserWarning for a value replaced by a small legal one.");
+      "load_ca(path, *, seed=None, rng=None): the CA of a .CA file (path: str, bytes or "
+      "os.PathLike), as wide as the file's rows (ca.save writes its own width; the window "
+      "and tivra-run write 4096 cells; a file without rows gives 638). seed and rng as for "
+      "tivra.CA, for what it draws afterwards. A file that cannot be read raises OSError "
+      "with the reason, a path holding NUL ValueError; a value replaced by a small legal one "
+      "warns (UserWarning).");
 
   py::class_<PyPopulation> pop(m, "Population",
-                               "The population of a window, as tivra-run makes it, in a lab of "
-                               "its own.");
+                               "The population of CAs of a window: its CAs (cas), its "
+                               "picture, its state and its experiment files, in a lab of its "
+                               "own.");
   pop.def(py::init([](std::pair<int, int> size, const py::object& seed, const py::object& rng) {
             const int edge = lab::kMaxEdge;
             if (size.first < 1 || size.first > edge || size.second < 1 || size.second > edge) {
@@ -659,25 +1199,56 @@ PYBIND11_MODULE(_tivra, m) {
           }),
           py::arg("size") = std::pair<int, int>(640, 480), py::arg("seed") = 1,
           py::arg("rng") = "philox",
-          "The start-up population of a window of size (width, height), its source seeded with "
-          "`seed` of `rng` (philox unless rng=\"classic\", so the populations of different "
-          "seeds are independent replicates): the one of tivra-run --seed SEED --rng RNG "
-          "--size WxH. Its state() records both. It leaves tivra.seed's streams alone.");
+          "Population(size=(640, 480), seed=1, rng=\"philox\"): the start-up population of a "
+          "window of size (width, height) pixels, each 1 to the largest edge, drawn from "
+          "`seed` of `rng` (\"philox\": 1 to 2**63 - 1, the populations of different seeds "
+          "independent replicates; \"classic\": 1 to 65535). Its state() records both. It "
+          "leaves tivra.seed's streams alone. The population of tivra-run --seed SEED --rng "
+          "RNG --size WxH.");
   pop.def(
       "tick",
       [](PyPopulation& p, long long n) {
         if (n < 0) throw py::value_error("the number of ticks must not be negative");
         Session& s = *p.s;
         Locked lock(s.mutex);
-        py::gil_scoped_release release;
-        WindowSurface& hdc = s.lab->Surface();
-        s.population().SetDrawing(true);
-        s.population().Update_and_Show(hdc, n, &s.Threads());
-        hdc.TakeDamage();
-        s.ticks += n;
+        long long cells = 0;
+        for (int i = 0; i < s.population().Count(); ++i) {
+          cells += s.population().GetCA(i)->Gethorzcount();
+        }
+        // Ticks in batches of about kCellsBetweenChecks cells, a signal looked
+        // for between them: the ticks done before a Ctrl-C stay done.
+        const long long between =
+            std::max<long long>(1, kCellsBetweenChecks / std::max(1LL, cells));
+        long long done = 0;
+        bool interrupted = false;
+        {
+          py::gil_scoped_release release;
+          WindowSurface& hdc = s.lab->Surface();
+          s.population().SetDrawing(true);
+          while (done < n && !interrupted) {
+            const long long batch = std::min(between, n - done);
+            s.population().Update_and_Show(hdc, batch, &s.Threads());
+            hdc.TakeDamage();
+            s.ticks += batch;
+            done += batch;
+            if (done < n) {
+              py::gil_scoped_acquire acquire;
+              interrupted = PyErr_CheckSignals() != 0;
+            }
+          }
+        }
+        if (interrupted) throw py::error_already_set();
       },
       py::arg("n") = 1,
-      "n ticks of the population, drawn into its window picture (the GIL released).");
+      "Ticks the population n times (n >= 0), drawing into its window picture; other Python "
+      "threads run meanwhile. Ctrl-C stops a long tick within about 10**7 cells, the ticks "
+      "done so far kept.");
+  pop.def("__repr__", [](PyPopulation& p) {
+    Locked lock(p.s->mutex);
+    return "<tivra.Population " + std::to_string(p.s->width) + "x" + std::to_string(p.s->height) +
+           " cas=" + std::to_string(p.s->population().Count()) +
+           " ticks=" + std::to_string(p.s->ticks) + ">";
+  });
   pop.def_property_readonly(
       "cas",
       [](PyPopulation& p) {
@@ -699,7 +1270,8 @@ PYBIND11_MODULE(_tivra, m) {
         }
         return py::module_::import("json").attr("loads")(text);
       },
-      "The population's state as a dict, the runner's --state JSON.");
+      "The population's settings and every CA's parameters, table and row, as a dict of "
+      "plain Python values (what tivra-run --state writes as JSON).");
   pop.def(
       "picture",
       [](PyPopulation& p) {
@@ -721,7 +1293,8 @@ PYBIND11_MODULE(_tivra, m) {
       "The window picture: numpy uint8 (height, width, 3), red, green, blue.");
   pop.def(
       "load_experiment",
-      [](PyPopulation& p, const std::string& path) {
+      [](PyPopulation& p, const py::object& file) {
+        const std::string path = PathArg(file);
         std::string replaced;
         {
           Locked lock(p.s->mutex);
@@ -730,19 +1303,24 @@ PYBIND11_MODULE(_tivra, m) {
         WarnReplaced(path, replaced);
       },
       py::arg("path"),
-      "Reads an experiment file; OSError with the window's message, a UserWarning for a value "
-      "replaced by a small legal one.");
+      "load_experiment(path): reads an experiment (.CAS) file into the population (path: "
+      "str, bytes or os.PathLike). A file that cannot be read raises OSError with the reason "
+      "and changes nothing; a value replaced by a small legal one warns (UserWarning).");
   pop.def(
       "save_experiment",
-      [](PyPopulation& p, const std::string& path) {
+      [](PyPopulation& p, const py::object& file) {
+        const std::string path = PathArg(file);
         Locked lock(p.s->mutex);
         Save(*p.s, nullptr, path);
       },
       py::arg("path"),
-      "Writes the experiment file (replacing one there); OSError with the window's message.");
+      "save_experiment(path): writes the population as an experiment (.CAS) file (path: "
+      "str, bytes or os.PathLike), replacing a file there, whole or not at all; OSError "
+      "with the reason when it cannot be written.");
   pop.def(
       "set",
       [](PyPopulation& p, const std::string& key, double value) {
+        WarnLambdaClamp(key.substr(key.find(':') + 1), value);
         Locked lock(p.s->mutex);
         std::string k = key;
         int index = -1;
@@ -757,6 +1335,8 @@ PYBIND11_MODULE(_tivra, m) {
         SetKey(*p.s, index, k, value);
       },
       py::arg("key"), py::arg("value"),
-      "Sets KEY (or i:KEY for CA i) to value as tivra-run --set; ValueError naming the key "
-      "when refused.");
+      "set(key, value): sets the parameter `key` (a property name of tivra.CA, or a "
+      "population setting such as \"count\") of every shown CA, or of CA i alone with "
+      "\"i:key\", to the number `value`, as the window's panels do. A refused key or value "
+      "raises ValueError naming the key, and nothing changes.");
 }

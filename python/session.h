@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/tick_threads.h"
 #include "lab/lab.h"
@@ -28,9 +29,21 @@ struct Session {
   std::unique_ptr<lab::Lab> lab;  // after the host: detached before it goes
   std::mutex mutex;
   long long ticks = 0;
+  bool lone = false;  // the lab of one CA, not a Population's
+
+  // The newest rows of the CA last stepped or set, a ring: what its
+  // picture shows in a notebook. A row of another CA or width starts it
+  // again.
+  static constexpr int kRecentRows = 256;
+  void Remember(int index, const uint8_t* row, int cells);
+  // The rows remembered for CA `index`, oldest first.
+  std::vector<uint8_t> Recent(int index, int cells, int& rows) const;
 
  private:
   std::unique_ptr<TickThreads> threads_;
+  std::vector<uint8_t> recent_;
+  int recent_index_ = -1, recent_cells_ = 0;
+  long long recent_count_ = 0;
 };
 
 }  // namespace tivra::python

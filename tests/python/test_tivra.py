@@ -488,15 +488,18 @@ def test_ca_file_read_by_the_runner_and_back(runner, runner_rows, tmp_path):
     ca.step(10)
     path = tmp_path / "one.CA"
     ca.save(str(path))
+    # The runner reads the CA's 200 cells and writes its rows 4096 long, as
+    # the window does; loaded, that file is a CA of 4096 cells.
     back = tmp_path / "back.CA"
     runner("--seed", 1, "--load", path, "--save", back)
-    assert back.read_bytes() == path.read_bytes()
+    assert "with 200 values" in path.read_text() and "with 4096 values" in back.read_text()
     loaded = tivra.load_ca(str(back))
+    assert len(loaded.row) == 4096
     assert np.array_equal(loaded.lookup, ca.lookup)
     assert (loaded.radius, loaded.states, loaded.lambda_) == (2, 4, ca.lambda_)
-    assert np.array_equal(loaded.row[:100], ca.row[:100])
+    assert np.array_equal(loaded.row[:200], ca.row)
     again = tmp_path / "again.CA"
-    loaded.save(str(again))
+    tivra.load_ca(str(path)).save(str(again))
     assert again.read_bytes() == path.read_bytes()
 
 
@@ -724,38 +727,39 @@ SWEEP = {"size": "320x240", "ticks": 3000, "seeds": [3, 4],
 
 
 @pytest.mark.parametrize("jobs", [None, 1, 3])
-def test_sweep_returns_the_rows_of_the_runners_csv(runner, tmp_path, jobs):
-    import csv
-
+def test_sweep_returns_the_columns_of_the_runners_csv(runner, tmp_path, jobs):
     spec_file = tmp_path / "sweep.json"
     spec_file.write_text(json.dumps(SWEEP))
     out = tmp_path / "out.csv"
     runner("--sweep", spec_file, "--out", out, "--jobs", 2)
-    with open(out, newline="") as f:
-        theirs = list(csv.DictReader(f))
+    theirs = tivra._table(out.read_bytes(), False)
     ours = tivra.sweep(SWEEP, jobs=jobs)
-    assert ours == theirs
-    assert {row["run"] for row in ours} == {"0", "1", "2", "3", "4", "5", "6", "7"}
+    assert ours.dtype.names == tuple(out.read_text().splitlines()[0].split(","))
+    assert ours.dtype == theirs.dtype and ours.tobytes() == theirs.tobytes()
+    assert set(ours["run"].tolist()) == set(range(8))
+
+
+def same_columns(a, b, leave_out=()):
+    return a.dtype.names == b.dtype.names and all(
+        np.array_equal(a[n], b[n], equal_nan=a[n].dtype.kind == "f")
+        for n in a.dtype.names if n not in leave_out)
 
 
 @pytest.mark.parametrize("rng", [None, "philox", "classic"])
 def test_sweep_rows_name_the_source_of_their_run(rng):
     plan = {"size": "320x240", "ticks": 1000, "seeds": [3, 65535]}
     ours = tivra.sweep(plan if rng is None else dict(plan, rng=rng))
-    assert ours and list(ours[0])[:3] == ["run", "seed", "rng"]
-    assert {row["rng"] for row in ours} == {rng or "philox"}
+    assert len(ours) and ours.dtype.names[:3] == ("run", "seed", "rng")
+    assert set(ours["rng"].tolist()) == {rng or "philox"}
     # The key reaches the runs, not only the column: philox's statistics are
     # the default's and classic's others.
-    def stats(rows):
-        return [{k: v for k, v in row.items() if k != "rng"} for row in rows]
-
-    philox = stats(tivra.sweep(dict(plan, rng="philox")))
-    assert (stats(ours) == philox) == (rng != "classic")
+    philox = tivra.sweep(dict(plan, rng="philox"))
+    assert same_columns(ours, philox, leave_out=("rng",)) == (rng != "classic")
 
 
 def test_a_sweep_takes_the_largest_philox_seed():
     rows = tivra.sweep({"size": "320x240", "ticks": 1000, "seeds": [2**63 - 1]})
-    assert rows and {row["seed"] for row in rows} == {str(2**63 - 1)}
+    assert len(rows) and set(rows["seed"].tolist()) == {2**63 - 1}
 
 
 @pytest.mark.parametrize(
