@@ -168,6 +168,20 @@ def test_ctrl_c_stops_a_long_tick_of_a_population():
     assert again.state() == pop.state()
 
 
+@pytest.mark.parametrize("breed", [0, 1])
+def test_a_tick_looked_at_for_signals_in_batches_is_the_plain_ticks(breed):
+    # About 12,000 cells a tick: a batch between looks for a signal is some
+    # 800 ticks, so 1800 ticks are three batches; the reference ticks in
+    # pieces that never make one.
+    batched, plain = (tivra.Population(size=(4000, 480), seed=3) for _ in range(2))
+    for pop in (batched, plain):
+        pop.set("breedflag", breed)
+    batched.tick(1800)
+    for piece in [1, 2, 3, 7, 50, 137, 500] * 2 + [400]:
+        plain.tick(piece)
+    assert batched.state() == plain.state()
+
+
 def test_from_rule_wraps_as_a_ca_does_unless_told():
     assert tivra.CA.from_rule(30, width=64).wrapflag == tivra.CA(width=64).wrapflag == 1
     assert tivra.CA.from_rule(30, width=64, wrap=False).wrapflag == 0
