@@ -53,8 +53,21 @@ class Locked {
       lock_.lock();
     }
   }
+  // A lab's lock; a lab that another thread held when this process was
+  // forked may be half-way through a step, and is refused in the child.
+  explicit Locked(Session& s) : Locked(Checked(s).guard) {}
 
  private:
+  static Session& Checked(Session& s) {
+    if (s.forked_busy) {
+      PyErr_SetString(PyExc_RuntimeError,
+                      "this CA's lab was in use by another thread when the process forked, so "
+                      "in this child process it may be half-way through a step and cannot be "
+                      "used; make the CA again (or copy it before forking)");
+      throw py::error_already_set();
+    }
+    return s;
+  }
   std::unique_lock<std::mutex> lock_;
 };
 
@@ -251,7 +264,7 @@ class PyCA {
   int index() const { return index_; }
 
   py::array_t<uint8_t> Row() const {
-    Locked lock(s_->mutex);
+    Locked lock(*s_);
     const CA& c = ca();
     py::array_t<uint8_t> a(c.Gethorzcount());
     std::memcpy(a.mutable_data(), c.Getsourcerow(), static_cast<size_t>(c.Gethorzcount()));
@@ -259,7 +272,7 @@ class PyCA {
     return a;
   }
   void SetRow(const py::object& value) {
-    Locked lock(s_->mutex);
+    Locked lock(*s_);
     CA& c = ca();
     const int limit = IsDigital(c.Gettype()) ? c.Getstates() : 256;
     const std::vector<uint8_t> p =
@@ -272,7 +285,7 @@ class PyCA {
   // cell live with probability `density` (a live cell one of the other
   // states, evenly), drawn from the CA's own source.
   void StartRow(std::optional<double> density, int state, std::optional<long long> at) {
-    Locked lock(s_->mutex);
+    Locked lock(*s_);
     CA& c = ca();
     const char* name = density ? "random" : "single";
     if (!IsDigital(c.Gettype())) {
@@ -310,7 +323,7 @@ class PyCA {
   // The newest rows (the current row last) in the CA's colours: uint8
   // (rows, width, 3).
   py::array_t<uint8_t> Picture() const {
-    Locked lock(s_->mutex);
+    Locked lock(*s_);
     const CA& c = ca();
     const int width = c.Gethorzcount();
     int rows = 0;
@@ -332,7 +345,7 @@ class PyCA {
   }
 
   std::string Repr() const {
-    Locked lock(s_->mutex);
+    Locked lock(*s_);
     const CA& c = ca();
     std::string r = "<tivra.CA " + std::string(kTypeLabels[c.Gettype() - 10]);
     if (!s_->lone) r += " (CA " + std::to_string(index_) + " of a Population)";
@@ -348,7 +361,7 @@ class PyCA {
   }
 
   py::array_t<uint8_t> Lookup() const {
-    Locked lock(s_->mutex);
+    Locked lock(*s_);
     const CA& c = ca();
     py::array_t<uint8_t> a(c.Getnabeoptions());
     std::memcpy(a.mutable_data(), c.Getlookup(), static_cast<size_t>(c.Getnabeoptions()));
@@ -356,7 +369,7 @@ class PyCA {
     return a;
   }
   void SetLookup(const py::object& value) {
-    Locked lock(s_->mutex);
+    Locked lock(*s_);
     CA& c = ca();
     if (!IsDigital(c.Gettype())) throw py::value_error("lookup: an analog CA has no rule table");
     const std::vector<uint8_t> p =
@@ -367,7 +380,7 @@ class PyCA {
   }
 
   py::array_t<float> Field(bool intensity) const {
-    Locked lock(s_->mutex);
+    Locked lock(*s_);
     const CA& c = ca();
     RequireAnalog(c, intensity ? "intensity" : "velocity");
     py::array_t<float> a(c.Gethorzcount());
@@ -377,7 +390,7 @@ class PyCA {
   }
   void SetField(bool intensity,
                 const py::array_t<float, py::array::c_style | py::array::forcecast>& a) {
-    Locked lock(s_->mutex);
+    Locked lock(*s_);
     CA& c = ca();
     const char* name = intensity ? "intensity" : "velocity";
     RequireAnalog(c, name);
@@ -407,7 +420,7 @@ class PyCA {
   py::array_t<T> Steps(long long n, long long every, bool include_start, Record record) {
     if (n < 0) throw py::value_error("n: the number of steps must not be negative");
     if (every < 1) throw py::value_error("every: a whole number of steps from 1");
-    Locked lock(s_->mutex);
+    Locked lock(*s_);
     CA& c = ca();
     const int width = c.Gethorzcount();
     const long long kept = n / every + (include_start ? 1 : 0);
@@ -742,7 +755,7 @@ static_assert(std::is_trivially_copyable_v<Wavecell>);
 static_assert(std::is_trivially_copyable_v<Physics>);
 
 py::tuple CAState(const PyCA& c) {
-  Locked lock(c.session().mutex);
+  Locked lock(c.session());
   CA& ca = c.ca();
   const int width = ca.Gethorzcount();
   const Generator& g = ca.Getgenerator();
@@ -983,7 +996,7 @@ PYBIND11_MODULE(_tivra, m) {
   ca.def(
       "redraw",
       [](PyCA& c) {
-        Locked lock(c.session().mutex);
+        Locked lock(c.session());
         c.ca().Lambdalookup();
         c.session().host.TakeMessages();
       },
@@ -1026,7 +1039,7 @@ PYBIND11_MODULE(_tivra, m) {
           throw py::value_error("field: 'intensity' or 'velocity', not '" + field + "'");
         }
         {
-          Locked lock(c.session().mutex);
+          Locked lock(c.session());
           if (IsDigital(c.ca().Gettype())) throw py::value_error("run: a digital CA; use step");
         }
         const bool intensity = field == "intensity";
@@ -1061,7 +1074,7 @@ PYBIND11_MODULE(_tivra, m) {
   ca.def_property(
       "past_row",
       [](const PyCA& c) {
-        Locked lock(c.session().mutex);
+        Locked lock(c.session());
         const CA& x = c.ca();
         py::array_t<uint8_t> a(x.Gethorzcount());
         std::memcpy(a.mutable_data(), x.Getpastrow(), static_cast<size_t>(x.Gethorzcount()));
@@ -1069,7 +1082,7 @@ PYBIND11_MODULE(_tivra, m) {
         return a;
       },
       [](PyCA& c, const py::object& value) {
-        Locked lock(c.session().mutex);
+        Locked lock(c.session());
         CA& x = c.ca();
         if (x.Gettype() != kReversible) {
           throw py::value_error("past_row: only a Reversible CA steps from a past row");
@@ -1084,7 +1097,7 @@ PYBIND11_MODULE(_tivra, m) {
   ca.def(
       "reverse",
       [](PyCA& c) {
-        Locked lock(c.session().mutex);
+        Locked lock(c.session());
         CA& x = c.ca();
         if (x.Gettype() != kReversible) throw py::value_error("reverse: a Reversible CA's");
         x.Reverse();
@@ -1095,7 +1108,7 @@ PYBIND11_MODULE(_tivra, m) {
   ca.def(
       "symmetrize",
       [](PyCA& c) {
-        Locked lock(c.session().mutex);
+        Locked lock(c.session());
         CA& x = c.ca();
         if (!IsDigital(x.Gettype())) throw py::value_error("symmetrize: an analog CA has no table");
         x.Symmetrize();
@@ -1122,7 +1135,7 @@ PYBIND11_MODULE(_tivra, m) {
       "save",
       [](PyCA& c, const py::object& file) {
         const std::string path = PathArg(file);
-        Locked lock(c.session().mutex);
+        Locked lock(c.session());
         Save(c.session(), &c.ca(), path);
       },
       py::arg("path"),
@@ -1134,13 +1147,13 @@ PYBIND11_MODULE(_tivra, m) {
   for (const Parameter& p : CAParameters()) {
     const Parameter* pp = &p;
     py::cpp_function get([pp](const PyCA& c) {
-      Locked lock(c.session().mutex);
+      Locked lock(c.session());
       return Value(*pp, pp->get(c.ca()));
     });
     if (p.Settable()) {
       py::cpp_function set([pp](PyCA& c, double v) {
         WarnLambdaClamp(pp->key, v);
-        Locked lock(c.session().mutex);
+        Locked lock(c.session());
         c.ca();
         SetKey(c.session(), c.index(), pp->key, v);
       });
@@ -1210,7 +1223,7 @@ PYBIND11_MODULE(_tivra, m) {
       [](PyPopulation& p, long long n) {
         if (n < 0) throw py::value_error("the number of ticks must not be negative");
         Session& s = *p.s;
-        Locked lock(s.mutex);
+        Locked lock(s);
         long long cells = 0;
         for (int i = 0; i < s.population().Count(); ++i) {
           cells += s.population().GetCA(i)->Gethorzcount();
@@ -1244,7 +1257,7 @@ PYBIND11_MODULE(_tivra, m) {
       "threads run meanwhile. Ctrl-C stops a long tick within about 10**7 cells, the ticks "
       "done so far kept.");
   pop.def("__repr__", [](PyPopulation& p) {
-    Locked lock(p.s->mutex);
+    Locked lock(*p.s);
     return "<tivra.Population " + std::to_string(p.s->width) + "x" + std::to_string(p.s->height) +
            " cas=" + std::to_string(p.s->population().Count()) +
            " ticks=" + std::to_string(p.s->ticks) + ">";
@@ -1252,7 +1265,7 @@ PYBIND11_MODULE(_tivra, m) {
   pop.def_property_readonly(
       "cas",
       [](PyPopulation& p) {
-        Locked lock(p.s->mutex);
+        Locked lock(*p.s);
         py::list l;
         for (int i = 0; i < p.s->population().Count(); ++i) l.append(PyCA(p.s, i));
         return l;
@@ -1263,7 +1276,7 @@ PYBIND11_MODULE(_tivra, m) {
       [](PyPopulation& p) {
         std::string text;
         {
-          Locked lock(p.s->mutex);
+          Locked lock(*p.s);
           std::ostringstream out;
           lab::WriteStateJson(out, p.s->population(), p.s->lab->Info(p.s->ticks));
           text = out.str();
@@ -1275,7 +1288,7 @@ PYBIND11_MODULE(_tivra, m) {
   pop.def(
       "picture",
       [](PyPopulation& p) {
-        Locked lock(p.s->mutex);
+        Locked lock(*p.s);
         const Raster& r = p.s->lab->Bitmap()->Window().Pixels();
         const int w = std::min(p.s->width, r.Width());
         const int h = std::min(p.s->height, r.Height());
@@ -1297,7 +1310,7 @@ PYBIND11_MODULE(_tivra, m) {
         const std::string path = PathArg(file);
         std::string replaced;
         {
-          Locked lock(p.s->mutex);
+          Locked lock(*p.s);
           replaced = Load(*p.s, nullptr, path);
         }
         WarnReplaced(path, replaced);
@@ -1310,7 +1323,7 @@ PYBIND11_MODULE(_tivra, m) {
       "save_experiment",
       [](PyPopulation& p, const py::object& file) {
         const std::string path = PathArg(file);
-        Locked lock(p.s->mutex);
+        Locked lock(*p.s);
         Save(*p.s, nullptr, path);
       },
       py::arg("path"),
@@ -1321,7 +1334,7 @@ PYBIND11_MODULE(_tivra, m) {
       "set",
       [](PyPopulation& p, const std::string& key, double value) {
         WarnLambdaClamp(key.substr(key.find(':') + 1), value);
-        Locked lock(p.s->mutex);
+        Locked lock(*p.s);
         std::string k = key;
         int index = -1;
         if (size_t colon = key.find(':'); colon != std::string::npos) {

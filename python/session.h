@@ -2,7 +2,8 @@
 // A lab owned by the Python objects that look into it: the CA of tivra.CA,
 // or a Population and the CAs taken from it. Labs share nothing, so each
 // has a lock of its own: calls on one lab wait for each other, calls on
-// different labs run side by side.
+// different labs run side by side. A fork while a lab is busy leaves the
+// child a lab that refuses every call, never one that hangs.
 
 #include <memory>
 #include <mutex>
@@ -27,8 +28,15 @@ struct Session {
   int width, height;
   lab::RecordingHost host;
   std::unique_ptr<lab::Lab> lab;  // after the host: detached before it goes
-  std::mutex mutex;
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  std::mutex guard;  // taken through Locked (python/module.cpp)
   long long ticks = 0;
+  // In a child process forked while another thread held `guard`: the lab
+  // may be half-way through a step, and every call on it is refused.
+  bool forked_busy = false;
   bool lone = false;  // the lab of one CA, not a Population's
 
   // The newest rows of the CA last stepped or set, a ring: what its
@@ -40,6 +48,8 @@ struct Session {
   std::vector<uint8_t> Recent(int index, int cells, int& rows) const;
 
  private:
+  friend struct ForkGuard;
+  bool held_for_fork_ = false;
   std::unique_ptr<TickThreads> threads_;
   std::vector<uint8_t> recent_;
   int recent_index_ = -1, recent_cells_ = 0;

@@ -16,9 +16,11 @@ sys.path.insert(0, str(BUILD / "python"))
 @pytest.fixture(scope="session")
 def runner():
     """Runs tivra-run with the given arguments; returns its completed process."""
-    exe = pathlib.Path(os.environ.get("TIVRA_RUN", BUILD / "cli" / "tivra-run"))
-    if not exe.exists():
-        pytest.fail(f"the runner is not built: {exe}")
+    given = os.environ.get("TIVRA_RUN")
+    exe = pathlib.Path(given or BUILD / "cli" / "tivra-run")
+    if not (exe.is_file() and os.access(exe, os.X_OK)):
+        pytest.fail(f"TIVRA_RUN={given} is not an executable" if given
+                    else f"the runner is not built: {exe}")
 
     def run(*args, check=True):
         done = subprocess.run([str(exe), *map(str, args)], capture_output=True, text=True)

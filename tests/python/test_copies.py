@@ -163,17 +163,17 @@ def test_the_past_row_reads_sets_and_reverses():
 
 
 @pytest.mark.parametrize(
-    "make,action,error",
+    "type_ca,action,error",
     [
-        (lambda: tivra.CA(width=64), lambda ca: setattr(ca, "past_row", np.zeros(64)), "Reversible"),
-        (lambda: tivra.CA(width=64), lambda ca: ca.reverse(), "Reversible"),
-        (lambda: tivra.CA(type=11, width=64), lambda ca: setattr(ca, "past_row", np.full(64, 2)), "below 2"),
-        (lambda: tivra.CA(type=11, width=64), lambda ca: setattr(ca, "past_row", np.zeros(3)), "64 cells"),
-        (lambda: tivra.CA(type=15, width=64), lambda ca: ca.symmetrize(), "analog"),
+        (10, lambda ca: setattr(ca, "past_row", np.zeros(64)), "Reversible"),
+        (10, lambda ca: ca.reverse(), "Reversible"),
+        (11, lambda ca: setattr(ca, "past_row", np.full(64, 2)), "below 2"),
+        (11, lambda ca: setattr(ca, "past_row", np.zeros(3)), "64 cells"),
+        (15, lambda ca: ca.symmetrize(), "analog"),
     ],
 )
-def test_past_row_reverse_and_symmetrize_refusals(make, action, error):
-    ca = make()
+def test_past_row_reverse_and_symmetrize_refusals(type_ca, action, error):
+    ca = tivra.CA(type=type_ca, width=64)
     before = (ca.row, ca.past_row)
     with pytest.raises(ValueError, match=error):
         action(ca)

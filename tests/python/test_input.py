@@ -228,7 +228,8 @@ PLAN = {"size": "320x240", "ticks": 1000, "seeds": [1, 2], "vary": {"lambda": [0
     ],
 )
 def test_numpy_values_in_a_plan_are_the_plain_values(numpy_plan):
-    assert tivra.sweep(numpy_plan, jobs=np.int64(2)).tobytes() == tivra.sweep(PLAN, jobs=2).tobytes()
+    ours = tivra.sweep(numpy_plan, jobs=np.int64(2))
+    assert ours.tobytes() == tivra.sweep(PLAN, jobs=2).tobytes()
 
 
 @pytest.mark.parametrize(

@@ -36,8 +36,10 @@ def png_pixels(data):
 @pytest.mark.parametrize(
     "make,words",
     [
-        (lambda: tivra.CA(width=300), ["Standard", "radius=1", "states=2", "width=300", "lambda=0.5"]),
-        (lambda: tivra.CA(radius=2, states=4, lambda_=0.3, width=64), ["radius=2", "states=4", "lambda=0.3"]),
+        (lambda: tivra.CA(width=300),
+         ["Standard", "radius=1", "states=2", "width=300", "lambda=0.5"]),
+        (lambda: tivra.CA(radius=2, states=4, lambda_=0.3, width=64),
+         ["radius=2", "states=4", "lambda=0.3>"]),
         (lambda: tivra.CA.from_rule(110, width=128), ["Standard", "width=128"]),
         (lambda: tivra.CA(type=15, width=64), ["Oscillators", "width=64"]),
         (lambda: tivra.Population(seed=2).cas[0], ["of a Population", "radius="]),
@@ -92,7 +94,8 @@ def test_numpy_reads_a_ca_as_its_current_row():
 
 @pytest.mark.parametrize(
     "n,every,include_start",
-    [(12, 1, False), (12, 1, True), (12, 3, False), (12, 5, True), (4, 7, True), (4, 7, False), (0, 1, True)],
+    [(12, 1, False), (12, 1, True), (12, 3, False), (12, 5, True), (4, 7, True), (4, 7, False),
+     (0, 1, True)],
 )
 def test_steps_keep_every_kth_row_as_the_plain_steps_give_it(n, every, include_start):
     plain = tivra.CA(radius=2, states=4, width=200, seed=9)
@@ -163,6 +166,20 @@ def test_ctrl_c_stops_a_long_tick_of_a_population():
     again = tivra.Population(size=(4000, 480), seed=3)
     again.tick(done)
     assert again.state() == pop.state()
+
+
+@pytest.mark.parametrize("breed", [0, 1])
+def test_a_tick_looked_at_for_signals_in_batches_is_the_plain_ticks(breed):
+    # About 12,000 cells a tick: a batch between looks for a signal is some
+    # 800 ticks, so 1800 ticks are three batches; the reference ticks in
+    # pieces that never make one.
+    batched, plain = (tivra.Population(size=(4000, 480), seed=3) for _ in range(2))
+    for pop in (batched, plain):
+        pop.set("breedflag", breed)
+    batched.tick(1800)
+    for piece in [1, 2, 3, 7, 50, 137, 500] * 2 + [400]:
+        plain.tick(piece)
+    assert batched.state() == plain.state()
 
 
 def test_from_rule_wraps_as_a_ca_does_unless_told():

@@ -95,7 +95,8 @@ def test_the_merge_refuses_what_is_not_the_whole_sweep(parts, words):
 
 def test_columns_are_numbers_with_nan_where_a_field_is_empty(whole):
     types = {name: whole.dtype[name].kind for name in whole.dtype.names}
-    assert {n for n, k in types.items() if k == "i"} >= {"run", "seed", "tick", "ca", "radius", "vary_states"}
+    integers = {"run", "seed", "tick", "ca", "radius", "vary_states"}
+    assert {n for n, k in types.items() if k == "i"} >= integers
     assert types["entropy"] == types["vary_lambda"] == types["stripes"] == "f"
     assert types["rng"] == "U"
     assert np.isnan(whole["stripes"]).any() or not len(whole)
