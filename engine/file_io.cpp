@@ -86,10 +86,14 @@ bool SaveTextFile(WindowHost* host, const std::string& filename,
   // Only a file that is there needs the question: a missing folder is a
   // creation failure, not an overwrite.
   struct stat st {};
-  if (::stat(filename.c_str(), &st) == 0 && host &&
-      host->MessageBox("Do you want to overwrite the existing file?", "", MsgButtons::YesNo,
-                       MsgIcon::Exclamation) != MsgResult::Yes) {
-    return false;
+  if (::stat(filename.c_str(), &st) == 0 && host) {
+    // Named, so the user sees which file would be lost.
+    const size_t slash = filename.find_last_of('/');
+    const std::string name = slash == std::string::npos ? filename : filename.substr(slash + 1);
+    const std::string question =
+        "\"" + name + "\" already exists. Do you want to overwrite the existing file?";
+    if (host->MessageBox(question, "", MsgButtons::YesNo, MsgIcon::Exclamation) != MsgResult::Yes)
+      return false;
   }
   AtomicFile file;
   if (file.Open(filename) && file.Write(make_bytes())) file.Commit();

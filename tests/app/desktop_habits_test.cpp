@@ -26,6 +26,7 @@
 #include "app/main_window.h"
 #include "app/panel_placement.h"
 #include "app/status_label.h"
+#include "engine/experiment_file.h"
 #include "tests/support/fake_host.h"
 
 namespace tivra {
@@ -42,7 +43,10 @@ class DesktopHabits : public ::testing::Test {
     o.rng = rng_;
     o.profile = &profile_;
     o.idle_loop = false;
-    o.file_chooser = [this](const FileDialogRequest&) { return next_path_; };
+    o.file_chooser = [this](const FileDialogRequest& r) {
+      requests_.push_back(r);
+      return next_path_;
+    };
     o.message_box = [this](const MessageBoxRequest& m) {
       messages_.push_back(m);
       return answer_;
@@ -66,6 +70,7 @@ class DesktopHabits : public ::testing::Test {
 
   testing::FakeProfile profile_;
   std::vector<MessageBoxRequest> messages_;
+  std::vector<FileDialogRequest> requests_;
   QString next_path_;
   MsgResult answer_ = MsgResult::Yes;
   uint64_t seed_ = 4711;
@@ -80,9 +85,9 @@ TEST_F(DesktopHabits, CommandsHaveTheirKeys) {
     QKeySequence key;
   } cases[] = {
       {kCmdOpenExperiment, QKeySequence(Qt::CTRL | Qt::Key_O)},
-      {kCmdSaveExperiment, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {kCmdSave, QKeySequence(Qt::CTRL | Qt::Key_S)},
       {kCmdOpenIndividual, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
-      {kCmdSaveIndividual, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {kCmdSaveExperiment, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
       {kCmdExportPicture, QKeySequence(Qt::CTRL | Qt::Key_E)},
       {kCmdStep, QKeySequence(Qt::Key_Period)},
       {kCmdPause, QKeySequence(Qt::Key_Space)},
@@ -228,6 +233,79 @@ TEST_F(DesktopHabits, TheWindowComesBackWhereAndAsLargeAsItWas) {
   EXPECT_EQ(profile_.values["Tivra/WINDOWH"], std::to_string(size.height()));
   Open();
   EXPECT_EQ(window_->size(), size);
+}
+
+// Ctrl+S writes the population to the file it is open from, without a
+// dialog or a question; with no file open it asks where, as Save As does,
+// and the dialogs open in the open file's folder.
+TEST_F(DesktopHabits, CtrlSSavesToTheOpenFile) {
+  next_path_ = dir_.filePath("first.CAS");
+  Trigger(kCmdSave);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0].command, kCmdSaveExperiment);
+  EXPECT_TRUE(requests_[0].directory.isEmpty());
+  ASSERT_TRUE(QFile::exists(next_path_));
+
+  const QString path = Copy("edge-of-chaos.CAS", "edge.CAS");
+  window_->OpenFile(path);
+  Trigger(kCmdRandomize);
+  messages_.clear();
+  requests_.clear();
+  QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(requests_.empty());
+  EXPECT_TRUE(messages_.empty());
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll().toStdString(), ExperimentText(*window_->Population()));
+  EXPECT_EQ(window_->windowTitle(), QString("edge.CAS - ") + kMainTitle);
+
+  for (int command : {kCmdOpenExperiment, kCmdSaveIndividual, kCmdSaveExperiment}) {
+    next_path_.clear();
+    Trigger(command);
+    ASSERT_FALSE(requests_.empty());
+    EXPECT_EQ(requests_.back().directory, QFileInfo(path).absolutePath()) << command;
+  }
+}
+
+// Leaving with changes made since the last open or save asks first: Cancel
+// stays, No leaves them, Yes saves them to the open file.
+TEST_F(DesktopHabits, LeavingWithUnsavedChangesAsks) {
+  const struct {
+    const char* name;
+    bool change;
+    MsgResult answer;
+    bool asked, closed, saved;
+  } cases[] = {
+      {"no change", false, MsgResult::Yes, false, true, false},
+      {"cancel", true, MsgResult::Cancel, true, false, false},
+      {"discard", true, MsgResult::No, true, true, false},
+      {"save", true, MsgResult::Yes, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    const QString path = Copy("edge-of-chaos.CAS", "leave.CAS");
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    window_->OpenFile(path);
+    if (c.change) Trigger(kCmdRandomize);
+    messages_.clear();
+    answer_ = c.answer;
+    EXPECT_EQ(window_->close(), c.closed);
+    ASSERT_EQ(messages_.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(messages_[0].text, "Save the changes to \"leave.CAS\" before leaving?");
+      EXPECT_EQ(messages_[0].buttons, MsgButtons::YesNoCancel);
+    }
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll() != before, c.saved);
+    answer_ = MsgResult::No;
+    window_->close();
+  }
+  answer_ = MsgResult::Yes;
 }
 
 // With the longest text each label can show, at the start size and on a

@@ -532,7 +532,8 @@ TEST_F(MainWindowTest, ExportsThePictureAsPng) {
   answer_ = MsgResult::No;
   Trigger(kCmdExportPicture);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].text, "Do you want to overwrite the existing file?");
+  EXPECT_EQ(messages_[0].text,
+            "\"shot.png\" already exists. Do you want to overwrite the existing file?");
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_EQ(old.readAll(), QByteArray("old picture"));
   old.close();
