@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -136,6 +137,7 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   view_->setMinimumSize(40, 40);
   setCentralWidget(view_);
   connect(view_, &ClientView::Pressed, this, &MainWindow::Press);
+  connect(view_, &ClientView::Wheeled, this, &MainWindow::Wheel);
   connect(view_, &ClientView::Resized, this, [this](QSize) {
     if (!isMinimized()) OnSize(kSizeRestored);
   });
@@ -900,6 +902,41 @@ void MainWindow::Press(Qt::MouseButton button, QPoint position) {
   if (copying) EndAction();
   FlushDamage();
   UpdateStatus();
+}
+
+void MainWindow::Wheel(int direction, QPoint position) {
+  if (!population_ || !laid_out_) return;
+  if (direction < 0) {
+    ZoomOut();
+    return;
+  }
+  if (population_->Getzoom() != 0) return;
+  ToolContext context{population_, &bitmap_->Window(), host_.get()};
+  PickZoomTool zoom;
+  // A tile that is not the focus takes it first, then zooms.
+  for (int i = 0; i < 2 && population_->Getzoom() == 0; ++i) {
+    zoom.LeftPress(context, position.x(), position.y());
+  }
+  FlushDamage();
+  UpdateStatus();
+}
+
+void MainWindow::ZoomOut() {
+  if (!population_ || !laid_out_ || population_->Getzoom() == 0) return;
+  ToolContext context{population_, &bitmap_->Window(), host_.get()};
+  PickZoomTool().RightPress(context, 0, 0);
+  FlushDamage();
+  UpdateStatus();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && population_ &&
+      population_->Getzoom() != 0) {
+    ZoomOut();
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::RepaintAll() {

@@ -171,6 +171,7 @@ class MainWindow : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildMenu();
@@ -211,6 +212,10 @@ class MainWindow : public QMainWindow {
   void SetCaptions(bool on);
   QString ChooseFile(const FileDialogRequest& request);
   void Press(Qt::MouseButton button, QPoint position);
+  // The wheel zooms into the tile under it, as Pick and Zoom does, and back
+  // out; Escape also returns to the tiles.
+  void Wheel(int direction, QPoint position);
+  void ZoomOut();
   void RepaintAll();
   void FlushDamage();
   void SyncPause();
