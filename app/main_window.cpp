@@ -280,6 +280,19 @@ void MainWindow::BuildMenu() {
   QMenu* help = menuBar()->addMenu("&Help");
   AddCommand(help, kCmdHelp, "&Help")->setShortcut(QKeySequence(Qt::Key_F1));
   AddCommand(help, kCmdAbout, "&About...");
+
+  // The keys with Ctrl and the function keys work while a panel has the
+  // focus too; Space and "." stay the main window's, as a focused button or
+  // field of a panel takes them for its own.
+  for (const auto& [id, action] : actions_) {
+    const QKeySequence key = action->shortcut();
+    if (key.isEmpty()) continue;
+    const QKeyCombination first = key[0];
+    const bool function_key = first.key() >= Qt::Key_F1 && first.key() <= Qt::Key_F35;
+    if ((first.keyboardModifiers() & Qt::ControlModifier) || function_key) {
+      action->setShortcutContext(Qt::ApplicationShortcut);
+    }
+  }
 }
 
 void MainWindow::BuildStatusBar() {

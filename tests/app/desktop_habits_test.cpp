@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include <set>
 #include <vector>
 
+#include "app/help.h"
 #include "app/main_window.h"
 #include "app/panel_placement.h"
 #include "app/status_label.h"
@@ -101,6 +103,28 @@ TEST_F(DesktopHabits, CommandsHaveTheirKeys) {
 }
 
 // No two items of one menu share their underlined letter, in any menu.
+// With a panel's control holding the focus, the main window's keys with
+// Ctrl and F1 still reach their commands.
+TEST_F(DesktopHabits, MainWindowKeysWorkWhileAPanelHasTheFocus) {
+  Trigger(kCmdRandomize);
+  ASSERT_TRUE(window_->Undo().CanUndo());
+  Trigger(kZapCommand);
+  Panel* panel = window_->PanelHandle(kZapCommand);
+  ASSERT_NE(panel, nullptr);
+  panel->activateWindow();
+  QWidget* control = panel->findChild<QPushButton*>();
+  ASSERT_NE(control, nullptr);
+  control->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(control, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(window_->Undo().CanUndo()) << "Ctrl+Z undid";
+  EXPECT_TRUE(window_->Undo().CanRedo());
+  QTest::keyClick(control, Qt::Key_F1);
+  ASSERT_NE(window_->Help(), nullptr);
+  EXPECT_TRUE(window_->Help()->isVisible());
+  EXPECT_NE(window_->PanelHandle(kZapCommand), nullptr) << "the panel stays open";
+}
+
 TEST_F(DesktopHabits, EveryMenuItemHasALetterOfItsOwn) {
   std::vector<QMenu*> menus;
   for (QAction* a : window_->menuBar()->actions()) {
