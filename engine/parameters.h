@@ -56,6 +56,9 @@ struct Parameter {
   // The name shown for a parameter no panel labels (the Analysis panel's
   // axis); null where the panel or grid label serves.
   const char* display_name = nullptr;
+  // What the parameter does, in a sentence: the tooltip of the controls
+  // that set it. Every parameter a panel labels has one.
+  const char* description = nullptr;
 
   // The label of the value text in its panel ("title = value"), and the
   // label a "Fermi-Pasta-Ulam" focus CA shows instead (null: the same).

@@ -25,11 +25,15 @@
 #include <vector>
 
 #include "app/help.h"
+#include "app/label.h"
 #include "app/main_window.h"
 #include "app/panel_placement.h"
 #include "app/status_label.h"
 #include "engine/experiment_file.h"
+#include "engine/parameters.h"
 #include "tests/support/fake_host.h"
+#include "ui/panels/cycle.h"
+#include "ui/panels/params.h"
 
 namespace tivra {
 namespace {
@@ -464,6 +468,48 @@ TEST_F(DesktopHabits, ADropDownShowsOnlyWhatWasApplied) {
 }
 
 // The help explains recording, rule entry and undo, linked from its contents.
+// Every parameter a panel labels says what it does, and the "-" value "+"
+// rows that step one carry that in their tooltips.
+TEST(ParameterTable, EveryLabelledParameterSaysWhatItDoes) {
+  for (auto scope : {CAParameters(), PopulationParameters()}) {
+    for (const Parameter& p : scope) {
+      if (p.panel_label == nullptr) continue;
+      ASSERT_NE(p.description, nullptr) << p.key;
+      EXPECT_GT(std::string(p.description).size(), 10u) << p.key;
+    }
+  }
+}
+
+TEST_F(DesktopHabits, TheStepRowsSayWhatTheirParameterDoes) {
+  const struct {
+    int panel;
+    int minus, value, plus;
+    const char* key;
+  } rows[] = {
+      {kParamsCommand, 1, kParamValueTexts[0], 0, kParamRowKeys[0]},
+      {kParamsCommand, 2 * 11 + 1, kParamValueTexts[11], 2 * 11, kParamRowKeys[11]},
+      {kCycleCommand, kCycleStepsDown, kCycleStepsText, kCycleStepsUp, "breedcycle"},
+      {kCycleCommand, kCycleGoalDown, kCycleGoalText, kCycleGoalUp, "target_entropy"},
+      {kCycleCommand, kCycleMutationDown, kCycleMutationText, kCycleMutationUp,
+       "mutation_strength"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    if (window_->PanelHandle(row.panel) == nullptr) Trigger(row.panel);
+    Panel* panel = window_->PanelHandle(row.panel);
+    ASSERT_NE(panel, nullptr);
+    const QString what = QString::fromUtf8(FindParameter(row.key)->description);
+    for (int id : {row.minus, row.value, row.plus}) {
+      QWidget* control = FindControl(panel, id);
+      ASSERT_NE(control, nullptr) << id;
+      EXPECT_TRUE(control->toolTip().contains(what))
+          << id << " " << control->toolTip().toStdString();
+    }
+    EXPECT_TRUE(FindControl(panel, row.minus)->toolTip().startsWith("Lowers"));
+    EXPECT_TRUE(FindControl(panel, row.plus)->toolTip().startsWith("Raises"));
+  }
+}
+
 TEST(HelpDocument, ExplainsMoviesRulesAndUndo) {
   QFile file(":/help/index.html");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
