@@ -5,7 +5,9 @@
 // on the window only, over the raster, never into it: the off-screen
 // picture stays as the CAs drew it.
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@ namespace tivra {
 
 class CA;
 class CAlist;
+
+// The caption lines as painted in `room` pixels of `metrics`: each whole
+// where it fits, else in brief, else cut with an ellipsis.
+std::vector<QString> FittedCaptionLines(const CA& ca, const QFontMetrics& metrics, int room);
 
 // Paints the captions of every shown CA at the top-left of its tile.
 void DrawCaptions(QPainter& painter, const CAlist& population);

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -90,6 +91,18 @@ void ClientView::mousePressEvent(QMouseEvent* event) {
   const QPointF at = event->position();
   const QPoint p(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
   emit Pressed(event->button(), p);
+  event->accept();
+}
+
+void ClientView::wheelEvent(QWheelEvent* event) {
+  const int dy = event->angleDelta().y();
+  if (dy == 0) {
+    event->ignore();
+    return;
+  }
+  const QPointF at = event->position();
+  emit Wheeled(dy > 0 ? 1 : -1,
+               QPoint(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y()))));
   event->accept();
 }
 

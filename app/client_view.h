@@ -50,11 +50,14 @@ class ClientView : public QWidget {
 
  signals:
   void Pressed(Qt::MouseButton button, QPoint position);
+  // The wheel turned at `position`: 1 away from the user, -1 towards.
+  void Wheeled(int direction, QPoint position);
   void Resized(QSize size);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

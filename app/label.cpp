@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include "engine/parameters.h"
+
 namespace tivra {
 
 namespace {
@@ -35,6 +37,16 @@ void dlabel(QWidget* dialog, int button, std::string_view title, double d) {
 void dlabel(QWidget* control, std::string_view title, double d) {
   if (control == nullptr) return;
   SetControlText(control, QString::fromStdString(LabelText(title, d)));
+}
+
+void SetStepTips(QWidget* minus, QWidget* value, QWidget* plus, const char* key) {
+  const Parameter* p = FindParameter(key);
+  if (p == nullptr || p->description == nullptr) return;
+  const QString name = QString::fromUtf8(p->panel_label != nullptr ? p->panel_label : p->key);
+  const QString what = QString::fromUtf8(p->description);
+  minus->setToolTip(QString("Lowers %1. %2").arg(name, what));
+  value->setToolTip(QString("%1: %2").arg(name, what));
+  plus->setToolTip(QString("Raises %1. %2").arg(name, what));
 }
 
 }  // namespace tivra

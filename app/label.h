@@ -29,4 +29,8 @@ void dlabel(QWidget* dialog, int button, std::string_view title, double d);
 // line edit).
 void dlabel(QWidget* control, std::string_view title, double d);
 
+// The tooltips of a "-" value "+" row that steps parameter `key`, from the
+// parameter table's description.
+void SetStepTips(QWidget* minus, QWidget* value, QWidget* plus, const char* key);
+
 }  // namespace tivra

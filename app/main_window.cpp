@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -29,7 +30,10 @@
 #include "app/panel_placement.h"
 #include "app/qt_profile.h"
 #include "app/status_label.h"
+#include "engine/atomic_file.h"
 #include "engine/ca.h"
+#include "engine/ca_file.h"
+#include "engine/experiment_file.h"
 #include "engine/file_io.h"
 #include "engine/random.h"
 #include "render/colors.h"
@@ -133,6 +137,7 @@ MainWindow::MainWindow(MainWindowOptions options) : options_(std::move(options))
   view_->setMinimumSize(40, 40);
   setCentralWidget(view_);
   connect(view_, &ClientView::Pressed, this, &MainWindow::Press);
+  connect(view_, &ClientView::Wheeled, this, &MainWindow::Wheel);
   connect(view_, &ClientView::Resized, this, [this](QSize) {
     if (!isMinimized()) OnSize(kSizeRestored);
   });
@@ -220,11 +225,11 @@ void MainWindow::BuildMenu() {
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   recent_menu_ = file->addMenu("Open Rece&nt");
   connect(recent_menu_, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
-  QMenu* save = file->addMenu("&Save");
-  AddCommand(save, kCmdSaveExperiment, "Save &Experiment")
-      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  AddCommand(save, kCmdSaveIndividual, "Save &Individual CA")
+  AddCommand(file, kCmdSave, "&Save")->setShortcut(QKeySequence(QKeySequence::Save));
+  QMenu* save = file->addMenu("Sa&ve As");
+  AddCommand(save, kCmdSaveExperiment, "Save &Experiment As...")
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  AddCommand(save, kCmdSaveIndividual, "Save &Individual CA As...");
   AddCommand(file, kCmdExportPicture, "Export &Picture...")
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   AddCommand(file, kCmdExportCaptions, "   &With Captions", true);
@@ -275,6 +280,19 @@ void MainWindow::BuildMenu() {
   QMenu* help = menuBar()->addMenu("&Help");
   AddCommand(help, kCmdHelp, "&Help")->setShortcut(QKeySequence(Qt::Key_F1));
   AddCommand(help, kCmdAbout, "&About...");
+
+  // The keys with Ctrl and the function keys work while a panel has the
+  // focus too; Space and "." stay the main window's, as a focused button or
+  // field of a panel takes them for its own.
+  for (const auto& [id, action] : actions_) {
+    const QKeySequence key = action->shortcut();
+    if (key.isEmpty()) continue;
+    const QKeyCombination first = key[0];
+    const bool function_key = first.key() >= Qt::Key_F1 && first.key() <= Qt::Key_F35;
+    if ((first.keyboardModifiers() & Qt::ControlModifier) || function_key) {
+      action->setShortcutContext(Qt::ApplicationShortcut);
+    }
+  }
 }
 
 void MainWindow::BuildStatusBar() {
@@ -331,6 +349,9 @@ void MainWindow::Command(int id) {
     case kCmdSaveExperiment:
     case kCmdSaveIndividual:
       FileCommand(id);
+      break;
+    case kCmdSave:
+      SaveToOpenFile();
       break;
     case kCmdExportPicture:
       ExportPicture();
@@ -564,6 +585,7 @@ QString MainWindow::ChooseFile(const FileDialogRequest& request) {
   dialog.setDefaultSuffix(request.default_suffix);
   // The savers ask about overwriting themselves.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (!request.directory.isEmpty()) dialog.setDirectory(request.directory);
   dialog.selectFile(request.initial);
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();
@@ -571,7 +593,9 @@ QString MainWindow::ChooseFile(const FileDialogRequest& request) {
 }
 
 void MainWindow::FileCommand(int command) {
-  const QString path = ChooseFile(FileRequestFor(command));
+  FileDialogRequest request = FileRequestFor(command);
+  if (!open_path_.isEmpty()) request.directory = QFileInfo(open_path_).absolutePath();
+  const QString path = ChooseFile(request);
   if (!path.isEmpty() && population_) {
     const int setbacks = host_->Setbacks();
     const std::string p = FilePath(path);
@@ -599,6 +623,9 @@ void MainWindow::FileCommand(int command) {
     }
     // After the title: the step keeps the file it opened, for undo.
     if (load) EndAction();
+    if (host_->Setbacks() == setbacks && command != kCmdSaveIndividual) {
+      saved_changes_ = undo_.Changes();
+    }
   }
   if (command == kCmdOpenExperiment || command == kCmdOpenIndividual) host_->RequestPanelRefresh();
   FlushDamage();
@@ -630,9 +657,46 @@ void MainWindow::OpenFile(const QString& path) {
     recent_->Remove(path);
   }
   if (kind != FileKind::Unknown) EndAction();
+  if (host_->Setbacks() == setbacks) saved_changes_ = undo_.Changes();
   host_->RequestPanelRefresh();
   FlushDamage();
   UpdateStatus();
+}
+
+void MainWindow::SaveToOpenFile() {
+  const bool individual = QFileInfo(open_path_).suffix().compare("CA", Qt::CaseInsensitive) == 0;
+  if (open_path_.isEmpty()) {
+    FileCommand(kCmdSaveExperiment);
+    return;
+  }
+  std::string bytes;
+  if (individual) {
+    if (population_->FocusCA() == nullptr) return;
+    AppendCARecord(bytes, *population_->FocusCA());
+  } else {
+    bytes = ExperimentText(*population_);
+  }
+  if (const auto error = WriteWholeFile(FilePath(open_path_), bytes)) {
+    ShowWriteFailure(host_.get(), *error);
+    return;
+  }
+  NoteFile(open_path_);
+  saved_changes_ = undo_.Changes();
+}
+
+bool MainWindow::MayLeave() {
+  if (!population_ || !Unsaved()) return true;
+  const QString name = open_path_.isEmpty() ? QString("the experiment")
+                                            : "\"" + QFileInfo(open_path_).fileName() + "\"";
+  const MsgResult answer =
+      host_->MessageBox(QString("Save the changes to %1 before leaving?").arg(name).toStdString(),
+                        "Exit", MsgButtons::YesNoCancel, MsgIcon::Question);
+  if (answer == MsgResult::Cancel) return false;
+  if (answer != MsgResult::Yes) return true;
+  const uint64_t before = saved_changes_;
+  SaveToOpenFile();
+  // A cancelled or failed save keeps the window open.
+  return saved_changes_ != before || !Unsaved();
 }
 
 void MainWindow::RestartAnalysis(const QString& path) {
@@ -853,6 +917,41 @@ void MainWindow::Press(Qt::MouseButton button, QPoint position) {
   UpdateStatus();
 }
 
+void MainWindow::Wheel(int direction, QPoint position) {
+  if (!population_ || !laid_out_) return;
+  if (direction < 0) {
+    ZoomOut();
+    return;
+  }
+  if (population_->Getzoom() != 0) return;
+  ToolContext context{population_, &bitmap_->Window(), host_.get()};
+  PickZoomTool zoom;
+  // A tile that is not the focus takes it first, then zooms.
+  for (int i = 0; i < 2 && population_->Getzoom() == 0; ++i) {
+    zoom.LeftPress(context, position.x(), position.y());
+  }
+  FlushDamage();
+  UpdateStatus();
+}
+
+void MainWindow::ZoomOut() {
+  if (!population_ || !laid_out_ || population_->Getzoom() == 0) return;
+  ToolContext context{population_, &bitmap_->Window(), host_.get()};
+  PickZoomTool().RightPress(context, 0, 0);
+  FlushDamage();
+  UpdateStatus();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && population_ &&
+      population_->Getzoom() != 0) {
+    ZoomOut();
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
 void MainWindow::RepaintAll() {
   if (!bitmap_) return;
   const ClientSize c = ClientArea();
@@ -942,6 +1041,10 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!shut_down_ && !MayLeave()) {
+    event->ignore();
+    return;
+  }
   if (!shut_down_) {
     shut_down_ = true;
     if (population_) SaveGeometry();

@@ -73,6 +73,7 @@ enum MenuCommand : int {
   kCmdRecordMovie = 106,
   kCmdUndo = 107,
   kCmdRedo = 108,
+  kCmdSave = 109,            // to the file open now; as Save Experiment when there is none
   kCmdShowCaptions = 110,    // Tools, "Show Ca&ptions" (remembered)
   kCmdExportCaptions = 111,  // File, the exported picture "With Captions"
   kCmdRefresh = 900,
@@ -95,6 +96,7 @@ struct FileDialogRequest {
   QString initial;         // the initial file name (a pattern)
   QStringList filters;     // "CA Files (*.CA)", "All Files (*.*)"
   QString default_suffix;  // added to a name typed without one
+  QString directory;       // where the dialog opens: the open file's folder, if any
 };
 // Returns the chosen path, or an empty string when cancelled.
 using FileChooser = std::function<QString(const FileDialogRequest&)>;
@@ -169,6 +171,7 @@ class MainWindow : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildMenu();
@@ -183,6 +186,12 @@ class MainWindow : public QMainWindow {
   void RefreshPanels();
   void ClosePanels();
   void FileCommand(int command);
+  // Ctrl+S: the population written to the file it is open from, unasked.
+  void SaveToOpenFile();
+  // The user's changes since the last open or save.
+  bool Unsaved() const { return undo_.Changes() != saved_changes_; }
+  // Asks whether to save unsaved changes before they are lost; false: stay.
+  bool MayLeave();
   void ExportPicture();
   void ToggleRecording();
   // Brackets a user action on the population for undo.
@@ -203,6 +212,10 @@ class MainWindow : public QMainWindow {
   void SetCaptions(bool on);
   QString ChooseFile(const FileDialogRequest& request);
   void Press(Qt::MouseButton button, QPoint position);
+  // The wheel zooms into the tile under it, as Pick and Zoom does, and back
+  // out; Escape also returns to the tiles.
+  void Wheel(int direction, QPoint position);
+  void ZoomOut();
   void RepaintAll();
   void FlushDamage();
   void SyncPause();
@@ -232,6 +245,7 @@ class MainWindow : public QMainWindow {
   QActionGroup* speed_group_ = nullptr;
   std::map<int, PanelSlot> panels_;
   uint64_t panels_opened_ = 0;
+  uint64_t saved_changes_ = 0;  // undo_.Changes() at the last open or save
   PanelStates panel_states_;
   PanelContext context_;
   std::unique_ptr<MouseTool> tool_;

@@ -94,10 +94,14 @@ bool SaveTextFile(WindowHost* host, const std::string& filename,
   struct stat st {};
   const bool exists = ::stat(filename.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return fail({FileStep::Create, EISDIR});
-  if (exists && host &&
-      host->MessageBox("Do you want to overwrite the existing file?", "", MsgButtons::YesNo,
-                       MsgIcon::Exclamation) != MsgResult::Yes) {
-    return false;
+  if (exists && host) {
+    // Named, so the user sees which file would be lost.
+    const size_t slash = filename.find_last_of('/');
+    const std::string name = slash == std::string::npos ? filename : filename.substr(slash + 1);
+    const std::string question =
+        "\"" + name + "\" already exists. Do you want to overwrite the existing file?";
+    if (host->MessageBox(question, "", MsgButtons::YesNo, MsgIcon::Exclamation) != MsgResult::Yes)
+      return false;
   }
   AtomicFile file;
   if (file.Open(filename) && file.Write(make_bytes())) file.Commit();

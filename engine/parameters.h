@@ -60,6 +60,12 @@ struct Parameter {
   const char* key = nullptr;
   ParamScope scope = ParamScope::kCA;
   ParamType type = ParamType::kFloat;
+  // The name shown for a parameter no panel labels (the Analysis panel's
+  // axis); null where the panel or grid label serves.
+  const char* display_name = nullptr;
+  // What the parameter does, in a sentence: the tooltip of the controls
+  // that set it. Every parameter a panel labels has one.
+  const char* description = nullptr;
 
   // The label of the value text in its panel ("title = value"), and the
   // label a "Fermi-Pasta-Ulam" focus CA shows instead (null: the same).
@@ -132,6 +138,9 @@ struct Parameter {
   // The label for a CA of type `catype` in the panel and in the grid's list.
   const char* PanelLabel(int catype) const;
   const char* GridLabel(int catype) const;
+  // The name a user reads: the grid's label, else the panel's, else the
+  // display name, else the key.
+  const char* DisplayName(int catype) const;
 };
 
 // The entries of each scope, in the order of the state JSON.

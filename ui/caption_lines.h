@@ -12,5 +12,7 @@ class CA;
 
 // One item a line.
 std::vector<std::string> CaptionLines(const CA& ca);
+// The same items in brief ("r/s 2/4", "ent 0.438"), for narrow tiles.
+std::vector<std::string> BriefCaptionLines(const CA& ca);
 
 }  // namespace tivra

@@ -189,6 +189,7 @@ void UndoStack::End(const CAlist& population, std::string file) {
   }
   step.bytes = step.before.Bytes() + step.after.Bytes();
   done_.push_back(std::move(step));
+  ++changes_;
   undone_.clear();
   Trim();
 }
@@ -242,6 +243,7 @@ bool UndoStack::Undo(CAlist& population) {
   done_.pop_back();
   Apply(population, step, step.before);
   file_ = step.file_before;
+  ++changes_;
   undone_.push_back(std::move(step));
   return true;
 }
@@ -252,6 +254,7 @@ bool UndoStack::Redo(CAlist& population) {
   undone_.pop_back();
   Apply(population, step, step.after);
   file_ = step.file_after;
+  ++changes_;
   done_.push_back(std::move(step));
   return true;
 }

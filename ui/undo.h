@@ -89,6 +89,9 @@ class UndoStack {
   bool Undo(CAlist& population);
   bool Redo(CAlist& population);
   size_t Steps() const { return done_.size(); }
+  // How many steps were ever kept, undone or redone: what moved since a
+  // look (a save) moved this.
+  uint64_t Changes() const { return changes_; }
   // The file the population was open from as the last Undo or Redo left it.
   const std::string& File() const { return file_; }
 
@@ -108,6 +111,7 @@ class UndoStack {
   std::string pending_what_;
   std::string pending_file_;
   std::string file_;
+  uint64_t changes_ = 0;
   std::vector<Step> done_;
   std::vector<Step> undone_;
 };

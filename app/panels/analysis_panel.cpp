@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
@@ -33,6 +34,17 @@ void FitAxis(QValueAxis* axis, double lo, double hi) {
   if (hi - lo < 1e-9) lo -= 0.5, hi += 0.5;
   const double pad = (hi - lo) * 0.05;
   axis->setRange(lo - pad, hi + pad);
+  // Ticks at round values: 0, 0.2, 0.4 ... rather than -199.1, 4201.4.
+  axis->applyNiceNumbers();
+}
+
+// The SVG names the window's font family, then a generic family for a
+// reader that lacks it.
+QByteArray WithGenericFonts(const QByteArray& svg) {
+  static const QRegularExpression family("font-family=\"([^\",]*)\"");
+  QString text = QString::fromUtf8(svg);
+  text.replace(family, "font-family=\"\\1, sans-serif\"");
+  return text.toUtf8();
 }
 
 }  // namespace
@@ -276,10 +288,13 @@ bool AnalysisPanel::SavePictureTo(const QString& path) {
     svg.setTitle("TIVRA analysis");
     QPainter painter(&svg);
     charts_->render(&painter);
+    painter.end();
+    buffer.close();
+    bytes = WithGenericFonts(bytes);
   } else {
     charts_->grab().toImage().save(&buffer, "PNG");
   }
-  buffer.close();
+  if (buffer.isOpen()) buffer.close();
   if (const auto error =
           SaveBytes(path.toStdString(), std::string_view(bytes.constData(), bytes.size()))) {
     ShowWriteFailure(context_.host, *error);

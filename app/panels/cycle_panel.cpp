@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/label.h"
 #include "ui/panels/panel_states.h"
 
 namespace tivra {
@@ -15,13 +16,14 @@ namespace {
 
 // One "-" value "+" row.
 void AddStepRow(QtPanelView& view, QGridLayout* grid, int row, int minus, int text, int plus,
-                int value_width) {
+                int value_width, const char* key) {
   auto* m = view.Add(minus, MakePushButton("-"));
   auto* p = view.Add(plus, MakePushButton("+"));
   for (QAbstractButton* b : {m, p}) b->setFixedWidth(b->fontMetrics().height() + 10);
   auto* label = view.Add(text, new QLabel);
   label->setAlignment(Qt::AlignCenter);
   label->setMinimumWidth(value_width);
+  SetStepTips(m, label, p, key);
   grid->addWidget(m, row, 0);
   grid->addWidget(label, row, 1);
   grid->addWidget(p, row, 2);
@@ -37,7 +39,8 @@ CyclePanel::CyclePanel(const PanelContext& context, QWidget* parent)
   auto* cycle = new QGroupBox;
   auto* cycle_grid = new QGridLayout(cycle);
   cycle_grid->addWidget(view_.Add(kCycleBreeding, new QCheckBox("Breeding Cycle")), 0, 0, 1, 3);
-  AddStepRow(view_, cycle_grid, 1, kCycleStepsDown, kCycleStepsText, kCycleStepsUp, value_width);
+  AddStepRow(view_, cycle_grid, 1, kCycleStepsDown, kCycleStepsText, kCycleStepsUp, value_width,
+             "breedcycle");
   top->addWidget(cycle);
 
   auto* middle = new QHBoxLayout;
@@ -50,9 +53,12 @@ CyclePanel::CyclePanel(const PanelContext& context, QWidget* parent)
 
   auto* fitness = new QGroupBox("Fitness");
   auto* fitness_grid = new QGridLayout(fitness);
-  AddStepRow(view_, fitness_grid, 0, kCycleFailDown, kCycleFailText, kCycleFailUp, value_width);
-  AddStepRow(view_, fitness_grid, 1, kCycleGoalDown, kCycleGoalText, kCycleGoalUp, value_width);
-  AddStepRow(view_, fitness_grid, 2, kCycleBonusDown, kCycleBonusText, kCycleBonusUp, value_width);
+  AddStepRow(view_, fitness_grid, 0, kCycleFailDown, kCycleFailText, kCycleFailUp, value_width,
+             "fail_stripe");
+  AddStepRow(view_, fitness_grid, 1, kCycleGoalDown, kCycleGoalText, kCycleGoalUp, value_width,
+             "target_entropy");
+  AddStepRow(view_, fitness_grid, 2, kCycleBonusDown, kCycleBonusText, kCycleBonusUp, value_width,
+             "entropy_bonus");
   top->addWidget(fitness);
 
   auto* switches = new QGroupBox;
@@ -66,7 +72,7 @@ CyclePanel::CyclePanel(const PanelContext& context, QWidget* parent)
   auto* mutation = new QGroupBox;
   auto* mutation_grid = new QGridLayout(mutation);
   AddStepRow(view_, mutation_grid, 0, kCycleMutationDown, kCycleMutationText, kCycleMutationUp,
-             value_width);
+             value_width, "mutation_strength");
   top->addWidget(mutation);
 
   SetProcedure([this](PanelMessage message, int id, Notify notify) {

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/label.h"
 #include "engine/calist.h"
 #include "engine/host.h"
 #include "ui/panels/panel_states.h"
@@ -63,6 +64,7 @@ ParamsPanel::ParamsPanel(const PanelContext& context, QWidget* parent)
       auto* text = view_.Add(kParamValueTexts[row], new QLabel);
       text->setAlignment(Qt::AlignCenter);
       text->setMinimumWidth(value_width);
+      SetStepTips(minus, text, plus, kParamRowKeys[row]);
       rows->addWidget(minus, r, 0);
       rows->addWidget(text, r, 1);
       rows->addWidget(plus, r, 2);

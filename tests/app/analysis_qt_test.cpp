@@ -15,9 +15,11 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -219,6 +221,37 @@ TEST_F(AnalysisQtTest, TheNoteShowsOnlyWhileNoWindowCanClose) {
   EXPECT_FALSE(note->isVisible());
 }
 
+// Every axis shows its ticks at round values, and Map x names the
+// parameters as the panels do.
+TEST_F(AnalysisQtTest, AxesTickAtRoundValuesAndMapXOffersNames) {
+  window_->OpenFile(TIVRA_EXAMPLES_DIR "/lambda-sweep.CAS");
+  AnalysisPanel* panel = Open();
+  ASSERT_NE(panel, nullptr);
+  for (int guard = 0; guard < 5000 && panel->Logic().Map().size() < 4; ++guard) Ticks(1);
+  Ticks(300);
+  panel->Refresh();
+  for (QChart* chart : {panel->MapChart(), panel->HistoryChart()}) {
+    for (QAbstractAxis* a : chart->axes()) {
+      auto* axis = qobject_cast<QValueAxis*>(a);
+      ASSERT_NE(axis, nullptr);
+      const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+      ASSERT_GT(step, 0) << axis->titleText().toStdString();
+      const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+      EXPECT_TRUE(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 ||
+                  std::abs(mantissa - 2.5) < 1e-9 || std::abs(mantissa - 5) < 1e-9 ||
+                  std::abs(mantissa - 10) < 1e-9)
+          << axis->titleText().toStdString() << " step " << step;
+      const double first = axis->min() / step;
+      EXPECT_NEAR(first, std::round(first), 1e-6) << axis->titleText().toStdString();
+    }
+  }
+  for (const XChoice& choice : panel->Logic().Choices()) {
+    if (choice.parameter == nullptr) continue;
+    EXPECT_NE(choice.label, choice.parameter->key) << choice.label;
+    EXPECT_EQ(choice.label.find('_'), std::string::npos) << choice.label;
+  }
+}
+
 TEST_F(AnalysisQtTest, SavesTheTableAndPicturesThroughTheWriter) {
   AnalysisPanel* panel = Open();
   ASSERT_NE(panel, nullptr);
@@ -247,7 +280,21 @@ TEST_F(AnalysisQtTest, SavesTheTableAndPicturesThroughTheWriter) {
   EXPECT_GT(image.width(), 0);
   const fs::path svg = dir_ / "a.svg";
   ASSERT_TRUE(panel->SavePictureTo(QString::fromStdString(svg.string())));
-  EXPECT_NE(Contents(svg).find("<svg"), std::string::npos);
+  const std::string svg_text = Contents(svg);
+  EXPECT_NE(svg_text.find("<svg"), std::string::npos);
+  // Every text names a generic family after the window's own.
+  size_t fonts = 0;
+  for (size_t at = svg_text.find("font-family=\""); at != std::string::npos;
+       at = svg_text.find("font-family=\"", at + 1)) {
+    ++fonts;
+    const size_t end = svg_text.find('"', at + 13);
+    EXPECT_NE(svg_text.substr(at, end - at).find(", sans-serif"), std::string::npos)
+        << svg_text.substr(at, end - at + 1);
+  }
+  EXPECT_GT(fonts, 0u);
+  EXPECT_NE(svg_text.find("font-family=\"" + QApplication::font().family().toStdString() +
+                          ", sans-serif\""),
+            std::string::npos);
   EXPECT_TRUE(messages_.empty());
 
   // A failed write keeps the old file and shows why.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <string>
 #include <vector>
 
@@ -38,11 +40,37 @@ TEST_F(CaptionsTest, CaptionsNameTypeSizeLambdaOrKeyParameterEntropyAndScore) {
   const std::vector<std::string> heat_lines = CaptionLines(heat);
   ASSERT_EQ(heat_lines.size(), 4u);
   EXPECT_EQ(heat_lines[0], kTypeLabels[kDrivenHeat - kStandard]);
-  EXPECT_EQ(heat_lines[1], "heat_inc " + FixedText(heat.Get_heat_inc(), 3));
+  EXPECT_EQ(heat_lines[1], "Heat Increment " + FixedText(heat.Get_heat_inc(), 3));
 
   CA& wave = *world.At(2);
   wave.Settype(kWaveEquation);
-  EXPECT_EQ(CaptionLines(wave)[1], "time_step " + FixedText(wave.Get_time_step(), 3));
+  EXPECT_EQ(CaptionLines(wave)[1], "Time Step " + FixedText(wave.Get_time_step(), 3));
+}
+
+// With 36 tiles in a small window every painted line fits its tile: whole
+// where there is room, in brief or cut with an ellipsis where not.
+TEST_F(CaptionsTest, CaptionsFitThirtySixTiles) {
+  world.population->Changecount(kMaxCAs);
+  world.population->Locate(640, 480);
+  QFont font;
+  font.setPixelSize(10);
+  const QFontMetrics metrics(font);
+  for (int i = 0; i < world.population->Count(); ++i) {
+    const CA& ca = *world.population->GetCA(i);
+    const int room = ca.Getmaxx() - ca.Getminx() + 1 - 10;
+    const std::vector<QString> lines = FittedCaptionLines(ca, metrics, room);
+    ASSERT_EQ(lines.size(), CaptionLines(ca).size());
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), room) << i;
+  }
+  // Where there is room the lines are whole.
+  const CA& ca = *world.population->GetCA(0);
+  const std::vector<std::string> whole = CaptionLines(ca);
+  const std::vector<QString> wide = FittedCaptionLines(ca, metrics, 1000);
+  for (size_t k = 0; k < whole.size(); ++k) EXPECT_EQ(wide[k].toStdString(), whole[k]);
+  // In between, the brief form.
+  const std::vector<std::string> brief = BriefCaptionLines(ca);
+  const int room = metrics.horizontalAdvance(QString::fromStdString(brief[1]));
+  EXPECT_EQ(FittedCaptionLines(ca, metrics, room)[1].toStdString(), brief[1]);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -23,10 +24,16 @@
 #include <set>
 #include <vector>
 
+#include "app/help.h"
+#include "app/label.h"
 #include "app/main_window.h"
 #include "app/panel_placement.h"
 #include "app/status_label.h"
+#include "engine/experiment_file.h"
+#include "engine/parameters.h"
 #include "tests/support/fake_host.h"
+#include "ui/panels/cycle.h"
+#include "ui/panels/params.h"
 
 namespace tivra {
 namespace {
@@ -42,7 +49,10 @@ class DesktopHabits : public ::testing::Test {
     o.rng = rng_;
     o.profile = &profile_;
     o.idle_loop = false;
-    o.file_chooser = [this](const FileDialogRequest&) { return next_path_; };
+    o.file_chooser = [this](const FileDialogRequest& r) {
+      requests_.push_back(r);
+      return next_path_;
+    };
     o.message_box = [this](const MessageBoxRequest& m) {
       messages_.push_back(m);
       return answer_;
@@ -66,6 +76,7 @@ class DesktopHabits : public ::testing::Test {
 
   testing::FakeProfile profile_;
   std::vector<MessageBoxRequest> messages_;
+  std::vector<FileDialogRequest> requests_;
   QString next_path_;
   MsgResult answer_ = MsgResult::Yes;
   uint64_t seed_ = 4711;
@@ -80,9 +91,9 @@ TEST_F(DesktopHabits, CommandsHaveTheirKeys) {
     QKeySequence key;
   } cases[] = {
       {kCmdOpenExperiment, QKeySequence(Qt::CTRL | Qt::Key_O)},
-      {kCmdSaveExperiment, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {kCmdSave, QKeySequence(Qt::CTRL | Qt::Key_S)},
       {kCmdOpenIndividual, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
-      {kCmdSaveIndividual, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {kCmdSaveExperiment, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
       {kCmdExportPicture, QKeySequence(Qt::CTRL | Qt::Key_E)},
       {kCmdStep, QKeySequence(Qt::Key_Period)},
       {kCmdPause, QKeySequence(Qt::Key_Space)},
@@ -96,6 +107,28 @@ TEST_F(DesktopHabits, CommandsHaveTheirKeys) {
 }
 
 // No two items of one menu share their underlined letter, in any menu.
+// With a panel's control holding the focus, the main window's keys with
+// Ctrl and F1 still reach their commands.
+TEST_F(DesktopHabits, MainWindowKeysWorkWhileAPanelHasTheFocus) {
+  Trigger(kCmdRandomize);
+  ASSERT_TRUE(window_->Undo().CanUndo());
+  Trigger(kZapCommand);
+  Panel* panel = window_->PanelHandle(kZapCommand);
+  ASSERT_NE(panel, nullptr);
+  panel->activateWindow();
+  QWidget* control = panel->findChild<QPushButton*>();
+  ASSERT_NE(control, nullptr);
+  control->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(control, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(window_->Undo().CanUndo()) << "Ctrl+Z undid";
+  EXPECT_TRUE(window_->Undo().CanRedo());
+  QTest::keyClick(control, Qt::Key_F1);
+  ASSERT_NE(window_->Help(), nullptr);
+  EXPECT_TRUE(window_->Help()->isVisible());
+  EXPECT_NE(window_->PanelHandle(kZapCommand), nullptr) << "the panel stays open";
+}
+
 TEST_F(DesktopHabits, EveryMenuItemHasALetterOfItsOwn) {
   std::vector<QMenu*> menus;
   for (QAction* a : window_->menuBar()->actions()) {
@@ -230,6 +263,79 @@ TEST_F(DesktopHabits, TheWindowComesBackWhereAndAsLargeAsItWas) {
   EXPECT_EQ(window_->size(), size);
 }
 
+// Ctrl+S writes the population to the file it is open from, without a
+// dialog or a question; with no file open it asks where, as Save As does,
+// and the dialogs open in the open file's folder.
+TEST_F(DesktopHabits, CtrlSSavesToTheOpenFile) {
+  next_path_ = dir_.filePath("first.CAS");
+  Trigger(kCmdSave);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0].command, kCmdSaveExperiment);
+  EXPECT_TRUE(requests_[0].directory.isEmpty());
+  ASSERT_TRUE(QFile::exists(next_path_));
+
+  const QString path = Copy("edge-of-chaos.CAS", "edge.CAS");
+  window_->OpenFile(path);
+  Trigger(kCmdRandomize);
+  messages_.clear();
+  requests_.clear();
+  QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(requests_.empty());
+  EXPECT_TRUE(messages_.empty());
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll().toStdString(), ExperimentText(*window_->Population()));
+  EXPECT_EQ(window_->windowTitle(), QString("edge.CAS - ") + kMainTitle);
+
+  for (int command : {kCmdOpenExperiment, kCmdSaveIndividual, kCmdSaveExperiment}) {
+    next_path_.clear();
+    Trigger(command);
+    ASSERT_FALSE(requests_.empty());
+    EXPECT_EQ(requests_.back().directory, QFileInfo(path).absolutePath()) << command;
+  }
+}
+
+// Leaving with changes made since the last open or save asks first: Cancel
+// stays, No leaves them, Yes saves them to the open file.
+TEST_F(DesktopHabits, LeavingWithUnsavedChangesAsks) {
+  const struct {
+    const char* name;
+    bool change;
+    MsgResult answer;
+    bool asked, closed, saved;
+  } cases[] = {
+      {"no change", false, MsgResult::Yes, false, true, false},
+      {"cancel", true, MsgResult::Cancel, true, false, false},
+      {"discard", true, MsgResult::No, true, true, false},
+      {"save", true, MsgResult::Yes, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    const QString path = Copy("edge-of-chaos.CAS", "leave.CAS");
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    window_->OpenFile(path);
+    if (c.change) Trigger(kCmdRandomize);
+    messages_.clear();
+    answer_ = c.answer;
+    EXPECT_EQ(window_->close(), c.closed);
+    ASSERT_EQ(messages_.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(messages_[0].text, "Save the changes to \"leave.CAS\" before leaving?");
+      EXPECT_EQ(messages_[0].buttons, MsgButtons::YesNoCancel);
+    }
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll() != before, c.saved);
+    answer_ = MsgResult::No;
+    window_->close();
+  }
+  answer_ = MsgResult::Yes;
+}
+
 // With the longest text each label can show, at the start size and on a
 // large screen, the labels keep apart and each shows its text whole or cut
 // with an ellipsis and the whole text in its tooltip; nothing widens the window.
@@ -362,6 +468,48 @@ TEST_F(DesktopHabits, ADropDownShowsOnlyWhatWasApplied) {
 }
 
 // The help explains recording, rule entry and undo, linked from its contents.
+// Every parameter a panel labels says what it does, and the "-" value "+"
+// rows that step one carry that in their tooltips.
+TEST(ParameterTable, EveryLabelledParameterSaysWhatItDoes) {
+  for (auto scope : {CAParameters(), PopulationParameters()}) {
+    for (const Parameter& p : scope) {
+      if (p.panel_label == nullptr) continue;
+      ASSERT_NE(p.description, nullptr) << p.key;
+      EXPECT_GT(std::string(p.description).size(), 10u) << p.key;
+    }
+  }
+}
+
+TEST_F(DesktopHabits, TheStepRowsSayWhatTheirParameterDoes) {
+  const struct {
+    int panel;
+    int minus, value, plus;
+    const char* key;
+  } rows[] = {
+      {kParamsCommand, 1, kParamValueTexts[0], 0, kParamRowKeys[0]},
+      {kParamsCommand, 2 * 11 + 1, kParamValueTexts[11], 2 * 11, kParamRowKeys[11]},
+      {kCycleCommand, kCycleStepsDown, kCycleStepsText, kCycleStepsUp, "breedcycle"},
+      {kCycleCommand, kCycleGoalDown, kCycleGoalText, kCycleGoalUp, "target_entropy"},
+      {kCycleCommand, kCycleMutationDown, kCycleMutationText, kCycleMutationUp,
+       "mutation_strength"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    if (window_->PanelHandle(row.panel) == nullptr) Trigger(row.panel);
+    Panel* panel = window_->PanelHandle(row.panel);
+    ASSERT_NE(panel, nullptr);
+    const QString what = QString::fromUtf8(FindParameter(row.key)->description);
+    for (int id : {row.minus, row.value, row.plus}) {
+      QWidget* control = FindControl(panel, id);
+      ASSERT_NE(control, nullptr) << id;
+      EXPECT_TRUE(control->toolTip().contains(what))
+          << id << " " << control->toolTip().toStdString();
+    }
+    EXPECT_TRUE(FindControl(panel, row.minus)->toolTip().startsWith("Lowers"));
+    EXPECT_TRUE(FindControl(panel, row.plus)->toolTip().startsWith("Raises"));
+  }
+}
+
 TEST(HelpDocument, ExplainsMoviesRulesAndUndo) {
   QFile file(":/help/index.html");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -212,6 +214,40 @@ TEST_F(MainWindowTest, LeftClickOnAnotherTileOnlyMovesTheFrame) {
   // In the 5-pixel gap the lower index wins: 3 pixels right of tile 4 is tile 4.
   Click(Qt::LeftButton, QPoint(testing::CAPeer::Maxx(*Pop().GetCA(4)) + 3, 200));
   EXPECT_EQ(Pop().Getzoom(), 1);
+}
+
+// The wheel over a tile zooms into it whatever the cursor mode, as Pick and
+// Zoom does, without copying anything; the wheel back or Escape returns to
+// the tiles.
+TEST_F(MainWindowTest, TheWheelZoomsIntoATileAndBackOrEscapeReturns) {
+  auto wheel = [this](QPoint at, int dy) {
+    QWheelEvent event(QPointF(at), QPointF(window_->View()->mapToGlobal(at)), QPoint(),
+                      QPoint(0, dy), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window_->View(), &event);
+  };
+  Trigger(kCopyMutate);
+  Run(6);
+  const struct {
+    const char* name;
+    std::function<void()> back;
+  } ways_back[] = {
+      {"wheel back", [&] { wheel(Centre(4), -120); }},
+      {"escape", [&] { QTest::keyClick(window_.get(), Qt::Key_Escape); }},
+  };
+  for (const auto& way : ways_back) {
+    SCOPED_TRACE(way.name);
+    const QPoint at = Centre(4);
+    wheel(at, 120);
+    EXPECT_EQ(Pop().Getzoom(), 1);
+    EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(4));
+    wheel(at, 120);  // further in: stays
+    EXPECT_EQ(Pop().Getzoom(), 1);
+    way.back();
+    EXPECT_EQ(Pop().Getzoom(), 0);
+    EXPECT_EQ(Pop().FocusCA(), Pop().GetCA(4));
+  }
+  // A copy would have left an undo step.
+  EXPECT_FALSE(window_->Undo().CanUndo()) << "the wheel copied nothing";
 }
 
 TEST_F(MainWindowTest, RightClickWhileTiledDoesNothingAndZoomingResumes) {
@@ -532,7 +568,8 @@ TEST_F(MainWindowTest, ExportsThePictureAsPng) {
   answer_ = MsgResult::No;
   Trigger(kCmdExportPicture);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].text, "Do you want to overwrite the existing file?");
+  EXPECT_EQ(messages_[0].text,
+            "\"shot.png\" already exists. Do you want to overwrite the existing file?");
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_EQ(old.readAll(), QByteArray("old picture"));
   old.close();

@@ -1,6 +1,6 @@
 # GUI suites run on Qt's offscreen platform (the GUI flag).
 tivra_gtest(NAME label_test SOURCES app/label_test.cpp app/gui_test_main.cpp LIBS app_lib GUI)
-tivra_gtest(NAME captions_test SOURCES app/captions_test.cpp LIBS app_lib)
+tivra_gtest(NAME captions_test SOURCES app/captions_test.cpp app/gui_test_main.cpp LIBS app_lib GUI)
 tivra_gtest(NAME command_line_test SOURCES app/command_line_test.cpp LIBS app_lib)
 tivra_gtest(NAME host_profile_test SOURCES app/host_profile_test.cpp app/gui_test_main.cpp LIBS app_lib Qt6::Test GUI)
 tivra_gtest(NAME widgets_test SOURCES app/widgets_test.cpp app/gui_test_main.cpp LIBS app_lib GUI)

@@ -821,7 +821,8 @@ TEST_F(CAFileOnDiskTest, SaveAskStopOrOverwrite) {
   host.answers.push_back(MsgResult::No);
   population.Saveindividual(path, a);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, "Do you want to overwrite the existing file?");
+  EXPECT_EQ(host.messages[0].text,
+            "\"one.CA\" already exists. Do you want to overwrite the existing file?");
   EXPECT_EQ(host.messages[0].caption, "");
   EXPECT_EQ(host.messages[0].buttons, MsgButtons::YesNo);
   EXPECT_EQ(host.messages[0].icon, MsgIcon::Exclamation);

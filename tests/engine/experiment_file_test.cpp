@@ -261,7 +261,8 @@ TEST_F(ExperimentFileTest, SaveAndLoadFiles) {
   pop.Changecount(9);
   pop.Saveall(path);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, "Do you want to overwrite the existing file?");
+  EXPECT_EQ(host.messages[0].text,
+            "\"run.CAS\" already exists. Do you want to overwrite the existing file?");
   {
     std::ifstream in(path, std::ios::binary);
     std::string kept((std::istreambuf_iterator<char>(in)), {});

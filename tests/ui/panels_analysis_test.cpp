@@ -196,7 +196,9 @@ TEST_F(AnalysisTest, TheChosenXIsTheValueOfEachCA) {
   const Case cases[] = {
       {"Lambda", [](const CA&, const WindowStats& w) { return w.lambda; }},
       {"Actual Lambda", [](const CA&, const WindowStats& w) { return w.actual_lambda; }},
-      {"time_step", [](const CA& ca, const WindowStats&) -> double { return ca.Get_time_step(); }},
+      {"Time Step", [](const CA& ca, const WindowStats&) -> double { return ca.Get_time_step(); }},
+      {"Neighbourhood Size",
+       [](const CA& ca, const WindowStats&) -> double { return ca.Getnabesize(); }},
   };
   const std::vector<XChoice>& choices = logic.Choices();
   for (const Case& c : cases) {

@@ -98,7 +98,7 @@ std::vector<XChoice> XChoices(int hparam, int vparam, int catype) {
     if (p.get == nullptr || key == "lambda" || key == "actual_lambda" || key == "entropy" ||
         key == "score" || std::find(taken.begin(), taken.end(), &p) != taken.end())
       continue;
-    out.push_back({p.key, &p, 0});
+    out.push_back({p.DisplayName(catype), &p, 0});
   }
   return out;
 }
