@@ -22,6 +22,7 @@
 #include "cli/progress.h"
 #include "cli/same_file.h"
 #include "cli/sweep.h"
+#include "cli/sweep_io.h"
 #include "cli/sweep_options.h"
 #include "engine/atomic_file.h"
 #include "engine/ca.h"
@@ -57,7 +58,10 @@ int FileError(const std::string& file, const std::string& why) {
 // the system's reason.
 int WriteError(lab::TerminalHost& host, const std::string& file, const FileWriteError& error) {
   ShowWriteFailure(&host, error);
-  return FileError(file, "cannot be written: " + std::string(std::strerror(error.error)));
+  // The one ENXIO of a file being made: a FIFO that nobody opened to read.
+  const bool no_reader = error.step == FileStep::Create && error.error == ENXIO;
+  return FileError(file, "cannot be written: " +
+                             (no_reader ? std::string("no reader") : std::strerror(error.error)));
 }
 
 void WriteRow(AtomicFile& out, const CA& ca) {
@@ -121,7 +125,7 @@ int Run(const lab::RunOptions& o) {
     if (!stats.Open(o.stats)) return WriteError(host, o.stats, *stats.Error());
     population->SetWindowObserver(&stats);
   }
-  TickThreads threads(o.jobs > 0 ? o.jobs : lab::UsableProcessors());
+  TickThreads threads(JobsWithWarning(o.jobs));
 
   std::unique_ptr<movie::MovieWriter> film;
   const int movie_width = std::min(client_width, bitmap->Width());

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -439,7 +440,7 @@ int Sweeper::Run() {
     if (!done_[s]) todo.push_back(s);
   }
   const long long resumed = static_cast<long long>(slots - todo.size());
-  const int jobs = o_.jobs > 0 ? o_.jobs : lab::UsableProcessors();
+  const int jobs = JobsWithWarning(o_.jobs);
   const int parallel = static_cast<int>(
       std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(todo.size(), 1)));
   const int child_jobs = std::max(1, jobs / parallel);
@@ -480,6 +481,20 @@ int Sweeper::Run() {
 int RunSweep(const SweepOptions& options) {
   LoadedSweep sweep = LoadSweep(options.sweep);
   if (sweep.code != 0) return sweep.code;
+  // The journal is made beside the output: never among devices, nor for one.
+  struct stat out_stat {};
+  const bool device = stat(options.out.c_str(), &out_stat) == 0 && !S_ISREG(out_stat.st_mode);
+  const size_t slash = options.out.find_last_of('/');
+  char* folder = realpath(
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : options.out.substr(0, slash)).c_str(),
+      nullptr);
+  const bool in_dev = folder != nullptr && std::string_view(folder) == "/dev";
+  std::free(folder);
+  if (device || in_dev) {
+    return SweepFail(
+        kSweepUsageError, "--out " + options.out,
+        "a sweep writes a regular file, with its journal " + options.out + ".part beside it");
+  }
   // The journal too: it is written before the output, and removed.
   const std::string& experiment = sweep.plan->Sweep().experiment;
   const std::string journal = options.out + ".part";

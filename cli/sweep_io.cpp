@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cli/sha256.h"
+#include "lab/processors.h"
 
 namespace tivra::cli {
 
@@ -119,6 +120,17 @@ LoadedSweep LoadSweep(const std::string& path) {
   l.plan.emplace(std::move(parsed.sweep));
   l.sha = Sha256Hex(bytes);
   return l;
+}
+
+int JobsWithWarning(int jobs) {
+  const int clamped = lab::ClampedJobs(jobs);
+  if (jobs > clamped) {
+    std::fprintf(stderr,
+                 "tivra-run: warning: --jobs %d is more than 4 times the %d processors this "
+                 "process may use; %d at once\n",
+                 jobs, lab::UsableProcessors(), clamped);
+  }
+  return clamped;
 }
 
 }  // namespace tivra::cli

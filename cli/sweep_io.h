@@ -57,4 +57,7 @@ LoadedSweep LoadSweep(const std::string& path);
 
 using lab::ShardLine;  // "#shard I/N <SHA-256>", lab/sweep_merge.h
 
+// lab::ClampedJobs, with a warning when --jobs was more than it allows.
+int JobsWithWarning(int jobs);
+
 }  // namespace tivra::cli

@@ -205,6 +205,7 @@ bool AtomicFile::Open(const std::string& path) {
   bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && (!S_ISREG(st.st_mode) || NamesOwnStream(path))) {
     direct_ = true;
+    if (S_ISFIFO(st.st_mode)) return OpenFifo(path);
     fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) return Fail(FileStep::Create, errno);
     return true;
@@ -241,6 +242,24 @@ bool AtomicFile::Open(const std::string& path) {
       [[maybe_unused]] int group_only = ::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
     }
     if (::fchmod(fd_, st.st_mode & 07777) != 0) return Fail(FileStep::Create, errno);
+  }
+  return true;
+}
+
+bool AtomicFile::OpenFifo(const std::string& path) {
+  // A plain open would wait for a reader for ever, without a word.
+  const auto give_up = std::chrono::steady_clock::now() + kFifoReaderWait;
+  for (;;) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ >= 0) break;
+    if (errno != ENXIO) return Fail(FileStep::Create, errno);
+    if (std::chrono::steady_clock::now() >= give_up) return Fail(FileStep::Create, ENXIO);
+    ::usleep(20'000);
+  }
+  // Writes wait for the reader as they would on any pipe.
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return Fail(FileStep::Create, errno);
   }
   return true;
 }

@@ -18,15 +18,19 @@
 // FIFO) is written directly, every write and the close checked: nothing is
 // ever renamed over a device. So are the names of the process's own streams
 // (/dev/stdout, /dev/fd/N), appended to even where the shell redirected them
-// to a regular file; a closed one is refused (EBADF). Nothing is made in
+// to a regular file; a closed one is refused (EBADF). A FIFO that has no
+// reader within kFifoReaderWait is refused with ENXIO ("no reader"). Nothing is made in
 // /dev itself (EPERM), so no device is ever replaced there.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tivra {
+
+inline constexpr std::chrono::milliseconds kFifoReaderWait{5000};
 
 // The steps of a write, in order, as failures are reported and as the tests'
 // fault seam names them.
@@ -65,6 +69,7 @@ class AtomicFile {
 
  private:
   bool Fail(FileStep step, int error);
+  bool OpenFifo(const std::string& path);
   bool Flush();
 
   int fd_ = -1;

@@ -14,4 +14,9 @@ int UsableProcessors() {
   return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
+int ClampedJobs(int jobs) {
+  const int usable = UsableProcessors();
+  return jobs <= 0 ? usable : std::min(jobs, 4 * usable);
+}
+
 }  // namespace tivra::lab

@@ -570,6 +570,32 @@ TEST_P(Sweep, AKilledSweepLeavesItsFolderForTheNextOne) {
   EXPECT_FALSE(fs::exists(Path("k.csv.part")));
 }
 
+// A sweep's journal is made beside its output, so the output is a regular
+// file: a journal among the devices could replace one.
+TEST_P(Sweep, RefusesAnOutputThatIsADevice) {
+  for (const char* out : {"/dev/full", "/dev/null"}) {
+    RunResult r = Run({"--sweep", "s.json", "--out", out});
+    EXPECT_EQ(r.code, 2) << out;
+    EXPECT_EQ(r.err, "tivra-run: --out " + std::string(out) + ": a sweep writes a regular file, " +
+                         "with its journal " + out + ".part beside it\n");
+    EXPECT_FALSE(fs::exists(std::string(out) + ".part")) << out;
+  }
+}
+
+// Runs at once beyond four times the processors only take turns (and spin):
+// clamped, said once, the same file.
+TEST_P(Sweep, JobsFarAboveTheProcessorsAreClampedWithAWarning) {
+  const unsigned usable = std::thread::hardware_concurrency();
+  if (usable == 0 || 4 * usable >= 4096) GTEST_SKIP() << "too many processors to go past 4x";
+  const std::string whole = Whole();
+  RunResult r = Run({"--sweep", "s.json", "--out", "many.csv", "--jobs", "4096"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string warning = "tivra-run: warning: --jobs 4096 is more than 4 times the";
+  EXPECT_EQ(r.err.rfind(warning, 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find(warning, 1), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(Path("many.csv")), whole);
+}
+
 // A setting the single run refuses stops the sweep with the run's own message.
 TEST_P(Sweep, ARefusedSettingStopsTheSweep) {
   WriteFile(Path("r.json"),

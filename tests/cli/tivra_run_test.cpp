@@ -464,6 +464,37 @@ TEST_F(TivraRun, AStopSignalLeavesNoTemporaryFile) {
   }
 }
 
+// A FIFO nobody reads would hold the run for ever, without a word.
+TEST_F(TivraRun, AFifoWithNoReaderIsAFileErrorAfterAWait) {
+  const fs::path fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* option : {"--rows", "--state"}) {
+    RunResult r = Run({"--seed", "2", "--ticks", "3", option, fifo.string()});
+    EXPECT_EQ(r.code, 1) << option;
+    EXPECT_NE(r.err.find("tivra-run: " + fifo.string() + ": cannot be written: no reader\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+  }
+}
+
+// More threads than four times the processors only take turns: clamped, once
+// said, the same state.
+TEST_F(TivraRun, JobsFarAboveTheProcessorsAreClampedWithAWarning) {
+  const unsigned usable = std::thread::hardware_concurrency();
+  if (usable == 0 || 4 * usable >= 1024) GTEST_SKIP() << "too many processors to go past 4x";
+  RunResult one =
+      Run({"--seed", "4", "--ticks", "40", "--jobs", "1", "--state", Path("one.json").string()});
+  ASSERT_EQ(one.code, 0) << one.err;
+  RunResult many = Run(
+      {"--seed", "4", "--ticks", "40", "--jobs", "1024", "--state", Path("many.json").string()});
+  EXPECT_EQ(many.code, 0) << many.err;
+  const std::string warning = "tivra-run: warning: --jobs 1024 is more than 4 times the";
+  EXPECT_EQ(many.err.rfind(warning, 0), 0u) << many.err;
+  EXPECT_EQ(many.err.find(warning, 1), std::string::npos) << many.err;
+  EXPECT_EQ(ReadFile(Path("many.json")), ReadFile(Path("one.json")));
+}
+
 // A save that fails says why, as the system gave it; a folder is never a
 // file to overwrite, whatever --overwrite says.
 TEST_F(TivraRun, FailedSavesGiveTheSystemsReason) {
