@@ -138,6 +138,11 @@ int Run(const lab::RunOptions& o) {
     film = movie::MovieWriter::Open(o.movie, settings, why);
     if (!film) return FileError(o.movie, why);
   }
+  // The movie's temporary file goes with the others when a signal ends the run.
+  struct MovieTemporary {
+    int slot;
+    ~MovieTemporary() { ReleaseTemporaryFile(slot); }
+  } movie_temporary{film ? RegisterTemporaryFile(film->TemporaryPath()) : -1};
   std::vector<uint32_t> frame;
 
   // Pixels only where they can still be seen: without a picture nothing is

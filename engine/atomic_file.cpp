@@ -177,6 +177,12 @@ bool AtomicFile::Fail(FileStep step, int error) {
   return false;
 }
 
+int RegisterTemporaryFile(const std::string& path) {
+  return path.empty() ? -1 : RegisterTemp(path);
+}
+
+void ReleaseTemporaryFile(int slot) { ReleaseTemp(slot); }
+
 void RemoveTemporaryFiles() {
   for (TempSlot& slot : temp_slots) {
     if (slot.state.load() == 2) ::unlink(slot.name);

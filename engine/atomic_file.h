@@ -86,6 +86,10 @@ class AtomicFile {
 // committed nor abandoned it. Async-signal-safe: for a handler of a signal
 // that ends the process, so that a stopped run leaves no hidden file.
 void RemoveTemporaryFiles();
+// A temporary file of another writer (a movie's) for RemoveTemporaryFiles
+// to remove, until released; the returned slot is -1 when none is free.
+int RegisterTemporaryFile(const std::string& path);
+void ReleaseTemporaryFile(int slot);
 
 // Writes `bytes` as the whole content of `path`. Returns the failure, if any.
 std::optional<FileWriteError> WriteWholeFile(const std::string& path, std::string_view bytes);

@@ -496,6 +496,11 @@ const char* MovieError(const TivraMovie* movie) { return movie->error.c_str(); }
 
 void MovieClose(TivraMovie* movie) { delete movie; }
 
+const char* MovieTemporary(const TivraMovie* movie) {
+  const Encoder* s = movie->encoder.get();
+  return s == nullptr ? "" : s->temp.c_str();
+}
+
 constexpr TivraMovieModule kModule = {
     TIVRA_MOVIE_MODULE_VERSION,
     MovieOpen,
@@ -506,6 +511,7 @@ constexpr TivraMovieModule kModule = {
     MovieBytes,
     MovieError,
     MovieClose,
+    MovieTemporary,
 };
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 extern "C" {
 
-#define TIVRA_MOVIE_MODULE_VERSION 1
+#define TIVRA_MOVIE_MODULE_VERSION 2
 #define TIVRA_MOVIE_MODULE_ENTRY "tivra_movie_module"
 
 typedef struct TivraMovie TivraMovie;
@@ -41,6 +41,9 @@ struct TivraMovieModule {
   const char* (*error)(const TivraMovie* movie);
   // Frees the movie; one not finished is abandoned and leaves no file.
   void (*close)(TivraMovie* movie);
+  // The file being written, until it is put in place or removed (empty
+  // then): for a program to remove it when a signal ends it.
+  const char* (*temporary)(const TivraMovie* movie);
 };
 
 // The module's one exported symbol (TIVRA_MOVIE_MODULE_ENTRY).

@@ -215,4 +215,8 @@ bool MovieWriter::Finish() {
 
 void MovieWriter::Abandon() { state_.reset(); }
 
+std::string MovieWriter::TemporaryPath() const {
+  return state_ ? std::string(state_->module->temporary(state_->movie)) : std::string();
+}
+
 }  // namespace tivra::movie

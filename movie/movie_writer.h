@@ -75,6 +75,9 @@ class MovieWriter {
   int VideoWidth() const;
   int VideoHeight() const;
   const std::string& Error() const { return error_; }
+  // The temporary file being written (empty once finished or dropped), for
+  // a program's signal handler to remove.
+  std::string TemporaryPath() const;
 
   struct State;
 

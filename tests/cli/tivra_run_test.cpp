@@ -430,7 +430,9 @@ TEST_F(TivraRun, AStopSignalLeavesNoTemporaryFile) {
                                      "--rows",
                                      (folder / "rows.txt").string(),
                                      "--state",
-                                     (folder / "s.json").string()};
+                                     (folder / "s.json").string(),
+                                     "--movie",
+                                     (folder / "m.gif").string()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -444,7 +446,8 @@ TEST_F(TivraRun, AStopSignalLeavesNoTemporaryFile) {
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ), 0);
     posix_spawnattr_destroy(&attr);
-    // Until the rows' temporary file has some rows in it.
+    // Until the rows' temporary file has some rows in it (the movie's is
+    // made before the first tick).
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool writing = false;
     while (!writing && std::chrono::steady_clock::now() < give_up) {

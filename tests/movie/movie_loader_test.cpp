@@ -75,7 +75,7 @@ TEST_F(MovieModule, AModuleMissingOrNotOursIsRefusedInWords) {
       {"no entry", [](const fs::path&) { return std::string(TIVRA_STUB_NO_ENTRY); },
        " is not TIVRA's movie module."},
       {"another version", [](const fs::path&) { return std::string(TIVRA_STUB_OTHER_VERSION); },
-       " is of version 99, not 1."},
+       " is of version 99, not 2."},
   };
   for (const Case& c : cases) {
     const std::string module = c.module(dir_);

@@ -6,8 +6,16 @@
 
 #ifdef TIVRA_STUB_VERSION
 extern "C" __attribute__((visibility("default"))) const TivraMovieModule* tivra_movie_module() {
-  static const TivraMovieModule table = {
-      TIVRA_STUB_VERSION, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const TivraMovieModule table = {TIVRA_STUB_VERSION,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr};
   return &table;
 }
 #else
