@@ -744,14 +744,15 @@ class PageTest(unittest.TestCase):
 
     def test_captions_are_the_desktops(self):
         # The desktop's lines: type, radius/states and lambda or the key
-        # parameter, entropy, score, with three decimals.
+        # parameter under its panel label, entropy, score, with three decimals.
         def lines(ca):
             out = [TYPE_LABELS[ca['type_ca'] - 10]]
             if ca['type_ca'] < 12:
                 out += [f"radius/states {ca['radius']}/{ca['states']}", f"lambda {ca['lambda']:.3f}"]
             else:
                 key = 'heat_inc' if ca['type_ca'] == 14 else 'time_step'
-                out.append(f'{key} {ca[key]:.3f}')
+                label = 'Heat Increment' if key == 'heat_inc' else 'Time Step'  # the panels' labels
+                out.append(f'{label} {ca[key]:.3f}')
             return out + [f"entropy {ca['entropy']:.3f}", f"score {ca['score']:.3f}"]
 
         for experiment, about in [('lambda-sweep.CAS', '36 Standard rules of radius 1'),
