@@ -13,6 +13,11 @@
 #include <immintrin.h>
 #define TIVRA_DRAW_AVX2 1
 #endif
+// The page's build compiles this file with -msimd128 (web/CMakeLists.txt).
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define TIVRA_DRAW_WASM_SIMD 1
+#endif
 
 namespace tivra {
 
@@ -131,6 +136,67 @@ __attribute__((target("avx2"))) void DrawPaletteRowAvx2(uint32_t* row, const uin
 
 #endif
 
+#if defined(TIVRA_DRAW_WASM_SIMD)
+// A whole row of 2, 4, 8 or 16 states in WebAssembly: the row's colours are
+// held as four planes of one byte each, so that every sixteen cells cost a
+// load, four swizzles (one per byte of a pixel), the shuffles that
+// interleave the bytes again and four stores. The last cells short of
+// sixteen go through the same steps from a copy padded with state 0; a
+// block holding a value beyond the states is drawn cell by cell.
+void DrawPaletteRowWasm(uint32_t* row, const uint8_t* c, int count, const uint32_t* colortable,
+                        int used) {
+  alignas(16) uint8_t planes[4][16];
+  for (int k = 0; k < 16; ++k) {
+    const uint32_t pixel = PixelFromColor(colortable[k & (used - 1)]);
+    for (int b = 0; b < 4; ++b) planes[b][k] = static_cast<uint8_t>(pixel >> (8 * b));
+  }
+  const v128_t plane0 = wasm_v128_load(planes[0]);
+  const v128_t plane1 = wasm_v128_load(planes[1]);
+  const v128_t plane2 = wasm_v128_load(planes[2]);
+  const v128_t plane3 = wasm_v128_load(planes[3]);
+  const v128_t top = wasm_u8x16_splat(static_cast<uint8_t>(used - 1));
+  // False, drawing nothing, when a cell of the block is beyond the states.
+  auto block = [&](const uint8_t* from, uint32_t* to) {
+    const v128_t v = wasm_v128_load(from);
+    if (wasm_v128_any_true(wasm_u8x16_gt(v, top))) return false;
+    const v128_t b0 = wasm_i8x16_swizzle(plane0, v);
+    const v128_t b1 = wasm_i8x16_swizzle(plane1, v);
+    const v128_t b2 = wasm_i8x16_swizzle(plane2, v);
+    const v128_t b3 = wasm_i8x16_swizzle(plane3, v);
+    const v128_t lo01 =
+        wasm_i8x16_shuffle(b0, b1, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const v128_t hi01 =
+        wasm_i8x16_shuffle(b0, b1, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    const v128_t lo23 =
+        wasm_i8x16_shuffle(b2, b3, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const v128_t hi23 =
+        wasm_i8x16_shuffle(b2, b3, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    wasm_v128_store(to, wasm_i16x8_shuffle(lo01, lo23, 0, 8, 1, 9, 2, 10, 3, 11));
+    wasm_v128_store(to + 4, wasm_i16x8_shuffle(lo01, lo23, 4, 12, 5, 13, 6, 14, 7, 15));
+    wasm_v128_store(to + 8, wasm_i16x8_shuffle(hi01, hi23, 0, 8, 1, 9, 2, 10, 3, 11));
+    wasm_v128_store(to + 12, wasm_i16x8_shuffle(hi01, hi23, 4, 12, 5, 13, 6, 14, 7, 15));
+    return true;
+  };
+  auto one_by_one = [&](int from, int to) {
+    for (int i = from; i < to; ++i) row[i] = PixelFromColor(colortable[c[i]]);
+  };
+  int done = 0;
+  for (; done + 16 <= count; done += 16) {
+    if (!block(c + done, row + done)) one_by_one(done, done + 16);
+  }
+  const int rest = count - done;
+  if (rest == 0) return;
+  alignas(16) uint8_t cells[16] = {};
+  alignas(16) uint32_t pixels[16];
+  std::memcpy(cells, c + done, static_cast<size_t>(rest));
+  if (block(cells, pixels)) {
+    std::memcpy(row + done, pixels, sizeof(uint32_t) * static_cast<size_t>(rest));
+  } else {
+    one_by_one(done, count);
+  }
+}
+#endif
+
 }  // namespace
 
 bool DrawRowsWithAvx2() {
@@ -156,6 +222,14 @@ void DrawCellRow(WindowBitmap& wbm, int y, int x0, const uint8_t* cells, int n,
 #if defined(TIVRA_DRAW_AVX2)
   if (small_power_of_two && DrawRowsWithAvx2()) {
     DrawPaletteRowAvx2(trace ? wbm.TraceRow(x0 + span.first, y, span.last - span.first)
+                             : wbm.PaintRow(x0 + span.first, y, span.last - span.first),
+                       cells + span.first, span.last - span.first, colortable, used);
+    return;
+  }
+#endif
+#if defined(TIVRA_DRAW_WASM_SIMD)
+  if (small_power_of_two) {
+    DrawPaletteRowWasm(trace ? wbm.TraceRow(x0 + span.first, y, span.last - span.first)
                              : wbm.PaintRow(x0 + span.first, y, span.last - span.first),
                        cells + span.first, span.last - span.first, colortable, used);
     return;
