@@ -187,8 +187,9 @@ struct Child {
 
 class Sweeper {
  public:
-  Sweeper(const SweepOptions& o, const lab::SweepPlan& plan, const std::string& sha)
-      : o_(o), plan_(plan), sha_(sha), journal_path_(o.out + ".part") {}
+  Sweeper(const SweepOptions& o, const lab::SweepPlan& plan, const std::string& sha,
+          const std::string& inputs)
+      : o_(o), plan_(plan), sha_(sha), inputs_(inputs), journal_path_(o.out + ".part") {}
 
   int Run();
 
@@ -216,6 +217,7 @@ class Sweeper {
   const SweepOptions& o_;
   const lab::SweepPlan& plan_;
   const std::string& sha_;
+  const std::string& inputs_;
   const std::string journal_path_;
   Journal journal_;
   TempFolder temp_;
@@ -243,7 +245,7 @@ int Sweeper::OpenJournal() {
   if (o_.resume && had_journal) {
     MappedFile old;
     if (!journal_.Map(old, why)) return SweepFail(kSweepFileError, journal_path_, why);
-    JournalRead read = ReadJournal(old.Bytes(), sha_, header);
+    JournalRead read = ReadJournal(old.Bytes(), sha_, inputs_, header);
     if (!read.error.empty()) {
       return SweepFail(kSweepFileError, journal_path_,
                        read.error + "; remove it or run without --resume to start anew");
@@ -259,7 +261,7 @@ int Sweeper::OpenJournal() {
     }
   }
   bool ok = journal_.Truncate(keep);
-  if (ok && keep == 0) ok = journal_.Append(JournalStart(sha_, header));
+  if (ok && keep == 0) ok = journal_.Append(JournalStart(sha_, inputs_, header));
   if (!ok) {
     return SweepFail(kSweepFileError, journal_path_,
                      std::string("cannot be written: ") + std::strerror(errno));
@@ -339,10 +341,14 @@ int Sweeper::WriteOutput() {
   std::string_view bytes = journal.Bytes();
   AtomicFile out;
   bool ok = out.Open(o_.out);
-  if (o_.sharded) ok = ok && out.Write(ShardLine(o_.shard, o_.shards, sha_) + "\n");
+  if (o_.sharded) ok = ok && out.Write(ShardLine(o_.shard, o_.shards, sha_, inputs_) + "\n");
   ok = ok && out.Write(plan_.Header() + "\n");
-  for (const JournalSpan& span : spans_) {
-    ok = ok && out.Write(bytes.substr(span.offset, span.size));
+  for (size_t slot = 0; slot < spans_.size(); ++slot) {
+    const std::string_view lines = bytes.substr(spans_[slot].offset, spans_[slot].size);
+    ok = ok && out.Write(lines);
+    // A part marks each run's end with its checksum, for the merge to check.
+    const long long run = o_.shard + static_cast<long long>(slot) * o_.shards;
+    if (o_.sharded) ok = ok && out.Write(RunMark(run, lines) + "\n");
   }
   ok = ok && out.Commit();
   if (!ok) return SweepFail(kSweepFileError, o_.out, WriteFailureText(*out.Error()));
@@ -508,7 +514,7 @@ int RunSweep(const SweepOptions& options) {
                        experiment);
     }
   }
-  Sweeper sweeper(options, *sweep.plan, sweep.sha);
+  Sweeper sweeper(options, *sweep.plan, sweep.sha, sweep.inputs);
   return sweeper.Run();
 }
 

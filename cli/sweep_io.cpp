@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/sha256.h"
 #include "lab/processors.h"
+#include "lab/sha256.h"
 
 namespace tivra::cli {
 
@@ -117,8 +117,15 @@ LoadedSweep LoadSweep(const std::string& path) {
     l.code = SweepFail(kSweepUsageError, path, parsed.error);
     return l;
   }
+  // What the runs read, so that a journal or a part of other inputs is
+  // refused; an experiment that cannot be read fails every run anyway.
+  std::string experiment;
+  if (!parsed.sweep.experiment.empty()) {
+    ReadRegularFile(parsed.sweep.experiment, experiment, why);
+  }
+  l.inputs = lab::InputsDigest(experiment);
   l.plan.emplace(std::move(parsed.sweep));
-  l.sha = Sha256Hex(bytes);
+  l.sha = lab::Sha256Hex(bytes);
   return l;
 }
 

@@ -49,13 +49,15 @@ bool WriteAll(int fd, std::string_view bytes);
 
 struct LoadedSweep {
   std::optional<lab::SweepPlan> plan;
-  std::string sha;  // SHA-256 of the file's bytes
-  int code = 0;     // non-zero: the failure, already reported
+  std::string sha;     // SHA-256 of the file's bytes
+  std::string inputs;  // SHA-256 of the files its runs read: the experiment's bytes
+  int code = 0;        // non-zero: the failure, already reported
 };
 
 LoadedSweep LoadSweep(const std::string& path);
 
-using lab::ShardLine;  // "#shard I/N <SHA-256>", lab/sweep_merge.h
+using lab::RunMark;    // "#run R <SHA-256>", lab/sweep_merge.h
+using lab::ShardLine;  // "#shard I/N <SHA-256> <SHA-256>", lab/sweep_merge.h
 
 // lab::ClampedJobs, with a warning when --jobs was more than it allows.
 int JobsWithWarning(int jobs);

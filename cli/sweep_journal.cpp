@@ -3,8 +3,13 @@
 #include <charconv>
 #include <optional>
 
+#include "lab/sweep_merge.h"
+
 namespace tivra::cli {
 namespace {
+
+using lab::MarkedRun;
+using lab::RunSha;
 
 // The run number a CSV line or a done line names, if it has that form.
 std::optional<long long> LineRun(std::string_view line) {
@@ -15,30 +20,18 @@ std::optional<long long> LineRun(std::string_view line) {
   return run;
 }
 
-std::optional<long long> DoneRun(std::string_view line) {
-  constexpr std::string_view kHead = "#run ", kTail = " done";
-  if (line.size() <= kHead.size() + kTail.size() || !line.starts_with(kHead) ||
-      !line.ends_with(kTail)) {
-    return std::nullopt;
-  }
-  std::string_view digits = line.substr(kHead.size(), line.size() - kHead.size() - kTail.size());
-  long long run = -1;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), run);
-  if (ec != std::errc() || end != digits.data() + digits.size() || run < 0) return std::nullopt;
-  return run;
-}
-
 }  // namespace
 
-std::string JournalStart(const std::string& sha256, const std::string& header) {
-  return "#sweep " + sha256 + "\n" + header + "\n";
+std::string JournalStart(const std::string& sha256, const std::string& inputs,
+                         const std::string& header) {
+  return "#sweep " + sha256 + " " + inputs + "\n" + header + "\n";
 }
 
-std::string JournalBlock(long long run, const std::string& lines) {
-  return lines + "#run " + std::to_string(run) + " done\n";
+std::string JournalBlock(long long run, std::string_view lines) {
+  return std::string(lines) + "#run " + std::to_string(run) + " done " + RunSha(run, lines) + "\n";
 }
 
-JournalRead ReadJournal(std::string_view text, const std::string& sha256,
+JournalRead ReadJournal(std::string_view text, const std::string& sha256, const std::string& inputs,
                         const std::string& header) {
   JournalRead r;
   size_t pos = 0;
@@ -58,8 +51,18 @@ JournalRead ReadJournal(std::string_view text, const std::string& sha256,
     r.error = "not the journal of a sweep (no '#sweep' line)";
     return r;
   }
-  if (line.substr(7) != sha256) {
+  const std::string_view digests = line.substr(7);
+  const size_t space = digests.find(' ');
+  if (space == std::string_view::npos) {
+    r.error = "a journal without checksums, from an older tivra-run; it cannot be trusted";
+    return r;
+  }
+  if (digests.substr(0, space) != sha256) {
     r.error = "the journal of another sweep file (its digest differs)";
+    return r;
+  }
+  if (digests.substr(space + 1) != inputs) {
+    r.error = "the journal of other inputs (the experiment file has changed)";
     return r;
   }
   if (!next_line(line)) {
@@ -75,7 +78,12 @@ JournalRead ReadJournal(std::string_view text, const std::string& sha256,
   long long block_run = -1;
   size_t block_start = pos;
   for (size_t line_start = pos; next_line(line); line_start = pos) {
-    if (auto done = DoneRun(line)) {
+    std::string_view tail;
+    if (auto done = MarkedRun(line, tail)) {
+      // A done line whose run or checksum does not match its lines ends what
+      // can be trusted: the runs from there on run again.
+      const std::string_view lines = text.substr(block_start, line_start - block_start);
+      if (!tail.starts_with(" done ") || tail.substr(6) != RunSha(*done, lines)) break;
       if ((block_run >= 0 && block_run != *done) || r.runs.count(*done)) break;
       r.runs[*done] = JournalSpan{block_start, line_start - block_start};
       block_run = -1;

@@ -42,7 +42,7 @@ int RunMerge(const SweepOptions& options) {
     parts.push_back(files.back()->Bytes());
   }
   std::vector<lab::RunSpan> lines;
-  if (auto failure = lab::MergeParts(plan, sweep.sha, parts, options.parts, lines)) {
+  if (auto failure = lab::MergeParts(plan, sweep.sha, sweep.inputs, parts, options.parts, lines)) {
     return SweepFail(kSweepFileError, failure->what, failure->why);
   }
   AtomicFile out;

@@ -8,6 +8,7 @@
 
 #include "cli/sweep_journal.h"
 #include "lab/sweep_file.h"
+#include "lab/sweep_merge.h"
 #include "lab/sweep_plan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       plan.LinePrefix(run);
     }
   }
-  tivra::cli::ReadJournal(text, std::string(64, 'a'), "run,seed,tick");
+  tivra::cli::ReadJournal(text, std::string(64, 'a'), std::string(64, 'b'), "run,seed,tick");
+  tivra::lab::ReadRunMark(text);
   return 0;
 }

@@ -3,13 +3,56 @@
 #include <charconv>
 #include <cstdio>
 
-namespace tivra::lab {
+#include "lab/sha256.h"
 
-std::string ShardLine(int shard, int shards, const std::string& sha) {
-  return "#shard " + std::to_string(shard) + "/" + std::to_string(shards) + " " + sha;
+namespace tivra::lab {
+namespace {
+
+bool IsSha(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ShardLine(int shard, int shards, const std::string& sha, const std::string& inputs) {
+  return "#shard " + std::to_string(shard) + "/" + std::to_string(shards) + " " + sha + " " +
+         inputs;
+}
+
+std::string InputsDigest(std::string_view experiment) { return Sha256Hex(experiment); }
+
+std::string RunSha(long long run, std::string_view lines) {
+  return Sha256Hex(std::to_string(run) + "\n" + std::string(lines));
+}
+
+std::optional<long long> MarkedRun(std::string_view line, std::string_view& rest) {
+  constexpr std::string_view kHead = "#run ";
+  if (!line.starts_with(kHead)) return std::nullopt;
+  line.remove_prefix(kHead.size());
+  long long run = -1;
+  auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), run);
+  if (ec != std::errc() || end == line.data() || run < 0) return std::nullopt;
+  rest = line.substr(static_cast<size_t>(end - line.data()));
+  return run;
+}
+
+std::string RunMark(long long run, std::string_view lines) {
+  return "#run " + std::to_string(run) + " " + RunSha(run, lines);
+}
+
+RunMarkRead ReadRunMark(std::string_view line) {
+  std::string_view rest;
+  auto run = MarkedRun(line, rest);
+  if (!run || !rest.starts_with(' ') || !IsSha(rest.substr(1))) return {};
+  return {*run, rest.substr(1)};
 }
 
 std::optional<MergeFailure> MergeParts(const SweepPlan& plan, const std::string& sha,
+                                       const std::string& inputs,
                                        const std::vector<std::string_view>& parts,
                                        const std::vector<std::string>& names,
                                        std::vector<RunSpan>& spans) {
@@ -30,14 +73,26 @@ std::optional<MergeFailure> MergeParts(const SweepPlan& plan, const std::string&
     };
     std::string_view line;
     int shard = 0, shards = 0;
-    char part_sha[65] = {};
+    char part_sha[65] = {}, part_inputs[65] = {};
     std::string first = next_line(line) ? std::string(line) : std::string();
-    if (std::sscanf(first.c_str(), "#shard %d/%d %64s", &shard, &shards, part_sha) != 3 ||
-        shards < 1 || shard < 0 || shard >= shards || first != ShardLine(shard, shards, part_sha)) {
+    const int fields = std::sscanf(first.c_str(), "#shard %d/%d %64s %64s", &shard, &shards,
+                                   part_sha, part_inputs);
+    if (fields == 3 && shards >= 1 && shard >= 0 && shard < shards &&
+        first ==
+            "#shard " + std::to_string(shard) + "/" + std::to_string(shards) + " " + part_sha) {
+      return MergeFailure{part,
+                          "a part without checksums, from an older tivra-run; it cannot be "
+                          "trusted: run its shard again"};
+    }
+    if (fields != 4 || shards < 1 || shard < 0 || shard >= shards ||
+        first != ShardLine(shard, shards, part_sha, part_inputs)) {
       return MergeFailure{part,
                           "not the output of a sharded sweep (it has no '#shard I/N' first line)"};
     }
     if (part_sha != sha) return MergeFailure{part, "a shard of another sweep file"};
+    if (part_inputs != inputs) {
+      return MergeFailure{part, "a shard of other inputs (the experiment file has changed)"};
+    }
     if (!next_line(line) || line != header) {
       return MergeFailure{part, "its CSV header differs from this sweep's"};
     }
@@ -49,25 +104,52 @@ std::optional<MergeFailure> MergeParts(const SweepPlan& plan, const std::string&
       }
       spans[static_cast<size_t>(r)].part = static_cast<int>(p);
     }
+    // Each run: its lines, then its mark with their checksum, in run order.
+    long long expected = shard;  // the next run to be marked
+    long long block_run = -1;    // the run of the lines since the last mark
+    size_t block_start = static_cast<size_t>(rest.data() - bytes.data());
     for (long long number = 3; next_line(line); ++number) {
+      const auto at = static_cast<size_t>(line.data() - bytes.data());
+      const std::string where = part + ": line " + std::to_string(number);
+      if (line.starts_with("#run ")) {
+        const RunMarkRead mark = ReadRunMark(line);
+        if (mark.run < 0) return MergeFailure{where, "not a run's mark"};
+        if (mark.run != expected || (block_run >= 0 && block_run != mark.run)) {
+          return MergeFailure{where, "the mark of run " + std::to_string(mark.run) + " where run " +
+                                         std::to_string(expected) + " ends: runs moved or lost"};
+        }
+        const std::string_view lines = bytes.substr(block_start, at - block_start);
+        if (RunSha(mark.run, lines) != mark.sha) {
+          return MergeFailure{where, "the lines of run " + std::to_string(mark.run) +
+                                         " do not match its checksum: they were edited or moved"};
+        }
+        RunSpan& span = spans[static_cast<size_t>(mark.run)];
+        span.offset = block_start;
+        span.size = lines.size();
+        expected += shards;
+        block_run = -1;
+        block_start = at + line.size() + 1;
+        continue;
+      }
       long long run = -1;
       auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), run);
       if (ec != std::errc() || end == line.data() + line.size() || *end != ',' || run < 0 ||
           run >= total || run % shards != shard) {
-        return MergeFailure{
-            part + ": line " + std::to_string(number),
-            "not a line of a run of shard " + std::to_string(shard) + "/" + std::to_string(shards)};
+        return MergeFailure{where, "not a line of a run of shard " + std::to_string(shard) + "/" +
+                                       std::to_string(shards)};
       }
-      RunSpan& span = spans[static_cast<size_t>(run)];
-      auto at = static_cast<size_t>(line.data() - bytes.data());
-      if (span.size == 0) span.offset = at;
-      if (span.offset + span.size != at) {
-        return MergeFailure{part + ": line " + std::to_string(number),
-                            "the lines of run " + std::to_string(run) + " are not together"};
+      if (block_run >= 0 && run != block_run) {
+        return MergeFailure{where, "the lines of run " + std::to_string(run) +
+                                       " follow those of run " + std::to_string(block_run) +
+                                       " before its mark"};
       }
-      span.size += line.size() + 1;
+      block_run = run;
     }
     if (!rest.empty()) return MergeFailure{part, "its last line is cut off"};
+    if (expected < total) {
+      return MergeFailure{part, "run " + std::to_string(expected) +
+                                    " has no mark: the part is cut off or incomplete"};
+    }
   }
 
   std::vector<long long> missing;

@@ -94,9 +94,10 @@ bool PlanRunLines(const SweepPlan& plan, long long run, std::string_view stats,
 namespace {
 
 // The runs `runs` (in increasing order) on `threads` threads; the CSV is
-// their lines, in run order, after `head`.
+// their lines, in run order, after `head`, each run's with its RunMark after
+// them when `marks` (a shard's output).
 PlanResult RunsHere(const SweepPlan& plan, const std::vector<long long>& runs, int threads,
-                    const std::string& head) {
+                    const std::string& head, bool marks) {
   const long long total = static_cast<long long>(runs.size());
   std::vector<std::string> blocks(static_cast<size_t>(plan.Runs()));
   PlanResult result;
@@ -131,7 +132,11 @@ PlanResult RunsHere(const SweepPlan& plan, const std::vector<long long>& runs, i
       nullptr);
   if (result.code != 0) return result;
   result.csv = head;
-  for (long long run : runs) result.csv += blocks[static_cast<size_t>(run)];
+  for (long long run : runs) {
+    const std::string& lines = blocks[static_cast<size_t>(run)];
+    result.csv += lines;
+    if (marks) result.csv += RunMark(run, lines) + "\n";
+  }
   return result;
 }
 
@@ -140,14 +145,15 @@ PlanResult RunsHere(const SweepPlan& plan, const std::vector<long long>& runs, i
 PlanResult RunPlanHere(const SweepPlan& plan, int threads) {
   std::vector<long long> runs;
   for (long long r = 0; r < plan.Runs(); ++r) runs.push_back(r);
-  return RunsHere(plan, runs, threads, plan.Header() + "\n");
+  return RunsHere(plan, runs, threads, plan.Header() + "\n", false);
 }
 
 PlanResult RunShardHere(const SweepPlan& plan, int shard, int shards, const std::string& sha,
-                        int threads) {
+                        const std::string& inputs, int threads) {
   std::vector<long long> runs;
   for (long long r = shard; r < plan.Runs(); r += shards) runs.push_back(r);
-  return RunsHere(plan, runs, threads, ShardLine(shard, shards, sha) + "\n" + plan.Header() + "\n");
+  return RunsHere(plan, runs, threads,
+                  ShardLine(shard, shards, sha, inputs) + "\n" + plan.Header() + "\n", true);
 }
 
 }  // namespace tivra::lab

@@ -44,10 +44,11 @@ PlanResult RunPlanHere(const SweepPlan& plan, int threads);
 
 // The runs of shard `shard` of `shards` (those whose number leaves `shard`
 // when divided by `shards`) on `threads` threads, into the output
-// tivra-run --sweep --shard writes: ShardLine(shard, shards, sha), the
-// header, the runs' lines in run order. `sha` is the SHA-256 of the sweep
-// file's bytes.
+// tivra-run --sweep --shard writes: ShardLine(shard, shards, sha, inputs),
+// the header, the runs' lines in run order, each run's ended by its RunMark.
+// `sha` is the SHA-256 of the sweep file's bytes, `inputs` the InputsDigest
+// of its experiment's.
 PlanResult RunShardHere(const SweepPlan& plan, int shard, int shards, const std::string& sha,
-                        int threads);
+                        const std::string& inputs, int threads);
 
 }  // namespace tivra::lab

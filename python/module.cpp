@@ -828,6 +828,15 @@ struct PyPopulation {
   std::shared_ptr<Session> s;
 };
 
+// The inputs digest tivra-run names in a shard's first line: of the
+// experiment's bytes, or of none when it cannot be read (its runs fail then).
+std::string PlanInputs(const lab::SweepPlan& plan) {
+  std::string bytes, problem;
+  const std::string& experiment = plan.Sweep().experiment;
+  if (!experiment.empty() && !ReadWholeFile(experiment, bytes, problem)) bytes.clear();
+  return lab::InputsDigest(bytes);
+}
+
 }  // namespace
 }  // namespace tivra::python
 
@@ -905,7 +914,7 @@ PYBIND11_MODULE(_tivra, m) {
         lab::PlanResult result;
         {
           py::gil_scoped_release release;
-          result = lab::RunShardHere(plan, shard, shards, sha, threads);
+          result = lab::RunShardHere(plan, shard, shards, sha, PlanInputs(plan), threads);
         }
         if (result.code == lab::kUsageError) throw py::value_error(result.brief);
         if (result.code != 0) throw std::runtime_error(result.brief);
@@ -933,7 +942,7 @@ PYBIND11_MODULE(_tivra, m) {
         for (size_t i = 0; i < parts.size(); ++i)
           names.push_back("shard output " + std::to_string(i));
         std::vector<lab::RunSpan> spans;
-        if (auto failure = lab::MergeParts(plan, sha, views, names, spans)) {
+        if (auto failure = lab::MergeParts(plan, sha, PlanInputs(plan), views, names, spans)) {
           throw py::value_error(failure->what + ": " + failure->why);
         }
         std::string csv = plan.Header() + "\n";

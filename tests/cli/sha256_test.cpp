@@ -1,13 +1,13 @@
 // SHA-256 against published digests, and lengths around the block edges
 // where the padding takes one block or two.
 
-#include "cli/sha256.h"
+#include "lab/sha256.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tivra::cli {
+namespace tivra::lab {
 namespace {
 
 TEST(Sha256, MatchesKnownDigests) {
@@ -37,4 +37,4 @@ TEST(Sha256, MatchesKnownDigests) {
 }
 
 }  // namespace
-}  // namespace tivra::cli
+}  // namespace tivra::lab

@@ -49,7 +49,7 @@ case "$mode" in
       echo "a merge took a changed shard" >&2
       exit 1
     fi
-    grep -q "again.csv.shard-1-of-2: line 15: not a line of a run of shard 1/2" merge.err
+    grep -q "again.csv.shard-1-of-2: line 18: not a line of a run of shard 1/2" merge.err
     for f in ./*.shard-*; do
       case $f in
         ./again.*) ;;

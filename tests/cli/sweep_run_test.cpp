@@ -13,17 +13,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "cli/sha256.h"
+#include "cli/sweep_journal.h"
+#include "lab/sha256.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
-using tivra::cli::Sha256Hex;
+using tivra::cli::JournalBlock;
+using tivra::cli::JournalStart;
+using tivra::lab::Sha256Hex;
 
 namespace {
 
@@ -256,7 +260,8 @@ TEST_P(Sweep, ShardsMergeIntoTheWholeSweep) {
     }
     std::vector<std::string> part = Lines(ReadFile(Path("part1.csv")));
     ASSERT_GE(part.size(), 2u);
-    EXPECT_EQ(part[0], "#shard 1/" + std::to_string(shards) + " " + Sha256Hex(kSweep));
+    EXPECT_EQ(part[0],
+              "#shard 1/" + std::to_string(shards) + " " + Sha256Hex(kSweep) + " " + Sha256Hex(""));
     // Merged in any order of the parts.
     std::swap(merge[3], merge.back());
     RunResult r = Run(merge);
@@ -276,10 +281,10 @@ TEST_P(Sweep, MergeRefusesPartsThatDoNotMakeTheWholeSweep) {
   ASSERT_EQ(Run({"--sweep", "s.json", "--out", "plain.csv"}).code, 0);
   std::string cut = ReadFile(Path("p2.csv"));
   WriteFile(Path("cut.csv"), cut.substr(0, cut.size() - 3));
-  // The first line of run 3 before the lines of run 0.
+  // The first line of run 3 before the lines of run 0 (and its mark).
   std::vector<std::string> mixed = Lines(ReadFile(Path("p0.csv")));
   ASSERT_GT(mixed.size(), 9u);
-  std::swap(mixed[2], mixed[8]);
+  std::swap(mixed[2], mixed[9]);
   std::string text;
   for (const std::string& line : mixed) text += line + "\n";
   WriteFile(Path("mixed.csv"), text);
@@ -297,7 +302,7 @@ TEST_P(Sweep, MergeRefusesPartsThatDoNotMakeTheWholeSweep) {
        "line)\n"},
       {{"p0.csv", "p1.csv", "cut.csv"}, "tivra-run: cut.csv: its last line is cut off\n"},
       {{"mixed.csv", "p1.csv", "p2.csv"},
-       "tivra-run: mixed.csv: line 10: the lines of run 3 are not together\n"},
+       "tivra-run: mixed.csv: line 4: the lines of run 0 follow those of run 3 before its mark\n"},
       {{"p0.csv", "p1.csv", "missing.csv"},
        "tivra-run: missing.csv: cannot be read: No such file or directory\n"},
   };
@@ -314,6 +319,123 @@ TEST_P(Sweep, MergeRefusesPartsThatDoNotMakeTheWholeSweep) {
 // A journal's finished runs are kept as they are (the one marked here shows
 // that it was not run again), a torn block is run anew, and the result is the
 // whole sweep's file.
+// Each run of a part ends with a mark carrying its lines' checksum: a run
+// lost at the end, an edited or moved line, runs swapped, or a part made
+// before the marks, are refused.
+TEST_P(Sweep, MergeRefusesCutAndEditedParts) {
+  for (const char* shard : {"0", "1"}) {
+    ASSERT_EQ(Run({"--sweep", "s.json", "--out", std::string("p") + shard + ".csv", "--shard",
+                   std::string(shard) + "/2"})
+                  .code,
+              0);
+  }
+  const std::vector<std::string> part = Lines(ReadFile(Path("p1.csv")));
+  // Line 0 the shard line, 1 the header, then run 1's lines and mark at 8.
+  ASSERT_EQ(part.size(), 2 + 12 * 7u);
+  ASSERT_EQ(part[8].rfind("#run 1 ", 0), 0u);
+  auto text = [](const std::vector<std::string>& lines) {
+    std::string t;
+    for (const std::string& line : lines) t += line + "\n";
+    return t;
+  };
+  auto edited = [&](const std::function<void(std::vector<std::string>&)>& edit) {
+    std::vector<std::string> lines = part;
+    edit(lines);
+    return text(lines);
+  };
+  struct Case {
+    std::string what;
+    std::string part;
+    std::string error;  // after "tivra-run: bad.csv"
+  } cases[] = {
+      {"the last run lost", edited([](auto& l) { l.resize(l.size() - 7); }),
+       ": run 23 has no mark: the part is cut off or incomplete"},
+      {"the last line of the last run lost", edited([](auto& l) { l.erase(l.end() - 2); }),
+       ": line 85: the lines of run 23 do not match its checksum: they were edited or moved"},
+      {"a digit edited", edited([](auto& l) { l[3].back() = l[3].back() == '1' ? '2' : '1'; }),
+       ": line 9: the lines of run 1 do not match its checksum: they were edited or moved"},
+      {"two lines of a run swapped", edited([](auto& l) { std::swap(l[2], l[3]); }),
+       ": line 9: the lines of run 1 do not match its checksum: they were edited or moved"},
+      {"two runs swapped",
+       edited([](auto& l) { std::rotate(l.begin() + 2, l.begin() + 9, l.begin() + 16); }),
+       ": line 9: the mark of run 3 where run 1 ends: runs moved or lost"},
+      {"a forged mark", edited([](auto& l) { l[8] = "#run 1 " + Sha256Hex("forged"); }),
+       ": line 9: the lines of run 1 do not match its checksum: they were edited or moved"},
+      {"a part before the marks", edited([](auto& l) {
+         l[0] = l[0].substr(0, l[0].rfind(' '));
+         std::erase_if(l, [](const std::string& line) { return line.starts_with("#run "); });
+       }),
+       ": a part without checksums, from an older tivra-run; it cannot be trusted: run its shard "
+       "again"},
+      {"a part of other inputs",
+       edited([](auto& l) { l[0] = l[0].substr(0, l[0].rfind(' ') + 1) + std::string(64, 'e'); }),
+       ": a shard of other inputs (the experiment file has changed)"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("bad.csv"), c.part);
+    RunResult r = Run({"--merge", "s.json", "m.csv", "p0.csv", "bad.csv"});
+    EXPECT_EQ(r.code, 1) << c.what;
+    EXPECT_EQ(r.err, "tivra-run: bad.csv" + c.error + "\n") << c.what;
+    EXPECT_FALSE(fs::exists(Path("m.csv"))) << c.what;
+  }
+  WriteFile(Path("good.csv"), text(part));
+  ASSERT_EQ(Run({"--merge", "s.json", "m.csv", "p0.csv", "good.csv"}).code, 0);
+  EXPECT_EQ(ReadFile(Path("m.csv")), Whole());
+}
+
+// A journal's finished runs are kept only when they verify, so a corrupted
+// one resumes to the sweep's own file; one of another experiment is refused.
+TEST_P(Sweep, ResumeRerunsWhatDoesNotVerify) {
+  const std::vector<std::string> whole = Lines(Whole());
+  auto block = [&](long long run) {
+    std::string b;
+    for (size_t i = 1; i <= 6; ++i) b += whole[static_cast<size_t>(run) * 6 + i] + "\n";
+    return b;
+  };
+  const std::string start = JournalStart(Sha256Hex(kSweep), Sha256Hex(""), whole[0]);
+  const std::string good = JournalBlock(9, block(9));
+  std::string edited = JournalBlock(3, block(3));
+  edited[edited.find(',') + 1] ^= 1;  // the seed's first digit
+  std::string flipped = JournalBlock(4, block(4));
+  flipped[20] ^= 4;
+  struct Case {
+    std::string what;
+    std::string journal;
+    int kept;
+  } cases[] = {
+      {"an edited digit", start + good + edited, 1},
+      {"a flipped bit", start + good + flipped, 1},
+      {"a bare done line", start + good + "#run 5 done\n", 1},
+      {"a forged done line", start + good + "#run 5 done " + Sha256Hex("") + "\n", 1},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("r.csv.part"), c.journal);
+    RunResult r = Run({"--sweep", "s.json", "--out", "r.csv", "--resume", "--jobs", "3"});
+    EXPECT_EQ(r.code, 0) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find("24 runs (" + std::to_string(c.kept) + " from the journal)"),
+              std::string::npos)
+        << c.what << ": " << r.err;
+    EXPECT_EQ(ReadFile(Path("r.csv")), Whole()) << c.what;
+  }
+
+  const std::string exp = (fs::path(TIVRA_EXAMPLES_DIR) / "edge-of-chaos.CAS").string();
+  fs::copy_file(exp, Path("e.CAS"));
+  WriteFile(Path("e.json"),
+            R"({"ticks": 20, "size": "200x100", "seeds": [1, 2], "experiment": "e.CAS"})");
+  const std::string e_json = ReadFile(Path("e.json"));
+  const std::string journal =
+      JournalStart(Sha256Hex(e_json), Sha256Hex("an experiment since changed"),
+                   "run,seed,rng,tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score,"
+                   "fail_stripe,stripes");
+  WriteFile(Path("e.csv.part"), journal);
+  RunResult r = Run({"--sweep", "e.json", "--out", "e.csv", "--resume"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "tivra-run: e.csv.part: the journal of other inputs (the experiment file has changed); "
+            "remove it or run without --resume to start anew\n");
+  EXPECT_EQ(ReadFile(Path("e.csv.part")), journal);
+}
+
 TEST_P(Sweep, ResumeKeepsTheFinishedRunsOfTheJournal) {
   const std::vector<std::string> whole = Lines(Whole());
   ASSERT_EQ(whole.size(), 1 + kRuns * 6);
@@ -322,8 +444,10 @@ TEST_P(Sweep, ResumeKeepsTheFinishedRunsOfTheJournal) {
     for (size_t i = 1; i <= 6; ++i) b += whole[static_cast<size_t>(run) * 6 + i] + mark + "\n";
     return b;
   };
-  std::string journal = "#sweep " + Sha256Hex(kSweep) + "\n" + whole[0] + "\n";
-  journal += block(9, "") + "#run 9 done\n" + block(3, "0") + "#run 3 done\n";
+  // The lines of run 3 marked, as a journal's finished runs are taken as
+  // they are when their checksums hold.
+  std::string journal = JournalStart(Sha256Hex(kSweep), Sha256Hex(""), whole[0]);
+  journal += JournalBlock(9, block(9, "")) + JournalBlock(3, block(3, "0"));
   journal += block(4, "").substr(0, 50);
   WriteFile(Path("r.csv.part"), journal);
   WriteFile(Path("r.csv"), "an older output\n");
@@ -341,7 +465,7 @@ TEST_P(Sweep, ResumeKeepsTheFinishedRunsOfTheJournal) {
 }
 
 TEST_P(Sweep, ResumeRefusesWhatItCannotResume) {
-  const std::string other = "#sweep " + std::string(64, '0') + "\nrun,seed\n";
+  const std::string other = JournalStart(std::string(64, '0'), Sha256Hex(""), "run,seed");
   WriteFile(Path("a.csv.part"), other);
   RunResult r = Run({"--sweep", "s.json", "--out", "a.csv", "--resume"});
   EXPECT_EQ(r.code, 1);
@@ -354,9 +478,10 @@ TEST_P(Sweep, ResumeRefusesWhatItCannotResume) {
   // This very sweep file, journaled before the CSV had its rng column: its
   // runs were of the classic source and must not join philox runs.
   const std::string classic =
-      "#sweep " + Sha256Hex(kSweep) + "\nrun,seed,vary_radius,vary_states,vary_lambda," +
-      "tick,ca,type_ca,radius,states,lambda,actual_lambda,entropy,score," +
-      "fail_stripe,stripes\n0,7,1,4,0.2,601,0,10,1,4,0.2,0.2,0.5,0,-100,\n" + "#run 0 done\n";
+      JournalStart(Sha256Hex(kSweep), Sha256Hex(""),
+                   "run,seed,vary_radius,vary_states,vary_lambda,tick,ca,type_ca,radius,states,"
+                   "lambda,actual_lambda,entropy,score,fail_stripe,stripes") +
+      JournalBlock(0, "0,7,1,4,0.2,601,0,10,1,4,0.2,0.2,0.5,0,-100,\n");
   WriteFile(Path("c.csv.part"), classic);
   r = Run({"--sweep", "s.json", "--out", "c.csv", "--resume"});
   EXPECT_EQ(r.code, 1);

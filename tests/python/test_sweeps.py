@@ -1,6 +1,7 @@
 # Sweeps cut into shards on executors, joined into the bytes of the sweep
 # run whole, and their statistics as numbers.
 import concurrent.futures
+import hashlib
 import json
 
 import numpy as np
@@ -74,6 +75,13 @@ def test_bad_executors_and_plans_are_refused_before_any_task(executor, plan, wor
     assert not getattr(executor, "tasks", [])
 
 
+def _edited(part, index, edit):
+    """`part` with its line `index` (0: the shard line) edited."""
+    lines = part.split(b"\n")
+    lines[index] = edit(lines[index])
+    return b"\n".join(l for l in lines if l) + b"\n"
+
+
 @pytest.mark.parametrize(
     "parts,words",
     [
@@ -81,6 +89,12 @@ def test_bad_executors_and_plans_are_refused_before_any_task(executor, plan, wor
         (lambda p: p + p[:1], "holds too"),
         (lambda p: [p[0][:-3]] + p[1:], "cut off"),
         (lambda p: [b"run\n"] + p[1:], "sharded sweep"),
+        (lambda p: [_edited(p[0], 2, lambda l: l[:-1] + (b"1" if l[-1:] != b"1" else b"2"))]
+         + p[1:], "do not match its checksum"),
+        (lambda p: [_edited(p[0], 2, lambda l: b"")] + p[1:], "do not match its checksum"),
+        (lambda p: [b"\n".join(l for l in p[0].split(b"\n") if not l.startswith(b"#run "))
+                    .replace(b" " + p[0].split(b"\n")[0].split(b" ")[-1] + b"\n", b"\n", 1)]
+         + p[1:], "without checksums"),
     ],
 )
 def test_the_merge_refuses_what_is_not_the_whole_sweep(parts, words):
@@ -91,6 +105,35 @@ def test_the_merge_refuses_what_is_not_the_whole_sweep(parts, words):
         tivra._tivra._sweep_merge(text, sha, parts(shards))
     with pytest.raises(ValueError, match="another sweep"):
         tivra._tivra._sweep_merge(text, "1" * 64, shards)
+
+
+# A shard made here is byte for byte the runner's, its runs marked with
+# their checksums, so the runner merges it; a shard of an experiment file
+# since changed is refused.
+def test_a_shard_is_the_runners_and_names_its_experiment(runner, tmp_path):
+    pop = tivra.Population(seed=4)
+    experiment = tmp_path / "e.CAS"
+    pop.save_experiment(str(experiment))
+    text = json.dumps({"ticks": 30, "size": "200x100", "seeds": [1, 2, 3],
+                       "experiment": str(experiment)})
+    (tmp_path / "s.json").write_text(text)
+    sha = hashlib.sha256(text.encode()).hexdigest()
+    ours = [tivra._tivra._sweep_shard(text, sha, i, 2, 1) for i in range(2)]
+    for i, part in enumerate(ours):
+        path = tmp_path / f"p{i}.csv"
+        runner("--sweep", tmp_path / "s.json", "--out", path, "--shard", f"{i}/2")
+        assert part == path.read_bytes()
+        assert part.split(b"\n")[0].endswith(hashlib.sha256(experiment.read_bytes())
+                                               .hexdigest().encode())
+        (tmp_path / f"ours{i}.csv").write_bytes(part)
+    runner("--merge", tmp_path / "s.json", tmp_path / "m.csv", tmp_path / "ours0.csv",
+           tmp_path / "ours1.csv")
+    assert (tmp_path / "m.csv").read_bytes() == tivra._tivra._sweep_merge(text, sha, ours)
+
+    pop.tick(5)
+    pop.save_experiment(str(experiment))
+    with pytest.raises(ValueError, match="other inputs"):
+        tivra._tivra._sweep_merge(text, sha, ours)
 
 
 def test_columns_are_numbers_with_nan_where_a_field_is_empty(whole):

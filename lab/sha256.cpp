@@ -1,9 +1,9 @@
-#include "cli/sha256.h"
+#include "lab/sha256.h"
 
 #include <array>
 #include <cstdint>
 
-namespace tivra::cli {
+namespace tivra::lab {
 namespace {
 
 constexpr std::array<uint32_t, 64> kRound = {
@@ -82,4 +82,4 @@ std::string Sha256Hex(std::string_view bytes) {
   return out;
 }
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab

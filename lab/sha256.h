@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace tivra::cli {
+namespace tivra::lab {
 
 std::string Sha256Hex(std::string_view bytes);
 
-}  // namespace tivra::cli
+}  // namespace tivra::lab
