@@ -26,9 +26,11 @@ add_dependencies(golden_test tivra-run)
 
 include(GNUInstallDirs)
 # cmake --install puts tivra-run into the binary folder of the prefix, and it runs from there.
+# Under DESTDIR, so that the parts installed to absolute places (the Python
+# module, into the system Python's folder) stay inside the test's folder.
 set(install_check ${CMAKE_CURRENT_BINARY_DIR}/work/install_check)
 add_test(NAME tivra_run_installs
-  COMMAND sh -c "rm -rf '${install_check}' && '${CMAKE_COMMAND}' --install '${PROJECT_BINARY_DIR}' --prefix '${install_check}' >/dev/null && '${install_check}/${CMAKE_INSTALL_BINDIR}/tivra-run' --version")
+  COMMAND sh -c "rm -rf '${install_check}' && DESTDIR='${install_check}' '${CMAKE_COMMAND}' --install '${PROJECT_BINARY_DIR}' --prefix /opt/tivra >/dev/null && '${install_check}/opt/tivra/${CMAKE_INSTALL_BINDIR}/tivra-run' --version")
 set_tests_properties(tivra_run_installs PROPERTIES PASS_REGULAR_EXPRESSION "^tivra-run [0-9]")
 
 # Sweeps: the sweep file, its plan, its journal and options as units, then
