@@ -608,9 +608,16 @@ TEST_P(Sweep, RefusesHostileSweepFilesWithinLittleMemory) {
       {"a 500 KB unclosed string", R"({"seeds":[1],"rng":")" + std::string(500'000, 'r'),
        "not JSON: "},
   };
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer maps its shadow memory up front, far beyond such a
+  // limit: the sanitized build checks the refusals without it.
+  constexpr int kLimitMb = 0;
+#else
+  constexpr int kLimitMb = 256;
+#endif
   for (const Case& c : cases) {
     WriteFile(Path("bad.json"), c.file);
-    RunResult r = Run({"--sweep", "bad.json", "--out", "bad.csv"}, 256);
+    RunResult r = Run({"--sweep", "bad.json", "--out", "bad.csv"}, kLimitMb);
     EXPECT_EQ(r.code, 2) << c.name << ": " << r.err.substr(0, 300);
     const std::string head = "tivra-run: bad.json: " + c.error;
     EXPECT_EQ(r.err.rfind(head, 0), 0u) << c.name << ": " << r.err.substr(0, 300);
