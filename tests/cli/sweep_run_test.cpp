@@ -608,9 +608,9 @@ TEST_P(Sweep, RefusesHostileSweepFilesWithinLittleMemory) {
       {"a 500 KB unclosed string", R"({"seeds":[1],"rng":")" + std::string(500'000, 'r'),
        "not JSON: "},
   };
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer maps its shadow memory up front, far beyond such a
-  // limit: the sanitized build checks the refusals without it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers map their shadow memory up front, far beyond such a
+  // limit: the sanitized builds check the refusals without it.
   constexpr int kLimitMb = 0;
 #else
   constexpr int kLimitMb = 256;
