@@ -34,6 +34,15 @@ namespace {
 
 constexpr int kMeasureMs = 1500;
 
+double RowsPerSecond(MainWindow& window) {
+  const long long before = window.Ticks();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < kMeasureMs) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  return static_cast<double>(window.Ticks() - before) * 1000.0 /
+         static_cast<double>(clock.elapsed());
+}
+
 void BM_FullSpeedRows(benchmark::State& state) {
   const int rules = static_cast<int>(state.range(0));
   const int mode = static_cast<int>(state.range(1));
@@ -55,29 +64,13 @@ void BM_FullSpeedRows(benchmark::State& state) {
   present_whole_areas = plain;
   ca_step_without_packing = plain;
   double rows_per_s = 0;
-  for (auto _ : state) {
-    const long long before = window->Ticks();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kMeasureMs) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    rows_per_s = static_cast<double>(window->Ticks() - before) * 1000.0 /
-                 static_cast<double>(clock.elapsed());
-  }
+  for (auto _ : state) rows_per_s = RowsPerSecond(*window);
   present_whole_areas = false;
   ca_step_without_packing = false;
   const ClientSize area = window->ClientArea();
   state.counters["rows/s"] = rows_per_s;
   state.counters["client_w"] = area.width;
   state.counters["client_h"] = area.height;
-}
-
-double RowsPerSecond(MainWindow& window) {
-  const long long before = window.Ticks();
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < kMeasureMs) QApplication::processEvents(QEventLoop::AllEvents, 50);
-  return static_cast<double>(window.Ticks() - before) * 1000.0 /
-         static_cast<double>(clock.elapsed());
 }
 
 void BM_AfterResize(benchmark::State& state) {

@@ -9,7 +9,7 @@
 namespace tivra::lab {
 namespace {
 
-constexpr RunOptionSpec kTable[] = {
+constexpr RunOptionEntry kTable[] = {
     {"seed", "N",
      "seed the random source with N instead of from the clock: 1 to 65535 (classic), 1 to "
      "9223372036854775807 (philox)"},
@@ -63,7 +63,7 @@ constexpr RunOptionSpec kTable[] = {
 // The help text starts after this many characters.
 constexpr size_t kHelpColumn = 25;
 
-const RunOptionSpec& Spec(std::string_view name) { return *FindRunOption(name); }
+const RunOptionEntry& Entry(std::string_view name) { return *FindRunOption(name); }
 
 void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -74,7 +74,7 @@ void ReplaceAll(std::string& text, std::string_view from, const std::string& to)
 std::string MakeUsage() {
   std::string usage = "usage: tivra-run [options]\n";
   std::string switches;
-  for (const RunOptionSpec& o : kTable) {
+  for (const RunOptionEntry& o : kTable) {
     std::string head = "  --" + std::string(o.name);
     if (o.help.empty()) {
       switches += (switches.empty() ? "  --" : ", --") + std::string(o.name);
@@ -103,20 +103,21 @@ std::optional<long long> WholeNumber(std::string_view text, long long lo, long l
   return v;
 }
 
-std::optional<long long> WholeNumber(std::string_view text, const RunOptionSpec& spec) {
-  return WholeNumber(text, spec.lo, spec.hi);
+std::optional<long long> WholeNumber(std::string_view text, const RunOptionEntry& entry) {
+  return WholeNumber(text, entry.lo, entry.hi);
 }
 
 // "--NAME takes a whole number from LO to HI, not 'TEXT'".
-std::string RangeRefusal(const RunOptionSpec& spec, std::string_view what, std::string_view text) {
-  return "--" + std::string(spec.name) + " takes " + std::string(what) + " from " +
-         std::to_string(spec.lo) + " to " + std::to_string(spec.hi) + ", not '" +
+std::string RangeRefusal(const RunOptionEntry& entry, std::string_view what,
+                         std::string_view text) {
+  return "--" + std::string(entry.name) + " takes " + std::string(what) + " from " +
+         std::to_string(entry.lo) + " to " + std::to_string(entry.hi) + ", not '" +
          std::string(text) + "'";
 }
 
 // The command line split into options with their values, in the order given.
 struct Given {
-  const RunOptionSpec* spec;
+  const RunOptionEntry* entry;
   std::string value;
 };
 
@@ -145,13 +146,13 @@ Split SplitArguments(const std::vector<std::string>& args) {
     const std::string written = arg.substr(0, equals);
     const size_t dashes = arg.starts_with("--") ? 2 : 1;
     const std::string name = written.substr(dashes);
-    const RunOptionSpec* spec = FindRunOption(name);
-    if (!spec) {
+    const RunOptionEntry* entry = FindRunOption(name);
+    if (!entry) {
       s.unknown.push_back(name);
       continue;
     }
-    Given g{spec, {}};
-    if (spec->argument.empty()) {
+    Given g{entry, {}};
+    if (entry->argument.empty()) {
       if (equals != std::string::npos) {
         s.value_error = "Unexpected value after '" + written + "'.";
         continue;
@@ -171,10 +172,10 @@ Split SplitArguments(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::span<const RunOptionSpec> RunOptionTable() { return kTable; }
+std::span<const RunOptionEntry> RunOptionTable() { return kTable; }
 
-const RunOptionSpec* FindRunOption(std::string_view name) {
-  for (const RunOptionSpec& o : kTable) {
+const RunOptionEntry* FindRunOption(std::string_view name) {
+  for (const RunOptionEntry& o : kTable) {
     if (o.name == name) return &o;
   }
   return nullptr;
@@ -211,16 +212,16 @@ RunParseResult ParseRunOptions(const std::vector<std::string>& args) {
   }
   // Options given twice are ambiguous in a script: refuse them.
   for (const Given& g : split.given) {
-    if (g.spec->name == "set") continue;
+    if (g.entry->name == "set") continue;
     if (std::count_if(split.given.begin(), split.given.end(),
-                      [&](const Given& h) { return h.spec == g.spec; }) > 1) {
-      result.error = "option --" + std::string(g.spec->name) + " given more than once";
+                      [&](const Given& h) { return h.entry == g.entry; }) > 1) {
+      result.error = "option --" + std::string(g.entry->name) + " given more than once";
       return result;
     }
   }
   auto value = [&](std::string_view name) -> const std::string* {
     for (const Given& g : split.given) {
-      if (g.spec->name == name) return &g.value;
+      if (g.entry->name == name) return &g.value;
     }
     return nullptr;
   };
@@ -244,7 +245,7 @@ RunParseResult ParseRunOptions(const std::vector<std::string>& args) {
     }
   }
   if (const std::string* text = value("size")) {
-    const RunOptionSpec& size = Spec("size");
+    const RunOptionEntry& size = Entry("size");
     const size_t x = text->find('x');
     std::optional<long long> w, h;
     if (x != std::string::npos && x <= 9 && text->size() - x - 1 <= 9) {
@@ -260,15 +261,15 @@ RunParseResult ParseRunOptions(const std::vector<std::string>& args) {
     o.height = static_cast<int>(*h);
   }
   if (const std::string* text = value("ticks")) {
-    auto v = WholeNumber(*text, Spec("ticks"));
+    auto v = WholeNumber(*text, Entry("ticks"));
     if (!v) {
-      result.error = RangeRefusal(Spec("ticks"), "a whole number", *text);
+      result.error = RangeRefusal(Entry("ticks"), "a whole number", *text);
       return result;
     }
     o.ticks = *v;
   }
   for (const Given& g : split.given) {
-    if (g.spec->name != "set") continue;
+    if (g.entry->name != "set") continue;
     SetItem item;
     if (auto why = ParseSetItem(g.value, item)) {
       result.error = *why;
@@ -278,9 +279,9 @@ RunParseResult ParseRunOptions(const std::vector<std::string>& args) {
   }
   MergeSizes(o.sets);
   if (const std::string* text = value("rule")) {
-    auto v = WholeNumber(*text, Spec("rule"));
+    auto v = WholeNumber(*text, Entry("rule"));
     if (!v) {
-      result.error = RangeRefusal(Spec("rule"), "a Wolfram code", *text);
+      result.error = RangeRefusal(Entry("rule"), "a Wolfram code", *text);
       return result;
     }
     o.rule = static_cast<int>(*v);
@@ -296,9 +297,9 @@ RunParseResult ParseRunOptions(const std::vector<std::string>& args) {
                               std::pair<const char*, int*>{"width", &o.row_width}}) {
     const std::string* text = value(name);
     if (!text) continue;
-    auto v = WholeNumber(*text, Spec(name));
+    auto v = WholeNumber(*text, Entry(name));
     if (!v) {
-      result.error = RangeRefusal(Spec(name), "a whole number", *text);
+      result.error = RangeRefusal(Entry(name), "a whole number", *text);
       return result;
     }
     *target = static_cast<int>(*v);
@@ -326,9 +327,9 @@ RunParseResult ParseRunOptions(const std::vector<std::string>& args) {
                               std::pair<const char*, long long*>{"movie-fps", &fps}}) {
     const std::string* text = value(name);
     if (!text) continue;
-    auto v = WholeNumber(*text, Spec(name));
+    auto v = WholeNumber(*text, Entry(name));
     if (!v) {
-      result.error = RangeRefusal(Spec(name), "a whole number", *text);
+      result.error = RangeRefusal(Entry(name), "a whole number", *text);
       return result;
     }
     if (!value("movie")) {

@@ -16,7 +16,7 @@
 
 namespace tivra::lab {
 
-struct RunOptionSpec {
+struct RunOptionEntry {
   std::string_view name;      // without the leading dashes
   std::string_view argument;  // the word the usage shows for its value; empty for a switch
   // Lines joined by '\n'; "{lo}" and "{hi}" stand for the limits. Empty for
@@ -28,8 +28,8 @@ struct RunOptionSpec {
 };
 
 // In the usage's order.
-std::span<const RunOptionSpec> RunOptionTable();
-const RunOptionSpec* FindRunOption(std::string_view name);
+std::span<const RunOptionEntry> RunOptionTable();
+const RunOptionEntry* FindRunOption(std::string_view name);
 
 // "usage: tivra-run [options]" and a line or more per option.
 const std::string& RunUsage();

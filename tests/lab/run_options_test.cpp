@@ -100,23 +100,23 @@ TEST(RunOptions, ValuesComeAfterASpaceOrAnEqualsSignAndEitherDash) {
 // Every whole-number option takes its limits from the table, and says them
 // when a number is outside.
 TEST(RunOptions, WholeNumbersAreCheckedAgainstTheTable) {
-  for (const RunOptionSpec& spec : RunOptionTable()) {
-    if (spec.hi == 0 || spec.name == "size") continue;
-    const std::string option = "--" + std::string(spec.name);
+  for (const RunOptionEntry& entry : RunOptionTable()) {
+    if (entry.hi == 0 || entry.name == "size") continue;
+    const std::string option = "--" + std::string(entry.name);
     std::vector<std::string> extra;
-    if (spec.name.starts_with("movie-")) extra = {"--movie", "a.mp4"};
-    for (long long v : {spec.lo, spec.hi}) {
+    if (entry.name.starts_with("movie-")) extra = {"--movie", "a.mp4"};
+    for (long long v : {entry.lo, entry.hi}) {
       std::vector<std::string> args = {option, std::to_string(v)};
       args.insert(args.end(), extra.begin(), extra.end());
       EXPECT_EQ(ParseRunOptions(args).error, "") << option << " " << v;
     }
-    for (long long v : {spec.lo - 1, spec.hi + 1}) {
+    for (long long v : {entry.lo - 1, entry.hi + 1}) {
       if (v < 0) continue;
       std::vector<std::string> args = {option, std::to_string(v)};
       args.insert(args.end(), extra.begin(), extra.end());
       const std::string error = ParseRunOptions(args).error;
       EXPECT_NE(error.find(option + " takes "), std::string::npos) << error;
-      EXPECT_NE(error.find(" from " + std::to_string(spec.lo) + " to " + std::to_string(spec.hi)),
+      EXPECT_NE(error.find(" from " + std::to_string(entry.lo) + " to " + std::to_string(entry.hi)),
                 std::string::npos)
           << error;
     }
@@ -143,12 +143,12 @@ TEST(RunOptions, TheUsageListsEveryOptionOfTheTable) {
     EXPECT_NE(line[25], ' ') << line;
     if (line.starts_with("  --")) {
       const std::string name = line.substr(4, line.find_first_of(" ", 4) - 4);
-      const RunOptionSpec* spec = FindRunOption(name);
-      ASSERT_NE(spec, nullptr) << line;
-      EXPECT_EQ(spec, &RunOptionTable()[listed]) << "out of the table's order: " << line;
+      const RunOptionEntry* entry = FindRunOption(name);
+      ASSERT_NE(entry, nullptr) << line;
+      EXPECT_EQ(entry, &RunOptionTable()[listed]) << "out of the table's order: " << line;
       std::string head = "  --";
-      head.append(spec->name);
-      if (!spec->argument.empty()) head.append(" ").append(spec->argument);
+      head.append(entry->name);
+      if (!entry->argument.empty()) head.append(" ").append(entry->argument);
       head.append(" ");
       EXPECT_TRUE(line.starts_with(head)) << line;
       ++listed;
